@@ -1,9 +1,12 @@
-// What the instrument dialogue needs of a serial port.
+// A serial port as the instrument commands use it: its life cycle (which port, open, close),
+// its line settings, and the byte operations of the dialogue.
 //
 // TVaComm (the termios port) implements it; tests may plug in other peers. Operations never
 // block for longer than asked: reads return only what is queued, and waitForInput() sleeps in
 // poll() for at most the given time, so idle waits cost no CPU.
 #pragma once
+
+#include "core/comm/LineSettings.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -32,16 +35,27 @@ class SerialPort {
 public:
     virtual ~SerialPort() = default;
 
-    virtual bool active() const = 0;
+    // Opens the port and sets its line; throws EVaCommError, also when it is open already.
+    virtual void open() = 0;
+    // Closes the port; nothing when it is closed.
+    virtual void close() = 0;
+    virtual bool isOpen() const = 0;
+    // Which of COM1 .. COM16 open() takes; throws EVaCommError while open.
+    virtual void setPortNum(int portNum) = 0;
+    // The line: set at open, and at once when changed while open (throws EVaCommError when
+    // the device refuses it).
+    virtual const LineSettings& lineSettings() const = 0;
+    virtual void setLineSettings(const LineSettings& line) = 0;
+
     // Bytes waiting in the input queue; 0 when closed.
     virtual int inputCount() = 0;
-    // Bytes queued for sending and not yet handed to the driver.
+    // Bytes written and not yet sent on the line.
     virtual int outputPending() = 0;
     // Reads up to n queued bytes, never waiting for more; returns the count read.
     virtual int readBytes(uint8_t* buffer, int n) = 0;
     // Queues n bytes for sending; returns the count accepted.
     virtual int writeBytes(const uint8_t* buffer, int n) = 0;
-    // Discards both queues (and the writer's buffer).
+    // Discards both queues.
     virtual void purgeAll() = 0;
     // Sleeps until input arrives, the device goes away, or timeoutMs passes.
     virtual void waitForInput(int timeoutMs) = 0;
