@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Runs every benchmark executable of a build and prints one table.
 
 Conventions, so that each figure is judged against something measured in the same run:

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Per-target settings: warnings everywhere (errors with ZARN_WERROR), sanitizers only where
 # asked for.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Plain replay runner: feeds every file of the given files or folders to the harness once.
 // Lets compilers without libFuzzer check the committed corpora.
 #include <cstddef>

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Run by CPack on the staged files before it builds the .deb: what Debian asks of a package
 # that a plain `cmake --install` does not do. The man pages are compressed, and the package
 # carries its changelog (and the licence, once the sources have one) in /usr/share/doc/zarn.

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The Debian package: `cpack -G DEB` in the build folder (or the `package` target) makes
 # zarn_<version>_<arch>.deb, installing to /usr. The libraries come from dpkg-shlibdeps;
 # what it cannot see is named here. The MIME, desktop and icon caches are refreshed by the

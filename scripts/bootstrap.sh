@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # One command from a fresh Debian 12 checkout:
 #   scripts/bootstrap.sh run    install what is missing, build, run the main job (zarnctl demo)
 #   scripts/bootstrap.sh test   install what is missing, build, run every test

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Checks that every #include of the program points down the layers.
 
     core/base -> core/lang, core/grid -> core/app -> core/inspection, core/comm

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The printer the print tests send their jobs to: a local CUPS scheduler with a PDF queue.
 #
 #   scripts/cups-test-queue.sh start    start cupsd if needed and add the queue (idempotent)

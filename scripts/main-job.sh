@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The main job: the whole path from an instrument to a structure file, its text export and its
 # report, with a simulated instrument standing in for a real one. zarnctl demo starts it inside
 # the process, receives its 200 stored results through the serial port code and writes the

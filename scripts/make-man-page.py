@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Writes a man page (plain roff) from a program's --help text, so that the page says what
 the program says and a new command or option appears in both at once.
 

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Takes the user guide's pictures (docs/images/*.png) from the real program: builds
 # zarn-screenshots in the default preset and runs it on a virtual display of a fixed size.
 # Run again after a window changes; the pictures come out the same on every run.

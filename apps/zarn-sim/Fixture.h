@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Instrument contents described in JSON:
 //   {"type_code": 16, "strings": ["name", ...],
 //    "records": [{"block": 1, "element": 2, "function": 7,

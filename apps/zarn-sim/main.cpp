@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // zarn-sim: a simulated instrument of family 16 on a pseudo-terminal.
 //
 // It prints the device path to open on its first output line, then answers the program's

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // zarn [FILE] [--program-dir DIR] [--simulator]
 //
 // The desktop companion of the installation testers: opens FILE (a structure file) when

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The command registry of zarnctl.
 //
 // A command is one source file that defines a function taking a Context and registers it at

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // zarnctl convert FILE -o OUT: reads a structure file and writes it again as version 11.
 #include "Command.h"
 #include "DocumentLoader.h"

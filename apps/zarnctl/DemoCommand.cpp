@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // zarnctl demo DIR: the program's main job in one command. A simulated instrument is started
 // inside the process on a pseudo-terminal of its own, its results are received through the
 // real port and dialogue (as `zarnctl receive` receives them), and the structure file, its

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the document commands share: the program's session started as zarn starts it (language,
 // texts, configuration), and a structure file read into it with every rule of the reader.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // zarnctl export FILE -o OUT [--col tab|semicolon] [--row crlf|cr|lf]: the text export of a
 // structure file, as File › Export writes it.
 #include "Command.h"

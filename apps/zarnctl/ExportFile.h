@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The text export of a structure file as File › Export writes it: what `zarnctl export` and
 // `zarnctl demo` share.
 #pragma once

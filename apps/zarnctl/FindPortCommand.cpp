@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // zarnctl find-port: Auto Find over COM1..COM16 and the six speeds.
 #include "DocumentLoader.h"
 #include "InstrumentAccess.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // zarnctl identify: Receive Data, and the instrument's data as the window shows it.
 #include "DocumentLoader.h"
 #include "InstrumentAccess.h"

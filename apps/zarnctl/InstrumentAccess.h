@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the instrument commands of zarnctl share: the port named on the command line, and the
 // user as a terminal (progress bar on a terminal, plain lines otherwise, Ctrl-C cancels).
 #pragma once

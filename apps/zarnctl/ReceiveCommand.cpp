@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // zarnctl receive: Receive Results from an instrument into a structure file.
 #include "DocumentLoader.h"
 #include "InstrumentAccess.h"

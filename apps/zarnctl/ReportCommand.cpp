@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // zarnctl report: the results report of one node, composed exactly as the print preview does,
 // written as PDF or sent to a printer queue. Runs without a display.
 #include "Command.h"

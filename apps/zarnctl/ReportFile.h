@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The results report of one node of a structure file, composed exactly as the print preview
 // does and written as PDF or sent to a printer queue: what `zarnctl report` and `zarnctl
 // demo` share. Runs without a display.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // zarnctl show FILE [--json]: the whole document as the reader sees it.
 #include "Command.h"
 #include "DocumentLoader.h"

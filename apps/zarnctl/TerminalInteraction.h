@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The user, as zarnctl sees it: messages go to standard error, questions take their default
 // answer (there is nobody to ask), progress is not shown and nothing is ever cancelled.
 #pragma once

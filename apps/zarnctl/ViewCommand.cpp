@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // zarnctl view FILE [--node PATH] [--json]: the results view of one node, as the desktop
 // shows it.
 #include "Command.h"

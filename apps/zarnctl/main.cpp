@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // zarnctl: structure files and the instrument from the command line.
 #include "Command.h"
 #include "TerminalInteraction.h"

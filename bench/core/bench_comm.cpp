@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What receiving costs: the program's own cost per record with the simulated instrument
 // answering at once, and the whole transfer against the time the line itself needs.
 #include "core/app/InstallationTree.h"

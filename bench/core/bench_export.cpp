@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The text export of a large structure: 2,000 nodes and 10,000 result rows (a long day's
 // measurements), with two measurement tables. The baseline copies the same cells
 // into one string with the delimiters and nothing else.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What an idle wait on the serial port costs: the dialogue waits up to 3 s for an
 // acknowledgement that may never come, polling the input count between sleeps on the device.
 #include "core/comm/VaComm.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Peak memory of `zarnctl show` on a structure file of 200,000 small protocol pages, against
 // the same file without pages. The files are generated here; the command runs as a child
 // process, so its peak resident set is measured alone.

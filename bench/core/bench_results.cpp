@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Results store: ordered insertion of received rows and the selection of the results view.
 #include "core/app/InstallationTree.h"
 #include "core/app/ResultsTable.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Opening and saving the largest structure a file may hold (2,000 nodes, 65,536 rows of 10
 // columns), each compared with plain reading and writing of the same bytes.
 #include "core/structfile/StructFile.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The report of a results view of 9,999 rows written as PDF by `zarnctl report`, as a user runs
 // it: a separate process, timed from start to exit, with its peak memory. When LibreOffice is
 // installed, the same results as delimited text converted to PDF by `soffice --headless` are the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Start-up to the first shown window with the English language: the zarn program itself,
 // launched with --exit-when-shown, and the same work in-process without the process start.
 #include "BenchQtMain.h"

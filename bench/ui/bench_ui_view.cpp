@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Refreshing the results view, widget work included: the rows of the selected node are
 // selected, formatted, put into the grid and the visible part is painted.
 #include "BenchQtMain.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The edge between the program's bytes and what a window shows.
 //
 // Texts are kept as bytes everywhere below the windows: language texts, names read from

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Floor-plan pictures of protocol pages, decoded with Qt's image readers (BMP, JPEG, PNG).
 // A picture is kept at the page's picture size (stretched), so that many large pictures
 // cannot exhaust memory.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // TPagePrinter: records the pages the report draws, in printer device pixels, keeps them as
 // vector recordings and sends a range of them to a printer or a PDF file.
 //

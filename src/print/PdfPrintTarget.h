@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A PDF file as a print job: the page printer's Print sends its page range to it, at the
 // document's resolution and paper size. The file is written beside the target and renamed over
 // it at the end, so a failed write keeps the old file.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The results report: the results view drawn as a ruled table on the pages of a TPagePrinter,
 // each page with its frame and the printout heading, followed by the comment lines.
 //

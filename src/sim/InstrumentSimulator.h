@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A simulated instrument of family 16: answers the PC's commands byte for byte as the real
 // instrument does, with optional faults for tests and demonstrations.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A pseudo-terminal pair: the master end is held here, the slave end is a serial device path
 // (/dev/pts/N) that TVaComm opens like any other port. Tests and the simulated instrument
 // use the master end as the far side of the cable.

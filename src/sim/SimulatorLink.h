@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Puts an InstrumentSimulator on a pseudo-terminal, as if the instrument hung on a cable:
 // the program opens the slave device like any serial port.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Help > About: product name, the two version lines, the product picture and three fixed
 // lines naming who made the program and where to reach them.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Small pictures drawn by the program itself: the glyphs of the message-dialog buttons and
 // the 32x32 icons of the dialog types.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // TCommentBox: the Comments dialog. Up to 200 comment lines and 5 autotest lines, and the
 // three switches (print comments, print autotest comments, number pages).
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Configuration > COM Port: which of COM1 .. COM16 and which speed the program uses. Each COM
 // item shows the device it stands for on this machine. OK stores the choice in ZARN.INI;
 // however the dialog closes, the port gets the last confirmed choice (so Cancel discards).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // File › Export…: the export format. Two radio groups choose the column delimiter (TAB or
 // ";") and the row delimiter (CR LF, CR or LF). The delimiters chosen with OK stay for the
 // next export and across a language switch; Cancel or closing the window puts the groups

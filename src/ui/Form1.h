@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // TForm1: the main window. It owns the installation tree, the results table and the results
 // view, the text table and the language, the document state, and the dialogs created at
 // start-up; every command of the menu and toolbar starts here.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The commands of the main window's menu, toolbar and context menu.
 //
 // Commands whose windows arrive with their own work (structure files, instrument, COM

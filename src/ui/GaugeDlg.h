@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The shared progress dialog of long operations: caption, two labels, a 0..100 gauge and
 // Cancel. Cancel only raises the shared cancel flag; the running operation sees it at its
 // next check and ends on its own.

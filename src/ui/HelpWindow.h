@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Help > Contents: the user guide of the language in use, an HTML file shown offline.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Instrument > Instrument's Data: what the instrument says about itself. On show it presents
 // the identification that came with the results; Receive Data asks the instrument anew
 // (without touching the results).

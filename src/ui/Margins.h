@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // TMargins: the report's four margins in centimetres. The texts are kept as typed (a decimal
 // comma stays a comma); Save writes them to ZARN.INI section MARGINS.
 #pragma once

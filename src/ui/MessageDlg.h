@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The program's own message dialog: translated title and button captions, the type's icon,
 // thirteen possible buttons with the platform's modal results (Close 30, Custom 31).
 //

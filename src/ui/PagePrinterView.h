@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // PagePrinterView: shows the current page of a TPagePrinter as a white sheet with a shadow on
 // a gradient, scaled to a zoom factor, with the margins as a dotted silver rectangle.
 //

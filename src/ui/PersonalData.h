@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // TPersonalData: the Operator/Test site dialog. Three operator lines or a logo picture, three
 // footer lines and three test-site lines; OK keeps them in memory and in ZARN.INI.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // TPreview: the print preview. It composes the results report on its page printer, shows it
 // with zoom and page navigation, prints a page range, and saves the pages as PDF.
 #pragma once

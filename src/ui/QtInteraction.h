@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The desktop's answer to zarn::UserInteraction: the program's message dialog, the shared
 // progress dialog TGaugeDlg and the Qt file dialogs.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Configuration > Select Language: one radio button per language of the list. OK hands the
 // choice to the main window, which stores and applies it at once; Cancel or closing the
 // window puts the selection back as it was when the dialog opened.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "ui/SelectPages.h"
 
 #include "core/app/PrintMargins.h"

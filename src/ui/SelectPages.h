@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // TSelectPages: the page range to print, "from" - "to". Print sets the range on the page
 // printer and prints only when the range is valid; the dialog closes either way.
 #pragma once

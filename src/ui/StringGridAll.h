@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // TStringGridAll: the string grid of every results table. Cell texts may carry in-band
 // markers that switch alignment, colour, boldness and font line by line; drawing grows rows
 // and columns to fit the text and never shrinks them.

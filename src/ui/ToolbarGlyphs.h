@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Pictures of the main window's toolbar buttons, drawn by the program.
 #pragma once
 

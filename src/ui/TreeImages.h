@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The sixteen small pictures of the installation tree, drawn by the program, in image-list
 // order: 0 house (object), 1 block, 2 lightning rod, 3 equipotential bar, 4 fuse, 5 pole,
 // 6 and 7 connections, 8 earthing, 9 RCD, 10 cancel, 11-13 blue/green/red dots, 14 square

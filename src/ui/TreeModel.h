@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The installation structure as an item model for the tree view `Tree`. The core tree stays
 // the source of truth: the model only translates its changes into model signals and hands
 // in-place edits to the main window, which renames the node and its result rows.

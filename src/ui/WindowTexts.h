@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Applying the texts of a language to windows.
 //
 // The language object hands over its texts as data (window, control, role, position, text).

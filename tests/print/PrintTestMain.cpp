@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // GoogleTest main with a QGuiApplication: the page printer needs fonts and a paint system.
 #include <QGuiApplication>
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Printing through a real CUPS queue: TPagePrinter::print → QPrinter → cupsd → cups-pdf.
 //
 // The queue (scripts/cups-test-queue.sh) keeps every job's document in the spool and writes

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // TPagePrinter without a printer job: geometry, margins, the document, page ranges, copies
 // and collation through a target that records what a printer would get, and PDF output.
 #include "PrintTestSupport.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The user of tests, benchmarks and fuzz harnesses: answers come from a script, and every
 // message and progress step is recorded, so a test can see what a person would have seen.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A private folder for one test, benchmark or fuzz run.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Documents for tests and benchmarks: the parts of one structure file, a rich example with
 // every kind of content, a structure as received from an instrument, and the largest
 // structure a file may hold.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Replays recorded report pages onto a paint engine that keeps what was drawn: texts with their
 // baseline points, filled rectangles with their colours, lines and pictures.
 #pragma once

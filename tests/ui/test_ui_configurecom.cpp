@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The COM Port dialog against real pseudo-terminals: OK and Cancel, the device paths beside
 // the COM items, and Auto Find with its search panel.
 #include "UiTestSupport.h"

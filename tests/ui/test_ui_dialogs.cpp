@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The small windows: progress dialog, Select Language, About and help.
 #include "UiTestSupport.h"
 #include "ui/AboutBox.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // File › Export: the export format dialog and the export it starts from the main window.
 #include "UiTestSupport.h"
 #include "support/ScriptedInteraction.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The main window: menus and toolbar of this edition, the tree and the results view, Copy,
 // the language switch and closing with unsaved results.
 #include "UiTestSupport.h"

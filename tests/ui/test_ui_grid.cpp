@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // TStringGridAll: markers drawn as colours, rows and columns that grow to fit and never
 // shrink, the heading row, and selections in grid coordinates.
 #include "ui/StringGridAll.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Receive Results and Instrument's Data in the desktop, against the simulated instrument on a
 // pseudo-terminal.
 #include "UiTestSupport.h"

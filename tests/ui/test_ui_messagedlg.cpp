@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The program's message dialog: buttons, results, default and Escape buttons, texts.
 #include "UiTestSupport.h"
 #include "ui/MessageDlg.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // PagePrinterView: zoom to width and to fit, scrolling per zoom location, and the painted
 // sheet with its shadow, margins and the recorded page.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The print preview: zoom box and buttons, page navigation, Select Pages, Margins, Save as PDF,
 // and the main window's Print button that opens it.
 #include "ReportRecorder.h"

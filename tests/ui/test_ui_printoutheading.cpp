@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The printout heading dialogs: Comments (line limits, trimming, OK) and Operator/Test site
 // (modes, logo fitting, OK).
 #include "UiTestSupport.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The results report as composed on the page printer: table fitting, page frame and shading,
 // comments, margins, the wait notice, the logo and the PDF output. Pages are checked by
 // replaying them onto a recording paint engine.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The desktop's structure-file flows: the start-up file, Open, Save and the close flow.
 #include "UiTestSupport.h"
 #include "core/base/AtomicFile.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // zarn-screenshots OUTDIR [--data DIR]
 //
 // Takes the pictures of the user guide from the real program: the main window with a

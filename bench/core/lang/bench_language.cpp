@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Loading a whole language as start-up and a language switch do: the language list, every
 // text of section LANGUAGE, the NAMEF tables and the protocol captions of section PROTOCOL.
 #include "core/base/IniFile.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Fuzzes the INI reader: any bytes must parse, answer lookups and survive edits without
 // reading out of bounds, and an edit must keep every other line.
 #include "core/base/IniFile.h"

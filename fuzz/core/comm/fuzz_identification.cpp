@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Identification payloads from the wire -> the texts kept and shown.
 #include "core/comm/Identification.h"
 #include "core/comm/InstrumentFrames.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Record payloads from the wire -> result row cells.
 #include "core/comm/InstrumentFrames.h"
 #include "core/comm/RecordDecoder.h"

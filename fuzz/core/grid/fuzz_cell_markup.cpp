@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Cell texts come from structure files and the instrument: any bytes must lay out, copy and
 // format as value cells safely.
 // Byte 0 picks the column alignment and whether the cell carries an object; when it does, the

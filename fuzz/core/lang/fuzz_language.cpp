@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Fuzzes the language loader over a generated program directory.
 //
 // Input: LNG_MAIN.INI, then the language file, then ZARN.INI, separated by "\n----\n"; an

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Structure files come from anywhere: the reader must survive any bytes, and what it read
 // must be stored faithfully: writing what the file of our own write reads gives the same bytes
 // again, and our own file is taken whole. It must also export as text whose rows no stray line

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The fixed configuration of this product (instrument family 16) and the settings read at
 // start-up, as data that the windows apply.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Base names of automatically named nodes, per node kind.
 //
 // Kept in section DEFNAMES of ZARN.INI; a key that is missing or empty takes the language's

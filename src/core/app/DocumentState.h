@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The state of the document in use: which structure file it is, whether it is saved, and the
 // flows that keep unsaved results from being lost (ask to keep data, Save, Save As).
 //

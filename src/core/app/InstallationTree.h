@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The installation structure: a tree of named measuring places.
 //
 // Roots stand for objects (for this instrument family: the instrument's blocks), leaves for the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Numbers given on the command line of zarn, zarnctl and zarn-sim.
 //
 // One reader for all of them, so that "--retries abc" is refused everywhere instead of being

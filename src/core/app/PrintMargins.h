@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The report's page margins and page range, as the user types them.
 //
 // Margins are kept as the texts of ZARN.INI section MARGINS, in centimetres, so that a value

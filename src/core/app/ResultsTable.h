@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The results table (`Tabela`): every measurement result of the open structure.
 //
 // Row 0 identifies the instrument that delivered the results; rows 1..n are result rows, one

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The results view (`TabelaV`): the rows of the results table that belong to the selected
 // node, formatted for reading.
 //

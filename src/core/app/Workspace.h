@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the main window owns, without the window: the installation tree, the results table,
 // the document state, the text table, the NAMEF tables, the default names and the settings.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Saving that never loses the old file: the bytes go to a temporary file in the same folder,
 // which is flushed to disk and then renamed over the target; the folder is synced last.
 // On any failure the target is untouched and the temporary file is removed.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // INI files with the semantics of Windows private-profile files.
 //
 //  - Section and key names compare case-insensitively (ASCII); the first match wins.

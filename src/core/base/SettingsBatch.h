@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Several settings written with one rewrite of ZARN.INI: the dialogs and the protocol
 // teardown write dozens of keys at once, and each single write would rewrite and sync the file.
 // The outcome equals writing the keys one by one in order; a failure is ignored.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Files of one folder replaced together: each is first written under a hidden temporary name
 // beside its target, and only when all of them are complete are they renamed over their
 // targets. Until then the targets stay as they were; files that were not staged are never

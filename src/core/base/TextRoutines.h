@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Small text routines shared by the whole program.
 //
 // Everything works on bytes (std::string), as the files and the instrument deliver them.

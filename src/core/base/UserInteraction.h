@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the core asks of the person in front of the program.
 //
 // Every flow that needs the user (a Yes/No/Cancel question, a message, a progress display

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The COM choice: which of COM1 .. COM16 and which of the six line speeds the program uses,
 // how the choice is kept in ZARN.INI (section SETUP, keys COM and BAUD, 1-based list
 // positions) and how it reaches the port.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The instrument's identification: decoding its payload and the texts the program keeps.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The command dialogue with the instrument over a serial port.
 //
 // All waits are idle time-outs: they restart whenever a byte arrives. While waiting, pending

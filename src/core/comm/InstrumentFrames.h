@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Frames of the instrument dialogue, as pure functions over bytes.
 //
 // Protocol notes

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The line of a serial port: speed, framing and flow control, as a terminal device carries them.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // How a line becomes the settings of a Linux terminal device.
 //
 // The settings go to the device in one termios2 call, so that any speed (14400, 56000, a

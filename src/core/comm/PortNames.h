@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // COM1 .. COM16 on Linux.
 //
 // The program names its ports COM1 .. COM16. Each name maps onto a device path:

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Turns one record payload of the instrument into the cells of a result row.
 //
 // Row layout (columns 0..9): 1 ids "1" CR block CR element; 2 names "001" CR block CR

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A serial port as the instrument commands use it: its life cycle (which port, open, close),
 // its line settings, and the byte operations of the dialogue.
 //

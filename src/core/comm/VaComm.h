@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // TVaComm: the serial port the program opens for each instrument command.
 //
 // On Linux the port is a terminal device in raw mode. Open takes it for exclusive use (TIOCEXCL

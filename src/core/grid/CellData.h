@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Objects that a grid cell may carry besides its text.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Cell markers: in-band formatting inside grid cell texts.
 //
 // A marker is three bytes: 0xFF, a command letter and one parameter byte. It is recognised

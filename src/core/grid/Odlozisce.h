@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The clipboard buffer of the results view and the Copy command's text.
 //
 // The buffer holds at most 30,500 bytes. Appending stops as soon as it holds more than 30,010;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The data behind a TStringGridAll: cell texts, cell objects, per-column alignments and the
 // sizes that drawing grows to fit the text.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The measurement pages of a protocol: a block measurement page and a lightning-rod
 // measurement page each hold two tables with two fixed header rows (heading and unit) and
 // their data rows from row 2.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The comments printed under a report: 200 free lines, 5 autotest lines and three switches
 // ("0" off, anything else on): print comments, print autotest comments, number pages.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The printout heading: who tested (three operator lines or a logo picture), where (three
 // test-site lines) and three footer lines. Kept in ZARN.INI and carried by structure files.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The protocol's label captions, taken from section "PROTOCOL" of the language file.
 // Every key must be there with a value: the program cannot go on without them.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The inspection protocol: an ordered directory of pages that travels with the structure.
 //
 // Pages are created only while a structure file is read (the reader appends them in the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Export to text: the structure in use, its results and its protocol measurement tables as
 // one delimited text file that a spreadsheet reads.
 //

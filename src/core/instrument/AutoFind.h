@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Auto Find: the search over COM1 .. COM16 and the six speeds for a port where the instrument
 // answers, which the COM dialog and zarnctl find-port run.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The error path of the instrument commands: numbered messages, and the port closed on every
 // way out.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/instrument/InstrumentCommands.h"
 
 #include "core/app/Workspace.h"

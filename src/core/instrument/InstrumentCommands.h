@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The two instrument commands: Receive Results and Receive Data (instrument-data window).
 //
 // They run the dialogue on the caller's thread behind UserInteraction, so the desktop, the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What received records become: rows of the results table in id order, and the installation
 // tree derived from their ids (the instrument sends no tree).
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The text table: every text that code reads later, by its language key.
 //
 // Texts have a capacity of 100 characters; the unit texts of the column headings (keys

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The language object: the list of languages, and loading one language into the text table,
 // the windows (as a list of texts to apply) and the NAMEF tables.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The keys of a language file and where each text goes.
 //
 // Section LANGUAGE is read in a fixed order (the key plan below). Each step puts the text of

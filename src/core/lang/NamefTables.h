@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Names of the instrument's measuring functions, quantities and units, by three-digit code.
 //
 // Loaded from section NAMEF of the language file, whose lines are:

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Texts of limited length, as the text table and the NAMEF tables keep them.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Stored text to display text, and typed text to stored text.
 //
 // The core keeps every text as the bytes it was read or received as. The program's texts are

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // One way from the COM choice to a port that is ready to open, for zarn and zarnctl alike.
 //
 // The COM choice (SETUP COM and BAUD, or what the COM dialog chose) names one of COM1..COM16

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Where zarn and zarnctl find their files.
 //
 // The program directory holds ZARN.INI, LNG_MAIN.INI, the language files and the help. By

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/session/ProgramSession.h"
 
 #include "core/base/IniFile.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The program's start-up, shared by zarn and zarnctl.
 //
 // A session owns what the main window owns without its windows: the workspace (tree, results,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Reads a structure file line by line from memory. Lines end in CR LF or in LF alone; a CR
 // that is not followed by LF stays in the line (only the file's last line may also end in a
 // lone CR). Lines are views into the bytes, which must outlive the reader.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The checksum that ties the results of a structure file to the instrument that made them:
 //   (F + 7) * 1233678 + 13 + F + sum over k = 1..L of k * b(k)
 // F is the data family code, b(1)..b(L) the bytes (0..255) of field 4 of the identification

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Structure files: the installation tree, the results table, the printout heading and
 // comments and the protocol pages in one line-oriented text file.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Reading a structure file. The reader is lenient: a file that ends early keeps what was read,
 // and nothing it declares (row and column counts, page counts) is allocated before the lines
 // that fill it have actually been read.

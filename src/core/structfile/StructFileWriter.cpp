@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Writing a structure file: the whole file is built in memory and then replaces the old one
 // in a single step, so a failure can never leave a half-written file behind.
 #include "core/base/AtomicFile.h"

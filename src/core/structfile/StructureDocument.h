@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The structure document: the workspace (tree, results, document state) together with what
 // travels with it in a structure file — printout heading, comments and protocol pages — and
 // the file flows that read and write them (Open, the start-up file, Save and Save As).

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """zarn as `cmake --install` puts it into a prefix: the programs run from there with no
 --program-dir and write nothing into the prefix, the desktop file, metainfo and man pages
 pass their validators, and a structure file is of zarn's own type and opens in zarn when

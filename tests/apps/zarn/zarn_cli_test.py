@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """zarn's command line is read before the GUI starts: help, version and wrong options need no
 display."""
 import os

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // zarnctl demo as a user runs it: the structure file it writes holds every record the
 // simulated instrument generates, decoded in the language asked for, with the tree their ids
 // make, and its log holds the commands of one whole transfer.

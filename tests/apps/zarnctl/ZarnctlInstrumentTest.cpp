@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // zarnctl receive and identify as a user runs them, against the simulated instrument.
 #include "sim/InstrumentSimulator.h"
 #include "sim/SimulatorLink.h"

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """The text export opened by a real spreadsheet: LibreOffice Calc reads what zarnctl export
 writes, and every cell lands where the export put it.
 

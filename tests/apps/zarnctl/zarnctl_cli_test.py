@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """zarnctl end to end: show, view and convert on structure files written by the program,
 numbers on the command line of zarnctl and zarn-sim, and Ctrl-C during a reception."""
 

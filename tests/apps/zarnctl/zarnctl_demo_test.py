@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """zarnctl demo end to end: the four files and what it prints about them, the export and report
 as their own commands make them, the language of one run, progress on a terminal and nowhere
 else, Ctrl-C, wrong option values and a folder that cannot be made."""

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """An installed zarnctl: the executable in bin/, its data in ../share/zarn, and a bin/ it may
 not write to, so that its settings live in $XDG_CONFIG_HOME/zarn/ as zarn's do. Run as an
 ordinary user (root writes anywhere, so a root run drops to nobody)."""

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """zarnctl report end to end: a structure received from the simulated instrument is written as
 PDF (page count by pdfinfo, texts by pdftotext), page ranges, landscape, printer queues and
 option values that make no sense."""

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Files replaced together: targets change only on commit, all of them, and nothing is left
 // behind either way.
 #include "core/base/StagedFiles.h"

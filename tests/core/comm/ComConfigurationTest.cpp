@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/comm/ComConfiguration.h"
 
 #include "core/base/IniFile.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/comm/Identification.h"
 
 #include "sim/InstrumentSimulator.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The terminal settings of a line, worked out without a device.
 #include "core/comm/LineTermios.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/comm/VaComm.h"
 
 #include "core/comm/LineTermios.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Pages of a kind share what they have in common (captions, header-only measurement tables);
 // a page that changes gets its own copy and no other page sees the change.
 #include "core/inspection/Protocol.h"

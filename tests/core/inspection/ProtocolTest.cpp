@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/inspection/Protocol.h"
 
 #include "core/base/IniFile.h"

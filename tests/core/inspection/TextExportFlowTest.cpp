@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The export of whole structure files, with the shipped English texts: open a file, export
 // it, and every result row with a measurement code is there exactly once, in order.
 #include "core/base/TextRoutines.h"

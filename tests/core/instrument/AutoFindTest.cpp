@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Auto Find over pseudo-terminals: instruments that answer at one speed only, silent devices,
 // Cancel and the numbered failures.
 #include "core/instrument/AutoFind.h"

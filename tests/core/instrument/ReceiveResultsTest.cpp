@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Receive Results and Receive Data against the simulated instrument on a real pseudo-terminal.
 #include "core/app/InstallationTree.h"
 #include "core/app/ResultsTable.h"

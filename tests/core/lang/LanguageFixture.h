@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A program directory in a fresh temporary folder, with a language index and language files
 // built from the program's own key lists.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The language files delivered in data/: a missing text ends the program at start-up, so
 // every shipped language must be complete.
 #include "LanguageFixture.h"

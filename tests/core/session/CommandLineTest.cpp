@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // zarn's command line, read before the window system starts, and where the program finds
 // its files.
 #include "core/session/CommandLine.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // One port set-up for the desktop and zarnctl: the COM choice, the PORTS overrides of ZARN.INI,
 // the devices of this run and the command line's --port and --baud.
 #include "core/session/PortSetup.h"

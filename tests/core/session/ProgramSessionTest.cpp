@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The start-up both faces run: the shipped data, and the failure rules of a broken language
 // installation with ZARN.INI kept apart from the data (an installed program).
 #include "core/session/ProgramSession.h"
