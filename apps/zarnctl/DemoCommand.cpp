@@ -170,8 +170,7 @@ int runDemo(Context& ctx) {
         return status;
     }
     if (status != 0) {
-        ctx.err << "zarnctl demo: " << out.received << " of " << out.count
-                << " records arrived; nothing was written\n";
+        ctx.err << "zarnctl demo: " << receivedRecords(out) << " arrived; nothing was written\n";
         return status;
     }
 

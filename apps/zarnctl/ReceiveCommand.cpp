@@ -40,8 +40,7 @@ int runReceive(Context& ctx) {
     }
     if (!loaded.document().writeTo(*output))
         throw CommandError("cannot write " + *output);
-    ctx.err << "zarnctl receive: " << out.received << " of " << out.count << " records in "
-            << *output << '\n';
+    ctx.err << "zarnctl receive: " << receivedRecords(out) << " in " << *output << '\n';
     if (status == InterruptedStatus)
         ctx.err << "zarnctl receive: interrupted; the records that came are kept\n";
     else if (status == 5)
