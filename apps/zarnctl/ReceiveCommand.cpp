@@ -20,6 +20,9 @@ int runReceive(Context& ctx) {
     InstrumentInteraction ui(ctx.err, retries);
     Context quiet{ctx.paths, ctx.args, ctx.out, ctx.err, ui};
     LoadedDocument loaded(quiet);
+    // The heading, comments and default names of ZARN.INI go into the file, as the desktop's
+    // Receive Results puts them there.
+    loaded.session().loadUserSettings();
     auto& ws = loaded.workspace();
     preparePort(loaded.session(), port, args, ctx.err);
 
