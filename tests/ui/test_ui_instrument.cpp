@@ -150,7 +150,8 @@ private slots:
         QVERIFY(b.open(QIODevice::ReadOnly));
         const QByteArray bytes = a.readAll();
         QCOMPARE(b.readAll(), bytes);
-        for (const char* part : {"Site1", "Op one", "Hall 3", "First comment", "Auto", "100"})
+        for (const char* part :
+             {"Op one", "Street 5", "Foot", "Hall 3", "First comment", "Auto", "\r\n100\r\n"})
             QVERIFY2(bytes.contains(part), part);
     }
 
