@@ -4,8 +4,11 @@
 numbers on the command line of zarnctl and zarn-sim, and Ctrl-C during a reception."""
 
 """zarnctl end to end: show, view, convert and export on structure files written by the program."""
+import fcntl
+import glob
 import json
 import os
+import shutil
 import signal
 import subprocess
 import sys
@@ -377,6 +380,33 @@ class ReceiveCount(unittest.TestCase):
             self.assertIn(b"30 records (the instrument counted 0) in " + out.encode(),
                           done.stderr)
             self.assertNotIn(b"of 0 records", done.stderr)
+
+
+class FindPort(unittest.TestCase):
+    def test_a_device_that_is_there_but_refuses_is_named_with_its_reason(self):
+        with tempfile.TemporaryDirectory() as tmp:
+            here = os.path.dirname(ZARNCTL)
+            for name in glob.glob(os.path.join(here, "*.LNG")) + [os.path.join(here,
+                                                                                "LNG_MAIN.INI")]:
+                shutil.copy(name, tmp)
+            master, slave = os.openpty()
+            try:
+                device = os.ttyname(slave)
+                fcntl.flock(slave, fcntl.LOCK_EX)  # another program holds the port
+                with open(os.path.join(tmp, "ZARN.INI"), "wb") as f:
+                    f.write(b"[PORTS]\r\nCOM1=" + device.encode() + b"\r\n")
+                done = subprocess.run([ZARNCTL, "--program-dir", tmp, "find-port"],
+                                      capture_output=True, timeout=600)
+            finally:
+                os.close(slave)
+                os.close(master)
+            self.assertEqual(done.returncode, 1, done.stderr)
+            err = done.stderr.decode()
+            # After the not-found message, as Auto Find in the desktop shows them.
+            self.assertRegex(err, r"Communication error\n.*A port was found but could not be "
+                                  r"opened:\n")
+            self.assertIn(device + " (16), Device or resource busy", err)
+            self.assertEqual(err.count(device + " (16)"), 1, err)
 
 
 if __name__ == "__main__":
