@@ -20,8 +20,17 @@ const CommandInfo* CommandRegistry::find(const std::string& name) const {
     return it == commands_.end() ? nullptr : &it->second;
 }
 
+namespace {
+
+// Options that are one option under two names.
+std::string canonicalName(const std::string& name) {
+    return name == "--output" ? "-o" : name;
+}
+
+} // namespace
+
 std::optional<std::string> ParsedArgs::value(const std::string& option) const {
-    auto it = values.find(option);
+    auto it = values.find(canonicalName(option));
     if (it == values.end())
         return std::nullopt;
     return it->second;
@@ -30,6 +39,18 @@ std::optional<std::string> ParsedArgs::value(const std::string& option) const {
 ParsedArgs parseArgs(const std::vector<std::string>& args, const std::set<std::string>& flags,
                      const std::set<std::string>& valued) {
     ParsedArgs parsed;
+    // Each option as the user first wrote it: a second one, under either name, would
+    // silently win or lose.
+    std::map<std::string, std::string> given;
+    auto once = [&given](const std::string& name) {
+        const auto [at, fresh] = given.emplace(canonicalName(name), name);
+        if (fresh)
+            return;
+        if (at->second == name)
+            throw UsageError("option " + name + " is given more than once");
+        throw UsageError("options " + at->second + " and " + name +
+                         " are the same option; give it once");
+    };
     bool optionsEnded = false;
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
@@ -44,15 +65,18 @@ ParsedArgs parseArgs(const std::vector<std::string>& args, const std::set<std::s
         const auto eq = a.find('=');
         const std::string name = a.substr(0, eq);
         if (valued.count(name)) {
+            once(name);
+            std::string& value = parsed.values[canonicalName(name)];
             if (eq != std::string::npos) {
-                parsed.values[name] = a.substr(eq + 1);
+                value = a.substr(eq + 1);
             } else if (i + 1 < args.size()) {
-                parsed.values[name] = args[++i];
+                value = args[++i];
             } else {
                 throw UsageError("option " + name + " needs a value");
             }
         } else if (flags.count(a)) {
-            parsed.flags.insert(a);
+            once(a);
+            parsed.flags.insert(canonicalName(a));
         } else {
             throw UsageError("unknown option " + a);
         }

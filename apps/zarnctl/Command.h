@@ -71,14 +71,16 @@ struct RegisterCommand {
 struct ParsedArgs {
     std::vector<std::string> positional;
     std::set<std::string> flags;               // options without value that were given
-    std::map<std::string, std::string> values; // options with a value
+    std::map<std::string, std::string> values; // options with a value ("--output" as "-o")
     bool has(const std::string& flag) const { return flags.count(flag) != 0; }
+    // "-o" and "--output" are one option: either name finds it.
     std::optional<std::string> value(const std::string& option) const;
 };
 
 // Parses `args`: options named in `flags` take no value, those in `valued` take the next
 // argument ("--opt VALUE" or "--opt=VALUE"); "--" ends the options. Any other argument
-// starting with '-' is a UsageError.
+// starting with '-' is a UsageError, and so is an option given twice, also under its other
+// name ("-o a --output b").
 ParsedArgs parseArgs(const std::vector<std::string>& args, const std::set<std::string>& flags,
                      const std::set<std::string>& valued);
 

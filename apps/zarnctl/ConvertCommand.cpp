@@ -33,7 +33,7 @@ int runConvert(Context& ctx) {
     const auto args = parseArgs(ctx.args, {"--force"}, {"-o", "--output"});
     if (args.positional.size() != 1)
         throw UsageError("expected one FILE");
-    const auto out = args.value("-o") ? args.value("-o") : args.value("--output");
+    const auto out = args.value("-o");
     if (!out || out->empty())
         throw UsageError("the output file is missing (-o OUT)");
     const std::string& in = args.positional[0];

@@ -129,6 +129,8 @@ int runDemo(Context& ctx) {
     InstrumentInteraction ui(ctx.err, 0, InstrumentInteraction::PipedProgress::None);
     Context quiet{ctx.paths, ctx.args, ctx.out, ctx.err, ui};
     LoadedDocument loaded(quiet, options.language);
+    // As `receive`: the file gets the heading, comments and default names of ZARN.INI.
+    loaded.session().loadUserSettings();
 
     // Made once the arguments and the language are known to be good.
     std::error_code ec;
@@ -170,8 +172,7 @@ int runDemo(Context& ctx) {
         return status;
     }
     if (status != 0) {
-        ctx.err << "zarnctl demo: " << out.received << " of " << out.count
-                << " records arrived; nothing was written\n";
+        ctx.err << "zarnctl demo: " << receivedRecords(out) << " arrived; nothing was written\n";
         return status;
     }
 

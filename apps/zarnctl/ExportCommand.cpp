@@ -26,7 +26,7 @@ int runExport(Context& ctx) {
     const auto args = parseArgs(ctx.args, {}, {"-o", "--output", "--col", "--row"});
     if (args.positional.size() != 1)
         throw UsageError("expected one FILE");
-    const auto out = args.value("-o") ? args.value("-o") : args.value("--output");
+    const auto out = args.value("-o");
     if (!out || out->empty())
         throw UsageError("the output file is missing (-o OUT)");
     static constexpr std::pair<const char*, zarn::ColumnDelimiter> columns[] = {
@@ -47,7 +47,9 @@ const RegisterCommand reg{
     {"export", "FILE -o OUT [--col tab|semicolon] [--row crlf|cr|lf]",
      "Writes the text export of a structure file, as File > Export does: heading, tree,\n"
      "numbered result lines and the protocol's measurement tables. Columns are separated by\n"
-     "TAB (default) or \";\", lines end in CR LF (default), CR or LF. OUT is written as named.",
+     "TAB (default) or \";\", lines end in CR LF (default), CR or LF. OUT is written as named.\n"
+     "Exit status: 0 written, 2 wrong arguments, 1 other failures (FILE cannot be read or\n"
+     "is no structure file of this program, OUT cannot be written).",
      runExport}};
 
 } // namespace

@@ -35,7 +35,9 @@ int runFindPort(Context& ctx) {
 
 const RegisterCommand reg{{"find-port", "",
                            "Searches COM1..COM16 at every speed for the instrument (Auto Find)\n"
-                           "and prints the port, the speed and the device found.",
+                           "and prints the port, the speed and the device found.\n"
+                           "Exit status: 0 found, 1 not found, 130 interrupted by Ctrl-C,\n"
+                           "2 wrong arguments.",
                            runFindPort}};
 
 } // namespace

@@ -172,6 +172,14 @@ int receptionStatus(const zarn::ReceiveOutcome& outcome, bool interrupted) {
     }
 }
 
+std::string receivedRecords(const zarn::ReceiveOutcome& outcome) {
+    const std::string received = std::to_string(outcome.received);
+    if (outcome.received > outcome.count)
+        return received + (outcome.received == 1 ? " record" : " records") +
+               " (the instrument counted " + std::to_string(outcome.count) + ")";
+    return received + " of " + std::to_string(outcome.count) + " records";
+}
+
 namespace {
 
 void warnIgnoredKeys(const std::vector<std::string>& keys, const zarn::PrivateProfile& settings,

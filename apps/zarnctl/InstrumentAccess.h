@@ -75,6 +75,10 @@ inline constexpr int MaxLineSpeed = 4000000;
 // not entered, 5 the device went away, 130 interrupted by Ctrl-C, 1 other failures.
 int receptionStatus(const zarn::ReceiveOutcome& outcome, bool interrupted);
 
+// How many records came of those counted: "30 of 31 records"; "30 records (the instrument
+// counted 0)" when more came than the instrument counted.
+std::string receivedRecords(const zarn::ReceiveOutcome& outcome);
+
 // The port of the session set up from --port (COM1..COM16 through the port map of ZARN.INI,
 // or a device path) and --baud (else the SETUP choice of ZARN.INI). A COM name outside
 // COM1..COM16 and a --baud that is no number are UsageErrors; PORTS keys that name no item

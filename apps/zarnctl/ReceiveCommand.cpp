@@ -20,6 +20,9 @@ int runReceive(Context& ctx) {
     InstrumentInteraction ui(ctx.err, retries);
     Context quiet{ctx.paths, ctx.args, ctx.out, ctx.err, ui};
     LoadedDocument loaded(quiet);
+    // The heading, comments and default names of ZARN.INI go into the file, as the desktop's
+    // Receive Results puts them there.
+    loaded.session().loadUserSettings();
     auto& ws = loaded.workspace();
     preparePort(loaded.session(), port, args, ctx.err);
 
@@ -40,8 +43,7 @@ int runReceive(Context& ctx) {
     }
     if (!loaded.document().writeTo(*output))
         throw CommandError("cannot write " + *output);
-    ctx.err << "zarnctl receive: " << out.received << " of " << out.count << " records in "
-            << *output << '\n';
+    ctx.err << "zarnctl receive: " << receivedRecords(out) << " in " << *output << '\n';
     if (status == InterruptedStatus)
         ctx.err << "zarnctl receive: interrupted; the records that came are kept\n";
     else if (status == 5)

@@ -90,7 +90,8 @@ const RegisterCommand reg{
      "comments, the margins of ZARN.INI) and writes it as PDF (-o) or prints it on a printer\n"
      "queue (--printer, with --copies N from 1 to 999 and --no-collate). PATH picks the node\n"
      "as in `view`; the default is the first root. --pages A-B keeps pages A to B (from 1).\n"
-     "Runs without a display (QT_QPA_PLATFORM=offscreen unless set).",
+     "Runs without a display (QT_QPA_PLATFORM=offscreen unless set).\n"
+     "Exit status: 0 written or sent, 2 wrong arguments, 1 other failures.",
      runReport}};
 
 } // namespace

@@ -200,7 +200,8 @@ const RegisterCommand reg{{"show", "FILE [--json]",
                            "Prints a structure file as the reader sees it (checksum rule "
                            "included).\n--json prints one object with fixed names: version, "
                            "family, trusted, heading, comments,\nautotest_comments, checks, "
-                           "tree, table and protocol.",
+                           "tree, table and protocol.\nExit status: 0 printed, 2 wrong "
+                           "arguments, 1 FILE cannot be read.",
                            runShow}};
 
 } // namespace

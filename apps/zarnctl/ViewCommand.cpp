@@ -110,7 +110,9 @@ const RegisterCommand reg{
      "formatted cells. PATH is 1-based child positions from the roots (\"1\" the first root,\n"
      "\"1.2\" its second child); the default is the first root. --json prints\n"
      "{ \"caption\": ..., \"headings\": [...], \"rows\": [[...], ...] }; the caption is the\n"
-     "empty view's caption and is empty when there are rows.",
+     "empty view's caption and is empty when there are rows.\n"
+     "Exit status: 0 printed, 2 wrong arguments, 1 other failures (FILE cannot be read, no\n"
+     "node at PATH).",
      runView}};
 
 } // namespace

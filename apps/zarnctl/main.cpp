@@ -9,6 +9,43 @@
 
 namespace {
 
+constexpr size_t HelpWidth = 79;
+
+// The first sentence of a command's summary, whole, on lines of at most HelpWidth columns
+// after `indent`.
+std::string firstSentence(const std::string& summary, const std::string& indent) {
+    std::string sentence;
+    for (size_t i = 0; i < summary.size(); ++i) {
+        const char c = summary[i] == '\n' ? ' ' : summary[i];
+        if (c == ' ' && (sentence.empty() || sentence.back() == ' '))
+            continue;
+        sentence += c;
+        if (c == '.' &&
+            (i + 1 == summary.size() || summary[i + 1] == ' ' || summary[i + 1] == '\n'))
+            break;
+    }
+    std::string out = indent;
+    size_t lineStart = 0;
+    size_t start = 0;
+    while (start < sentence.size()) {
+        size_t end = sentence.find(' ', start);
+        if (end == std::string::npos)
+            end = sentence.size();
+        const std::string word = sentence.substr(start, end - start);
+        const size_t column = out.size() - lineStart;
+        if (column > indent.size() && column + 1 + word.size() > HelpWidth) {
+            out += '\n';
+            lineStart = out.size();
+            out += indent;
+        } else if (column > indent.size()) {
+            out += ' ';
+        }
+        out += word;
+        start = end + 1;
+    }
+    return out;
+}
+
 void printUsage(std::ostream& os) {
     os << "Usage: zarnctl [--program-dir DIR] COMMAND [ARGS...]\n"
           "       zarnctl --help | help [COMMAND]\n\n"
@@ -18,15 +55,24 @@ void printUsage(std::ostream& os) {
           "                     ../share/zarn when installed)\n"
           "  -h, --help         this help; COMMAND --help shows the command's help\n\n"
           "Commands:\n";
-    for (const auto& [name, info] : zarnctl::CommandRegistry::instance().all()) {
-        const auto firstLine = info.summary.substr(0, info.summary.find('\n'));
-        os << "  " << name << ' ' << info.synopsis << "\n      " << firstLine << '\n';
-    }
+    for (const auto& [name, info] : zarnctl::CommandRegistry::instance().all())
+        os << "  " << name << (info.synopsis.empty() ? "" : " ") << info.synopsis << '\n'
+           << firstSentence(info.summary, "      ") << '\n';
+    os << "\nExit status: 0 done, 2 wrong arguments, 1 a failure; some commands have more\n"
+          "(zarnctl help COMMAND).\n";
 }
 
 void printCommandUsage(std::ostream& os, const zarnctl::CommandInfo& info) {
     os << "Usage: zarnctl [--program-dir DIR] " << info.name << ' ' << info.synopsis << "\n\n"
        << info.summary << '\n';
+}
+
+// `help` is no registered command, but it has its own help.
+void printHelpUsage(std::ostream& os) {
+    os << "Usage: zarnctl help [COMMAND]\n\n"
+          "Prints the list of commands, or the help of COMMAND (the same as\n"
+          "zarnctl COMMAND --help).\n"
+          "Exit status: 0 printed, 2 no such command.\n";
 }
 
 } // namespace
@@ -41,13 +87,19 @@ int main(int argc, char** argv) {
     bool optionsEnded = false;
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
-        if (!optionsEnded && a == "--program-dir") {
+        const bool programDirOption =
+            !optionsEnded && (a == "--program-dir" || a.rfind("--program-dir=", 0) == 0);
+        if (programDirOption && programDir) {
+            std::cerr << "zarnctl: option --program-dir is given more than once\n";
+            return 2;
+        }
+        if (programDirOption && a == "--program-dir") {
             if (i + 1 >= args.size()) {
                 std::cerr << "zarnctl: option --program-dir needs a value\n";
                 return 2;
             }
             programDir = args[++i];
-        } else if (!optionsEnded && a.rfind("--program-dir=", 0) == 0) {
+        } else if (programDirOption) {
             programDir = a.substr(14);
         } else if (!optionsEnded && (a == "--help" || a == "-h")) {
             help = true;
@@ -65,8 +117,17 @@ int main(int argc, char** argv) {
     }
     std::string name = rest[0];
     if (name == "help") {
+        if (rest.size() > 2) {
+            std::cerr << "zarnctl help: one COMMAND at most\n";
+            printHelpUsage(std::cerr);
+            return 2;
+        }
         name = rest[1];
         help = true;
+        if (name == "help") {
+            printHelpUsage(std::cout);
+            return 0;
+        }
     }
     const auto* command = registry.find(name);
     if (!command) {

@@ -112,7 +112,8 @@ private slots:
         QCOMPARE(QString::fromStdString(f.ui.saveFileRequests[0].title),
                  QStringLiteral("Export to"));
         const QByteArray first = readAll(QString::fromStdString(f.outFile("first.TXT")));
-        QVERIFY(first.startsWith(";;\n;;\n;;\n"));
+        // The desktop's export is the core's: the UTF-8 mark, then the layout.
+        QVERIFY(first.startsWith("\xEF\xBB\xBF;;\n;;\n;;\n"));
         QVERIFY(first.contains("\nNo.;Place;Function;Results;Parameters\n"
                                "1;Place 1.1;Insulation-resistance;Riso > 1999 M\xCE\xA9;"
                                "Um = 500 V\n"));
@@ -149,7 +150,7 @@ private slots:
         });
         w.Export1Click();
         const QByteArray second = readAll(QString::fromStdString(f.outFile("second.TXT")));
-        QVERIFY(second.startsWith(";;\n"));
+        QVERIFY(second.startsWith("\xEF\xBB\xBF;;\n"));
         QVERIFY(!second.contains('\r'));
     }
 };

@@ -13,6 +13,7 @@
 #include <QAction>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QProcess>
 #include <QPushButton>
 #include <QTreeView>
 #include <QtTest>
@@ -42,8 +43,9 @@ struct Fixture {
     std::unique_ptr<TForm1> form;
     std::unique_ptr<SimulatorLink> instrument;
 
-    explicit Fixture(std::vector<std::string> records, uint16_t typeCode = 16) {
-        dir.writeSettings("[SETUP]\r\nCOM=5\r\n");
+    explicit Fixture(std::vector<std::string> records, uint16_t typeCode = 16,
+                     const QByteArray& settings = "[SETUP]\r\nCOM=5\r\n") {
+        dir.writeSettings(settings);
         form = std::make_unique<TForm1>(ProgramPaths::resolve("/nonexistent", dir.path()), &ui);
         instrument = std::make_unique<SimulatorLink>(InstrumentSimulator(
             {identificationPayload(typeCode, {"name", "code", "line 3", "SN 12", "firm", "user"}),
@@ -114,6 +116,43 @@ private slots:
         QVERIFY(!w.document().saved());
         QVERIFY(!w.comm().isOpen());
         QVERIFY(!f.ui.progressVisible);
+    }
+
+    // One reception gives one file from both faces: the desktop's Receive Results and Save As,
+    // and zarnctl receive, with one ZARN.INI (default names, heading, comments, switches).
+    void receptionGivesTheSameFileFromBothFaces() {
+        Fixture f(records(2, 3), 16,
+                  "[SETUP]\r\nCOM=5\r\n[DEFNAMES]\r\nOBJECT=Site\r\n"
+                  "[OPERATOR]\r\nOP1=Op one\r\nOP2=Street 5\r\nFOOTER=Foot\r\n"
+                  "[SITE]\r\nsite1=Hall 3\r\n"
+                  "[COMMENTS]\r\ncomm1=First comment\r\ncomm3=Third\r\nscomm1=Auto\r\n"
+                  "checks=100\r\n");
+        QVERIFY(f.form->startUp());
+        f.pointComOneAtTheInstrument();
+        test::named<QAction>(*f.form, "ReceiveResults1")->trigger();
+        QVERIFY2(f.ui.messages.empty(), f.ui.messages.empty() ? "" : f.ui.messages[0].text.c_str());
+        const std::string desktop = f.file("desktop.zrn");
+        f.saveAs(desktop);
+
+        const std::string cli = f.file("cli.zrn");
+        QProcess zarnctl;
+        zarnctl.start(QStringLiteral(ZARN_BIN_DIR "/zarnctl"),
+                      {QStringLiteral("--program-dir"), QString::fromStdString(f.dir.path()),
+                       QStringLiteral("receive"), QStringLiteral("--port"),
+                       QString::fromStdString(f.instrument->slavePath()), QStringLiteral("-o"),
+                       QString::fromStdString(cli)});
+        QVERIFY(zarnctl.waitForFinished(60000));
+        QCOMPARE(zarnctl.exitCode(), 0);
+
+        QFile a(QString::fromStdString(desktop));
+        QFile b(QString::fromStdString(cli));
+        QVERIFY(a.open(QIODevice::ReadOnly));
+        QVERIFY(b.open(QIODevice::ReadOnly));
+        const QByteArray bytes = a.readAll();
+        QCOMPARE(b.readAll(), bytes);
+        for (const char* part :
+             {"Op one", "Street 5", "Foot", "Hall 3", "First comment", "Auto", "\r\n100\r\n"})
+            QVERIFY2(bytes.contains(part), part);
     }
 
     // While records arrive, no command can reach into the document or the port, the tree

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <grp.h>
@@ -149,6 +150,24 @@ bool ComPortMap::isComName(std::string_view name) {
            name.find_first_not_of("0123456789", 3) == std::string_view::npos;
 }
 
+std::string deviceAccessHint(const std::string& path, unsigned mode, unsigned groupId,
+                             const std::string& groupName) {
+    const bool groupReadsAndWrites = (mode & (S_IRGRP | S_IWGRP)) == (S_IRGRP | S_IWGRP);
+    if (groupReadsAndWrites && groupId != 0)
+        return "On Linux, access to " + path + " is given to the members of the group \"" +
+               groupName + "\". Add your user to it (sudo usermod -aG " + groupName +
+               " $USER), then log out and in again.";
+    // Joining root's group, or one that may not read and write the device, opens nothing.
+    char shownMode[8];
+    std::snprintf(shownMode, sizeof shownMode, "%03o", mode & 0777);
+    return "On Linux, " + path + " is not accessible to your user (group \"" + groupName +
+           "\", mode " + shownMode +
+           "). A udev rule usually gives serial adapters to the group \"dialout\" with mode 660 "
+           "(for example SUBSYSTEM==\"tty\", GROUP=\"dialout\", MODE=\"0660\" in a file of "
+           "/etc/udev/rules.d/); add your user to that group (sudo usermod -aG dialout $USER), "
+           "then log out and in again.";
+}
+
 std::string deviceAccessHint(const std::string& path) {
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0)
@@ -165,9 +184,7 @@ std::string deviceAccessHint(const std::string& path) {
             group = found->gr_name;
         break;
     }
-    return "On Linux, access to " + path + " is given to the members of the group \"" + group +
-           "\". Add your user to it (sudo usermod -aG " + group +
-           " $USER), then log out and in again.";
+    return deviceAccessHint(path, st.st_mode, st.st_gid, group);
 }
 
 } // namespace zarn

@@ -54,8 +54,14 @@ private:
     std::array<std::string, PortCount> paths_;
 };
 
-// What to do about a device that refused access (EACCES): join the group that owns it (usually
-// dialout). Empty when the device cannot be examined.
+// What to do about a device that refused access (EACCES). Empty when the device cannot be
+// examined.
 std::string deviceAccessHint(const std::string& path);
+
+// The same for a device of this mode (st_mode) and group. Joining the group helps only when
+// the group may read and write it and is not root's; otherwise the device is not accessible,
+// and a udev rule that gives it to the group "dialout" is the usual way.
+std::string deviceAccessHint(const std::string& path, unsigned mode, unsigned groupId,
+                             const std::string& groupName);
 
 } // namespace zarn

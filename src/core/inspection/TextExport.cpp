@@ -58,15 +58,6 @@ void appendReplacingBreaks(std::string& out, std::string_view text, std::string_
     }
 }
 
-// Replaces the line breaks of `text` from `start` on, in place.
-void replaceBreaksFrom(std::string& text, size_t start, std::string_view replacement) {
-    if (text.find_first_of("\r\n", start) == std::string::npos)
-        return;
-    std::string tail = text.substr(start);
-    text.resize(start);
-    appendReplacingBreaks(text, tail, replacement);
-}
-
 class Exporter {
 public:
     Exporter(const ExportSource& source, ExportFormat format, const ExportProgress& progress)
@@ -75,6 +66,9 @@ public:
 
     std::optional<std::string> run() {
         reserve();
+        // Spreadsheets take a file for the system's 8-bit code page unless it says otherwise;
+        // the mark says UTF-8.
+        out_ += Utf8ByteOrderMark;
         heading();
         if (!tree())
             return std::nullopt;
@@ -107,8 +101,30 @@ private:
     // not mix the two.
     std::string shown(std::string_view bytes) const { return displayText(bytes, s_.codePage); }
 
+    // A field as a spreadsheet reads it back whole: one that holds the column delimiter, a
+    // quote or a line break is put in quotes, with its quotes doubled. Other texts, a leading
+    // "=" included, are written as they are.
+    void appendField(std::string& out, std::string_view field) const {
+        if (field.find(c_) == std::string_view::npos &&
+            field.find_first_of("\"\r\n") == std::string_view::npos) {
+            out += field;
+            return;
+        }
+        out += '"';
+        for (char ch : field) {
+            if (ch == '"')
+                out += '"';
+            out += ch;
+        }
+        out += '"';
+    }
+
     // A text that stands in one field: a line break in it would start a new row.
-    void single(std::string_view text) { appendReplacingBreaks(out_, shown(text), " "); }
+    void single(std::string_view text) {
+        std::string field;
+        appendReplacingBreaks(field, shown(text), " ");
+        appendField(out_, field);
+    }
 
     void heading() {
         using H = PrintoutHeading;
@@ -186,55 +202,60 @@ private:
         return true;
     }
 
-    // The line of a result row, without its number when the row has no measurement code.
+    // The line of a result row; empty when the row has no measurement code.
     void resultLine(int row, std::string& line) {
         const ResultsTable& table = s_.results;
         line.clear();
         const int code = text::digitsToInt(text::field(table.cell(col::Function, row), 1));
         if (code == 0)
             return;
+        fields_.clear();
         for (int role : s_.columnRoles) {
-            const size_t start = line.size();
+            std::string field;
             switch (role) {
             case 0:
-                line += shown(text::field(table.cell(col::Names, row), 3));
+                field = shown(text::field(table.cell(col::Names, row), 3));
                 break;
-            case 1:
-                continue;
             case 2:
                 // "$" breaks the function name's line; in the export every break of the line
                 // so far becomes "-".
-                line += text::replaceChar(shown(s_.namef.function(code)), '$', '\r');
-                replaceBreaksFrom(line, 0, "-");
-                break;
+                fields_.push_back(text::replaceChar(shown(s_.namef.function(code)), '$', '\r'));
+                for (std::string& earlier : fields_) {
+                    std::string replaced;
+                    appendReplacingBreaks(replaced, earlier, "-");
+                    earlier = std::move(replaced);
+                }
+                continue;
             case 3:
                 appendReplacingBreaks(
-                    line, shown(formatValueCell(table.cell(col::RValues, row), s_.namef)), ",");
+                    field, shown(formatValueCell(table.cell(col::RValues, row), s_.namef)), ",");
                 break;
             case 4:
                 appendReplacingBreaks(
-                    line, shown(formatValueCell(table.cell(col::PValues, row), s_.namef)), ",");
+                    field, shown(formatValueCell(table.cell(col::PValues, row), s_.namef)), ",");
                 break;
             case 5:
                 appendReplacingBreaks(
-                    line, shown(formatValueCell(table.cell(col::MValues, row), s_.namef)), ",");
+                    field, shown(formatValueCell(table.cell(col::MValues, row), s_.namef)), ",");
                 break;
             case 6:
-                line += shown(table.cell(col::DValues, row));
-                line += ", ";
-                line += shown(table.cell(col::TValues, row));
                 // D and T cells hold several entries; their breaks would split the row.
-                replaceBreaksFrom(line, start, ",");
+                appendReplacingBreaks(field,
+                                      shown(table.cell(col::DValues, row)) + ", " +
+                                          shown(table.cell(col::TValues, row)),
+                                      ",");
                 break;
-            default:
+            default: // role 1 and roles without a column: nothing, not even a delimiter
                 continue;
             }
-            line += c_;
+            fields_.push_back(std::move(field));
         }
         ++counter_;
-        line.insert(0, std::to_string(counter_) + std::string(c_));
-        if (line.ends_with(c_))
-            line.resize(line.size() - c_.size());
+        line = std::to_string(counter_);
+        for (const std::string& field : fields_) {
+            line += c_;
+            appendField(line, field);
+        }
     }
 
     void protocolTables() {
@@ -265,10 +286,13 @@ private:
     }
 
     void tableRow(const TStringGridAll2& table, int row, std::string_view lineBreak) {
+        std::string field;
         for (int c = 0; c < table.colCount(); ++c) {
             if (c > 0)
                 out_ += c_;
-            appendReplacingBreaks(out_, shown(table.cell(c, row)), lineBreak);
+            field.clear();
+            appendReplacingBreaks(field, shown(table.cell(c, row)), lineBreak);
+            appendField(out_, field);
         }
         out_ += r_;
     }
@@ -278,6 +302,7 @@ private:
     const std::string_view r_;
     const ExportProgress& progress_;
     std::string out_;
+    std::vector<std::string> fields_; // of the result line being built
     int counter_ = 0;
     int lastPercent_ = -1;
 };

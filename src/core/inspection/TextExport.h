@@ -14,10 +14,15 @@
 //   for every non-empty measurement table of the protocol, in page order:
 //     R, object name C block name R R, heading row R, unit row R, every data row R
 // Every text is written as UTF-8, as the screen shows it: stored bytes that are not UTF-8 are
-// read in the code page of the language in use. No header, no byte-order mark.
+// read in the code page of the language in use. The file starts with the UTF-8 byte-order
+// mark, so that a spreadsheet does not take it for its 8-bit code page ("MΩ" read as "MÎ©").
+// A field that holds C, a double quote or a line break is put in double quotes with its
+// quotes doubled, so that a spreadsheet keeps it in one cell; every other field is written as
+// it is, one that starts with "=" too (it is text, and LibreOffice's text import takes it as
+// text unless told to evaluate formulas).
 //
-// Example (TAB shown as "|", CR LF as "/"):
-//   Tester||Site one/Street 5||Kranj/||/F1/F2/F3///
+// Example (TAB shown as "|", CR LF as "/", the byte-order mark as "<BOM>"):
+//   <BOM>Tester||Site one/Street 5||Kranj/||/F1/F2/F3///
 //   Block 1/|Place 1.1/|Place 1.2/Block 2///
 //   No.|Place|Function|Results|Parameters/
 //   1|Place 1.1|Insulation-resistance|Riso > 1999 MΩ|Um = 500 V/

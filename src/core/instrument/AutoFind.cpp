@@ -1,11 +1,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/instrument/AutoFind.h"
 
+#include "core/base/TextRoutines.h"
 #include "core/base/UserInteraction.h"
 #include "core/comm/InstrumentDialogue.h"
 #include "core/comm/SerialPort.h"
 #include "core/instrument/CommandErrors.h"
 #include "core/lang/LStr.h"
+
+#include <algorithm>
+#include <cerrno>
 
 namespace zarn {
 
@@ -18,6 +22,34 @@ bool tryOpen(SerialPort& port) {
     } catch (const EVaCommError&) {
     }
     return port.isOpen();
+}
+
+// The same, remembering why a device that is there refused to open (once per reason).
+bool tryOpen(SerialPort& port, std::vector<std::string>& refused, std::string& hint) {
+    try {
+        port.open();
+    } catch (const EVaCommError& e) {
+        const int error = e.systemError();
+        if (error != ENOENT && error != ENODEV && error != ENXIO &&
+            std::find(refused.begin(), refused.end(), e.what()) == refused.end()) {
+            refused.push_back(e.what());
+            if (hint.empty())
+                hint = e.hint();
+        }
+    }
+    return port.isOpen();
+}
+
+// What follows "not found" when devices were there but did not open: which, why, and what to
+// do about it.
+std::string refusedPortsText(const std::vector<std::string>& refused, const std::string& hint) {
+    std::string text = refused.size() == 1 ? "A port was found but could not be opened:"
+                                           : "Ports were found but could not be opened:";
+    for (const std::string& reason : refused)
+        text += text::CR + reason;
+    if (!hint.empty())
+        text += text::CR + hint;
+    return text;
 }
 
 const TLStr& noTexts() {
@@ -33,6 +65,7 @@ AutoFindResult autoFind(SerialPort& port, ComSelection current, const TransferMo
     result.selection = current;
     const ComSelection remembered = current;
     std::string firstError;
+    std::string refusedHint;
     ErrorReporter errors(ui, firstError);
     auto select = [&](ComSelection s) {
         result.selection = s;
@@ -61,7 +94,7 @@ AutoFindResult autoFind(SerialPort& port, ComSelection current, const TransferMo
                 select(trying);
                 applyPortSettings(port, trying);
                 ++result.attempts;
-                if (!tryOpen(port))
+                if (!tryOpen(port, result.refused, refusedHint))
                     continue;
                 const PortCloser closer(port);
                 ++result.probes;
@@ -84,6 +117,11 @@ AutoFindResult autoFind(SerialPort& port, ComSelection current, const TransferMo
             applyPortSettings(port, remembered);
             ui.messageDlg(options.notFoundText, DialogType::Error,
                           {DialogButton::Ok, DialogButton::Help}, 2000);
+            // "Not found" alone hides a device that is there but refused (no permission, or
+            // another program holds it).
+            if (!result.refused.empty())
+                ui.messageDlg(refusedPortsText(result.refused, refusedHint), DialogType::Error,
+                              {DialogButton::Ok});
         } else if (tryOpen(port)) {
             const PortCloser closer(port);
             if (probe.leave)

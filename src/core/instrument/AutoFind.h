@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace zarn {
 
@@ -41,6 +42,9 @@ struct AutoFindResult {
     ComSelection selection; // where the instrument answered, else the selection before
     int probes = 0;         // combinations whose port opened and was asked
     int attempts = 0;       // combinations tried
+    // Why devices that are there did not open ("Unable to open specified device … Permission
+    // denied"), each reason once; shown after the not-found message.
+    std::vector<std::string> refused;
 };
 
 inline constexpr int AutoFindAckTimeoutMs = 2000;
@@ -49,7 +53,8 @@ inline constexpr int AutoFindAckTimeoutMs = 2000;
 // instrument accepts transfer mode. Each port that opens is purged, asked and closed again;
 // one that does not open is skipped. Ends early when the user's cancel flag is set (the
 // flag is cleared at the start). When found, the instrument is taken out of transfer mode
-// again; when not, the selection before the search comes back and notFoundText is shown.
+// again; when not, the selection before the search comes back and notFoundText is shown,
+// followed by the reasons of the devices that refused to open, if any.
 // Failures show "13: ERROR" (preparing), "14: ERROR" (searching), "15: ERROR" (finishing).
 AutoFindResult autoFind(SerialPort& port, ComSelection current, const TransferModeProbe& probe,
                         UserInteraction& ui, const AutoFindOptions& options = {});

@@ -15,6 +15,9 @@
 
 namespace zarn {
 
+// What a UTF-8 file may begin with to say that it is UTF-8.
+inline constexpr std::string_view Utf8ByteOrderMark = "\xEF\xBB\xBF";
+
 // True when the bytes are well-formed UTF-8 (no overlong forms, surrogates or values above
 // U+10FFFF). Plain ASCII is valid UTF-8.
 bool isValidUtf8(std::string_view bytes);

@@ -65,8 +65,9 @@ public:
     // Start-up takes language `index` (0-based, in the order of LNG_MAIN.INI) instead of the
     // stored choice, and leaves the stored choice as it is (zarnctl demo --language).
     void useLanguageForRun(int index) { runLanguage_ = index; }
-    // The settings the desktop shows besides: OPERATOR, SITE and COMMENTS, and DEFNAMES. A
-    // batch tool leaves them out, so that what it writes depends on its input alone.
+    // The user's settings that go into a new document: OPERATOR, SITE and COMMENTS, and
+    // DEFNAMES. The desktop and a reception from the command line load them, so that one
+    // reception gives one file; commands that only read a file take what the file holds.
     void loadUserSettings();
     // Select Language > OK on entry `index`: the choice is stored, the texts are loaded
     // again, the configuration is applied and the default names are reset.

@@ -4,8 +4,11 @@
 numbers on the command line of zarnctl and zarn-sim, and Ctrl-C during a reception."""
 
 """zarnctl end to end: show, view, convert and export on structure files written by the program."""
+import fcntl
+import glob
 import json
 import os
+import shutil
 import signal
 import subprocess
 import sys
@@ -251,7 +254,7 @@ class Export(unittest.TestCase):
                 default = f.read()
             # Names kept in the code page (English: 1252) come out as UTF-8, as shown on screen.
             default.decode("utf-8")
-            self.assertTrue(default.startswith("head 0 Þ\t\thead 6 Þ\r\n".encode()))
+            self.assertTrue(default.startswith("\ufeffhead 0 Þ\t\thead 6 Þ\r\n".encode()))
             lines = default.split(b"\r\n")
             self.assertEqual(lines[lines.index(b"Block A") + 1], "\tSocket èrna".encode())
             numbered = [l for l in lines if l[:2] in (b"1\t", b"2\t", b"3\t")]
@@ -278,6 +281,132 @@ class Export(unittest.TestCase):
             self.assertEqual(run("export", RICH).returncode, 2)
             self.assertEqual(run("export", "/etc/hostname", "-o", out).returncode, 1)
             self.assertEqual(run("export", RICH, "-o", os.path.join(tmp, "no", "x.txt")).returncode, 1)
+
+
+class RepeatedOptions(unittest.TestCase):
+    """An option given twice, also under its other name, is refused: neither the first nor the
+    last one silently wins."""
+
+    def test_refused_with_exit_2_and_nothing_written(self):
+        with tempfile.TemporaryDirectory() as tmp:
+            a = os.path.join(tmp, "a.out")
+            b = os.path.join(tmp, "b.out")
+            cases = [
+                (["export", RICH, "-o", a, "-o", b], b"option -o is given more than once"),
+                (["export", RICH, "-o", a, "--output", b],
+                 b"options -o and --output are the same option"),
+                (["export", RICH, "--output=" + a, "-o", b],
+                 b"options --output and -o are the same option"),
+                (["export", RICH, "-o", a, "--col", "tab", "--col", "semicolon"],
+                 b"option --col is given more than once"),
+                (["export", RICH, "-o", a, "--row", "lf", "--row=lf"],
+                 b"option --row is given more than once"),
+                (["convert", RICH, "-o", a, "--output", b], b"are the same option"),
+                (["convert", RICH, "-o", a, "--force", "--force"],
+                 b"option --force is given more than once"),
+                (["report", RICH, "-o", a + ".pdf", "--output", b + ".pdf"],
+                 b"are the same option"),
+                (["view", RICH, "--node", "1", "--node", "2"],
+                 b"option --node is given more than once"),
+                (["show", RICH, "--json", "--json"], b"option --json is given more than once"),
+                (["receive", "--port", "/dev/null", "--port", "/dev/zero", "-o", a],
+                 b"option --port is given more than once"),
+                (["--program-dir", tmp, "--program-dir", tmp, "show", RICH],
+                 b"option --program-dir is given more than once"),
+            ]
+            for args, message in cases:
+                with self.subTest(args=args):
+                    done = run(*args)
+                    self.assertEqual(done.returncode, 2, done.stderr)
+                    self.assertIn(message, done.stderr)
+                    self.assertEqual(sorted(os.listdir(tmp)), [])
+
+
+class Help(unittest.TestCase):
+    def test_every_summary_is_a_whole_sentence_of_the_commands_help(self):
+        text = run("--help").stdout.decode()
+        commands = text.split("Commands:\n", 1)[1].split("\n\n", 1)[0].split("\n")
+        entries = {}
+        name = None
+        for line in commands:
+            if line.startswith("      "):
+                entries[name].append(line.strip())
+            else:
+                name = line.split()[0]
+                entries[name] = []
+        self.assertIn("export", entries)
+        for name, lines in entries.items():
+            with self.subTest(command=name):
+                summary = " ".join(lines)
+                self.assertTrue(summary.endswith("."), summary)
+                self.assertTrue(all(len(l) + 6 <= 79 for l in lines), lines)
+                own = run("help", name)
+                self.assertEqual(own.returncode, 0, own.stderr)
+                body = own.stdout.decode().split("\n\n", 1)[1]
+                self.assertTrue(" ".join(body.split()).startswith(summary), (summary, body))
+
+    def test_help_help_and_unknown_commands(self):
+        done = run("help", "help")
+        self.assertEqual(done.returncode, 0, done.stderr)
+        self.assertIn(b"Usage: zarnctl help [COMMAND]", done.stdout)
+        self.assertEqual(run("help", "nosuchcommand").returncode, 2)
+        self.assertEqual(run("help", "show", "view").returncode, 2)
+        self.assertEqual(run("help").returncode, 0)
+
+    def test_commands_document_their_exit_statuses(self):
+        for name in ["export", "show", "view", "report", "find-port", "receive", "identify",
+                     "demo", "convert"]:
+            with self.subTest(command=name):
+                done = run("help", name)
+                self.assertEqual(done.returncode, 0, done.stderr)
+                self.assertIn(b"Exit status:", done.stdout)
+
+
+class ReceiveCount(unittest.TestCase):
+    def test_more_records_than_counted_are_said_as_they_are(self):
+        with tempfile.TemporaryDirectory() as tmp:
+            out = os.path.join(tmp, "got.zrn")
+            sim = subprocess.Popen([ZARN_SIM, "--generate", "30", "--count", "0", "--once"],
+                                   stdout=subprocess.PIPE, text=True)
+            try:
+                device = sim.stdout.readline().strip()
+                done = subprocess.run([ZARNCTL, "receive", "--port", device, "-o", out],
+                                      capture_output=True, timeout=60)
+            finally:
+                sim.terminate()
+                sim.wait()
+                sim.stdout.close()
+            self.assertEqual(done.returncode, 0, done.stderr)
+            self.assertIn(b"30 records (the instrument counted 0) in " + out.encode(),
+                          done.stderr)
+            self.assertNotIn(b"of 0 records", done.stderr)
+
+
+class FindPort(unittest.TestCase):
+    def test_a_device_that_is_there_but_refuses_is_named_with_its_reason(self):
+        with tempfile.TemporaryDirectory() as tmp:
+            here = os.path.dirname(ZARNCTL)
+            for name in glob.glob(os.path.join(here, "*.LNG")) + [os.path.join(here,
+                                                                                "LNG_MAIN.INI")]:
+                shutil.copy(name, tmp)
+            master, slave = os.openpty()
+            try:
+                device = os.ttyname(slave)
+                fcntl.flock(slave, fcntl.LOCK_EX)  # another program holds the port
+                with open(os.path.join(tmp, "ZARN.INI"), "wb") as f:
+                    f.write(b"[PORTS]\r\nCOM1=" + device.encode() + b"\r\n")
+                done = subprocess.run([ZARNCTL, "--program-dir", tmp, "find-port"],
+                                      capture_output=True, timeout=600)
+            finally:
+                os.close(slave)
+                os.close(master)
+            self.assertEqual(done.returncode, 1, done.stderr)
+            err = done.stderr.decode()
+            # After the not-found message, as Auto Find in the desktop shows them.
+            self.assertRegex(err, r"Communication error\n.*A port was found but could not be "
+                                  r"opened:\n")
+            self.assertIn(device + " (16), Device or resource busy", err)
+            self.assertEqual(err.count(device + " (16)"), 1, err)
 
 
 if __name__ == "__main__":

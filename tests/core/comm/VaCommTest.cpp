@@ -5,6 +5,7 @@
 #include "sim/PseudoTerminal.h"
 
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <grp.h>
@@ -420,6 +421,50 @@ TEST_F(PortOnPty, LostWhileWriting) {
     EXPECT_EQ(port.outputPending(), 0);
 }
 
+struct AccessHintCase {
+    const char* name;
+    unsigned mode;
+    unsigned gid;
+    const char* group;
+    bool joinGroup; // joining the device's group opens it
+};
+
+class AccessHint : public testing::TestWithParam<AccessHintCase> {};
+
+// Joining the device's group helps only when that group may read and write it and is not
+// root's; otherwise the hint says the device is not accessible and points at udev and dialout.
+TEST_P(AccessHint, GroupOnlyWhenItOpensTheDevice) {
+    const auto& c = GetParam();
+    const std::string path = "/dev/ttyUSB0";
+    const std::string hint = deviceAccessHint(path, S_IFCHR | c.mode, c.gid, c.group);
+    EXPECT_NE(hint.find(path), std::string::npos) << hint;
+    const std::string join = std::string("usermod -aG ") + c.group + " ";
+    if (c.joinGroup) {
+        EXPECT_NE(hint.find(join), std::string::npos) << hint;
+        EXPECT_EQ(hint.find("not accessible"), std::string::npos) << hint;
+    } else {
+        if (std::string(c.group) != "dialout") {
+            EXPECT_EQ(hint.find(join), std::string::npos) << hint;
+        }
+        EXPECT_NE(hint.find("not accessible"), std::string::npos) << hint;
+        EXPECT_NE(hint.find("udev"), std::string::npos) << hint;
+        EXPECT_NE(hint.find("usermod -aG dialout "), std::string::npos) << hint;
+        char mode[32];
+        std::snprintf(mode, sizeof mode, "mode %03o", c.mode);
+        EXPECT_NE(hint.find(mode), std::string::npos) << hint;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, AccessHint,
+                         testing::Values(AccessHintCase{"dialout660", 0660, 20, "dialout", true},
+                                         AccessHintCase{"uucp666", 0666, 14, "uucp", true},
+                                         AccessHintCase{"root600", 0600, 0, "root", false},
+                                         AccessHintCase{"root660", 0660, 0, "root", false},
+                                         AccessHintCase{"dialout640", 0640, 20, "dialout", false},
+                                         AccessHintCase{"tty620", 0620, 5, "tty", false},
+                                         AccessHintCase{"dialout600", 0600, 20, "dialout", false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 TEST(TVaCommOpen, AccessHintNamesTheDevicesGroup) {
     std::string path =
         (std::filesystem::temp_directory_path() / ("zarn-hint-" + std::to_string(::getpid())))
@@ -429,10 +474,12 @@ TEST(TVaCommOpen, AccessHintNamesTheDevicesGroup) {
     ASSERT_EQ(::stat(path.c_str(), &st), 0);
     const group* g = ::getgrgid(st.st_gid);
     const std::string name = g ? g->gr_name : std::to_string(st.st_gid);
+    ::chmod(path.c_str(), 0660);
+    ASSERT_EQ(::stat(path.c_str(), &st), 0);
     const std::string hint = deviceAccessHint(path);
+    EXPECT_EQ(hint, deviceAccessHint(path, st.st_mode, st.st_gid, name));
     EXPECT_NE(hint.find(path), std::string::npos) << hint;
     EXPECT_NE(hint.find("group \"" + name + "\""), std::string::npos) << hint;
-    EXPECT_NE(hint.find("usermod -aG " + name), std::string::npos) << hint;
     std::filesystem::remove(path);
     EXPECT_EQ(deviceAccessHint(path), "");
 

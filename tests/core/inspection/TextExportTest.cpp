@@ -159,6 +159,7 @@ void writeFile(const fs::path& path, const std::string& bytes) {
 TEST(TextExport, LayoutWithSemicolonAndLf) {
     ExportDoc d;
     const std::string expected =
+        "\xEF\xBB\xBF" // UTF-8, said at the start for spreadsheets
         "Tester;;Site one\n"
         "Street 5;;Kranj\n"
         ";;\n"
@@ -272,7 +273,7 @@ TEST(TextExport, LineBreaksInTextsNeverSplitARow) {
     const auto lines = splitLines(out, "\r\n");
     for (const auto& line : lines)
         EXPECT_EQ(line.find_first_of("\r\n"), std::string::npos) << line;
-    EXPECT_EQ(lines[0], "Op line\t\tSite one");
+    EXPECT_EQ(lines[0], std::string(Utf8ByteOrderMark) + "Op line\t\tSite one");
     EXPECT_EQ(lines[4], "foot note");
     EXPECT_EQ(lines[8], "Line two");
     EXPECT_NE(
@@ -280,6 +281,65 @@ TEST(TextExport, LineBreaksInTextsNeverSplitARow) {
         lines.end());
     EXPECT_NE(std::find(lines.begin(), lines.end(), "Obj\tBlock 1"), lines.end());
 }
+
+// A field that holds the column delimiter, a double quote or a line break is quoted with its
+// quotes doubled, wherever the layout puts it; any other text, a leading "=" included, is
+// written as it is. The delimiter that is not in use needs no quotes.
+struct QuotingCase {
+    const char* name;
+    ColumnDelimiter column;
+    const char* text;    // typed into every place below
+    const char* written; // how each field of it is written
+};
+
+class Quoting : public ::testing::TestWithParam<QuotingCase> {};
+
+TEST_P(Quoting, EveryPlaceOfTheLayout) {
+    const QuotingCase& c = GetParam();
+    const std::string t = c.text;
+    const std::string w = c.written;
+    const std::string C(delimiterBytes(c.column));
+    ExportDoc d;
+    d.heading.setText(PrintoutHeading::Op1, t);
+    d.heading.setText(PrintoutHeading::Site1, t);
+    d.heading.setText(PrintoutHeading::Footer2, t);
+    d.tree.setText(d.tree.child(d.tree.firstNode(), 0), t);
+    d.texts.set("VGlava1_0", t);
+    d.results.setCell(col::Names, 1, "Object\rBlock 1\r" + t + "\r6,13");
+    auto& table = d.protocol.blockMeasurementPage(1)->table(0);
+    table.objectName = t;
+    table.blockName = t;
+    TProtocol::SetTableCell(table, 2, 0, t);
+    TProtocol::SetTableCell(table, 3, 3, t);
+    ExportSource source = d.source();
+    source.columnRoles = {0, 1, 2, 6};
+
+    const auto lines = splitLines(*buildTextExport(source, {c.column, RowDelimiter::CrLf}), "\r\n");
+    const auto has = [&lines](const std::string& line) {
+        return std::find(lines.begin(), lines.end(), line) != lines.end();
+    };
+    EXPECT_EQ(lines[0], std::string(Utf8ByteOrderMark) + w + C + C + w);
+    EXPECT_EQ(lines[4], w);
+    EXPECT_TRUE(has(C + w)) << "tree node";
+    EXPECT_TRUE(has("No." + C + w + C + "Function" + C)) << "column headings";
+    EXPECT_TRUE(has("1" + C + w + C + "Insulation-resistance" + C + ", ")) << "result line";
+    EXPECT_TRUE(has(w + C + w)) << "table names";
+    EXPECT_TRUE(has("No." + C + "Circuit name" + C + w + std::string(8, C[0]))) << "table heading";
+    EXPECT_TRUE(has(C + C + "0.35" + C + w + std::string(7, C[0]))) << "table row";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    TextExport, Quoting,
+    ::testing::Values(
+        QuotingCase{"TabInTabExport", ColumnDelimiter::Tab, "a\tb", "\"a\tb\""},
+        QuotingCase{"SemicolonInSemicolonExport", ColumnDelimiter::Semicolon, "a;b", "\"a;b\""},
+        QuotingCase{"SemicolonInTabExport", ColumnDelimiter::Tab, "a;b", "a;b"},
+        QuotingCase{"TabInSemicolonExport", ColumnDelimiter::Semicolon, "a\tb", "a\tb"},
+        QuotingCase{"LeadingQuote", ColumnDelimiter::Tab, "\"Big\" hall", "\"\"\"Big\"\" hall\""},
+        QuotingCase{"InnerQuote", ColumnDelimiter::Semicolon, "5\" pipe", "\"5\"\" pipe\""},
+        QuotingCase{"LeadingEquals", ColumnDelimiter::Tab, "=SUM(A1:A9)", "=SUM(A1:A9)"},
+        QuotingCase{"Plain", ColumnDelimiter::Semicolon, "Kitchen", "Kitchen"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // Progress after each tree node at 100 * i / (n - 1), after each result row at 100 * j / m,
 // each position once; a tree of one node shows 100 instead of dividing by zero.

@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <gtest/gtest.h>
 #include <thread>
@@ -216,6 +217,73 @@ TEST_F(AutoFindFixture, FailuresAreNumberedAndLeaveThePortClosed) {
     autoFind(comm, {0, 3}, probe, ui, options);
     ASSERT_EQ(ui.messages.size(), 2u);
     EXPECT_EQ(ui.messages[1].text, "15: ERROR");
+}
+
+// A device that another program holds is there, but does not open; "not found" alone would
+// send the user looking for a cable.
+TEST_F(AutoFindFixture, NotFoundSaysWhichDevicesRefusedAndWhy) {
+    PseudoTerminal pty;
+    pty.holdSlave();
+    map.set(2, pty.slavePath());
+    comm.setPortMap(map);
+    TVaComm other; // holds COM2 for the whole search
+    other.setDeviceName(pty.slavePath());
+    other.open();
+
+    AutoFindResult r = autoFind(comm, {0, 3}, probe, ui, options);
+    EXPECT_FALSE(r.found);
+    EXPECT_EQ(r.probes, 0);
+    ASSERT_EQ(r.refused.size(), 1u); // six speeds, one reason
+    EXPECT_NE(r.refused[0].find(pty.slavePath()), std::string::npos) << r.refused[0];
+    ASSERT_EQ(ui.messages.size(), 2u);
+    EXPECT_EQ(ui.messages[0].text, "Instrument not found");
+    EXPECT_EQ(ui.messages[1].text, "A port was found but could not be opened:\r" + r.refused[0]);
+    EXPECT_EQ(ui.messages[1].type, DialogType::Error);
+}
+
+namespace {
+
+// A port whose devices are all there and refuse the user, as /dev/ttyUSB* of mode 660 to a
+// user outside their group do (a test run as root is never refused by the system itself).
+class RefusingPort : public SerialPort {
+public:
+    void open() override {
+        const std::string device = "/dev/ttyUSB" + std::to_string(portNum_ - 1);
+        throw EVaCommError("Unable to open specified device " + device + " (13), Permission denied",
+                           EACCES, "hint for " + device);
+    }
+    void close() override {}
+    bool isOpen() const override { return false; }
+    void setPortNum(int portNum) override { portNum_ = portNum; }
+    const LineSettings& lineSettings() const override { return line_; }
+    void setLineSettings(const LineSettings& line) override { line_ = line; }
+    int inputCount() override { return 0; }
+    int outputPending() override { return 0; }
+    int readBytes(uint8_t*, int) override { return 0; }
+    int writeBytes(const uint8_t*, int n) override { return n; }
+    void purgeAll() override {}
+    void waitForInput(int) override {}
+
+private:
+    int portNum_ = 1;
+    LineSettings line_;
+};
+
+} // namespace
+
+TEST_F(AutoFindFixture, PermissionDeniedOnEveryPortIsSaidWithTheHint) {
+    RefusingPort port;
+    AutoFindResult r = autoFind(port, {0, 3}, probe, ui, options);
+    EXPECT_FALSE(r.found);
+    EXPECT_EQ(r.attempts, 96);
+    EXPECT_EQ(r.refused.size(), 16u);
+    ASSERT_EQ(ui.messages.size(), 2u);
+    EXPECT_EQ(ui.messages[0].text, "Instrument not found");
+    const std::string& said = ui.messages[1].text;
+    EXPECT_EQ(said.rfind("Ports were found but could not be opened:\r", 0), 0u) << said;
+    EXPECT_NE(said.find("/dev/ttyUSB0 (13), Permission denied\r"), std::string::npos) << said;
+    EXPECT_NE(said.find("/dev/ttyUSB15 (13), Permission denied\r"), std::string::npos) << said;
+    EXPECT_TRUE(said.ends_with("\rhint for /dev/ttyUSB0")) << said;
 }
 
 TEST_F(AutoFindFixture, FindsTheSimulatedInstrumentThroughTheDialogue) {
