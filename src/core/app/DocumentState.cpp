@@ -134,13 +134,13 @@ bool DocumentState::saveAs(UserInteraction& ui, const TLStr& texts) {
         const size_t dot = name.rfind('.');
         if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
             name += "." + extension_;
-        // A folder, a socket or a name that cannot be looked at is no file to save to.
-        if (const WriteResult usable = checkOutput(name); !usable.ok) {
-            ui.messageDlg(name + "\r" + usable.message, DialogType::Error, {DialogButton::Ok});
+        const ChosenFile chosenFile = checkChosenFile(name);
+        if (!chosenFile.refusal.empty()) {
+            ui.messageDlg(name + "\r" + chosenFile.refusal, DialogType::Error, {DialogButton::Ok});
             request.proposedName = name;
             continue;
         }
-        if (inspectOutput(name).kind == OutputKind::Regular) {
+        if (chosenFile.exists) {
             const std::string question =
                 name + "\r" + texts.text("AlreadyExists_40") + "\r" + texts.text("ReplaceIt_40");
             const int answer =

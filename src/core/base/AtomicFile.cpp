@@ -116,6 +116,15 @@ std::string OutputTarget::refusal() const {
 
 OutputTarget inspectOutput(const std::string& path) {
     OutputTarget t;
+    // Anything but a regular file is taken by the name given, as the kernel follows its links:
+    // /dev/stdout names a pipe through /proc's links, whose text is no path.
+    if (struct stat named{}; ::stat(path.c_str(), &named) == 0 && !S_ISREG(named.st_mode)) {
+        t.path = path;
+        t.kind = S_ISCHR(named.st_mode) || S_ISFIFO(named.st_mode) ? OutputKind::Stream
+                 : S_ISDIR(named.st_mode)                          ? OutputKind::Folder
+                                                                   : OutputKind::Unusable;
+        return t;
+    }
     const auto target = linkTarget(path);
     if (!target) {
         t.kind = OutputKind::Unusable;
@@ -155,6 +164,15 @@ WriteResult checkOutput(const std::string& path, const std::vector<std::string>&
         }
     }
     return {true, 0, {}};
+}
+
+ChosenFile checkChosenFile(const std::string& path, const std::vector<std::string>& inputs) {
+    const OutputTarget t = inspectOutput(path);
+    if (t.kind == OutputKind::Stream)
+        return {false, "it is a device or FIFO, not a file"};
+    if (const WriteResult usable = checkOutput(path, inputs); !usable.ok)
+        return {false, usable.message};
+    return {t.kind == OutputKind::Regular, {}};
 }
 
 OutputFile::OutputFile(const std::string& path, const std::vector<std::string>& inputs)

@@ -55,9 +55,17 @@ struct OutputTarget {
     std::string refusal() const;
 };
 
-// Looks at a name without opening it (a FIFO cannot block). The one check of Save As and the
-// export for "a file of that name exists".
+// Looks at a name without opening it (a FIFO cannot block).
 OutputTarget inspectOutput(const std::string& path);
+
+// A name chosen in a file dialog (Save As, File › Export, Save as PDF): the one check of "a file
+// of that name exists". A dialog saves files only: a device or FIFO is refused there, as are a
+// folder, a socket and the same file as one of `inputs`.
+struct ChosenFile {
+    bool exists = false; // a regular file is there: ask before replacing it
+    std::string refusal; // why nothing can be saved there; empty when it can
+};
+ChosenFile checkChosenFile(const std::string& path, const std::vector<std::string>& inputs = {});
 
 // Whether `path` can be written: it is not refused by its kind and is not the same file as
 // any of `inputs` (inputs that do not exist are passed over). ok, or the reason; the error is
@@ -123,9 +131,11 @@ void forgetTemporary(int slot);
 // its work on these signals) takes over until it puts this one back.
 void removeTemporariesOnSignals();
 
-// The largest file read whole: above the largest structure file zarn writes (65,535 results
-// of every column, 2,000 nodes and every protocol page: about 30 MB) with room to spare, and
-// far above any settings or language file.
+// The largest file read whole (256 MiB). The largest structure file zarn writes holds 65,535
+// results, each decoded from a record frame of at most 255 bytes, with its tree and protocol
+// pages: tens of megabytes (the largest test document, 65,535 results and 2,000 nodes, is
+// under a quarter of the limit; StructSaveTest checks it). Settings and language files are
+// far smaller.
 inline constexpr uint64_t MaxFileBytes = 256ull << 20;
 
 struct FileBytes {

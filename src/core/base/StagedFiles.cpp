@@ -23,6 +23,16 @@ std::string StagedFiles::target(const std::string& name) const {
     return folder_ + "/" + name;
 }
 
+std::string StagedFiles::named(std::string message) const {
+    for (const auto& e : entries_) {
+        const std::string shown = target(e.name);
+        for (size_t at = 0; (at = message.find(e.staged, at)) != std::string::npos;
+             at += shown.size())
+            message.replace(at, e.staged.size(), shown);
+    }
+    return message;
+}
+
 WriteResult StagedFiles::check(const std::vector<std::string>& names) const {
     for (const auto& name : names) {
         const OutputTarget t = inspectOutput(target(name));

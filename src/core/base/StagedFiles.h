@@ -36,6 +36,9 @@ public:
     std::string stage(const std::string& name);
     // The final path of `name`.
     std::string target(const std::string& name) const;
+    // `message` with every staged path in it replaced by its target's: a message names the
+    // file the user knows, never the hidden one.
+    std::string named(std::string message) const;
 
     // Checks every target again, then renames every staged file over its target, keeping the
     // permission bits of a target that exists; a symbolic link of a target's name is followed.

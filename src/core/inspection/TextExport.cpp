@@ -347,13 +347,14 @@ ExportResult exportToTextFile(const ExportSource& source, ExportFormat format,
             return result;
         const std::string name = withExportExtension(*chosen);
         request.proposedName = name;
-        // A folder, a socket, the structure file itself: nothing to export into.
-        if (const WriteResult usable = checkOutput(name, {structureFile}); !usable.ok) {
-            ui.messageDlg(name + "\r" + texts.text("Error_30") + ": " + usable.message,
+        // A folder, a device, the structure file itself: nothing to export into.
+        const ChosenFile chosenFile = checkChosenFile(name, {structureFile});
+        if (!chosenFile.refusal.empty()) {
+            ui.messageDlg(name + "\r" + texts.text("Error_30") + ": " + chosenFile.refusal,
                           DialogType::Error, {DialogButton::Ok});
             continue;
         }
-        if (inspectOutput(name).kind == OutputKind::Regular) {
+        if (chosenFile.exists) {
             const int answer = ui.messageDlg(
                 name + "\r" + texts.text("AlreadyExists_40") + "\r" + texts.text("ReplaceIt_40"),
                 DialogType::Warning, {DialogButton::Yes, DialogButton::No, DialogButton::Cancel});

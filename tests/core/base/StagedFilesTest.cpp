@@ -89,6 +89,9 @@ TEST(StagedFiles, AnObstacleOfOneTargetReplacesNone) {
         const WriteResult done = staged.commit();
         EXPECT_FALSE(done.ok);
         EXPECT_NE(done.message.find("c.txt: it is a folder"), std::string::npos) << done.message;
+        // A message of a writer that took the staged name names the target.
+        EXPECT_EQ(staged.named("cannot write " + staged.stage("d.txt") + ": full"),
+                  "cannot write " + staged.target("d.txt") + ": full");
     }
     EXPECT_EQ(names(f.dir.path()), (std::set<std::string>{"a.txt", "b.txt", "c.txt", "other.txt"}));
     EXPECT_EQ(f.dir.read("a.txt"), "old a");
