@@ -130,7 +130,7 @@ bool contains(const std::string& text, const std::string& part) {
     return text.find(part) != std::string::npos;
 }
 
-// From an instrument of another data family no record is asked for: an error naming the
+// From an instrument of another data family no record is asked for (no MRE): an error naming the
 // family, and the file is left as it was.
 TEST(ZarnctlReceiveFamily, TypeCodeOneHundredAndFourIsAnErrorAndWritesNothing) {
     SimulatorLink link(InstrumentSimulator({defaultIdentificationPayload(104), {}}));
@@ -140,9 +140,10 @@ TEST(ZarnctlReceiveFamily, TypeCodeOneHundredAndFourIsAnErrorAndWritesNothing) {
     EXPECT_EQ(r.status, 1) << r.output;
     EXPECT_TRUE(contains(r.output, "data family 4")) << r.output;
     EXPECT_FALSE(std::filesystem::exists(file));
-    for (int i = 0; i < 100 && link.commandLog().size() < 3; ++i)
+    for (int i = 0; i < 100 && link.commandLog().size() < 4; ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    EXPECT_EQ(link.commandLog(), (std::vector<std::string>{"MRD", "MWH", "MEX"})) << r.output;
+    EXPECT_EQ(link.commandLog(), (std::vector<std::string>{"MRD", "MWH", "MNU", "MEX"}))
+        << r.output;
 }
 
 std::string fileBytes(const std::string& path) {

@@ -15,6 +15,8 @@ import threading
 import time
 import unittest
 
+from sim_log import commands
+
 ZARNCTL = sys.argv.pop(1)
 ZARN_SIM = sys.argv.pop(1)
 SAMPLES = sys.argv.pop(1)
@@ -49,14 +51,6 @@ def limit_file_size(size):
         signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
         resource.setrlimit(resource.RLIMIT_FSIZE, (size, size))
     return limit
-
-
-def commands(log):
-    try:
-        with open(log) as f:
-            return f.read().split()
-    except FileNotFoundError:
-        return []
 
 
 class Folder(unittest.TestCase):
