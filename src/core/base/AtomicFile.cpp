@@ -287,9 +287,12 @@ WriteResult writeFileAtomically(const std::string& path, std::string_view bytes,
 }
 
 WriteResult probeOutput(const std::string& path, const std::vector<std::string>& inputs) {
+    // A stream is not opened: a reader of a FIFO would take the probe's close for the end.
+    if (WriteResult usable = checkOutput(path, inputs);
+        !usable.ok || inspectOutput(path).kind == OutputKind::Stream)
+        return usable;
     OutputFile probe(path, inputs);
-    const OutputTarget t = inspectOutput(path);
-    if (!probe.ok() || t.kind == OutputKind::Stream)
+    if (!probe.ok())
         return probe.result();
     // Space for a first part of the file; the probe is then dropped, never renamed.
     constexpr size_t ProbeBytes = 64 * 1024;

@@ -110,8 +110,8 @@ WriteResult writeFileAtomically(const std::string& path, std::string_view bytes,
 
 // Whether a file can be written as `path` at all, found before any work is done: the target's
 // kind, the same-file rule and, for a file that would be replaced or made, a temporary file of
-// 64 KiB beside it that is written, synced and removed (a read-only, missing or full folder
-// fails here). Nothing of `path` is changed.
+// 64 KiB beside it that is written and removed (a read-only, missing or full folder fails
+// here). A device or FIFO is not opened. Nothing of `path` is changed.
 WriteResult probeOutput(const std::string& path, const std::vector<std::string>& inputs = {});
 
 // Renames `from` (a complete file written by OutputFile) over the regular file or free name

@@ -16,6 +16,7 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <map>
+#include <ostream>
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
@@ -322,6 +323,10 @@ const WriteCase cases[] = {
      Expect::Refused, "terminated", terminateMidWrite},
 };
 
+void PrintTo(const WriteCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class WritePath : public testing::TestWithParam<WriteCase> {};
 
 TEST_P(WritePath, KeepsTheEarlierFileOrReplacesItWholeAndLeavesNoDebris) {
@@ -402,7 +407,14 @@ TEST(WritePath, ProbeFindsAnUnwritableTargetAndChangesNothing) {
     EXPECT_TRUE(probeOutput(dir.file("new.zrn")).ok);
     EXPECT_FALSE(probeOutput(dir.file("missing/new.zrn")).ok);
     EXPECT_FALSE(probeOutput(kept, {kept}).ok);
-    EXPECT_EQ(snapshot(dir.path()), (Snapshot{{"kept.zrn", regular(Earlier)}}));
+    fs::create_directory(dir.file("folder.zrn"));
+    EXPECT_FALSE(probeOutput(dir.file("folder.zrn")).ok);
+    // A FIFO is not opened: its reader would see the probe's close as the end.
+    ASSERT_EQ(::mkfifo(dir.file("fifo").c_str(), 0600), 0);
+    EXPECT_TRUE(probeOutput(dir.file("fifo")).ok);
+    EXPECT_EQ(snapshot(dir.path()), (Snapshot{{"kept.zrn", regular(Earlier)},
+                                              {"folder.zrn", std::to_string(S_IFDIR) + ":"},
+                                              {"fifo", std::to_string(S_IFIFO) + ":"}}));
 }
 
 // --- Reading ---------------------------------------------------------------------------------
@@ -444,6 +456,10 @@ const ReadCase readCases[] = {
     {"Device", [](test::TempDir&) { return std::string("/dev/zero"); }, MaxFileBytes,
      "not a regular file"},
 };
+
+void PrintTo(const ReadCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class ReadRegularFile : public testing::TestWithParam<ReadCase> {};
 
