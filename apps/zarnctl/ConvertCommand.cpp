@@ -2,6 +2,7 @@
 // zarnctl convert FILE -o OUT: reads a structure file and writes it again as version 11.
 #include "Command.h"
 #include "DocumentLoader.h"
+#include "OutputArgument.h"
 
 namespace zarnctl {
 namespace {
@@ -37,6 +38,7 @@ int runConvert(Context& ctx) {
     if (!out || out->empty())
         throw UsageError("the output file is missing (-o OUT)");
     const std::string& in = args.positional[0];
+    checkOutputArgument(*out, {in});
     LoadedDocument doc(ctx);
     // Writing what was not read would replace the content with an empty structure.
     const auto result = doc.readResults(in);
@@ -51,7 +53,7 @@ int runConvert(Context& ctx) {
         return ExitNotWhole;
     }
     if (!doc.document().writeTo(*out))
-        throw CommandError("cannot write " + *out);
+        throw CommandError("cannot write " + *out + ": " + doc.document().writeError());
     return 0;
 }
 
@@ -65,7 +67,9 @@ const RegisterCommand reg{
      "layout), stderr says what would be lost and nothing is written.\n"
      "  --force     write what was read anyway\n"
      "An output that is a symbolic link keeps the link; the file it names is replaced.\n"
-     "Exit status: 0 written, 3 not written as the file was not taken whole, 1 other failures.",
+     "OUT being FILE itself is refused.\n"
+     "Exit status: 0 written, 3 not written as the file was not taken whole, 2 wrong\n"
+     "arguments (OUT is FILE), 1 other failures (the earlier OUT stays as it was).",
      runConvert}};
 
 } // namespace

@@ -71,22 +71,22 @@ DemoOptions parseOptions(const std::vector<std::string>& argv) {
     return o;
 }
 
-// The simulated instrument's serving thread leaves Ctrl-C to the main thread, whose handler
-// asks the reception to stop.
-std::unique_ptr<zarn::SimulatorLink> startInstrument(int records, int baud,
-                                                     const std::string& logPath) {
+// The simulated instrument's serving thread leaves Ctrl-C, SIGTERM and SIGHUP to the main
+// thread, whose handler asks the reception to stop.
+std::unique_ptr<zarn::SimulatorLink> startInstrument(int records, int baud) {
     zarn::SimulatorData data{zarn::defaultIdentificationPayload(), zarn::generatedRecords(records)};
     zarn::SimulatorPacing pacing;
     pacing.baud = baud;
     sigset_t interrupt;
     sigset_t before;
     sigemptyset(&interrupt);
-    sigaddset(&interrupt, SIGINT);
+    for (const int sig : {SIGINT, SIGTERM, SIGHUP})
+        sigaddset(&interrupt, sig);
     pthread_sigmask(SIG_BLOCK, &interrupt, &before);
     std::unique_ptr<zarn::SimulatorLink> link;
     try {
         link = std::make_unique<zarn::SimulatorLink>(zarn::InstrumentSimulator(std::move(data)),
-                                                     pacing, logPath);
+                                                     pacing);
     } catch (...) {
         pthread_sigmask(SIG_SETMASK, &before, nullptr);
         throw;
@@ -142,6 +142,12 @@ int runDemo(Context& ctx) {
 
     const std::string folder = dir.string();
     zarn::StagedFiles staged(folder);
+    // A known obstacle (a folder of one of the names, a read-only folder) stops the run before
+    // the instrument is asked for anything.
+    if (const auto ready = staged.check({"demo.zrn", "demo.txt", "demo.pdf", "demo.log"});
+        !ready.ok)
+        throw CommandError("cannot write into " + folder + ": " + ready.message +
+                           "; nothing was replaced");
     const std::string zrn = staged.stage("demo.zrn");
     const std::string txt = staged.stage("demo.txt");
     const std::string pdf = staged.stage("demo.pdf");
@@ -149,7 +155,7 @@ int runDemo(Context& ctx) {
 
     std::unique_ptr<zarn::SimulatorLink> link;
     try {
-        link = startInstrument(options.records, options.baud, log);
+        link = startInstrument(options.records, options.baud);
     } catch (const std::exception& e) {
         throw CommandError(std::string("cannot start the simulated instrument: ") + e.what());
     }
@@ -164,41 +170,50 @@ int runDemo(Context& ctx) {
     zarn::ResultsReception host(loaded.workspace(), ui);
     const auto out = zarn::receiveResults(port, ui, host);
     link->stop();
+    std::string commandLog;
+    for (const auto& command : link->commandLog())
+        commandLog += command + '\n';
     const size_t commands = link->commandLog().size();
-    link.reset(); // the log is complete and closed
+    link.reset();
     const int status = receptionStatus(out, ui.interrupted());
-    if (status == InterruptedStatus) {
+    if (ui.interrupted()) {
         ctx.err << "zarnctl demo: interrupted; nothing was written\n";
-        return status;
+        return ui.interruptedStatus();
     }
     if (status != 0) {
         ctx.err << "zarnctl demo: " << receivedRecords(out) << " arrived; nothing was written\n";
         return status;
     }
 
-    // The file is written under its staged name, which is nothing to show.
-    loaded.document().setInteraction(&ctx.ui);
+    // The files are written under their staged names, which messages never show.
     if (!loaded.document().writeTo(zrn))
-        throw CommandError("cannot write " + staged.target("demo.zrn"));
+        throw CommandError("cannot write " + staged.target("demo.zrn") + ": " +
+                           loaded.document().writeError());
+    if (const auto written = zarn::writeFileAtomically(log, commandLog); !written.ok)
+        throw CommandError("cannot write " + staged.target("demo.log") + ": " + written.message);
     // The export and the report come from the file as written, as `zarnctl export` and
     // `zarnctl report` make them.
-    if (!ui.interrupted()) {
-        LoadedDocument doc(ctx, options.language);
-        exportStructureFile(doc, zrn, {zarn::ColumnDelimiter::Tab, zarn::RowDelimiter::CrLf}, txt,
-                            ctx.err, "zarnctl demo");
-    }
     int pages = 0;
-    if (!ui.interrupted()) {
-        LoadedDocument doc(ctx, options.language);
-        ReportJob job;
-        job.file = zrn;
-        job.pdf = pdf;
-        job.title = staged.target("demo.zrn");
-        pages = runReportJob(doc, job, ctx.ui).count;
+    try {
+        if (!ui.interrupted()) {
+            LoadedDocument doc(ctx, options.language);
+            exportStructureFile(doc, zrn, {zarn::ColumnDelimiter::Tab, zarn::RowDelimiter::CrLf},
+                                txt, ctx.err, "zarnctl demo");
+        }
+        if (!ui.interrupted()) {
+            LoadedDocument doc(ctx, options.language);
+            ReportJob job;
+            job.file = zrn;
+            job.pdf = pdf;
+            job.title = staged.target("demo.zrn");
+            pages = runReportJob(doc, job, ctx.ui).count;
+        }
+    } catch (const CommandError& e) {
+        throw CommandError(staged.named(e.what()));
     }
     if (ui.interrupted()) {
         ctx.err << "zarnctl demo: interrupted; nothing was written\n";
-        return InterruptedStatus;
+        return ui.interruptedStatus();
     }
     if (const auto done = staged.commit(); !done.ok)
         throw CommandError("cannot write into " + folder + ": " + done.message);
@@ -234,8 +249,12 @@ const RegisterCommand reg{
      "  demo.pdf  the report of the first block, as `report` composes it\n"
      "  demo.log  the commands the instrument received, one a line\n"
      "The four files replace earlier ones of these names together, once all are complete;\n"
-     "other files in DIR are left alone. Then it prints each file with its size, and how to\n"
-     "open the structure file in zarn.\n"
+     "other files in DIR are left alone. Every target is checked before the instrument is\n"
+     "asked for anything and again before the first file is replaced: a folder of one of\n"
+     "the names, a device, or a folder that cannot be written stops the run with nothing\n"
+     "replaced. Not guaranteed: the four renames are one after the other, so a failure of\n"
+     "the system between two of them can leave some files new and some old. Then it prints\n"
+     "each file with its size, and how to open the structure file in zarn.\n"
      "  --records N   results the instrument holds, 1 to 65535 (default 200)\n"
      "  --language N  the language the files are written in, numbered from 1 as in the\n"
      "                Select Language dialog (LNG_MAIN.INI); the language stored in\n"
@@ -245,9 +264,10 @@ const RegisterCommand reg{
      "                the pseudo-terminal carries it)\n"
      "On a terminal a progress line shows the records received; elsewhere nothing is shown\n"
      "until the files are written.\n"
-     "Exit status: 0 written; 130 interrupted by Ctrl-C (nothing is written, earlier files\n"
-     "stay as they were); 2 wrong arguments; 3, 4 or 5 the reception failed, as for\n"
-     "`receive` (nothing is written); 1 other failures (DIR cannot be made or written).",
+     "Exit status: 0 written; 130 interrupted by Ctrl-C, 143 by SIGTERM, 129 by SIGHUP\n"
+     "(nothing is written, earlier files stay as they were, no temporary file is left);\n"
+     "2 wrong arguments; 3, 4 or 5 the reception failed, as for `receive` (nothing is\n"
+     "written); 1 other failures (DIR cannot be made or written; nothing is replaced).",
      runDemo}};
 
 } // namespace

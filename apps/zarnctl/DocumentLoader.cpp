@@ -4,7 +4,6 @@
 #include "core/lang/TextEncoding.h"
 
 #include <algorithm>
-#include <filesystem>
 
 namespace zarnctl {
 
@@ -41,21 +40,24 @@ LoadedDocument::LoadedDocument(Context& ctx, std::optional<int> language)
 }
 
 zarn::StructureReadResult LoadedDocument::read(const std::string& path) {
-    if (!std::filesystem::is_regular_file(path))
-        throw CommandError("cannot read " + path);
     auto& ws = workspace();
     auto result =
         zarn::readStructureFile(path, document().parts(), {nullptr, &ws.texts(), nullptr});
     if (!result.opened)
-        throw CommandError("cannot read " + path);
+        throw CommandError("cannot read " + path + ": " + result.readError);
     document().takeFamilyCode(result);
     return result;
 }
 
-zarn::StructureReadResult LoadedDocument::readResults(const std::string& path) {
+zarn::StructureReadResult LoadedDocument::readStructure(const std::string& path) {
     auto result = read(path);
     if (!result.version)
         throw CommandError(path + " is not a structure file");
+    return result;
+}
+
+zarn::StructureReadResult LoadedDocument::readResults(const std::string& path) {
+    auto result = readStructure(path);
     if (!result.productFamily())
         throw CommandError(path + " holds results of data family " + std::to_string(result.family) +
                            ", which this program does not read");

@@ -22,10 +22,14 @@ public:
     // UsageError.
     explicit LoadedDocument(Context& ctx, std::optional<int> language = std::nullopt);
 
-    // Reads the structure file; a file that cannot be read is a CommandError.
+    // Reads the structure file; a file that cannot be read is a CommandError naming why
+    // (missing, a folder, permission denied, too large).
     zarn::StructureReadResult read(const std::string& path);
-    // As read(), for commands that write what they read: a file that is no structure file, or
-    // holds results of another family, is a CommandError.
+    // As read(), for commands that show what they read: a file that is no structure file is a
+    // CommandError saying so.
+    zarn::StructureReadResult readStructure(const std::string& path);
+    // As readStructure(), for commands that write what they read: a file that holds results of
+    // another family is a CommandError, too.
     zarn::StructureReadResult readResults(const std::string& path);
 
     zarn::ProgramSession& session() { return session_; }

@@ -3,6 +3,7 @@
 // structure file, as File › Export writes it.
 #include "Command.h"
 #include "ExportFile.h"
+#include "OutputArgument.h"
 
 namespace zarnctl {
 namespace {
@@ -38,6 +39,7 @@ int runExport(Context& ctx) {
     const zarn::ExportFormat format{choose(args, "--col", columns, zarn::ColumnDelimiter::Tab),
                                     choose(args, "--row", rows, zarn::RowDelimiter::CrLf)};
 
+    checkOutputArgument(*out, {args.positional[0]});
     LoadedDocument doc(ctx);
     exportStructureFile(doc, args.positional[0], format, *out, ctx.err, "zarnctl export");
     return 0;
@@ -47,9 +49,12 @@ const RegisterCommand reg{
     {"export", "FILE -o OUT [--col tab|semicolon] [--row crlf|cr|lf]",
      "Writes the text export of a structure file, as File > Export does: heading, tree,\n"
      "numbered result lines and the protocol's measurement tables. Columns are separated by\n"
-     "TAB (default) or \";\", lines end in CR LF (default), CR or LF. OUT is written as named.\n"
-     "Exit status: 0 written, 2 wrong arguments, 1 other failures (FILE cannot be read or\n"
-     "is no structure file of this program, OUT cannot be written).",
+     "TAB (default) or \";\", lines end in CR LF (default), CR or LF. OUT is replaced whole\n"
+     "only once complete (a link is written through); a device or FIFO such as /dev/stdout\n"
+     "is written into; a folder, or OUT being FILE itself, is refused.\n"
+     "Exit status: 0 written, 2 wrong arguments (OUT is FILE), 1 other failures (FILE\n"
+     "cannot be read or is no structure file of this program, OUT cannot be written: the\n"
+     "earlier OUT stays as it was).",
      runExport}};
 
 } // namespace

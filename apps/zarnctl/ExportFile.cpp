@@ -18,7 +18,7 @@ void exportStructureFile(LoadedDocument& doc, const std::string& file, zarn::Exp
     const zarn::ExportSource source{
         ws.tree(),  ws.results(), structure.heading(), structure.protocol(),
         ws.texts(), ws.namef(),   doc.codePage()};
-    const zarn::WriteResult written = zarn::writeTextExport(source, format, out);
+    const zarn::WriteResult written = zarn::writeTextExport(source, format, out, {file});
     if (!written.ok)
         throw CommandError("cannot write " + out + ": " + written.message);
 }

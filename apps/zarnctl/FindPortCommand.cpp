@@ -24,7 +24,7 @@ int runFindPort(Context& ctx) {
     const auto current = loaded.session().portChoice();
     const auto r = zarn::autoFind(port, current, zarn::instrumentProbe(), ui, options);
     if (ui.interrupted())
-        return InterruptedStatus;
+        return ui.interruptedStatus();
     if (!r.found)
         return 1;
     const std::string& path = map.pathOf(r.selection.portIndex + 1);

@@ -25,7 +25,7 @@ int runIdentify(Context& ctx) {
         return 1;
     }
     if (ui.interrupted())
-        return InterruptedStatus;
+        return ui.interruptedStatus();
     if (!out.entered || !out.data) {
         ctx.err << "zarnctl identify: the instrument did not enter transfer mode\n";
         return 4;

@@ -3,6 +3,7 @@
 
 #include "core/base/IniFile.h"
 
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <csignal>
@@ -13,8 +14,14 @@ namespace zarnctl {
 namespace {
 
 std::atomic<int> interrupts{0};
+std::atomic<int> lastSignal{SIGINT};
 
-extern "C" void onInterrupt(int) {
+// Ctrl-C, SIGTERM and SIGHUP all cancel: the instrument is left properly and the command's
+// own files are tidied up by the usual paths.
+constexpr std::array<int, 3> CancelSignals{SIGINT, SIGTERM, SIGHUP};
+
+extern "C" void onInterrupt(int sig) {
+    lastSignal.store(sig);
     interrupts.fetch_add(1);
 }
 
@@ -32,15 +39,18 @@ InstrumentInteraction::InstrumentInteraction(std::ostream& err, int retries, Pip
     : TerminalInteraction(err), err_(err), retriesLeft_(retries), tty_(::isatty(2) == 1),
       pipedLines_(piped == PipedProgress::Lines) {
     interrupts = 0;
+    lastSignal = SIGINT;
     struct sigaction sa {};
     sa.sa_handler = onInterrupt;
     sigemptyset(&sa.sa_mask);
-    ::sigaction(SIGINT, &sa, nullptr);
+    for (size_t i = 0; i < CancelSignals.size(); ++i)
+        ::sigaction(CancelSignals[i], &sa, &before_[i]);
 }
 
 InstrumentInteraction::~InstrumentInteraction() {
     endBarLine();
-    std::signal(SIGINT, SIG_DFL);
+    for (size_t i = 0; i < CancelSignals.size(); ++i)
+        ::sigaction(CancelSignals[i], &before_[i], nullptr);
 }
 
 int InstrumentInteraction::messageDlg(std::string_view message, zarn::DialogType type,
@@ -124,6 +134,10 @@ void InstrumentInteraction::clearCancel() {
 
 bool InstrumentInteraction::interrupted() const {
     return interrupts.load() > 0;
+}
+
+int InstrumentInteraction::interruptedStatus() const {
+    return 128 + lastSignal.load();
 }
 
 void InstrumentInteraction::drawBar() {

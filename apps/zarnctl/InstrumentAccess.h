@@ -12,7 +12,9 @@
 #include "core/instrument/InstrumentCommands.h"
 #include "core/session/ProgramSession.h"
 
+#include <array>
 #include <chrono>
+#include <csignal>
 #include <string>
 
 namespace zarnctl {
@@ -42,8 +44,10 @@ public:
     bool cancelRequested() const override;
     void clearCancel() override;
 
-    // Whether Ctrl-C was pressed during the run (the exit status says so).
+    // Whether Ctrl-C was pressed (or SIGTERM or SIGHUP came) during the run.
     bool interrupted() const;
+    // The exit status of an interrupted run: 128 and the signal's number (130 for Ctrl-C).
+    int interruptedStatus() const;
 
 private:
     void endBarLine();
@@ -61,10 +65,11 @@ private:
     int total_ = 0;
     std::chrono::steady_clock::time_point drawnAt_{};
     bool commandBegun_ = false;
-    int clearedAt_ = 0; // Ctrl-C presses before the last clear
+    int clearedAt_ = 0;                        // Ctrl-C presses before the last clear
+    std::array<struct sigaction, 3> before_{}; // the handlers put back at the end
 };
 
-// The exit status of a run that Ctrl-C ended early.
+// The exit status of a run that Ctrl-C ended early (see interruptedStatus() for the others).
 inline constexpr int InterruptedStatus = 130;
 // --retries: more answers of "try again" than anybody waits for.
 inline constexpr int MaxRetries = 10000;

@@ -2,11 +2,56 @@
 // zarnctl receive: Receive Results from an instrument into a structure file.
 #include "DocumentLoader.h"
 #include "InstrumentAccess.h"
+#include "core/base/AtomicFile.h"
 #include "core/instrument/ResultsReception.h"
+
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
 
 namespace zarnctl {
 
 namespace {
+
+namespace fs = std::filesystem;
+
+// The user's data folder: $XDG_DATA_HOME/zarn, else ~/.local/share/zarn; empty when neither
+// is known.
+fs::path userDataFolder() {
+    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg == '/')
+        return fs::path(xdg) / "zarn";
+    if (const char* home = std::getenv("HOME"); home && *home == '/')
+        return fs::path(home) / ".local/share/zarn";
+    return {};
+}
+
+// Records that could not be saved as asked are kept in a file of their own: beside the target,
+// else in the user's data folder. Its name, or nothing when both failed.
+std::optional<std::string> saveRecovery(zarn::StructureDocument& document,
+                                        const std::string& output) {
+    char stamp[32] = "";
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    if (::localtime_r(&now, &local))
+        std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
+    const fs::path target(output);
+    const std::string name =
+        target.stem().string() + "-recovered-" + stamp + target.extension().string();
+    std::vector<fs::path> folders{target.parent_path().empty() ? fs::path(".")
+                                                               : target.parent_path()};
+    if (const fs::path data = userDataFolder(); !data.empty())
+        folders.push_back(data);
+    for (const auto& folder : folders) {
+        // Only the data folder is made; a target folder that went away stays away.
+        std::error_code ec;
+        if (folder != folders.front())
+            fs::create_directories(folder, ec);
+        const std::string path = (folder / name).string();
+        if (zarn::inspectOutput(path).kind == zarn::OutputKind::Absent && document.writeFile(path))
+            return path;
+    }
+    return std::nullopt;
+}
 
 int runReceive(Context& ctx) {
     const auto args = parseArgs(ctx.args, {}, {"--port", "--baud", "--retries", "-o"});
@@ -16,6 +61,10 @@ int runReceive(Context& ctx) {
     if (!args.positional.empty())
         throw UsageError("unexpected argument " + args.positional.front());
     const int retries = retriesOption(args);
+    // A target that cannot be written is found before the instrument is asked for anything.
+    if (const auto probe = zarn::probeOutput(*output); !probe.ok)
+        throw CommandError("cannot write " + *output + ": " + probe.message +
+                           "; nothing was asked of the instrument");
     zarn::TVaComm port;
     InstrumentInteraction ui(ctx.err, retries);
     Context quiet{ctx.paths, ctx.args, ctx.out, ctx.err, ui};
@@ -28,23 +77,51 @@ int runReceive(Context& ctx) {
 
     zarn::ResultsReception host(ws, ui);
     const auto out = zarn::receiveResults(port, ui, host);
-    const int status = receptionStatus(out, ui.interrupted());
+    int status = receptionStatus(out, ui.interrupted());
+    if (status == InterruptedStatus)
+        status = ui.interruptedStatus();
     using Status = zarn::ReceiveOutcome::Status;
     switch (out.status) {
     case Status::PortNotOpened:
     case Status::Declined:
         return status;
     case Status::NotEntered:
-        if (status != InterruptedStatus)
+        if (!ui.interrupted())
             ctx.err << "zarnctl receive: the instrument did not enter transfer mode\n";
         return status;
     default:
         break;
     }
-    if (!loaded.document().writeTo(*output))
-        throw CommandError("cannot write " + *output);
+    if (!out.identified && !ui.interrupted()) {
+        ctx.err << "zarnctl receive: the instrument's identification did not arrive whole; "
+                << *output << " is left as it was\n";
+        return status == 0 ? 1 : status;
+    }
+    if (out.identified && !out.familyMatches) {
+        ctx.err << "zarnctl receive: the instrument holds results of data family " << out.familyCode
+                << ", which this program does not read; " << *output << " is left as it was\n";
+        return 1;
+    }
+    if (out.received == 0) {
+        ctx.err << "zarnctl receive: no record was received";
+        if (out.count == 0 && status == 0)
+            ctx.err << " (the instrument holds none)";
+        ctx.err << "; " << *output << " is left as it was\n";
+        return status;
+    }
+    auto& document = loaded.document();
+    if (!document.writeTo(*output)) {
+        ctx.err << "zarnctl receive: cannot write " << *output << ": " << document.writeError()
+                << '\n';
+        if (const auto kept = saveRecovery(document, *output))
+            ctx.err << "zarnctl receive: the " << out.received << " records are kept in " << *kept
+                    << '\n';
+        else
+            ctx.err << "zarnctl receive: the records could not be kept anywhere\n";
+        return 1;
+    }
     ctx.err << "zarnctl receive: " << receivedRecords(out) << " in " << *output << '\n';
-    if (status == InterruptedStatus)
+    if (ui.interrupted())
         ctx.err << "zarnctl receive: interrupted; the records that came are kept\n";
     else if (status == 5)
         ctx.err << "zarnctl receive: the device went away; the records that came are kept\n";
@@ -57,10 +134,17 @@ const RegisterCommand reg{
      "  --port      COM1..COM16 (see the PORTS section of ZARN.INI) or a device path\n"
      "  --baud      line speed (default: the COM choice of ZARN.INI, else 9600)\n"
      "  --retries   answer the instrument-not-answering question N times with \"try again\"\n"
+     "FILE is checked before anything is asked of the instrument (a folder, a read-only or\n"
+     "full folder is an error at once). When no record arrives, FILE is left as it was.\n"
+     "When FILE cannot be written at the end, the records are kept in FILE's folder or in\n"
+     "the user's data folder ($XDG_DATA_HOME/zarn) as NAME-recovered-DATE-TIME.zrn, and\n"
+     "its name is printed.\n"
      "Exit status: 0 all records arrived, 3 records missing (the file holds what came),\n"
      "4 transfer mode not entered, 5 the device went away (the file holds what came),\n"
-     "130 interrupted by Ctrl-C (the file holds what came), 2 wrong arguments,\n"
-     "1 other failures. Ctrl-C cancels and still leaves the instrument's transfer mode.",
+     "130 interrupted by Ctrl-C, 143 by SIGTERM, 129 by SIGHUP (the file holds what came),\n"
+     "2 wrong arguments, 1 other failures (the identification failed, results of another\n"
+     "data family, FILE cannot be written). Ctrl-C, SIGTERM and SIGHUP cancel and still\n"
+     "leave the instrument's transfer mode.",
      runReceive}};
 
 } // namespace

@@ -2,6 +2,7 @@
 // zarnctl report: the results report of one node, composed exactly as the print preview does,
 // written as PDF or sent to a printer queue. Runs without a display.
 #include "Command.h"
+#include "OutputArgument.h"
 #include "ReportFile.h"
 
 #include <charconv>
@@ -71,6 +72,8 @@ int runReport(Context& ctx) {
     job.printer = printerName;
     job.copies = copies;
     job.collate = !args.has("--no-collate");
+    if (output)
+        checkOutputArgument(*output, {job.file});
     LoadedDocument doc(ctx);
     const ReportDone done = runReportJob(doc, job, ctx.ui);
     if (output)

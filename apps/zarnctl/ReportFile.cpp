@@ -66,7 +66,7 @@ void setOrientation(TPagePrinter& prn, bool landscape) {
 ReportDone runReportJob(LoadedDocument& doc, const ReportJob& job, UserInteraction& ui) {
     // The settings give the heading and comments a file does not carry.
     doc.document().loadPrintoutSettings();
-    doc.read(job.file);
+    doc.readStructure(job.file);
     Workspace& ws = doc.workspace();
     const NodeHandle node = nodeAtPath(ws.tree(), job.node);
 

@@ -193,6 +193,11 @@ int runShow(Context& ctx) {
         ctx.out << documentJson(doc, result).dump(2) << '\n';
     else
         printSummary(doc, ctx.out, args.positional[0], result);
+    // What the reader saw is printed all the same; the status says it was no structure file.
+    if (!result.version) {
+        ctx.err << "zarnctl show: " << args.positional[0] << " is not a structure file\n";
+        return 1;
+    }
     return 0;
 }
 

@@ -74,7 +74,7 @@ int runView(Context& ctx) {
     if (args.positional.size() != 1)
         throw UsageError("expected one FILE");
     LoadedDocument doc(ctx);
-    doc.read(args.positional[0]);
+    doc.readStructure(args.positional[0]);
     auto& ws = doc.workspace();
     const NodeHandle node = nodeAtPath(ws.tree(), args.value("--node").value_or("1"));
     const auto content = ws.resultsView(node);

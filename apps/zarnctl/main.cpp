@@ -2,6 +2,7 @@
 // zarnctl: structure files and the instrument from the command line.
 #include "Command.h"
 #include "TerminalInteraction.h"
+#include "core/base/AtomicFile.h"
 
 #include <filesystem>
 #include <iostream>
@@ -78,6 +79,9 @@ void printHelpUsage(std::ostream& os) {
 } // namespace
 
 int main(int argc, char** argv) {
+    // A command ended by a signal leaves none of its temporary files; the instrument commands
+    // take these signals over while they talk to the instrument.
+    zarn::removeTemporariesOnSignals();
     std::vector<std::string> args(argv + 1, argv + argc);
     std::optional<std::string> programDir;
     std::vector<std::string> rest;

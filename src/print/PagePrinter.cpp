@@ -3,9 +3,6 @@
 
 #include "core/base/UserInteraction.h"
 
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPrinter>
@@ -13,8 +10,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <filesystem>
-#include <system_error>
 
 namespace zarn {
 
@@ -558,65 +553,6 @@ bool TPagePrinter::print(PrintTarget& target, UserInteraction* interaction) {
         throw;
     }
     return true;
-}
-
-void TPagePrinter::writePdf(const QString& fileName) {
-    if (printing_)
-        endDoc();
-    const PrinterGeometry g = geometry();
-    const QFileInfo info(fileName);
-    // Written beside the target and renamed over it, so a failed write keeps the old file.
-    const QString partName =
-        info.absoluteDir().filePath(QStringLiteral(".%1.part").arg(info.fileName()));
-
-    {
-        QPrinter pdf(QPrinter::HighResolution);
-        pdf.setOutputFormat(QPrinter::PdfFormat);
-        pdf.setOutputFileName(partName);
-        pdf.setResolution(g.dpiX);
-        pdf.setFullPage(true);
-        pdf.setCreator(QStringLiteral("zarn"));
-        pdf.setDocName(title_);
-        const bool landscape = g.paperWidth > g.paperHeight;
-        const double shortSide =
-            std::min(g.paperWidth / double(g.dpiX), g.paperHeight / double(g.dpiY));
-        const double longSide =
-            std::max(g.paperWidth / double(g.dpiX), g.paperHeight / double(g.dpiY));
-        const QPageSize size(QSizeF(shortSide, longSide), QPageSize::Inch, QString(),
-                             QPageSize::FuzzyMatch);
-        pdf.setPageLayout(QPageLayout(size,
-                                      landscape ? QPageLayout::Landscape : QPageLayout::Portrait,
-                                      QMarginsF(0, 0, 0, 0)));
-        QPainter painter;
-        if (!painter.begin(&pdf))
-            throw EPagePrinter("Unable to write " + fileName.toStdString());
-        // The recordings start at the printable area's corner.
-        const double scaleX = double(pdf.logicalDpiX()) / g.dpiX;
-        const double scaleY = double(pdf.logicalDpiY()) / g.dpiY;
-        for (int p = 1; p <= pageCount(); ++p) {
-            if (p > 1 && !pdf.newPage()) {
-                painter.end();
-                QFile::remove(partName);
-                throw EPagePrinter("Unable to write " + fileName.toStdString());
-            }
-            painter.save();
-            painter.scale(scaleX, scaleY);
-            painter.translate(g.offsetX, g.offsetY);
-            playRecording(painter, *pages_[static_cast<size_t>(p - 1)]);
-            painter.restore();
-        }
-        if (!painter.end() || pdf.printerState() == QPrinter::Error) {
-            QFile::remove(partName);
-            throw EPagePrinter("Unable to write " + fileName.toStdString());
-        }
-    }
-    std::error_code ec;
-    std::filesystem::rename(QFile::encodeName(partName).toStdString(),
-                            QFile::encodeName(fileName).toStdString(), ec);
-    if (ec) {
-        QFile::remove(partName);
-        throw EPagePrinter("Unable to write " + fileName.toStdString() + ": " + ec.message());
-    }
 }
 
 } // namespace zarn

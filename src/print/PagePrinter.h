@@ -237,9 +237,6 @@ public:
     bool print(PrintTarget& target, UserInteraction* interaction = nullptr);
     // Asks a running print to stop at the next page.
     void requestCancel() { cancelRequested_ = true; }
-    // Writes every page to a PDF file at the document's resolution and paper size;
-    // EPagePrinter with the reason on failure.
-    void writePdf(const QString& fileName);
 
 signals:
     // The shown page changed (endDoc, showPage): the view scrolls and repaints.

@@ -1,25 +1,18 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "print/PdfPrintTarget.h"
 
-#include <QDir>
+#include "core/base/AtomicFile.h"
+
 #include <QFile>
-#include <QFileInfo>
-#include <QImage>
 #include <QPageLayout>
 #include <algorithm>
-#include <cstdio>
-#include <filesystem>
 
 namespace zarn {
 
 PdfPrintTarget::PdfPrintTarget(const QString& fileName, const PrinterGeometry& g)
-    : fileName_(fileName), g_(g), pdf_(QPrinter::HighResolution) {
-    const QFileInfo info(fileName);
-    partName_ = info.absoluteDir().filePath(QStringLiteral(".%1.part").arg(info.fileName()));
-    pdf_.setOutputFormat(QPrinter::PdfFormat);
-    pdf_.setOutputFileName(partName_);
+    : fileName_(fileName), g_(g), pdf_(&bytes_) {
+    bytes_.open(QIODevice::WriteOnly);
     pdf_.setResolution(g.dpiX);
-    pdf_.setFullPage(true);
     pdf_.setCreator(QStringLiteral("zarn"));
     const double w = g.paperWidth / double(g.dpiX);
     const double h = g.paperHeight / double(g.dpiY);
@@ -32,14 +25,12 @@ PdfPrintTarget::PdfPrintTarget(const QString& fileName, const PrinterGeometry& g
 PdfPrintTarget::~PdfPrintTarget() {
     if (painter_.isActive())
         painter_.end();
-    if (!done_)
-        QFile::remove(partName_);
 }
 
 void PdfPrintTarget::beginJob(const QString& title) {
-    pdf_.setDocName(title);
+    pdf_.setTitle(title);
     if (!painter_.begin(&pdf_))
-        throw EPagePrinter("Unable to write " + fileName_.toStdString());
+        throw EPagePrinter("cannot write " + fileName_.toStdString() + ": the PDF was not begun");
 }
 
 void PdfPrintTarget::drawPage(const PageRecording& page) {
@@ -53,18 +44,18 @@ void PdfPrintTarget::drawPage(const PageRecording& page) {
 
 void PdfPrintTarget::newPage() {
     if (!pdf_.newPage())
-        throw EPagePrinter("Unable to write " + fileName_.toStdString());
+        throw EPagePrinter("cannot write " + fileName_.toStdString() + ": no new page");
 }
 
 void PdfPrintTarget::endJob() {
-    if (!painter_.end() || pdf_.printerState() == QPrinter::Error)
-        throw EPagePrinter("Unable to write " + fileName_.toStdString());
-    std::error_code ec;
-    std::filesystem::rename(QFile::encodeName(partName_).toStdString(),
-                            QFile::encodeName(fileName_).toStdString(), ec);
-    if (ec)
-        throw EPagePrinter("Unable to write " + fileName_.toStdString() + ": " + ec.message());
-    done_ = true;
+    if (!painter_.end())
+        throw EPagePrinter("cannot write " + fileName_.toStdString() + ": the PDF was not ended");
+    const QByteArray& pdf = bytes_.data();
+    const WriteResult written =
+        writeFileAtomically(QFile::encodeName(fileName_).toStdString(),
+                            std::string_view(pdf.constData(), static_cast<size_t>(pdf.size())));
+    if (!written.ok)
+        throw EPagePrinter("cannot write " + fileName_.toStdString() + ": " + written.message);
 }
 
 void PdfPrintTarget::abortJob() {

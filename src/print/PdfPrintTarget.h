@@ -1,13 +1,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // A PDF file as a print job: the page printer's Print sends its page range to it, at the
-// document's resolution and paper size. The file is written beside the target and renamed over
-// it at the end, so a failed write keeps the old file.
+// document's resolution and paper size. The PDF is made in memory and written at the end by
+// the one write path (core/base/AtomicFile.h): a failed write keeps the old file byte for byte,
+// a link is written through, a device or FIFO is written into, a folder is refused.
 #pragma once
 
 #include "print/PagePrinter.h"
 
+#include <QBuffer>
 #include <QPainter>
-#include <QPrinter>
+#include <QPdfWriter>
 #include <string>
 
 namespace zarn {
@@ -28,11 +30,10 @@ public:
 
 private:
     QString fileName_;
-    QString partName_;
     PrinterGeometry g_;
-    QPrinter pdf_;
+    QBuffer bytes_;
+    QPdfWriter pdf_;
     QPainter painter_;
-    bool done_ = false;
 };
 
 // Writes pages `from` … `to` of the document (0: the first, the last) as a PDF file; the page

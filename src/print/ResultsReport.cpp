@@ -5,9 +5,9 @@
 #include "core/grid/CellMarkup.h"
 #include "core/grid/StringGridData.h"
 #include "core/lang/TextEncoding.h"
+#include "core/structfile/StructFile.h"
 #include "print/PagePrinter.h"
 
-#include <QFile>
 #include <QFontMetrics>
 #include <QPolygon>
 #include <algorithm>
@@ -188,7 +188,13 @@ void ResultsReport::compose(const ReportContent& content, UserInteraction* ui) {
     logo_.reset();
     if (content.heading.logoMode() == 1) {
         const std::string& path = content.heading.text(PrintoutHeading::Logo);
-        QImage image(QFile::decodeName(QByteArray::fromStdString(path)));
+        // The path comes with any structure file: only a regular file under the picture
+        // limit is read, looked at before it is opened, so a FIFO or a device cannot stop the
+        // report. Anything else gives no logo, as a missing file does.
+        QImage image;
+        if (const auto bytes = readPictureFile(path))
+            image.loadFromData(reinterpret_cast<const uchar*>(bytes->data()),
+                               static_cast<int>(bytes->size()));
         const int h = prn_.unitsToPixelsY(12);
         if (!image.isNull() && image.height() > 0 && h > 0) {
             const double w = std::round(double(image.width()) * h / image.height());

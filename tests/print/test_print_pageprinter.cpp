@@ -2,9 +2,11 @@
 // TPagePrinter without a printer job: geometry, margins, the document, page ranges, copies
 // and collation through a target that records what a printer would get, and PDF output.
 #include "PrintTestSupport.h"
+#include "print/PdfPrintTarget.h"
 #include "support/ScriptedInteraction.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QFontMetrics>
 #include <QImage>
 #include <QPrinter>
@@ -479,7 +481,7 @@ TEST_F(PagePrinterTest, PdfHasEveryPageWithItsTexts) {
     test::drawTextPages(printer, 3);
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("report.pdf"));
-    printer.writePdf(path);
+    writePdfPages(printer, path);
     QString error;
     EXPECT_EQ(test::pdfPageCount(path, &error), 3) << error.toStdString();
     const test::ToolRun info = test::runTool(test::popplerTool("ZARN_PDFINFO", "pdfinfo"), {path});
@@ -492,21 +494,29 @@ TEST_F(PagePrinterTest, PdfHasEveryPageWithItsTexts) {
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 1);
 }
 
-TEST_F(PagePrinterTest, PdfToAnUnwritablePlaceFailsAndKeepsTheOldFile) {
+TEST_F(PagePrinterTest, PdfToAnUnwritablePlaceFailsNamingTheTargetAndLeavesNothing) {
     recordPages(1);
-    EXPECT_THROW(printer.writePdf(QStringLiteral("/nonexistent-dir/report.pdf")), EPagePrinter);
-
     QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("report.pdf"));
-    QFile old(path);
-    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
-    old.write("old report");
-    old.close();
-    // A folder where the temporary file would go makes the write fail.
-    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral(".report.pdf.part")));
-    EXPECT_THROW(printer.writePdf(path), EPagePrinter);
-    ASSERT_TRUE(old.open(QIODevice::ReadOnly));
-    EXPECT_EQ(old.readAll(), QByteArray("old report"));
+    struct Case {
+        QString target;
+        const char* reason;
+    } cases[] = {{dir.filePath(QStringLiteral("missing/report.pdf")), "No such file or directory"},
+                 {dir.filePath(QStringLiteral("folder.pdf")), "it is a folder"}};
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("folder.pdf")));
+    for (const auto& c : cases) {
+        try {
+            writePdfPages(printer, c.target);
+            ADD_FAILURE() << c.target.toStdString() << " was written";
+        } catch (const EPagePrinter& e) {
+            const std::string message = e.what();
+            EXPECT_NE(message.find(c.target.toStdString()), std::string::npos) << message;
+            EXPECT_NE(message.find(c.reason), std::string::npos) << message;
+            EXPECT_EQ(message.find(".tmp"), std::string::npos) << message;
+        }
+    }
+    EXPECT_TRUE(QFileInfo(dir.filePath(QStringLiteral("folder.pdf"))).isDir());
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList{QStringLiteral("folder.pdf")});
 }
 
 } // namespace

@@ -4,16 +4,20 @@
 // replaying them onto a recording paint engine.
 #include "ReportRecorder.h"
 #include "core/grid/StringGridData.h"
+#include "core/structfile/StructFile.h"
 #include "print/PagePrinter.h"
 #include "print/PdfPrintTarget.h"
 #include "print/ResultsReport.h"
 #include "support/ScriptedInteraction.h"
 
+#include <QDir>
+#include <QFile>
 #include <QImage>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <sys/stat.h>
 
 using namespace zarn;
 using namespace zarn::test;
@@ -282,6 +286,41 @@ private slots:
         view.content.heading.setLogoMode(0);
         ResultsReport(prn_).compose(view.content);
         QVERIFY(drawnPage(prn_, 1).has(QStringLiteral("OPERATOR-LINE")));
+    }
+
+    // The logo's path comes with any structure file: only a regular file under the picture
+    // limit is read. A FIFO (which would block the open), a folder, a device or a file over
+    // the limit gives no logo, as a missing file does, and the report is composed.
+    void logoOnlyFromARegularFile_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("fifo") << QStringLiteral("fifo");
+        QTest::newRow("folder") << QStringLiteral("folder");
+        QTest::newRow("device") << QStringLiteral("device");
+        QTest::newRow("over the limit") << QStringLiteral("large");
+    }
+    void logoOnlyFromARegularFile() {
+        QFETCH(QString, kind);
+        QTemporaryDir dir;
+        QString logo = dir.filePath(QStringLiteral("logo.png"));
+        if (kind == QStringLiteral("fifo")) {
+            QCOMPARE(::mkfifo(QFile::encodeName(logo).constData(), 0600), 0);
+        } else if (kind == QStringLiteral("folder")) {
+            QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("logo.png")));
+        } else if (kind == QStringLiteral("device")) {
+            logo = QStringLiteral("/dev/zero");
+        } else {
+            QImage image(80, 40, QImage::Format_RGB32);
+            image.fill(Qt::red);
+            QVERIFY(image.save(logo));
+            QFile grown(logo);
+            QVERIFY(grown.resize(qint64(structfile::MaxPictureBytes) + 1));
+        }
+        View view(1);
+        view.content.heading.setText(PrintoutHeading::Op1, "OPERATOR-LINE");
+        view.content.heading.setText(PrintoutHeading::Logo, logo.toStdString());
+        view.content.heading.setLogoMode(1);
+        ResultsReport(prn_).compose(view.content);
+        QCOMPARE(drawnPage(prn_, 1).images, 0);
     }
 
     // The PDF holds the pages as composed: their texts at their places, and only the range.

@@ -2,11 +2,11 @@
 #include "core/app/DocumentState.h"
 
 #include "core/app/Configuration.h"
+#include "core/base/AtomicFile.h"
 #include "core/base/TextRoutines.h"
 #include "core/lang/TextCapacity.h"
 
 #include <cctype>
-#include <cstdio>
 
 namespace zarn {
 
@@ -134,7 +134,13 @@ bool DocumentState::saveAs(UserInteraction& ui, const TLStr& texts) {
         const size_t dot = name.rfind('.');
         if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
             name += "." + extension_;
-        if (fileIsReadable(name)) {
+        const ChosenFile chosenFile = checkChosenFile(name);
+        if (!chosenFile.refusal.empty()) {
+            ui.messageDlg(name + "\r" + chosenFile.refusal, DialogType::Error, {DialogButton::Ok});
+            request.proposedName = name;
+            continue;
+        }
+        if (chosenFile.exists) {
             const std::string question =
                 name + "\r" + texts.text("AlreadyExists_40") + "\r" + texts.text("ReplaceIt_40");
             const int answer =
@@ -153,14 +159,6 @@ bool DocumentState::saveAs(UserInteraction& ui, const TLStr& texts) {
         setCurrentFileName(name);
         return write(name);
     }
-}
-
-bool fileIsReadable(const std::string& path) {
-    std::FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f)
-        return false;
-    std::fclose(f);
-    return true;
 }
 
 } // namespace zarn

@@ -99,7 +99,4 @@ private:
     std::function<void()> onChange_;
 };
 
-// Whether a file of that name can be opened for reading.
-bool fileIsReadable(const std::string& path);
-
 } // namespace zarn

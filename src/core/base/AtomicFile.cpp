@@ -2,12 +2,14 @@
 #include "core/base/AtomicFile.h"
 
 #include <algorithm>
+#include <array>
+#include <atomic>
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
-#include <fstream>
-#include <iterator>
+#include <mutex>
 #include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -23,6 +25,11 @@ std::string folderOf(const std::string& path) {
     if (slash == 0)
         return "/";
     return path.substr(0, slash);
+}
+
+std::string ownName(const std::string& path) {
+    const auto slash = path.find_last_of('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
 // The file a save replaces: the end of the chain of symbolic links from `path`, so that the
@@ -52,65 +59,266 @@ std::optional<std::string> linkTarget(const std::string& path) {
     return std::nullopt;
 }
 
+WriteResult refused(int err, std::string why) {
+    return {false, err, std::move(why)};
+}
+
+// --- Temporary files removed on a signal -------------------------------------------------
+// Fixed storage, so that the handler only reads memory and calls unlink().
+
+constexpr size_t MaxTemporaries = 32;
+constexpr size_t MaxTemporaryName = 4096;
+
+struct Temporary {
+    std::atomic<bool> used{false};
+    std::array<char, MaxTemporaryName> name{};
+};
+
+std::array<Temporary, MaxTemporaries> temporaries;
+std::mutex temporariesClaim;
+
+extern "C" void removeTemporariesAndEnd(int sig) {
+    for (auto& t : temporaries)
+        if (t.used.load(std::memory_order_acquire))
+            ::unlink(t.name.data());
+    ::signal(sig, SIG_DFL);
+    ::raise(sig);
+}
+
 } // namespace
 
-WriteResult writeFileAtomically(const std::string& linkOrPath, std::string_view bytes) {
-    const auto target = linkTarget(linkOrPath);
-    if (!target)
-        return writeFailure("resolve", ELOOP);
-    const std::string& path = *target;
-    const std::string folder = folderOf(path);
-    std::string tmpl = path + ".tmpXXXXXX";
-    int fd = ::mkstemp(tmpl.data());
-    if (fd < 0)
-        return writeFailure("create", errno);
+WriteResult writeFailure(std::string_view step, int err) {
+    return {false, err, std::string(step) + ": " + std::strerror(err)};
+}
 
-    // Keep the permissions of an existing target; new files get the usual 0666 & ~umask.
-    struct stat st {};
-    if (::stat(path.c_str(), &st) == 0) {
-        (void)::fchmod(fd, st.st_mode & 07777);
-    } else {
-        const mode_t mask = ::umask(0);
-        ::umask(mask);
-        (void)::fchmod(fd, 0666 & ~mask);
+std::string OutputTarget::refusal() const {
+    switch (kind) {
+    case OutputKind::Absent:
+    case OutputKind::Regular:
+    case OutputKind::Stream:
+        return {};
+    case OutputKind::Folder:
+        return "it is a folder";
+    case OutputKind::Unusable:
+        break;
     }
+    if (error == ELOOP)
+        return "its symbolic links go round in a loop";
+    if (error != 0)
+        return std::strerror(error);
+    struct stat st {};
+    if (::stat(path.c_str(), &st) == 0 && S_ISSOCK(st.st_mode))
+        return "it is a socket";
+    if (::stat(path.c_str(), &st) == 0 && S_ISBLK(st.st_mode))
+        return "it is a block device";
+    return "it is not a file that can be written";
+}
 
-    auto abandon = [&](const char* step, int err) {
-        ::close(fd);
-        ::unlink(tmpl.c_str());
-        return writeFailure(step, err);
-    };
+OutputTarget inspectOutput(const std::string& path) {
+    OutputTarget t;
+    // Anything but a regular file is taken by the name given, as the kernel follows its links:
+    // /dev/stdout names a pipe through /proc's links, whose text is no path.
+    if (struct stat named{}; ::stat(path.c_str(), &named) == 0 && !S_ISREG(named.st_mode)) {
+        t.path = path;
+        t.kind = S_ISCHR(named.st_mode) || S_ISFIFO(named.st_mode) ? OutputKind::Stream
+                 : S_ISDIR(named.st_mode)                          ? OutputKind::Folder
+                                                                   : OutputKind::Unusable;
+        return t;
+    }
+    const auto target = linkTarget(path);
+    if (!target) {
+        t.kind = OutputKind::Unusable;
+        t.path = path;
+        t.error = ELOOP;
+        return t;
+    }
+    t.path = *target;
+    struct stat st {};
+    if (::stat(t.path.c_str(), &st) != 0) {
+        t.kind = errno == ENOENT ? OutputKind::Absent : OutputKind::Unusable;
+        t.error = errno == ENOENT ? 0 : errno;
+        return t;
+    }
+    if (S_ISREG(st.st_mode))
+        t.kind = OutputKind::Regular;
+    else if (S_ISCHR(st.st_mode) || S_ISFIFO(st.st_mode))
+        t.kind = OutputKind::Stream;
+    else if (S_ISDIR(st.st_mode))
+        t.kind = OutputKind::Folder;
+    else
+        t.kind = OutputKind::Unusable;
+    return t;
+}
 
+WriteResult checkOutput(const std::string& path, const std::vector<std::string>& inputs) {
+    const OutputTarget t = inspectOutput(path);
+    if (const std::string why = t.refusal(); !why.empty())
+        return refused(t.kind == OutputKind::Folder ? EISDIR : (t.error ? t.error : EINVAL), why);
+    struct stat out {};
+    if (t.kind != OutputKind::Absent && ::stat(t.path.c_str(), &out) == 0) {
+        for (const auto& input : inputs) {
+            struct stat in {};
+            if (::stat(input.c_str(), &in) == 0 && in.st_dev == out.st_dev &&
+                in.st_ino == out.st_ino)
+                return refused(EEXIST, "it is the input file " + input);
+        }
+    }
+    return {true, 0, {}};
+}
+
+ChosenFile checkChosenFile(const std::string& path, const std::vector<std::string>& inputs) {
+    const OutputTarget t = inspectOutput(path);
+    if (t.kind == OutputKind::Stream)
+        return {false, "it is a device or FIFO, not a file"};
+    if (const WriteResult usable = checkOutput(path, inputs); !usable.ok)
+        return {false, usable.message};
+    return {t.kind == OutputKind::Regular, {}};
+}
+
+OutputFile::OutputFile(const std::string& path, const std::vector<std::string>& inputs)
+    : target_(path) {
+    if (result_ = checkOutput(path, inputs); !result_.ok)
+        return;
+    const OutputTarget t = inspectOutput(path);
+    target_ = t.path;
+    if (t.kind == OutputKind::Stream) {
+        // Non-blocking, so that a FIFO without a reader is an error (ENXIO) and not a wait;
+        // the writes then block as usual.
+        fd_ = ::open(target_.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+        if (fd_ < 0) {
+            fail(errno == ENXIO ? "open (no process reads the FIFO)" : "open", errno);
+            return;
+        }
+        const int flags = ::fcntl(fd_, F_GETFL);
+        if (flags < 0 || ::fcntl(fd_, F_SETFL, flags & ~O_NONBLOCK) != 0)
+            fail("open", errno);
+        return;
+    }
+    std::string name = folderOf(target_) + "/." + ownName(target_) + ".tmpXXXXXX";
+    fd_ = ::mkstemp(name.data());
+    if (fd_ < 0) {
+        fail("create", errno);
+        return;
+    }
+    temporary_ = std::move(name);
+    slot_ = rememberTemporary(temporary_);
+    (void)::fcntl(fd_, F_SETFD, FD_CLOEXEC);
+    // New files get the usual 0666 & ~umask; replaceWith() keeps an existing target's bits.
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    (void)::fchmod(fd_, 0666 & ~mask);
+}
+
+OutputFile::~OutputFile() {
+    if (!committed_)
+        discard();
+}
+
+WriteResult OutputFile::fail(std::string_view step, int err) {
+    discard();
+    result_ = writeFailure(step, err);
+    return result_;
+}
+
+void OutputFile::discard() {
+    if (fd_ >= 0)
+        ::close(fd_);
+    fd_ = -1;
+    if (!temporary_.empty())
+        ::unlink(temporary_.c_str());
+    forgetTemporary(slot_);
+    slot_ = -1;
+    temporary_.clear();
+}
+
+bool OutputFile::write(std::string_view bytes) {
+    if (!result_.ok || committed_)
+        return false;
     const char* data = bytes.data();
     size_t left = bytes.size();
     while (left > 0) {
-        const ssize_t n = ::write(fd, data, left);
+        const ssize_t n = ::write(fd_, data, left);
         if (n < 0) {
             if (errno == EINTR)
                 continue;
-            return abandon("write", errno);
+            fail("write", errno);
+            return false;
         }
         data += n;
         left -= static_cast<size_t>(n);
     }
-    if (::fsync(fd) != 0)
-        return abandon("fsync", errno);
-    if (::close(fd) != 0) {
-        const int err = errno;
-        ::unlink(tmpl.c_str());
-        return writeFailure("close", err);
+    return true;
+}
+
+WriteResult OutputFile::commit() {
+    if (!result_.ok || committed_)
+        return result_;
+    if (temporary_.empty()) {
+        // A stream: nothing to sync or rename, but its close still reports a lost write.
+        const int fd = fd_;
+        fd_ = -1;
+        if (::close(fd) != 0)
+            return fail("close", errno);
+        committed_ = true;
+        return result_;
     }
-    if (::rename(tmpl.c_str(), path.c_str()) != 0) {
-        const int err = errno;
-        ::unlink(tmpl.c_str());
-        return writeFailure("rename", err);
+    if (::fsync(fd_) != 0)
+        return fail("fsync", errno);
+    const int fd = fd_;
+    fd_ = -1;
+    if (::close(fd) != 0)
+        return fail("close", errno);
+    if (WriteResult renamed = replaceWith(temporary_, target_); !renamed.ok) {
+        discard();
+        result_ = std::move(renamed);
+        return result_;
     }
-    syncFolder(folder);
+    forgetTemporary(slot_);
+    slot_ = -1;
+    committed_ = true;
+    return result_;
+}
+
+WriteResult writeFileAtomically(const std::string& path, std::string_view bytes,
+                                const std::vector<std::string>& inputs) {
+    OutputFile out(path, inputs);
+    out.write(bytes);
+    return out.commit();
+}
+
+WriteResult probeOutput(const std::string& path, const std::vector<std::string>& inputs) {
+    // A stream is not opened: a reader of a FIFO would take the probe's close for the end.
+    if (WriteResult usable = checkOutput(path, inputs);
+        !usable.ok || inspectOutput(path).kind == OutputKind::Stream)
+        return usable;
+    OutputFile probe(path, inputs);
+    if (!probe.ok())
+        return probe.result();
+    // Space for a first part of the file; the probe is then dropped, never renamed.
+    constexpr size_t ProbeBytes = 64 * 1024;
+    if (!probe.write(std::string(ProbeBytes, '\0')))
+        return probe.result();
     return {true, 0, {}};
 }
 
-WriteResult writeFailure(std::string_view step, int err) {
-    return {false, err, std::string(step) + ": " + std::strerror(err)};
+WriteResult replaceWith(const std::string& from, const std::string& to) {
+    const auto target = linkTarget(to);
+    if (!target)
+        return writeFailure("resolve", ELOOP);
+    struct stat st {};
+    if (::stat(target->c_str(), &st) == 0) {
+        if (!S_ISREG(st.st_mode))
+            return refused(
+                S_ISDIR(st.st_mode) ? EISDIR : EINVAL,
+                OutputTarget{S_ISDIR(st.st_mode) ? OutputKind::Folder : OutputKind::Unusable,
+                             *target, 0}
+                    .refusal());
+        (void)::chmod(from.c_str(), st.st_mode & 07777);
+    }
+    if (::rename(from.c_str(), target->c_str()) != 0)
+        return writeFailure("rename", errno);
+    syncFolder(folderOf(*target));
+    return {true, 0, {}};
 }
 
 void syncFolder(const std::string& folder) {
@@ -121,12 +329,91 @@ void syncFolder(const std::string& folder) {
     }
 }
 
+int rememberTemporary(const std::string& path) {
+    if (path.size() >= MaxTemporaryName)
+        return -1;
+    const std::lock_guard lock(temporariesClaim);
+    for (size_t i = 0; i < temporaries.size(); ++i) {
+        auto& t = temporaries[i];
+        if (t.used.load(std::memory_order_acquire))
+            continue;
+        std::copy(path.begin(), path.end(), t.name.begin());
+        t.name[path.size()] = '\0';
+        t.used.store(true, std::memory_order_release);
+        return static_cast<int>(i);
+    }
+    return -1;
+}
+
+void forgetTemporary(int slot) {
+    if (slot >= 0 && static_cast<size_t>(slot) < temporaries.size())
+        temporaries[static_cast<size_t>(slot)].used.store(false, std::memory_order_release);
+}
+
+void removeTemporariesOnSignals() {
+    struct sigaction sa {};
+    sa.sa_handler = removeTemporariesAndEnd;
+    sigemptyset(&sa.sa_mask);
+    for (const int sig : {SIGINT, SIGTERM, SIGHUP})
+        ::sigaction(sig, &sa, nullptr);
+}
+
+FileBytes readRegularFile(const std::string& path, uint64_t limit) {
+    FileBytes r;
+    auto failed = [&r](int err, std::string why) {
+        r.error = err;
+        r.message = std::move(why);
+        return r;
+    };
+    // Non-blocking, so that the name of a FIFO cannot hang the program; the checks run on the
+    // opened file itself, before a byte is read.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0)
+        return failed(errno, std::strerror(errno));
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) {
+        const int err = errno;
+        ::close(fd);
+        return failed(err, std::strerror(err));
+    }
+    if (!S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return S_ISDIR(st.st_mode) ? failed(EISDIR, "it is a folder")
+                                   : failed(EINVAL, "it is not a regular file");
+    }
+    if (static_cast<uint64_t>(st.st_size) > limit) {
+        ::close(fd);
+        return failed(EFBIG, "it is larger than " + std::to_string(limit) +
+                                 " bytes, the most a file read by zarn may have");
+    }
+    std::string bytes(static_cast<size_t>(st.st_size), '\0');
+    size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::read(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            const int err = errno;
+            ::close(fd);
+            return failed(err, std::strerror(err));
+        }
+        if (n == 0)
+            break; // the file shrank meanwhile: keep what is there
+        done += static_cast<size_t>(n);
+    }
+    ::close(fd);
+    bytes.resize(done);
+    r.ok = true;
+    r.bytes = std::move(bytes);
+    return r;
+}
+
 bool readWholeFile(const std::string& path, std::string& bytes) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
+    FileBytes r = readRegularFile(path);
+    if (!r.ok)
         return false;
-    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    return !in.bad();
+    bytes = std::move(r.bytes);
+    return true;
 }
 
 } // namespace zarn

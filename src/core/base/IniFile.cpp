@@ -4,9 +4,6 @@
 #include "core/base/AtomicFile.h"
 #include "core/base/TextRoutines.h"
 
-#include <fstream>
-#include <iterator>
-
 namespace zarn {
 
 IniDocument::IniDocument(std::string bytes) {
@@ -33,13 +30,10 @@ IniDocument::IniDocument(std::string bytes) {
 }
 
 std::optional<IniDocument> IniDocument::load(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
+    auto read = readRegularFile(path);
+    if (!read.ok)
         return std::nullopt;
-    std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    if (in.bad())
-        return std::nullopt;
-    return IniDocument(std::move(bytes));
+    return IniDocument(std::move(read.bytes));
 }
 
 std::optional<std::string_view> IniDocument::sectionName(std::string_view line) {
@@ -193,7 +187,11 @@ std::string PrivateProfile::read(std::string_view section, std::string_view key,
 
 void PrivateProfile::write(std::string_view section, std::string_view key,
                            std::string_view value) const {
-    IniDocument doc = IniDocument::load(path_).value_or(IniDocument{});
+    auto loaded = IniDocument::load(path_);
+    // Settings that are there but cannot be read are not replaced by this one key.
+    if (!loaded && inspectOutput(path_).kind != OutputKind::Absent)
+        return;
+    IniDocument doc = loaded.value_or(IniDocument{});
     doc.write(section, key, value);
     (void)doc.save(path_); // a failed settings write is ignored
 }

@@ -20,6 +20,7 @@ private:
     const PrivateProfile& settings_;
     IniDocument doc_;
     bool changed_ = false;
+    bool readable_ = true; // false: the file is there but could not be read
 };
 
 } // namespace zarn

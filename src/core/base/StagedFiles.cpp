@@ -13,12 +13,41 @@ StagedFiles::StagedFiles(std::string folder) : folder_(std::move(folder)) {
 }
 
 StagedFiles::~StagedFiles() {
-    for (const auto& e : entries_)
+    for (const auto& e : entries_) {
         ::unlink(e.staged.c_str());
+        forgetTemporary(e.slot);
+    }
 }
 
 std::string StagedFiles::target(const std::string& name) const {
     return folder_ + "/" + name;
+}
+
+std::string StagedFiles::named(std::string message) const {
+    for (const auto& e : entries_) {
+        const std::string shown = target(e.name);
+        for (size_t at = 0; (at = message.find(e.staged, at)) != std::string::npos;
+             at += shown.size())
+            message.replace(at, e.staged.size(), shown);
+    }
+    return message;
+}
+
+WriteResult StagedFiles::check(const std::vector<std::string>& names) const {
+    for (const auto& name : names) {
+        const OutputTarget t = inspectOutput(target(name));
+        if (t.kind != OutputKind::Absent && t.kind != OutputKind::Regular) {
+            const std::string why = t.refusal();
+            return {false, t.error ? t.error : EINVAL,
+                    name + ": " +
+                        (why.empty() ? "it is a device or FIFO, which is not replaced" : why)};
+        }
+        if (WriteResult probe = probeOutput(target(name)); !probe.ok) {
+            probe.message = name + ": " + probe.message;
+            return probe;
+        }
+    }
+    return {true, 0, {}};
 }
 
 std::string StagedFiles::stage(const std::string& name) {
@@ -26,27 +55,29 @@ std::string StagedFiles::stage(const std::string& name) {
     std::string staged =
         folder_ + "/." + name + "." + std::to_string(static_cast<long>(::getpid())) + ".part";
     ::unlink(staged.c_str());
-    entries_.push_back({name, staged});
+    entries_.push_back({name, staged, rememberTemporary(staged)});
     return staged;
 }
 
 WriteResult StagedFiles::commit() {
+    std::vector<std::string> names;
     for (const auto& e : entries_) {
         struct stat st {};
         if (::stat(e.staged.c_str(), &st) != 0)
             return writeFailure(e.name + " was not written", errno);
+        names.push_back(e.name);
     }
+    if (WriteResult ready = check(names); !ready.ok)
+        return ready;
     while (!entries_.empty()) {
         const Entry e = entries_.front();
-        const std::string path = target(e.name);
-        struct stat st {};
-        if (::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode))
-            (void)::chmod(e.staged.c_str(), st.st_mode & 07777);
-        if (::rename(e.staged.c_str(), path.c_str()) != 0)
-            return writeFailure("rename " + e.name, errno);
+        if (WriteResult done = replaceWith(e.staged, target(e.name)); !done.ok) {
+            done.message = e.name + ": " + done.message;
+            return done;
+        }
+        forgetTemporary(e.slot);
         entries_.erase(entries_.begin());
     }
-    syncFolder(folder_);
     return {true, 0, {}};
 }
 

@@ -4,11 +4,7 @@
 #include "core/base/TextRoutines.h"
 #include "core/lang/TextEncoding.h"
 
-#include <cerrno>
 #include <cstring>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace zarn {
 
@@ -313,24 +309,6 @@ size_t ownNameStart(std::string_view path) {
     return slash == std::string_view::npos ? 0 : slash + 1;
 }
 
-enum class Existing { No, Yes, Unreadable };
-
-// Whether a file of that name is there to be replaced. Only a regular file can be: a folder,
-// a device or a pipe would be replaced by the rename of the write, and a name that cannot be
-// looked at for another reason than its absence is no export file either.
-Existing lookAt(const std::string& path) {
-    struct stat st {};
-    if (::stat(path.c_str(), &st) != 0)
-        return errno == ENOENT ? Existing::No : Existing::Unreadable;
-    if (!S_ISREG(st.st_mode))
-        return Existing::Unreadable;
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return Existing::Unreadable;
-    ::close(fd);
-    return Existing::Yes;
-}
-
 } // namespace
 
 std::optional<std::string> buildTextExport(const ExportSource& source, ExportFormat format,
@@ -369,12 +347,14 @@ ExportResult exportToTextFile(const ExportSource& source, ExportFormat format,
             return result;
         const std::string name = withExportExtension(*chosen);
         request.proposedName = name;
-        const Existing existing = lookAt(name);
-        if (existing == Existing::Unreadable) {
-            ui.messageDlg(texts.text("Error_30"), DialogType::Error, {DialogButton::Ok});
+        // A folder, a device, the structure file itself: nothing to export into.
+        const ChosenFile chosenFile = checkChosenFile(name, {structureFile});
+        if (!chosenFile.refusal.empty()) {
+            ui.messageDlg(name + "\r" + texts.text("Error_30") + ": " + chosenFile.refusal,
+                          DialogType::Error, {DialogButton::Ok});
             continue;
         }
-        if (existing == Existing::Yes) {
+        if (chosenFile.exists) {
             const int answer = ui.messageDlg(
                 name + "\r" + texts.text("AlreadyExists_40") + "\r" + texts.text("ReplaceIt_40"),
                 DialogType::Warning, {DialogButton::Yes, DialogButton::No, DialogButton::Cancel});
@@ -399,7 +379,7 @@ ExportResult exportToTextFile(const ExportSource& source, ExportFormat format,
     });
     WriteResult written;
     if (bytes)
-        written = writeFileAtomically(result.path, *bytes);
+        written = writeFileAtomically(result.path, *bytes, {structureFile});
     ui.progressHide();
     ui.progressCancelVisible(true);
     ui.clearCancel();
@@ -418,8 +398,11 @@ ExportResult exportToTextFile(const ExportSource& source, ExportFormat format,
 }
 
 WriteResult writeTextExport(const ExportSource& source, ExportFormat format,
-                            const std::string& path) {
-    return writeFileAtomically(path, *buildTextExport(source, format));
+                            const std::string& path, const std::vector<std::string>& inputs) {
+    // Refused before the export is built, so a refused target costs nothing.
+    if (WriteResult usable = checkOutput(path, inputs); !usable.ok)
+        return usable;
+    return writeFileAtomically(path, *buildTextExport(source, format), inputs);
 }
 
 } // namespace zarn

@@ -106,8 +106,9 @@ struct ExportResult {
 ExportResult exportToTextFile(const ExportSource& source, ExportFormat format,
                               const std::string& structureFile, UserInteraction& ui);
 
-// The same without dialogs: builds the text and writes it to `path`.
+// The same without dialogs: builds the text and writes it to `path`, which must not be the
+// same file as any of `inputs` (the structure file it comes from).
 WriteResult writeTextExport(const ExportSource& source, ExportFormat format,
-                            const std::string& path);
+                            const std::string& path, const std::vector<std::string>& inputs = {});
 
 } // namespace zarn

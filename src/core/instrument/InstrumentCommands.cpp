@@ -54,6 +54,7 @@ ReceiveOutcome receiveResults(SerialPort& port, UserInteraction& ui, ResultsRece
         if (entered == TransferModeEntered) {
             InstrumentDialogue::IdentifyResult id;
             failed |= !errors.step("3: ERROR", [&] { id = dialogue.identify(); });
+            out.identified = id.ok;
             // Name, code and firm are the fixed texts also when identification failed.
             applyFixedTexts(id.id);
             if (id.id.familyCode)
@@ -66,6 +67,7 @@ ReceiveOutcome receiveResults(SerialPort& port, UserInteraction& ui, ResultsRece
                 host.beginReception(identificationRowOf(id.id));
             });
             out.familyMatches = host.dataFamilyCode() == InstrumentFamilyCode;
+            out.familyCode = host.dataFamilyCode();
 
             failed |= !errors.step("7: ERROR", [&] {
                 if (!out.familyMatches)

@@ -37,7 +37,9 @@ struct ReceiveOutcome {
     int count = 0;    // records the instrument reported
     int received = 0; // records that became rows
     bool familyMatches = false;
-    std::string error; // text of the first error shown
+    bool identified = false; // a whole identification frame arrived
+    int familyCode = 0;      // the instrument's data family, when it said one
+    std::string error;       // text of the first error shown
 };
 
 // The port is opened at the start and closed at the end, also after errors.

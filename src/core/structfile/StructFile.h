@@ -90,6 +90,7 @@ enum class Unread {
 
 struct StructureReadResult {
     bool opened = false;        // false: the file could not be read (message shown)
+    std::string readError;      // why it could not be read ("it is a folder"), when not opened
     int version = 0;            // 11, 10, or 0 when the first line is no structure header
     int32_t family = 0;         // the file's data family code (0 when there is none)
     bool trusted = true;        // false: the checksum did not match and the results were emptied
@@ -112,7 +113,8 @@ struct StructureReadResult {
 StructureReadResult readStructure(std::string_view bytes, const StructureParts& parts,
                                   const StructureEnvironment& env,
                                   std::string_view displayName = {});
-// Reads the file; a file that cannot be read shows "FileNotExist_40" and changes nothing.
+// Reads the file (at most MaxFileBytes); a file that cannot be read shows "FileNotExist_40",
+// changes nothing and gives the reason in readError.
 StructureReadResult readStructureFile(const std::string& path, const StructureParts& parts,
                                       const StructureEnvironment& env);
 
@@ -135,9 +137,9 @@ std::string unreadableTableReason(const ResultsTable& table);
 StructureSaveResult saveStructureFile(const std::string& path, const StructureParts& parts,
                                       int32_t family, const StructureEnvironment& env);
 
-// Reads a floor-plan picture file: only a regular file of at most MaxPictureBytes.
+// Reads a floor-plan picture or a logo: only a regular file of at most MaxPictureBytes, looked
+// at before it is read (readRegularFile), so that a FIFO or a device named by a stranger's
+// file gives no picture, as a missing file does.
 std::optional<std::string> readPictureFile(const std::string& path);
-// The bytes of a regular file of at most `limit` bytes; nothing for anything else.
-std::optional<std::string> readRegularFile(const std::string& path, uint64_t limit);
 
 } // namespace zarn

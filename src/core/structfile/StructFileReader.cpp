@@ -556,40 +556,11 @@ void Reader::finish() {
 
 } // namespace
 
-std::optional<std::string> readRegularFile(const std::string& path, uint64_t limit) {
-    // Non-blocking open, so that a name of a FIFO cannot hang the program; the checks run on
-    // the opened file itself.
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
-        return std::nullopt;
-    struct stat st {};
-    std::optional<std::string> result;
-    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
-        static_cast<uint64_t>(st.st_size) <= limit) {
-        std::string bytes(static_cast<size_t>(st.st_size), '\0');
-        size_t done = 0;
-        bool ok = true;
-        while (done < bytes.size()) {
-            const ssize_t n = ::read(fd, bytes.data() + done, bytes.size() - done);
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n <= 0) {
-                ok = n == 0; // the file shrank meanwhile: keep what is there
-                break;
-            }
-            done += static_cast<size_t>(n);
-        }
-        if (ok) {
-            bytes.resize(done);
-            result = std::move(bytes);
-        }
-    }
-    ::close(fd);
-    return result;
-}
-
 std::optional<std::string> readPictureFile(const std::string& path) {
-    return readRegularFile(path, structfile::MaxPictureBytes);
+    auto read = readRegularFile(path, structfile::MaxPictureBytes);
+    if (!read.ok)
+        return std::nullopt;
+    return std::move(read.bytes);
 }
 
 StructureReadResult readStructure(std::string_view bytes, const StructureParts& parts,
@@ -599,15 +570,17 @@ StructureReadResult readStructure(std::string_view bytes, const StructureParts& 
 
 StructureReadResult readStructureFile(const std::string& path, const StructureParts& parts,
                                       const StructureEnvironment& env) {
-    const auto bytes = readRegularFile(path, std::numeric_limits<uint64_t>::max());
-    if (!bytes) {
+    const auto read = readRegularFile(path);
+    if (!read.ok) {
         if (env.ui) {
             env.ui->messageDlg(env.texts ? env.texts->text("FileNotExist_40") : std::string(),
                                DialogType::Error, {DialogButton::Ok});
         }
-        return {};
+        StructureReadResult failed;
+        failed.readError = read.message;
+        return failed;
     }
-    return readStructure(*bytes, parts, env, path);
+    return readStructure(read.bytes, parts, env, path);
 }
 
 } // namespace zarn

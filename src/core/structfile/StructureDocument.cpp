@@ -53,7 +53,9 @@ void StructureDocument::takeFamilyCode(const StructureReadResult& result) {
 }
 
 bool StructureDocument::writeFile(const std::string& path) {
-    return saveStructureFile(path, parts(), familyCode(), environment()).ok;
+    StructureSaveResult saved = saveStructureFile(path, parts(), familyCode(), environment());
+    writeError_ = std::move(saved.error);
+    return saved.ok;
 }
 
 bool StructureDocument::writeTo(const std::string& path) {

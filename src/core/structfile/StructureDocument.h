@@ -56,6 +56,8 @@ public:
     // The document state's writer (Save, Save As): writes the file, or shows why it failed
     // and keeps the old file; the document state sets its saved flag itself.
     bool writeFile(const std::string& path);
+    // Why the last writeTo() or writeFile() failed ("write: No space left on device").
+    const std::string& writeError() const { return writeError_; }
 
     // Closing: the protocol is torn down.
     void close();
@@ -69,6 +71,7 @@ private:
     TProtocol protocol_;
     UserInteraction* ui_ = nullptr;
     bool rememberDefaults_ = true;
+    std::string writeError_;
 };
 
 } // namespace zarn

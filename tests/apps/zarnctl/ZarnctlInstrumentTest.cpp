@@ -126,25 +126,24 @@ private:
     test::TempDir dir_{"zarnctl-dir"};
 };
 
-std::string secondLine(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::string line;
-    std::getline(in, line);
-    std::getline(in, line);
-    return line;
-}
-
 bool contains(const std::string& text, const std::string& part) {
     return text.find(part) != std::string::npos;
 }
 
-TEST(ZarnctlReceiveFamily, TypeCodeOneHundredAndFourGivesAFileOfFamilyFour) {
+// From an instrument of another data family no record is asked for (no MRE): an error naming the
+// family, and the file is left as it was.
+TEST(ZarnctlReceiveFamily, TypeCodeOneHundredAndFourIsAnErrorAndWritesNothing) {
     SimulatorLink link(InstrumentSimulator({defaultIdentificationPayload(104), {}}));
     ProgramDir dir("");
     const auto file = dir.file("family4.zrn");
     const auto r = zarnctl(dir.option() + " receive --port " + link.slavePath() + " -o " + file);
-    EXPECT_EQ(r.status, 0) << r.output;
-    EXPECT_EQ(secondLine(file), "4\r");
+    EXPECT_EQ(r.status, 1) << r.output;
+    EXPECT_TRUE(contains(r.output, "data family 4")) << r.output;
+    EXPECT_FALSE(std::filesystem::exists(file));
+    for (int i = 0; i < 100 && link.commandLog().size() < 4; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_EQ(link.commandLog(), (std::vector<std::string>{"MRD", "MWH", "MNU", "MEX"}))
+        << r.output;
 }
 
 std::string fileBytes(const std::string& path) {

@@ -16,6 +16,8 @@ import tempfile
 import time
 import unittest
 
+from sim_log import commands
+
 ZARNCTL = sys.argv.pop(1)
 SAMPLES = sys.argv.pop(1)
 ZARN_SIM = sys.argv.pop(1)
@@ -234,14 +236,6 @@ class Interrupt(unittest.TestCase):
             leaves = {(root["id"], leaf["id"]) for root in d["tree"] for leaf in root["children"]}
             self.assertEqual(roots, {int(ids[1]) for ids in rows})
             self.assertEqual(leaves, {(int(ids[1]), int(ids[2])) for ids in rows})
-
-
-def commands(log):
-    try:
-        with open(log) as f:
-            return f.read().split()
-    except FileNotFoundError:
-        return []
 
 
 class Export(unittest.TestCase):

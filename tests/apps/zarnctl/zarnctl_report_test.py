@@ -139,7 +139,10 @@ class Pdf(unittest.TestCase):
     def test_unwritable_output(self):
         r = run("report", SITE, "-o", os.path.join(WORK, "no", "such", "dir", "x.pdf"))
         self.assertEqual(r.returncode, 1)
-        self.assertIn("Unable to write", r.stderr)
+        # The target and the system's reason, never a hidden temporary name.
+        self.assertIn("cannot write " + os.path.join(WORK, "no", "such", "dir", "x.pdf"), r.stderr)
+        self.assertIn("No such file or directory", r.stderr)
+        self.assertNotIn(".tmp", r.stderr)
 
 
 class Options(unittest.TestCase):

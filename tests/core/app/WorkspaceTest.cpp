@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace zarn;
@@ -190,6 +191,27 @@ TEST_F(WorkspaceTest, SaveAsAsksBeforeReplacing) {
     EXPECT_TRUE(ws_->save(ui));
     EXPECT_EQ(written_.size(), 2u);
     EXPECT_EQ(ws_->document().saveFilter(), "Structure files (*.zst)|*.zst");
+}
+
+// The one check of a chosen file: a folder or a FIFO is refused with its reason and the name is
+// asked again; looking at the FIFO does not wait for a writer, and nothing is offered to be
+// replaced.
+TEST_F(WorkspaceTest, SaveAsRefusesAFolderOrFifoWithoutWaiting) {
+    const std::string folder = (dir_ / "folder.zst").string();
+    const std::string fifo = (dir_ / "pipe.zst").string();
+    fs::create_directory(folder);
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    ScriptedInteraction ui;
+    ui.saveFileAnswers = {folder, fifo, std::nullopt};
+    EXPECT_FALSE(ws_->saveAs(ui));
+    ASSERT_EQ(ui.messages.size(), 2u);
+    EXPECT_EQ(ui.messages[0].text, folder + "\rit is a folder");
+    EXPECT_EQ(ui.messages[0].type, DialogType::Error);
+    EXPECT_EQ(ui.messages[1].text, fifo + "\rit is a device or FIFO, not a file");
+    EXPECT_EQ(ui.saveFileRequests.size(), 3u);
+    EXPECT_EQ(ui.saveFileRequests[1].proposedName, folder);
+    EXPECT_TRUE(written_.empty());
+    EXPECT_TRUE(fs::is_directory(folder));
 }
 
 TEST(DocumentState, ApplyingTheConfigurationFollowsTheLanguage) {

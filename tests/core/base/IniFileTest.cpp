@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 using zarn::IniDocument;
 
@@ -53,4 +54,22 @@ TEST(PrivateProfile, CreatesFileAndIgnoresFailedWrites) {
     zarn::PrivateProfile nowhere(dir.file("missing/ZARN.INI"));
     nowhere.write("SETUP", "COM", "1"); // must not throw
     EXPECT_EQ(nowhere.read("SETUP", "COM", "-1"), "-1");
+}
+
+// Settings are read by the bounded reader: a FIFO of that name gives nothing at once instead of
+// a wait, and settings that are there but cannot be read are not replaced by one key.
+TEST(PrivateProfile, SettingsThatCannotBeReadAreNeitherWaitedForNorReplaced) {
+    const zarn::test::TempDir dir("zarn-ini");
+    const std::string fifo = dir.file("ZARN.INI");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    EXPECT_FALSE(IniDocument::load(fifo));
+    zarn::PrivateProfile profile(fifo);
+    EXPECT_EQ(profile.read("SETUP", "COM", "-1"), "-1");
+    profile.write("SETUP", "COM", "3");
+    EXPECT_TRUE(std::filesystem::is_fifo(fifo));
+
+    const std::string folder = dir.file("FOLDER.INI");
+    std::filesystem::create_directory(folder);
+    zarn::PrivateProfile(folder).write("SETUP", "COM", "3");
+    EXPECT_TRUE(std::filesystem::is_directory(folder));
 }

@@ -74,5 +74,29 @@ TEST(StagedFiles, WithoutACompleteCommitEveryTargetStaysAsItWas) {
     }
 }
 
+// A known obstacle of any target stops the commit before the first rename: check() finds it
+// before anything is written, and commit() checks again.
+TEST(StagedFiles, AnObstacleOfOneTargetReplacesNone) {
+    Folder f;
+    std::filesystem::create_directory(f.dir.file("c.txt"));
+    {
+        StagedFiles staged(f.dir.path().string());
+        const WriteResult ahead = staged.check({"a.txt", "b.txt", "c.txt"});
+        EXPECT_FALSE(ahead.ok);
+        EXPECT_NE(ahead.message.find("c.txt: it is a folder"), std::string::npos) << ahead.message;
+        ASSERT_TRUE(writeFileAtomically(staged.stage("a.txt"), "new a").ok);
+        ASSERT_TRUE(writeFileAtomically(staged.stage("c.txt"), "new c").ok);
+        const WriteResult done = staged.commit();
+        EXPECT_FALSE(done.ok);
+        EXPECT_NE(done.message.find("c.txt: it is a folder"), std::string::npos) << done.message;
+        // A message of a writer that took the staged name names the target.
+        EXPECT_EQ(staged.named("cannot write " + staged.stage("d.txt") + ": full"),
+                  "cannot write " + staged.target("d.txt") + ": full");
+    }
+    EXPECT_EQ(names(f.dir.path()), (std::set<std::string>{"a.txt", "b.txt", "c.txt", "other.txt"}));
+    EXPECT_EQ(f.dir.read("a.txt"), "old a");
+    EXPECT_TRUE(std::filesystem::is_directory(f.dir.file("c.txt")));
+}
+
 } // namespace
 } // namespace zarn

@@ -496,12 +496,16 @@ INSTANTIATE_TEST_SUITE_P(TextExport, ReplaceQuestion,
                                            ReplaceCase{"closed", {modal::None}, 1, false, false}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// A folder, a pipe or a device is no file to replace: "Error" shows and the dialog comes back
-// (cancelling it then exports nothing), and the thing chosen stays what it was.
+// A folder, a pipe, a device or the structure file itself is no file to export into: "Error"
+// with the reason shows and the dialog comes back (cancelling it then exports nothing), and
+// the thing chosen stays what it was.
 class NotAFile : public ExportFlow, public ::testing::WithParamInterface<const char*> {};
 
 TEST_P(NotAFile, ShowsErrorAndAsksAgain) {
     const std::string chosen = path(GetParam());
+    const std::string reason = GetParam() == std::string("folder.txt")
+                                   ? "it is a folder"
+                                   : "it is a device or FIFO, not a file";
     if (GetParam() == std::string("folder.txt"))
         fs::create_directories(chosen);
     else
@@ -509,7 +513,7 @@ TEST_P(NotAFile, ShowsErrorAndAsksAgain) {
     ui_.saveFileAnswers = {chosen, std::nullopt};
     EXPECT_EQ(run().outcome, ExportOutcome::Cancelled);
     ASSERT_EQ(ui_.messages.size(), 1u);
-    EXPECT_EQ(ui_.messages[0].text, "Error");
+    EXPECT_EQ(ui_.messages[0].text, chosen + "\rError: " + reason);
     EXPECT_EQ(ui_.messages[0].type, DialogType::Error);
     EXPECT_EQ(ui_.saveFileRequests.size(), 2u);
     EXPECT_EQ(ui_.saveFileRequests[1].proposedName, chosen);
@@ -519,6 +523,17 @@ TEST_P(NotAFile, ShowsErrorAndAsksAgain) {
 }
 
 INSTANTIATE_TEST_SUITE_P(TextExport, NotAFile, ::testing::Values("folder.txt", "pipe.txt"));
+
+// Exporting over the structure file the export comes from (here through a link) is refused.
+TEST_F(ExportFlow, TheStructureFileItselfIsRefused) {
+    writeFile(path("site.zrn"), "structure");
+    fs::create_symlink("site.zrn", path("site.TXT"));
+    ui_.saveFileAnswers = {path("site.TXT"), std::nullopt};
+    EXPECT_EQ(run(path("site.zrn")).outcome, ExportOutcome::Cancelled);
+    ASSERT_EQ(ui_.messages.size(), 1u);
+    EXPECT_NE(ui_.messages[0].text.find("it is the input file"), std::string::npos);
+    EXPECT_EQ(readFile(path("site.zrn")), "structure");
+}
 
 // A file that cannot be written is reported, not passed over in silence.
 TEST_F(ExportFlow, WriteFailureIsShown) {

@@ -124,6 +124,9 @@ TEST_F(SaveTarget, OnlyTablesTheReaderTakesAreSaved) {
         if (c.saved) {
             // Reopened whole, and written again to the same bytes.
             const std::string bytes = fileBytes();
+            // The largest file is read by the bounded reader with room to spare.
+            EXPECT_LT(bytes.size() * 4, MaxFileBytes) << bytes.size();
+            EXPECT_TRUE(readRegularFile(path_).ok);
             TestDocument back;
             EXPECT_TRUE(back.read(bytes).tookWholeFile()) << c.name;
             EXPECT_EQ(back.write(), bytes) << c.name;
