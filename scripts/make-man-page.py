@@ -3,20 +3,23 @@
 """Writes a man page (plain roff) from a program's --help text, so that the page says what
 the program says and a new command or option appears in both at once.
 
-    make-man-page.py PROGRAM --name NAME --summary TEXT --version V -o OUT.1
-                     [--commands] [--files] [--see-also NAME(1) ...]
+    make-man-page.py PROGRAM --name NAME --summary TEXT --version V --date YYYY-MM-DD
+                     --prefix DIR --sections FILE -o OUT.1 [--commands] [--see-also NAME(1) ...]
 
 The help text is read as the programs write it: "Usage:" lines, prose, "Heading:" lines and
 option tables ("  --option VALUE   what it does", continued on deeper indented lines).
 --commands also runs "PROGRAM help COMMAND" for every command the help lists under
 "Commands:" and gives each its own subsection.
+
+The sections a help text does not hold (EXIT STATUS, ENVIRONMENT, FILES, EXAMPLES and more
+of the DESCRIPTION) come in roff from --sections, each starting with its ".SH" line; in it
+@prefix@ is the installation prefix, so the page names the installed paths.
 """
 import argparse
 import os
 import re
 import subprocess
 import sys
-import time
 
 ITEM = re.compile(r"^ {1,4}(\S.*?) {2,}(\S.*)$")
 # An option whose name fills its column: "  --bad-identification answer MWH ..."
@@ -25,10 +28,12 @@ HEADING = re.compile(r"^([A-Z][A-Za-z ]*):$")
 
 
 def roff_text(s):
-    """Text for a roff text line: backslashes, dashes and quotes escaped."""
+    """Text for a roff text line: backslashes, dashes and quotes escaped; a `name` in
+    backticks is set in bold."""
     s = s.replace("\\", "\\e").replace("-", "\\-").replace('"', "\\(dq")
-    s = s.replace("'", "\\(aq").replace("`", "\\(ga")
-    return s
+    s = s.replace("'", "\\(aq")
+    s = re.sub(r"`([^`]+)`", r"\\fB\1\\fR", s)
+    return s.replace("`", "\\(aq")
 
 
 def text_line(s):
@@ -100,19 +105,32 @@ def synopsis(name, usage):
     return out
 
 
-FILES = r"""
-.SH FILES
-.TP
-.I PREFIX/share/zarn/
-The language files, the user guides and the images of an installed program.
-A portable program keeps them beside its executable.
-.TP
-.I $XDG_CONFIG_HOME/zarn/ZARN.INI
-The settings of an installed program (\fI~/.config/zarn/ZARN.INI\fR when
-\fBXDG_CONFIG_HOME\fR is not set).
-A portable program keeps them beside its executable when it may write there;
-\fB\-\-program\-dir\fR \fIDIR\fR takes everything from \fIDIR\fR.
+AUTHORS = r"""
+.SH AUTHORS
+The zarn developers.
+.SH LICENSE
+zarn is free software: you can redistribute it and/or modify it under the terms of the
+GNU General Public License as published by the Free Software Foundation, either version 3
+of the License, or (at your option) any later version (GPL\-3.0\-or\-later).
+It comes with no warranty.
 """.strip().splitlines()
+
+
+def read_sections(path, prefix, version):
+    """The ".SH" sections of a roff file by their names, in file order."""
+    sections = {}
+    name = None
+    with open(path, encoding="utf-8") as f:
+        for line in f.read().splitlines():
+            line = line.replace("@prefix@", prefix).replace("@version@", version)
+            if line.startswith(".SH "):
+                name = line[4:].strip().strip('"')
+                sections[name] = []
+            elif name is not None:
+                sections[name].append(line)
+            elif line.strip() and not line.startswith('.\\"'):
+                sys.exit(f"make-man-page: {path}: text before the first .SH")
+    return sections
 
 
 def main():
@@ -123,7 +141,9 @@ def main():
     ap.add_argument("--version", required=True)
     ap.add_argument("-o", "--output", required=True)
     ap.add_argument("--commands", action="store_true")
-    ap.add_argument("--files", action="store_true")
+    ap.add_argument("--date", required=True)
+    ap.add_argument("--prefix", required=True)
+    ap.add_argument("--sections", required=True)
     ap.add_argument("--see-also", nargs="*", default=[])
     a = ap.parse_args()
 
@@ -138,18 +158,23 @@ def main():
                 commands.append(m.group(1))
         rest = rest[:at]
 
-    # The date of the sources when the build is to be reproducible, no date otherwise.
-    epoch = os.environ.get("SOURCE_DATE_EPOCH")
-    date = time.strftime("%Y-%m-%d", time.gmtime(int(epoch))) if epoch else ""
-    out = [f'.TH {a.name.upper()} 1 "{date}" "zarn {a.version}" "User Commands"',
+    extra = read_sections(a.sections, a.prefix.rstrip("/") or "/", a.version)
+    out = [f'.TH {a.name.upper()} 1 "{a.date}" "zarn {a.version}" "User Commands"',
            ".SH NAME", f"{roff_text(a.name)} \\- {roff_text(a.summary)}"]
     out += synopsis(a.name, usage)
-    # A help that starts with its options (zarnctl) has them as a section of their own.
+    # The help's opening prose describes the program; its option tables are the options. A
+    # help that starts with its options (zarnctl) has only those.
     text = body(rest)
-    if text[:1] == [".SS Options"]:
-        out += [".SH OPTIONS"] + text[1:]
-    elif text:
-        out += [".SH DESCRIPTION"] + text
+    first = next((i for i, l in enumerate(text) if l in (".TP",) or l.startswith(".SS ")),
+                 len(text))
+    description, options = text[:first], text[first:]
+    if options[:1] == [".SS Options"]:
+        options = options[1:]
+    description += extra.pop("DESCRIPTION", [])
+    if description:
+        out += [".SH DESCRIPTION"] + description
+    if options:
+        out += [".SH OPTIONS"] + options
     if commands:
         out.append(".SH COMMANDS")
         for c in commands:
@@ -159,8 +184,8 @@ def main():
             line = line[line.find(" " + c) + 1:] if (" " + c) in line else c
             out += [".SS " + roff_text(line).replace('"', "\\(dq")]
             out += body(crest)
-    if a.files:
-        out += FILES
+    for name, lines in extra.items():
+        out += [".SH " + name] + lines
     if a.see_also:
         refs = []
         for ref in a.see_also:
@@ -168,6 +193,7 @@ def main():
             refs.append(f".BR {roff_text(m.group(1))} ({m.group(2)})" if m else roff_text(ref))
         out += [".SH SEE ALSO"] + [r + ("," if k + 1 < len(refs) else "")
                                    for k, r in enumerate(refs)]
+    out += AUTHORS
 
     tmp = a.output + ".tmp"
     with open(tmp, "w", encoding="utf-8") as f:

@@ -10,11 +10,16 @@ packages=(
     qt6-base-dev nlohmann-json3-dev libjpeg-dev
     python3 fonts-dejavu-core xvfb xauth
     cups printer-driver-cups-pdf poppler-utils
+    # The PNG icons, rendered from their SVGs at build time; Qt's own translations of its
+    # dialogs (file, print, colour) in the language in use.
+    librsvg2-bin qt6-translations-l10n
     # The install test: validators of the desktop file and metainfo, the MIME database and
     # the generic desktop's look-ups (xdg-mime, File::MimeInfo, gio), the man pages; the
-    # Debian package (dpkg-shlibdeps).
-    desktop-file-utils appstream shared-mime-info xdg-utils libfile-mimeinfo-perl
-    libglib2.0-bin man-db groff-base dpkg-dev file
+    # Debian package (dpkg-shlibdeps, lintian, hardening-check); the window's icon as an X
+    # server sees it (xprop, xwininfo).
+    desktop-file-utils appstream appstream-util shared-mime-info xdg-utils
+    libfile-mimeinfo-perl libglib2.0-bin man-db groff-base dpkg-dev file lintian devscripts
+    x11-utils
     # A real spreadsheet reads the text export in the tests (about 80 MB to download).
     libreoffice-calc-nogui
 )

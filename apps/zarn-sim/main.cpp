@@ -4,6 +4,7 @@
 // It prints the device path to open on its first output line, then answers the program's
 // commands until killed (or, with --once, until one transfer has ended).
 #include "Fixture.h"
+#include "core/app/Configuration.h"
 #include "core/app/NumberArgument.h"
 #include "core/base/AtomicFile.h"
 #include "sim/SimulatorLink.h"
@@ -40,7 +41,10 @@ const char* usage =
     "  --count N            report N records whatever is stored\n"
     "  --hangup-after K     close the line after K records, as an unplugged cable\n"
     "  --bad-identification answer MWH with a wrong header\n"
-    "  --hangup-on-identify close the line when MWH comes\n";
+    "  --hangup-on-identify close the line when MWH comes\n"
+    "Other:\n"
+    "  -h, --help           this help\n"
+    "  --version            the program's version\n";
 
 struct Options {
     std::optional<std::string> fixture;
@@ -64,6 +68,9 @@ Options parse(int argc, char** argv) {
         };
         if (a == "--help" || a == "-h") {
             std::cout << usage;
+            std::exit(0);
+        } else if (a == "--version") {
+            std::cout << "zarn-sim " << zarn::Configuration::Version << '\n';
             std::exit(0);
         } else if (a == "--fixture") {
             o.fixture = value();

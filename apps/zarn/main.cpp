@@ -12,11 +12,30 @@
 #include "ui/Form1.h"
 
 #include <QApplication>
+#include <QDirIterator>
 #include <QFileInfo>
+#include <QIcon>
 #include <QTimer>
 #include <cstdio>
 #include <memory>
 #include <string>
+
+// The version the program shows is the one the build and the package carry.
+static_assert(zarn::Configuration::Version == ZARN_PROJECT_VERSION);
+
+namespace {
+
+// The program's icon in every size rendered from its SVG, for the title bar and task bar.
+QIcon programIcon() {
+    QIcon icon;
+    QDirIterator it(QStringLiteral(":/icons"), {QStringLiteral(ZARN_APP_ID ".png")}, QDir::Files,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext())
+        icon.addFile(it.next());
+    return icon;
+}
+
+} // namespace
 
 int main(int argc, char** argv) {
     // Read before the GUI starts: --help, --version and a wrong option need no display.
@@ -37,8 +56,10 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     // The application's title is the executable's name up to its first dot.
     app.setApplicationName(QFileInfo(app.applicationFilePath()).fileName().section('.', 0, 0));
-    // Desktops match the window to zarn.desktop (its icon, its name in the task bar).
-    QGuiApplication::setDesktopFileName(QStringLiteral("zarn"));
+    // Desktops match the window to its desktop file (its icon, its name in the task bar);
+    // other window managers take the icon from the window itself.
+    QGuiApplication::setDesktopFileName(QStringLiteral(ZARN_APP_ID));
+    QApplication::setWindowIcon(programIcon());
 
     const zarn::ProgramPaths paths =
         zarn::ProgramPaths::resolve(zarn::ProgramPaths::executableDir(), cl.programDir);

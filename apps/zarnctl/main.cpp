@@ -2,6 +2,7 @@
 // zarnctl: structure files and the instrument from the command line.
 #include "Command.h"
 #include "TerminalInteraction.h"
+#include "core/app/Configuration.h"
 #include "core/base/AtomicFile.h"
 
 #include <filesystem>
@@ -49,12 +50,13 @@ std::string firstSentence(const std::string& summary, const std::string& indent)
 
 void printUsage(std::ostream& os) {
     os << "Usage: zarnctl [--program-dir DIR] COMMAND [ARGS...]\n"
-          "       zarnctl --help | help [COMMAND]\n\n"
+          "       zarnctl --help | help [COMMAND] | --version\n\n"
           "Options:\n"
           "  --program-dir DIR  folder with ZARN.INI and the language files (default: as\n"
           "                     zarn finds them: the folder of the executable, or\n"
           "                     ../share/zarn when installed)\n"
-          "  -h, --help         this help; COMMAND --help shows the command's help\n\n"
+          "  -h, --help         this help; COMMAND --help shows the command's help\n"
+          "  --version          the program's version\n\n"
           "Commands:\n";
     for (const auto& [name, info] : zarnctl::CommandRegistry::instance().all())
         os << "  " << name << (info.synopsis.empty() ? "" : " ") << info.synopsis << '\n'
@@ -105,6 +107,9 @@ int main(int argc, char** argv) {
             programDir = args[++i];
         } else if (programDirOption) {
             programDir = a.substr(14);
+        } else if (!optionsEnded && rest.empty() && a == "--version") {
+            std::cout << "zarnctl " << zarn::Configuration::Version << '\n';
+            return 0;
         } else if (!optionsEnded && (a == "--help" || a == "-h")) {
             help = true;
         } else {

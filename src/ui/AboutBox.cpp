@@ -32,14 +32,17 @@ TAboutBox::TAboutBox(QWidget* parent)
     Version->setObjectName(QStringLiteral("Version"));
     Version2 = new QLabel(this);
     Version2->setObjectName(QStringLiteral("Version2"));
-    // These three lines are the program's own and stay the same in every language.
-    Copyright = new QLabel(QStringLiteral("Made by the zarn developers"), this);
-    Copyright->setObjectName(QStringLiteral("Copyright"));
-    Internet = new QLabel(QStringLiteral("Web: https://zarn.example.org"), this);
-    Internet->setObjectName(QStringLiteral("Internet"));
-    Email = new QLabel(QStringLiteral("E-mail: support@zarn.example.org"), this);
-    Email->setObjectName(QStringLiteral("Email"));
-    for (QLabel* l : {Copyright, Internet, Email})
+    // These three lines are the program's own and stay the same in every language: who made
+    // it and under which licence. zarn has no web site or e-mail address to show yet.
+    Maker = new QLabel(QStringLiteral("\u00a9 2026 The zarn developers"), this);
+    Maker->setObjectName(QStringLiteral("Maker"));
+    Licence = new QLabel(QStringLiteral("Free software under the GNU General Public License,\n"
+                                        "version 3 or later (GPL-3.0-or-later)."),
+                         this);
+    Licence->setObjectName(QStringLiteral("Licence"));
+    Warranty = new QLabel(QStringLiteral("It comes with no warranty."), this);
+    Warranty->setObjectName(QStringLiteral("Warranty"));
+    for (QLabel* l : {Maker, Licence, Warranty})
         l->setTextInteractionFlags(Qt::TextSelectableByMouse);
     OKBtn = new QPushButton(QStringLiteral("OK"), this);
     OKBtn->setObjectName(QStringLiteral("OKBtn"));
@@ -52,9 +55,9 @@ TAboutBox::TAboutBox(QWidget* parent)
     texts->addWidget(Version);
     texts->addWidget(Version2);
     texts->addStretch();
-    texts->addWidget(Copyright);
-    texts->addWidget(Internet);
-    texts->addWidget(Email);
+    texts->addWidget(Maker);
+    texts->addWidget(Licence);
+    texts->addWidget(Warranty);
 
     auto* top = new QHBoxLayout;
     top->addWidget(ProgramIcon, 0, Qt::AlignTop);

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Help > About: product name, the two version lines, the product picture and three fixed
-// lines naming who made the program and where to reach them.
+// lines naming who made the program and its licence.
 #pragma once
 
 #include <QDialog>
@@ -27,9 +27,9 @@ public:
     QLabel* ProductName = nullptr;
     QLabel* Version = nullptr;
     QLabel* Version2 = nullptr;
-    QLabel* Copyright = nullptr;
-    QLabel* Internet = nullptr;
-    QLabel* Email = nullptr;
+    QLabel* Maker = nullptr;
+    QLabel* Licence = nullptr;
+    QLabel* Warranty = nullptr;
     QPushButton* OKBtn = nullptr;
 };
 

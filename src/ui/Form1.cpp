@@ -379,6 +379,7 @@ bool TForm1::takeLanguage(const SessionTexts& loaded) {
     if (!loaded.ok())
         return false;
     setDisplayCodePage(codePageForLcid(language().lcid()));
+    qtTranslations_.use(languageCodeForLcid(language().lcid()));
     applyUiTexts(loaded.uiTexts);
     return true;
 }

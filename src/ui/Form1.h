@@ -11,6 +11,7 @@
 #include "core/comm/VaComm.h"
 #include "core/grid/Odlozisce.h"
 #include "core/session/ProgramSession.h"
+#include "ui/QtTranslations.h"
 #include "ui/TreeImages.h"
 
 #include <QMainWindow>
@@ -178,6 +179,7 @@ private:
 
     TOdlozisce Odlozisce_;
     TreeImages images_;
+    QtTranslations qtTranslations_;
     InstallationTreeModel* treeModel_ = nullptr;
 
     // Windows and controls, named as the program knows them; tests find them by these names.

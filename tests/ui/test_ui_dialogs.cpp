@@ -107,9 +107,13 @@ private slots:
         about.setTexts("zarn installation tester", "Version 4.03", "Version 4.03-QZ");
         QCOMPARE(about.Version->text(), QStringLiteral("Version 4.03"));
         QCOMPARE(about.Version2->text(), QStringLiteral("Version 4.03-QZ"));
-        QVERIFY(!about.Copyright->text().isEmpty());
-        QVERIFY(about.Internet->text().contains(QStringLiteral("http")));
-        QVERIFY(about.Email->text().contains(QLatin1Char('@')));
+        // Who made it and its licence; no web site or address that does not exist.
+        QVERIFY(about.Maker->text().contains(QStringLiteral("zarn developers")));
+        QVERIFY(about.Licence->text().contains(QStringLiteral("GPL-3.0-or-later")));
+        for (const QLabel* line : about.findChildren<QLabel*>()) {
+            QVERIFY2(!line->text().contains(QStringLiteral("example")), qPrintable(line->text()));
+            QVERIFY2(!line->text().contains(QLatin1Char('@')), qPrintable(line->text()));
+        }
     }
 
     // Every shipped guide opens offline, has a table of contents whose links all lead to
@@ -127,8 +131,8 @@ private slots:
         QVERIFY(help.showContents(path));
         QVERIFY(help.isVisible());
         const QString html = help.browser()->toHtml();
-        for (const char* anchor :
-             {"connect", "receive", "tree", "view", "files", "heading", "print", "export"}) {
+        for (const char* anchor : {"connect", "receive", "tree", "view", "files", "heading",
+                                   "print", "export", "troubleshoot"}) {
             QVERIFY2(html.contains(QStringLiteral("#%1").arg(QLatin1String(anchor))), anchor);
             QVERIFY2(html.contains(QStringLiteral("name=\"%1\"").arg(QLatin1String(anchor))),
                      anchor);

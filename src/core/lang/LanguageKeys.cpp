@@ -248,6 +248,9 @@ std::vector<KeyStep> buildPlan() {
     p.list("Low_15", "TForm1", "ReportDetail", 2);
     p.list("PageWidth_12", "TPreview", "Zoom", 12);
     p.list("WholePage_12", "TPreview", "Zoom", 13);
+    // Help > Contents when the guide cannot be shown.
+    p.table("NoHelpFile_40");
+    p.table("HelpFileMissing_40");
     return p.steps;
 }
 

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <iconv.h>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -85,6 +86,35 @@ int codePageForLcid(int lcid) {
     default:
         return 1252;
     }
+}
+
+std::string_view languageCodeForLcid(int lcid) {
+    // Indexed by the primary language id (the low ten bits).
+    static constexpr std::string_view codes[] = {
+        "",   "ar", "bg", "ca", "zh", "cs", "da", "de", "el", "en", "es", "fi",
+        "fr", "he", "hu", "is", "it", "ja", "ko", "nl", "nb", "pl", "pt", "rm",
+        "ro", "ru", "hr", "sk", "sq", "sv", "th", "tr", "ur", "id", "uk", "be",
+        "sl", "et", "lv", "lt", "tg", "fa", "vi", "hy", "az", "eu", "",   "mk"};
+    const int primary = lcid & 0x3FF;
+    if (lcid < 0 || primary >= static_cast<int>(std::size(codes)))
+        return {};
+    // Croatian, Serbian and Bosnian share 0x1A; the sub-language tells them apart.
+    if (primary == 0x1A) {
+        switch (lcid) {
+        case 0x041A: // Croatian
+        case 0x101A: // Croatian (Bosnia)
+            return "hr";
+        case 0x141A: // Bosnian Latin
+        case 0x201A: // Bosnian Cyrillic
+            return "bs";
+        default:
+            return "sr";
+        }
+    }
+    // Norwegian Nynorsk shares 0x14 with Bokmål.
+    if (lcid == 0x0814)
+        return "nn";
+    return codes[primary];
 }
 
 namespace {

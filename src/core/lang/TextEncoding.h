@@ -28,6 +28,10 @@ bool isValidUtf8(std::string_view bytes);
 // 1252 for all others.
 int codePageForLcid(int lcid);
 
+// The ISO 639-1 code of a locale id's language ("en" for 1033, "de" for 1031, "sl" for 1060,
+// "sr" for Serbian Latin and Cyrillic alike); "" for a language the table does not know.
+std::string_view languageCodeForLcid(int lcid);
+
 // The bytes as UTF-8: unchanged when already valid UTF-8, else decoded from `codePage`
 // (1250, 1251 or 1252). Bytes the code page leaves undefined become U+FFFD.
 std::string displayText(std::string_view bytes, int codePage);

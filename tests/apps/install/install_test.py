@@ -3,13 +3,14 @@
 """zarn as `cmake --install` puts it into a prefix: the programs run from there with no
 --program-dir and write nothing into the prefix, the desktop file, metainfo and man pages
 pass their validators, and a structure file is of zarn's own type and opens in zarn when
-the desktop hands it over.
+the desktop hands it over. The Debian package passes lintian and its programs are hardened.
 
     install_test.py CMAKE BUILD_DIR
 
 Runs the programs as an ordinary user with the prefix read-only (a root run drops to
 nobody for them), and once as root to show that an installed program keeps its settings out
 of a bin/ it could write to."""
+import gzip
 import os
 import re
 import shutil
@@ -23,6 +24,12 @@ CMAKE = sys.argv.pop(1)
 BUILD = sys.argv.pop(1)
 NOBODY = 65534
 MIME_TYPE = "application/x-zarn-structure"
+MIME_ICON = "application-x-zarn-structure"
+APP_ID = "org.zarn.zarn"
+DESKTOP = APP_ID + ".desktop"
+ICON_SIZES = [16, 24, 32, 48, 64, 128, 256]
+HERE = os.path.dirname(os.path.abspath(__file__))
+SOURCE = os.path.normpath(os.path.join(HERE, "..", "..", ".."))
 PROGRAMS = ["zarn", "zarn-sim", "zarnctl"]
 HEADER = b"*** INSTAL STRUCTURE v11\r\n16\r\n"
 
@@ -36,6 +43,12 @@ def as_user(argv):
 def run(argv, **kw):
     kw.setdefault("timeout", 120)
     return subprocess.run(argv, capture_output=True, **kw)
+
+
+def package_version():
+    """The version CPack gives the package, which every program must show."""
+    with open(os.path.join(BUILD, "CPackConfig.cmake"), encoding="utf-8") as f:
+        return re.search(r'set\(CPACK_PACKAGE_VERSION "([^"]+)"\)', f.read()).group(1)
 
 
 def tree(root):
@@ -97,10 +110,22 @@ class Installed(unittest.TestCase):
             mode = os.stat(self.path("bin", p)).st_mode
             self.assertTrue(mode & stat.S_IXOTH, p)
         self.assertEqual(sorted(os.listdir(self.path("bin"))), PROGRAMS)
-        for f in ["applications/zarn.desktop", "icons/hicolor/scalable/apps/zarn.svg",
-                  "mime/packages/zarn.xml", "metainfo/org.zarn.Zarn.metainfo.xml",
-                  "zarn/LNG_MAIN.INI", "zarn/help/ZARN_EN.HTM"]:
+        icons = [f"icons/hicolor/{n}x{n}/{context}/{name}.png" for n in ICON_SIZES
+                 for context, name in (("apps", APP_ID), ("mimetypes", MIME_ICON))]
+        for f in [f"applications/{DESKTOP}", f"icons/hicolor/scalable/apps/{APP_ID}.svg",
+                  f"icons/hicolor/scalable/mimetypes/{MIME_ICON}.svg",
+                  "mime/packages/zarn.xml", f"metainfo/{APP_ID}.metainfo.xml",
+                  "zarn/LNG_MAIN.INI", "zarn/help/ZARN_EN.HTM", "doc/zarn/README.md",
+                  "doc/zarn/CONTRIBUTING.md", "doc/zarn/copyright", "doc/zarn/changelog",
+                  *icons]:
             self.assertTrue(os.path.isfile(os.path.join(self.share, f)), f)
+        # The PNGs are rendered at their sizes.
+        for f in icons:
+            with open(os.path.join(self.share, f), "rb") as png:
+                head = png.read(24)
+            n = int(f.split("/")[2].split("x")[0])
+            self.assertEqual((head[:8], head[16:24]), (b"\x89PNG\r\n\x1a\n",
+                             n.to_bytes(4, "big") * 2), f)
         for p in PROGRAMS:
             self.assertTrue(os.path.isfile(self.path("share", "man", "man1", p + ".1")), p)
         # The program's data folder holds the program's data only.
@@ -108,27 +133,77 @@ class Installed(unittest.TestCase):
             self.assertNotRegex(f, r"\.(desktop|svg|xml|1|cmake)$|README|CMakeLists")
 
     def test_desktop_file_and_metainfo_pass_their_validators(self):
-        desktop = os.path.join(self.share, "applications", "zarn.desktop")
+        desktop = os.path.join(self.share, "applications", DESKTOP)
         r = run(["desktop-file-validate", desktop])
         self.assertEqual((r.returncode, r.stdout + r.stderr), (0, b""))
-        metainfo = os.path.join(self.share, "metainfo", "org.zarn.Zarn.metainfo.xml")
-        for argv in (["validate", "--no-net", metainfo], ["validate-tree", "--no-net", self.prefix]):
-            r = run(["appstreamcli", *argv])
-            self.assertEqual(r.returncode, 0, r.stdout.decode() + r.stderr.decode())
-            self.assertNotRegex(r.stdout.decode(), r"(?m)^[EW]: ")
-        # The pieces name each other: the launchable, the icon, the program and the type.
+        metainfo = os.path.join(self.share, "metainfo", f"{APP_ID}.metainfo.xml")
+        for argv in (["appstreamcli", "validate", "--pedantic", "--no-net", metainfo],
+                     ["appstreamcli", "validate-tree", "--pedantic", "--no-net", self.prefix],
+                     ["appstream-util", "validate-relax", "--nonet", metainfo]):
+            r = run(argv)
+            out = r.stdout.decode() + r.stderr.decode()
+            self.assertEqual(r.returncode, 0, out)
+            # Only the note that this AppStream release does not know <developer> yet (its
+            # successors read it; <developer_name> serves this one).
+            notes = re.findall(r"(?m)^[EWIP]: .*$", out)
+            self.assertEqual([n for n in notes if "unknown-tag developer" not in n], [], out)
+        # The pieces name each other: the component id, the desktop file and its launchable,
+        # the icon, the program and the type.
         with open(desktop, encoding="utf-8") as f:
             entry = dict(l.rstrip("\n").split("=", 1) for l in f if "=" in l)
         with open(metainfo, encoding="utf-8") as f:
             meta = f.read()
-        self.assertIn('<launchable type="desktop-id">zarn.desktop</launchable>', meta)
+        self.assertIn(f"<id>{APP_ID}</id>", meta)
+        self.assertIn(f'<launchable type="desktop-id">{DESKTOP}</launchable>', meta)
+        self.assertIn("<project_license>GPL-3.0-or-later</project_license>", meta)
         self.assertIn(f"<mediatype>{MIME_TYPE}</mediatype>", meta)
+        for p in PROGRAMS:
+            self.assertIn(f"<binary>{p}</binary>", meta)
+        self.assertIn(f'<release version="{package_version()}" date="', meta)
+        for lang in ("de", "sl"):
+            self.assertIn(f'<summary xml:lang="{lang}">', meta)
+        self.assertGreaterEqual(meta.count("<p>"), 3)
+        # No invented addresses.
+        self.assertNotIn("<url", meta)
+        self.assertNotRegex(meta, r"example\.(org|com)")
+        self.assertEqual(entry["Icon"], APP_ID)
         self.assertTrue(os.path.isfile(os.path.join(
             self.share, "icons", "hicolor", "scalable", "apps", entry["Icon"] + ".svg")))
         self.assertEqual(entry["Exec"], "zarn %f")
         self.assertIn(MIME_TYPE, entry["MimeType"].split(";"))
         with open(os.path.join(self.share, "mime", "packages", "zarn.xml")) as f:
-            self.assertIn(f'type="{MIME_TYPE}"', f.read())
+            mime = f.read()
+        self.assertIn(f'type="{MIME_TYPE}"', mime)
+        self.assertIn(f'<icon name="{MIME_ICON}"/>', mime)
+
+    def test_programs_show_the_package_version(self):
+        for p in PROGRAMS:
+            r = self.program(p, "--version")
+            self.assertEqual((r.returncode, r.stdout.decode()),
+                             (0, f"{p} {package_version()}\n"), r.stderr)
+
+    def test_window_has_its_icon(self):
+        # Under an X server the window carries its icon (_NET_WM_ICON), which window managers
+        # and task bars show; no desktop file or icon theme is needed for it.
+        if not shutil.which("xvfb-run") or not shutil.which("xprop"):
+            self.skipTest("needs xvfb-run and xprop")
+        zarn = self.path("bin", "zarn")
+        script = f"""
+            "{zarn}" -platform xcb & pid=$!
+            for i in $(seq 200); do
+                id=$(xwininfo -root -tree | sed -n 's/^ *\\(0x[0-9a-f]*\\) "zarn: .*/\\1/p' | head -n 1)
+                [ -n "$id" ] && break
+                sleep 0.1
+            done
+            xprop -id "$id" _NET_WM_ICON | head -c 300
+            kill $pid; wait $pid
+        """
+        env = {k: v for k, v in self.env.items() if k != "QT_QPA_PLATFORM"}
+        r = run(["xvfb-run", "-a", "sh", "-c", script], env=env, cwd=self.home, timeout=120)
+        out = r.stdout.decode(errors="replace")
+        # "_NET_WM_ICON(CARDINAL) = Icon (16 x 16): ..." with the sizes rendered
+        self.assertRegex(out, r"_NET_WM_ICON\(CARDINAL\) = ", out + r.stderr.decode())
+        self.assertIn("Icon (16 x 16)", out)
 
     def test_man_pages_render_without_warnings_and_cover_every_command(self):
         pages = {}
@@ -139,8 +214,20 @@ class Installed(unittest.TestCase):
             self.assertEqual(r.stderr, b"", p)
             # Bold and underlined letters come as overstrikes.
             pages[p] = re.sub(r".\x08", "", r.stdout.decode("utf-8"))
-            self.assertIn("NAME", pages[p])
-            self.assertIn("SYNOPSIS", pages[p])
+            headings = re.findall(r"(?m)^([A-Z][A-Z ]+)$", pages[p])
+            wanted = ["NAME", "SYNOPSIS", "DESCRIPTION", "COMMANDS" if p == "zarnctl" else
+                      "OPTIONS", "EXIT STATUS", "ENVIRONMENT", "FILES", "EXAMPLES", "SEE ALSO",
+                      "AUTHORS", "LICENSE"]
+            self.assertEqual([h for h in headings if h in wanted], wanted, p)
+            # The date and version of this release in the header line; installed paths, not
+            # placeholders; no backticks for quotes.
+            with open(self.path("share", "man", "man1", p + ".1"), encoding="utf-8") as f:
+                th = f.readline()
+            self.assertRegex(th, rf'^\.TH {p.upper()} 1 "\d{{4}}-\d\d-\d\d" '
+                                 rf'"zarn {re.escape(package_version())}"')
+            self.assertNotIn("PREFIX", pages[p])
+            self.assertNotIn("@prefix@", pages[p])
+            self.assertNotIn("`", pages[p])
         # Every command that zarnctl lists has its section, with its options.
         r = self.program("zarnctl", "--help")
         listed = r.stdout.decode().split("\nCommands:\n", 1)[1]
@@ -149,6 +236,7 @@ class Installed(unittest.TestCase):
         for c in commands:
             self.assertRegex(pages["zarnctl"], rf"(?m)^   {re.escape(c)}\b", c)
         self.assertIn("--bad-identification", pages["zarn-sim"])
+        self.assertIn("/share/zarn/", pages["zarnctl"])
 
     def test_demo_runs_from_the_prefix(self):
         if b"\n  demo " not in self.program("zarnctl", "--help").stdout:
@@ -237,7 +325,7 @@ class Installed(unittest.TestCase):
                 r = run(["xdg-mime", "query", "filetype", path], env=env)
                 self.assertEqual(r.stdout.decode().strip(), MIME_TYPE, r.stderr)
         r = run(["xdg-mime", "query", "default", MIME_TYPE], env=env)
-        self.assertEqual(r.stdout.decode().strip(), "zarn.desktop", r.stderr)
+        self.assertEqual(r.stdout.decode().strip(), DESKTOP, r.stderr)
 
     def test_double_clicked_file_opens(self):
         env = self.mime_env()
@@ -252,7 +340,7 @@ class Installed(unittest.TestCase):
         with open(os.path.join(stand_in, "zarn"), "w") as f:
             f.write(f'#!/bin/sh\nfor a; do printf "%s\\0" "$a"; done > "{argv_file}"\n')
         os.chmod(os.path.join(stand_in, "zarn"), 0o755)
-        desktop = os.path.join(self.share, "applications", "zarn.desktop")
+        desktop = os.path.join(self.share, "applications", DESKTOP)
         r = run(["gio", "launch", desktop, zrn],
                 env=dict(env, PATH=stand_in + os.pathsep + env["PATH"]))
         self.assertEqual(r.returncode, 0, r.stderr)
@@ -279,25 +367,60 @@ class DebianPackage(unittest.TestCase):
         debs = [f for f in os.listdir(out) if f.endswith(".deb")]
         self.assertEqual(len(debs), 1, os.listdir(out))
         deb = os.path.join(out, debs[0])
-        fields = run(["dpkg-deb", "-f", deb, "Package", "Section", "Depends"]).stdout.decode()
+        fields = run(["dpkg-deb", "-f", deb, "Package", "Version", "Section", "Depends",
+                      "Recommends"]).stdout.decode()
         self.assertIn("Package: zarn\n", fields)
+        self.assertIn(f"Version: {package_version()}\n", fields)
         self.assertIn("Section: electronics\n", fields)
         # From dpkg-shlibdeps: the Qt libraries the programs link.
         for lib in ("libqt6widgets6", "libqt6printsupport6", "libc6"):
             self.assertIn(lib, fields)
+        # Qt's own dialogs in the language in use.
+        self.assertRegex(fields, r"Recommends: .*qt6-translations-l10n")
         files = run(["dpkg-deb", "-c", deb]).stdout.decode()
         paths = [line.split()[-1] for line in files.splitlines()]
         for p in paths:
             self.assertTrue(p.startswith("./usr/"), p)
         for p in ["./usr/bin/zarn", "./usr/bin/zarnctl", "./usr/bin/zarn-sim",
-                  "./usr/share/zarn/LNG_MAIN.INI", "./usr/share/applications/zarn.desktop",
+                  "./usr/share/zarn/LNG_MAIN.INI", f"./usr/share/applications/{DESKTOP}",
                   "./usr/share/mime/packages/zarn.xml", "./usr/share/doc/zarn/changelog.gz",
+                  "./usr/share/doc/zarn/copyright", "./usr/share/doc/zarn/README.md",
                   "./usr/share/man/man1/zarnctl.1.gz", "./usr/share/man/man1/zarn.1.gz"]:
             self.assertIn(p, paths)
         # Caches are refreshed by the triggers of the packages that own them.
         control = run(["dpkg-deb", "-I", deb]).stdout.decode()
         self.assertNotRegex(control, r"postinst|prerm|postrm|preinst")
 
+        root = os.path.join(out, "root")
+        self.assertEqual(run(["dpkg-deb", "-x", deb, root]).returncode, 0)
+        # The man pages name the package's paths, not the build's prefix.
+        with gzip.open(os.path.join(root, "usr/share/man/man1/zarnctl.1.gz"), "rt") as f:
+            self.assertIn("/usr/share/zarn/", f.read())
+        # The copyright file is machine-readable and names what the programs link.
+        with open(os.path.join(root, "usr/share/doc/zarn/copyright"), encoding="utf-8") as f:
+            copyright = f.read()
+        self.assertTrue(copyright.startswith(
+            "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/\n"))
+        for text in ("License: GPL-3+", "LGPL-3", "fonts-liberation2"):
+            self.assertIn(text, copyright)
+
+        # Hardened: stack protector, fortified functions, RELRO, BIND_NOW, PIE. Stack clash
+        # protection and control-flow protection are not among Debian 12's hardening flags
+        # (a build picks them up where dpkg-buildflags names them).
+        for p in PROGRAMS:
+            r = run(["hardening-check", "--nocfprotection",
+                     os.path.join(root, "usr", "bin", p)])
+            self.assertEqual(r.returncode, 0, r.stdout.decode() + r.stderr.decode())
+
+        # lintian finds no error or warning; every note left is explained in packaging/.
+        r = run(["lintian", "--pedantic", "--display-info", "--display-experimental",
+                 "--tag-display-limit", "0", deb], timeout=300)
+        out = r.stdout.decode() + r.stderr.decode()
+        tags = re.findall(r"(?m)^([EWIPX]): zarn(?: \w+)?: ([\w-]+)", out)
+        self.assertEqual([t for t in tags if t[0] in "EW"], [], out)
+        with open(os.path.join(SOURCE, "packaging", "lintian-notes.txt"), encoding="utf-8") as f:
+            explained = {l.split(":", 1)[0] for l in f if re.match(r"^[\w-]+: \S", l)}
+        self.assertEqual({t for _, t in tags} - explained, set(), out)
 
 if __name__ == "__main__":
     unittest.main()

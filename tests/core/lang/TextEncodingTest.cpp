@@ -88,6 +88,17 @@ TEST(TextEncoding, CodePageOfTheLanguage) {
     EXPECT_EQ(displayTextForLcid("\xE8", 1033), "\xC3\xA8");
 }
 
+// Qt's own translations are chosen by this code; an unknown or broken id gives none.
+TEST(TextEncoding, LanguageCodeOfTheLocaleId) {
+    const std::pair<int, std::string_view> cases[] = {
+        {1033, "en"}, {2057, "en"}, {1031, "de"}, {3079, "de"}, {1060, "sl"},
+        {1071, "mk"}, {1049, "ru"}, {1050, "hr"}, {2074, "sr"}, {3098, "sr"},
+        {5146, "bs"}, {1044, "nb"}, {2068, "nn"}, {1034, "es"}, {1040, "it"},
+        {1038, "hu"}, {0, ""},      {1070, ""},   {1023, ""},   {-1, ""}};
+    for (const auto& [lcid, code] : cases)
+        EXPECT_EQ(languageCodeForLcid(lcid), code) << lcid;
+}
+
 // Typed text goes into the code page when all of it fits there, and stays UTF-8 otherwise.
 TEST(TextEncoding, TypedTextIsStoredInTheCodePageWhenItFits) {
     struct Case {
