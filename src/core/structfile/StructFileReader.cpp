@@ -2,6 +2,7 @@
 // Reading a structure file. The reader is lenient: a file that ends early keeps what was read,
 // and nothing it declares (row and column counts, page counts) is allocated before the lines
 // that fill it have actually been read.
+#include "core/app/Configuration.h"
 #include "core/base/AtomicFile.h"
 #include "core/base/TextRoutines.h"
 #include "core/structfile/LineReader.h"
@@ -129,7 +130,8 @@ private:
     bool readFormPage(TFormPage& page, bool hasBlockName);
     bool readFloorPlanPicture(TTlorisPage& page);
     bool readMeasurementTable(TMeasurementPage& page, int n);
-    void placeNode(std::string_view line);
+    // One node line: name, kind, id and measures, placed by the kind's level.
+    void readNode(std::string_view line);
     void finish();
 
     LineReader lines_;
@@ -138,9 +140,7 @@ private:
     std::string_view displayName_;
     StructureReadResult result_;
     int lastPercent_ = -1;
-    // Placing of nodes: the last node placed and its level (from 1).
-    NodeHandle last_ = NoNode;
-    int lastLevel_ = 0;
+    TreePlacer placer_{parts_.tree, Configuration::NamingMode};
     // Pictures decoded during this read, by file name: many pages may name the same file.
     std::map<std::string, std::shared_ptr<const DecodedPicture>> pictures_;
     std::optional<int32_t> storedChecksum_;
@@ -293,7 +293,7 @@ bool Reader::readComments() {
     return true;
 }
 
-void Reader::placeNode(std::string_view stored) {
+void Reader::readNode(std::string_view stored) {
     const std::string line = fromStored(stored);
     std::string_view rest = line;
     std::string_view fields[4];
@@ -309,28 +309,10 @@ void Reader::placeNode(std::string_view stored) {
     const int32_t kindNumber = text::digitsToInt(fields[1]);
     const uint8_t kind =
         kindNumber >= 0 && kindNumber <= 255 ? static_cast<uint8_t>(kindNumber) : 0;
-
-    // Kinds outside 1..13 (kind 0 is a line without TAB) have no level: they become roots.
-    int wanted = kind >= 1 && kind <= kind::Last ? kindLevel(kind) : 0;
-    if (wanted == 3) // naming mode 1: leaves sit directly under the roots
-        wanted = 2;
-    NodeHandle at = last_;
-    int level = lastLevel_;
-    while (at != NoNode && level > wanted - 1) {
-        at = parts_.tree.parent(at);
-        --level;
-    }
-    if (wanted <= 1 || at == NoNode) {
-        at = NoNode;
-        level = 0;
-    }
     auto& tree = parts_.tree;
-    const NodeHandle h = tree.createNode(at);
-    tree.initialiseNode(h, kind);
+    const NodeHandle h = placer_.place(kind);
     tree.setText(h, fields[0]);
     tree.setInfo(h, TMyElementInfo{kind, std::string(fields[3]), text::digitsToInt(fields[2])});
-    last_ = h;
-    lastLevel_ = level + 1;
 }
 
 bool Reader::readNodes(bool& reachedTable) {
@@ -348,7 +330,7 @@ bool Reader::readNodes(bool& reachedTable) {
         }
         ++read;
         if (!line.empty())
-            placeNode(line);
+            readNode(line);
         progress(static_cast<int>(std::min<size_t>(100, 100 * read / counted)));
     }
     return false;
