@@ -6,7 +6,6 @@
 #include "core/base/IniFile.h"
 
 #include <cstdint>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -54,10 +53,6 @@ struct MenuVisibility {
 
 // Which entries this product hides and where the remaining toolbar buttons go.
 MenuVisibility menuVisibility();
-
-// A whole decimal number with an optional sign and surrounding spaces; nothing otherwise.
-// Settings are read with it (SETUP COM and BAUD: see readComSetup).
-std::optional<int> parseInteger(std::string_view text);
 
 // The results-view font of section TabFONTS; keys that are missing or unreadable keep the
 // current font's values.

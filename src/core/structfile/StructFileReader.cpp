@@ -41,42 +41,6 @@ void withStored(std::string_view s, Set&& set) {
         set(std::string_view(fromStored(s)));
 }
 
-// A page kind or index line: optional spaces, an optional sign and decimal digits that fit
-// 32 bits. Anything else is no number.
-std::optional<int32_t> strictInt(std::string_view s) {
-    s = text::trim(s);
-    bool negative = false;
-    if (!s.empty() && (s[0] == '-' || s[0] == '+')) {
-        negative = s[0] == '-';
-        s.remove_prefix(1);
-    }
-    if (s.empty() || s.size() > 10)
-        return std::nullopt;
-    int64_t v = 0;
-    for (char c : s) {
-        if (c < '0' || c > '9')
-            return std::nullopt;
-        v = v * 10 + (c - '0');
-    }
-    if (negative)
-        v = -v;
-    if (v < std::numeric_limits<int32_t>::min() || v > std::numeric_limits<int32_t>::max())
-        return std::nullopt;
-    return static_cast<int32_t>(v);
-}
-
-// The results table's row and column counts: digits to integer, except that digits too long
-// for 32 bits count as over every limit rather than as 0.
-int64_t declaredCount(std::string_view line) {
-    constexpr int64_t tooLong = int64_t{std::numeric_limits<int32_t>::max()} + 1;
-    int64_t v = 0;
-    for (char c : line) {
-        if (c >= '0' && c <= '9')
-            v = std::min(v * 10 + (c - '0'), tooLong);
-    }
-    return v;
-}
-
 class Reader {
 public:
     Reader(std::string_view bytes, const StructureParts& parts, const StructureEnvironment& env,
@@ -319,7 +283,7 @@ bool Reader::readNodes(bool& reachedTable) {
     std::string_view line;
     if (!next(line)) // the stored checksum
         return false;
-    storedChecksum_ = parseStoredChecksum(line);
+    storedChecksum_ = text::strictInt(line);
 
     const size_t counted = std::max<size_t>(1, lines_.countLinesUntil(structfile::TableData));
     size_t read = 0;
@@ -340,16 +304,19 @@ bool Reader::readTable() {
     std::string_view line;
     if (!next(line))
         return false;
-    const int64_t declaredRows = declaredCount(line);
+    // Digits to integer, except that digits too long for 32 bits count as over every limit
+    // rather than as 0.
+    const auto declaredRows = text::digits(line);
     if (!next(line))
         return false;
-    const int64_t declaredCols = declaredCount(line);
-    if (declaredRows > structfile::MaxRows || declaredCols > structfile::MaxColumns) {
+    const auto declaredCols = text::digits(line);
+    if (!declaredRows || !declaredCols || *declaredRows > structfile::MaxRows ||
+        *declaredCols > structfile::MaxColumns) {
         tableOverLimits_ = true;
         return false;
     }
-    const int rows = static_cast<int>(declaredRows);
-    const int cols = static_cast<int>(declaredCols);
+    const int rows = *declaredRows;
+    const int cols = *declaredCols;
     result_.tableRead = true;
     declaredRows_ = rows;
 
@@ -455,7 +422,7 @@ void Reader::readProtocol() {
         for (auto& number : numbers) {
             if (!next(line))
                 return;
-            number = strictInt(line);
+            number = text::strictInt(line);
             if (!number) {
                 result_.protocolError = true;
                 if (env_.ui)
