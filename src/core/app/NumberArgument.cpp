@@ -5,13 +5,19 @@
 
 namespace zarn {
 
-int parseNumberArgument(std::string_view option, std::string_view text, int min, int max) {
+std::optional<int> numberArgument(std::string_view text, int min, int max) {
     // Digits only: no sign and no spaces on a command line.
-    std::optional<int32_t> value;
-    if (!text.empty() && text.find_first_not_of("0123456789") == std::string_view::npos)
-        value = text::strictInt(text);
-    const bool ok = value && *value >= min && *value <= max;
-    if (!ok)
+    if (text.empty() || text.find_first_not_of("0123456789") != std::string_view::npos)
+        return std::nullopt;
+    const auto value = text::strictInt(text);
+    if (!value || *value < min || *value > max)
+        return std::nullopt;
+    return *value;
+}
+
+int parseNumberArgument(std::string_view option, std::string_view text, int min, int max) {
+    const auto value = numberArgument(text, min, max);
+    if (!value)
         throw NumberArgumentError(std::string(option) + " needs a whole number from " +
                                   std::to_string(min) + " to " + std::to_string(max) + ", not \"" +
                                   std::string(text) + "\"");
