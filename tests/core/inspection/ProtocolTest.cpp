@@ -3,6 +3,7 @@
 
 #include "core/base/IniFile.h"
 #include "core/lang/LStr.h"
+#include "core/lang/LanguageKeys.h"
 #include "core/structfile/StructFile.h"
 #include "support/TempDir.h"
 
@@ -145,18 +146,10 @@ TEST_F(ProtocolTest, MeasurementTablesHeadersGrowthAndEmptiness) {
 }
 
 TEST(ProtLanguage, EveryKeyMustHaveAValue) {
+    // Every key with its own name (without "_0") as its value.
     std::string ini = "[PROTOCOL]\r\n";
-    auto add = [&](const std::string& prefix, int first, int last) {
-        for (int k = first; k <= last; ++k)
-            ini += prefix + std::to_string(k) + "_0=" + prefix + std::to_string(k) + "\r\n";
-    };
-    add("OO_Lab", 1, 21);
-    add("BB_Lab", 1, 9);
-    add("BB_CBox", 1, 29);
-    add("SS_Lab", 1, 33);
-    add("SS_CBox", 1, 9);
-    add("SS_CBox", 19, 24);
-    add("TT_Lab", 1, 2);
+    for (const auto& key : protocolTextKeys())
+        ini += key + "=" + key.substr(0, key.size() - 2) + "\r\n";
     TLStr texts;
     TProtocol p(texts);
     const auto ok = TProtLanguage::ApplyProtocolTexts(IniDocument(ini), p);
