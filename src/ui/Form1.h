@@ -94,7 +94,6 @@ public:
 
     // --- main-window services ----------------------------------------------------------------
     void refreshCaption();
-    void applyConfiguration();
     // Refills the results view for the selected node.
     void refreshView();
     // Renames a node and the matching rows, then refreshes the view.
@@ -123,13 +122,10 @@ public slots:
     void Export1Click();
     void PrintPreview1Click();
     void Exit1Click();
-    void SendStructure1Click();
     void ReceiveResults1Click();
     void InstrumentsData1Click();
     void COMPort1Click();
     void SelectLanguage1Click();
-    void SetDefaultNames1Click();
-    void CalcLength1Click();
     void OperatorTestSite1Click();
     void Comments1Click();
     void Contents1Click();

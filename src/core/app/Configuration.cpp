@@ -15,11 +15,8 @@ MenuVisibility menuVisibility() {
                            MenuEntry::CalculateLength,
                            MenuEntry::CalculateLengthSeparator};
     v.hiddenToolButtons = {ToolButton::New, ToolButton::SendStructure, ToolButton::Calibration};
-    v.toolbar = {{ToolButton::Open, 8},
-                 {ToolButton::Save, 44},
-                 {ToolButton::ReceiveResults, 80},
-                 {ToolButton::Print, 116}};
-    v.structureEditingVisible = false;
+    v.toolbar = {ToolButton::Open, ToolButton::Save, ToolButton::ReceiveResults,
+                 ToolButton::Print};
     return v;
 }
 

@@ -309,8 +309,7 @@ void InstallationTree::initialiseNode(NodeHandle h, uint8_t kind, const std::str
     n->info.Measures.clear();
     n->image = kindImage(kind);
     n->selectedImage = n->image;
-    // The new node takes part in the numbering with an empty name.
-    n->text.clear();
+    // The node's own name does not count in its numbering (automaticName skips it).
     n->text = baseName ? automaticName(h, *baseName) : std::string("xxx");
     notifyChanged(h);
 }

@@ -302,41 +302,6 @@ const std::vector<std::string>& protocolTextKeys() {
     return keys;
 }
 
-const std::vector<FontTarget>& languageFontTargets() {
-    static const std::vector<FontTarget> targets = [] {
-        const std::string sans = "MS Sans Serif";
-        const std::string mono = "Courier New";
-        std::vector<FontTarget> out;
-        auto add = [&out, &sans](const std::string& window,
-                                 std::initializer_list<std::string> controls) {
-            out.push_back({window, {}, sans});
-            for (const auto& c : controls)
-                out.push_back({window, c, sans});
-        };
-        add("TAboutBox", {});
-        add("TCommentBox", {});
-        out.push_back({"TCommentBox", "Comments", mono});
-        add("TInstrumentData", {"GroupBox1", "UserBox"});
-        add("TConfigureCOM", {});
-        add("TSelectLanguage", {});
-        add("TExportDlg", {});
-        add("TDefaultNames", {});
-        add("TGaugeDlg", {"Label1"});
-        add("TFormScope", {});
-        add("TMargins", {});
-        add("TSelectPages", {});
-        add("TSkupniLEN", {"labA0", "labB0", "labO", "labB", "labF"});
-        add("TPersonalData", {"Footer", "Site1", "Site2", "Operator1", "Operator2"});
-        add("TReceiveRezForm", {"ProtocolPanel", "GraphsPanel", "MerCount", "GraphsList"});
-        add("TProtocol", {"ObjektStr", "BlokStr"});
-        add("TPreview", {});
-        add("TForm1", {"Tree"});
-        out.push_back({"TForm1", "TabelaV", mono});
-        return out;
-    }();
-    return targets;
-}
-
 const std::vector<DefaultNameLabel>& defaultNameLabels() {
     static const std::vector<DefaultNameLabel> labels = {{"labObject", "Object_20"},
                                                          {"labBlock", "BLOCK_20"},

@@ -61,14 +61,6 @@ const std::vector<std::string>& requiredLanguageKeys();
 // Keys of section PROTOCOL, one per caption of the protocol form templates.
 const std::vector<std::string>& protocolTextKeys();
 
-// Windows and controls whose font follows the language (its character set).
-struct FontTarget {
-    std::string window;
-    std::string control; // "" for the window itself
-    std::string fontName;
-};
-const std::vector<FontTarget>& languageFontTargets();
-
 // Node-kind labels of the default-names dialog: (label, key of the node-kind text).
 struct DefaultNameLabel {
     std::string_view label;
