@@ -17,7 +17,6 @@ struct Configuration {
     static constexpr uint8_t RootKind = 1; // OBJECT
     // One name level per result row: the tree shows roots and leaves, and node ids are shifted.
     static constexpr int NamingMode = 1;
-    static constexpr int DefaultBaudIndex = 3; // 9600
     static constexpr int InitialTreeWidth = 300;
     static constexpr std::string_view Version = "4.03";
 };

@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/comm/ComConfiguration.h"
 
-#include "core/app/Configuration.h"
 #include "core/base/IniFile.h"
 #include "core/base/TextRoutines.h"
 
