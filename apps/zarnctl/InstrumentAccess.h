@@ -31,7 +31,7 @@ public:
                           PipedProgress piped = PipedProgress::Lines);
     ~InstrumentInteraction() override;
 
-    int messageDlg(std::string_view message, zarn::DialogType type, zarn::ButtonSet buttons,
+    zarn::ModalResult messageDlg(std::string_view message, zarn::DialogType type, zarn::ButtonSet buttons,
                    int helpContext = 0) override;
     bool askRetryTransfer(std::string_view question) override;
     void progressShow(std::string_view caption) override;

@@ -23,7 +23,7 @@ namespace {
 class SearchInteraction : public UserInteraction {
 public:
     SearchInteraction(UserInteraction& inner, bool& stop) : inner_(inner), stop_(stop) {}
-    int messageDlg(std::string_view message, DialogType type, ButtonSet buttons,
+    ModalResult messageDlg(std::string_view message, DialogType type, ButtonSet buttons,
                    int helpContext) override {
         return inner_.messageDlg(message, type, buttons, helpContext);
     }

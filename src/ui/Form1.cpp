@@ -566,7 +566,7 @@ void TForm1::renameNode(NodeHandle node, const std::string& name) {
     refreshView();
 }
 
-int TForm1::askToKeepData() {
+ModalResult TForm1::askToKeepData() {
     return ws_.askToKeepData(*ui_);
 }
 

@@ -99,7 +99,7 @@ public:
     // Renames a node and the matching rows, then refreshes the view.
     void renameNode(NodeHandle node, const std::string& name);
     // Ask to keep data: modal::Yes, modal::No or modal::Cancel.
-    int askToKeepData();
+    ModalResult askToKeepData();
     // The caption shown by the panel of the results view while it has no rows.
     QString panelCaption() const;
 

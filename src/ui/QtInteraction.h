@@ -22,7 +22,7 @@ public:
     // The cancel flag the gauge's Cancel raises.
     bool& cancelFlag() { return cancel_; }
 
-    int messageDlg(std::string_view message, DialogType type, ButtonSet buttons,
+    ModalResult messageDlg(std::string_view message, DialogType type, ButtonSet buttons,
                    int helpContext = 0) override;
     void showMessage(std::string_view message) override;
     void showFatalError(std::string_view message) override;

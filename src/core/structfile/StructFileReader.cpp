@@ -438,7 +438,7 @@ void Reader::readProtocol() {
         }
         const TPages& entry = protocol.directory().back();
         bool complete = true;
-        switch (static_cast<PageKind>(entry.kind)) {
+        switch (entry.kind) {
         case PageKind::Object:
             complete = readFormPage(*protocol.objectPage(entry.index), false);
             break;

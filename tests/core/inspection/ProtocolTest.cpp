@@ -59,7 +59,7 @@ TEST_F(ProtocolTest, ThreePageFileGivesDirectoryOfKinds125) {
     const auto result = readStructure(bytes, {tree, table, heading, comments, protocol},
                                       {nullptr, &texts_, settings_.get()});
     EXPECT_TRUE(result.trusted);
-    EXPECT_EQ(protocol.directory(), (std::vector<TPages>{{1, 1}, {2, 1}, {5, 1}}));
+    EXPECT_EQ(protocol.directory(), (std::vector<TPages>{{PageKind::Object, 1}, {PageKind::Block, 1}, {PageKind::BlockMeasurement, 1}}));
     EXPECT_EQ(protocol.objectPage(1)->edit(14), "e14");
     EXPECT_EQ(protocol.blockPage(1)->edit(6), "EN");
     const auto& m = protocol.blockMeasurementPage(1)->table(1);
@@ -86,7 +86,7 @@ TEST_F(ProtocolTest, TeardownLeavesTheFirstPageOfEachKind) {
         p.AddLightningRodPage();
         p.lightningRodPage(i)->setCheck(i, true);
     }
-    EXPECT_EQ(p.entry(6), (TPages{3, 3}));
+    EXPECT_EQ(p.entry(6), (TPages{PageKind::LightningRod, 3}));
     p.ClearProtocol(settings_.get());
     const auto ini = settingsFile();
     EXPECT_EQ(ini.read("OBJPAGE", "distributor"), "distributor 1");
@@ -95,7 +95,7 @@ TEST_F(ProtocolTest, TeardownLeavesTheFirstPageOfEachKind) {
 
     // Without settings nothing is written; a new protocol counts from 1 again.
     p.AddObjectPage();
-    EXPECT_EQ(p.entry(1), (TPages{1, 1}));
+    EXPECT_EQ(p.entry(1), (TPages{PageKind::Object, 1}));
     p.ClearProtocol(nullptr);
 }
 

@@ -239,7 +239,8 @@ TEST(TextExport, LineBreaksInTextsNeverSplitARow) {
     d.results.setCell(col::DValues, 1, "d1\rd2");
     d.results.setCell(col::TValues, 1, "t1");
     ExportSource source = d.source();
-    source.columnRoles = {0, 1, 2, 6};
+    source.columnRoles = {ViewRole::Number, ViewRole::ElementName, ViewRole::Function,
+                          ViewRole::DAndTValues};
     const std::string out = *buildTextExport(source, {});
     const auto lines = splitLines(out, "\r\n");
     for (const auto& line : lines)
@@ -435,7 +436,7 @@ TEST_F(ExportFlow, NewFileGetsTxtAndIsWrittenUnderProgress) {
 // Cancel stops with the old file as it was.
 struct ReplaceCase {
     const char* name;
-    std::vector<int> answers;
+    std::vector<ModalResult> answers;
     int dialogs;
     bool replaced;
     bool otherWritten;
