@@ -232,10 +232,10 @@ void TForm1::Comments1Click() {
 void TForm1::Contents1Click() {
     const QString file = helpFile();
     if (file.isEmpty()) {
-        ui_->messageDlg("No help file is named for this language.", DialogType::Error,
-                        {DialogButton::Ok});
+        ui_->messageDlg(ws_.texts().text("NoHelpFile_40"), DialogType::Error, {DialogButton::Ok});
     } else if (!Help->showContents(file)) {
-        ui_->messageDlg("The help file is missing:\r" + QFile::encodeName(file).toStdString(),
+        ui_->messageDlg(ws_.texts().text("HelpFileMissing_40") + "\r" +
+                            QFile::encodeName(file).toStdString(),
                         DialogType::Error, {DialogButton::Ok});
     }
 }

@@ -179,6 +179,11 @@ std::string TLanguage::ReadText(std::string_view key) {
     return value;
 }
 
+std::string TLanguage::ReadOptionalText(std::string_view key, std::string_view otherwise) const {
+    const auto it = languageTexts_.find(lowerCase(key));
+    return it == languageTexts_.end() || it->second.empty() ? std::string(otherwise) : it->second;
+}
+
 AppliedLanguage TLanguage::ApplyLanguage(std::string_view currentFileName) {
     terminate_ = false;
     AppliedLanguage out;

@@ -266,6 +266,13 @@ const std::vector<std::string>& editionKeys() {
     return keys;
 }
 
+const std::vector<OptionalText>& optionalEditionTexts() {
+    static const std::vector<OptionalText> texts = {
+        {"NoHelpFile_40", "No help file is named for this language."},
+        {"HelpFileMissing_40", "The help file is missing:"}};
+    return texts;
+}
+
 const std::vector<std::string>& requiredLanguageKeys() {
     static const std::vector<std::string> keys = [] {
         std::vector<std::string> out;
