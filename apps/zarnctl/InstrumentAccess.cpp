@@ -43,9 +43,8 @@ InstrumentInteraction::~InstrumentInteraction() {
     std::signal(SIGINT, SIG_DFL);
 }
 
-zarn::ModalResult InstrumentInteraction::messageDlg(std::string_view message,
-                                                    zarn::DialogType type, zarn::ButtonSet buttons,
-                                                    int helpContext) {
+zarn::ModalResult InstrumentInteraction::messageDlg(std::string_view message, zarn::DialogType type,
+                                                    zarn::ButtonSet buttons, int helpContext) {
     endBarLine();
     return TerminalInteraction::messageDlg(message, type, buttons, helpContext);
 }

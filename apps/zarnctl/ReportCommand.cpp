@@ -3,7 +3,6 @@
 // written as PDF or sent to a printer queue. Runs without a display.
 #include "Command.h"
 #include "ReportFile.h"
-
 #include "core/app/NumberArgument.h"
 
 namespace zarnctl {

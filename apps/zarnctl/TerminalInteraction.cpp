@@ -12,9 +12,8 @@ std::string terminalText(std::string_view message) {
 }
 } // namespace
 
-zarn::ModalResult TerminalInteraction::messageDlg(std::string_view message,
-                                                  zarn::DialogType type, zarn::ButtonSet buttons,
-                                                  int /*helpContext*/) {
+zarn::ModalResult TerminalInteraction::messageDlg(std::string_view message, zarn::DialogType type,
+                                                  zarn::ButtonSet buttons, int /*helpContext*/) {
     ++messages_;
     const char* prefix = type == zarn::DialogType::Error     ? "error: "
                          : type == zarn::DialogType::Warning ? "warning: "

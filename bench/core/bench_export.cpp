@@ -32,8 +32,8 @@ struct Doc : test::ExportDocument {
             const int n = row("1\r" + std::to_string(block) + "\r" + std::to_string(element),
                               "\rDistribution board " + std::to_string(block) +
                                   "\rSocket circuit " + std::to_string(element) + "\r6,13",
-                              i % 2 ? "12\rRCD test" : "3\rInsulation",
-                              "001002>999\r004005 0.41!", "AAAPASS");
+                              i % 2 ? "12\rRCD test" : "3\rInsulation", "001002>999\r004005 0.41!",
+                              "AAAPASS");
             results.setCell(col::MValues, n, "003004 230");
         }
         protocol.AddBlockMeasurementPage();

@@ -24,7 +24,7 @@ class SearchInteraction : public UserInteraction {
 public:
     SearchInteraction(UserInteraction& inner, bool& stop) : inner_(inner), stop_(stop) {}
     ModalResult messageDlg(std::string_view message, DialogType type, ButtonSet buttons,
-                   int helpContext) override {
+                           int helpContext) override {
         return inner_.messageDlg(message, type, buttons, helpContext);
     }
     void showMessage(std::string_view message) override { inner_.showMessage(message); }

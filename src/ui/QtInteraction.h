@@ -23,7 +23,7 @@ public:
     bool& cancelFlag() { return cancel_; }
 
     ModalResult messageDlg(std::string_view message, DialogType type, ButtonSet buttons,
-                   int helpContext = 0) override;
+                           int helpContext = 0) override;
     void showMessage(std::string_view message) override;
     void showFatalError(std::string_view message) override;
 

@@ -15,8 +15,7 @@ MenuVisibility menuVisibility() {
                            MenuEntry::CalculateLength,
                            MenuEntry::CalculateLengthSeparator};
     v.hiddenToolButtons = {ToolButton::New, ToolButton::SendStructure, ToolButton::Calibration};
-    v.toolbar = {ToolButton::Open, ToolButton::Save, ToolButton::ReceiveResults,
-                 ToolButton::Print};
+    v.toolbar = {ToolButton::Open, ToolButton::Save, ToolButton::ReceiveResults, ToolButton::Print};
     return v;
 }
 

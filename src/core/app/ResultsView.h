@@ -22,13 +22,13 @@ class StringGridData;
 // What a column of the results view shows; the number is the one of its heading's language
 // key ("VGlava<n>_0").
 enum class ViewRole {
-    Number = 0,       // running number (centred)
-    ElementName = 1,  // field 3 of the names cell (left)
-    Function = 2,     // function name (centred)
-    RValues = 3,      // (left)
-    PValues = 4,      // (left)
-    MValues = 5,      // (left)
-    DAndTValues = 6,  // D values, CR, T values (centred)
+    Number = 0,      // running number (centred)
+    ElementName = 1, // field 3 of the names cell (left)
+    Function = 2,    // function name (centred)
+    RValues = 3,     // (left)
+    PValues = 4,     // (left)
+    MValues = 5,     // (left)
+    DAndTValues = 6, // D values, CR, T values (centred)
 };
 
 // Column roles of this product's five columns.
@@ -38,8 +38,7 @@ TSAlign roleAlignment(ViewRole role);
 // The language key of a role's heading, "VGlava<n>_0".
 std::string roleHeadingKey(ViewRole role);
 // Heading of each column: the role's heading text with every "$" turned into CR.
-std::vector<std::string> viewHeadings(const TLStr& texts,
-                                      const std::vector<ViewRole>& columnRoles);
+std::vector<std::string> viewHeadings(const TLStr& texts, const std::vector<ViewRole>& columnRoles);
 
 // One value entry: "AAA" + text, or quantity code (3 digits), unit code (3 digits) and value
 // with the markers "!" (warning), ">" and "<". "001005>1999" with quantity R and unit MΩ reads

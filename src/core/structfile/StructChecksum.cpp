@@ -3,7 +3,6 @@
 
 #include "core/base/TextRoutines.h"
 
-
 namespace zarn {
 
 int32_t structureChecksum(int32_t family, std::string_view identificationCell) {

@@ -58,17 +58,17 @@ TEST_P(IntegerReaders, ReadTheText) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, IntegerReaders,
     ::testing::Values(IntegerCase{"28374623", 28374623, 28374623}, IntegerCase{"7", 7, 7},
-                      IntegerCase{" 7 ", 7, 7}, IntegerCase{"\t+7", 7, 7},
-                      IntegerCase{"-5", -5, 5}, IntegerCase{"+-5", std::nullopt, 5},
+                      IntegerCase{" 7 ", 7, 7}, IntegerCase{"\t+7", 7, 7}, IntegerCase{"-5", -5, 5},
+                      IntegerCase{"+-5", std::nullopt, 5},
                       IntegerCase{"2147483647", 2147483647, 2147483647},
                       IntegerCase{"-2147483648", INT32_MIN, std::nullopt},
                       IntegerCase{"2147483648", std::nullopt, std::nullopt},
                       IntegerCase{"99999999999999999999999", std::nullopt, std::nullopt},
                       IntegerCase{"0000000000000000000007", 7, 7},
                       IntegerCase{"a1b2", std::nullopt, 12}, IntegerCase{"12a", std::nullopt, 12},
-                      IntegerCase{"1 2", std::nullopt, 12},
-                      IntegerCase{"OBJECTX", std::nullopt, 0}, IntegerCase{"", std::nullopt, 0},
-                      IntegerCase{"-", std::nullopt, 0}, IntegerCase{" ", std::nullopt, 0}));
+                      IntegerCase{"1 2", std::nullopt, 12}, IntegerCase{"OBJECTX", std::nullopt, 0},
+                      IntegerCase{"", std::nullopt, 0}, IntegerCase{"-", std::nullopt, 0},
+                      IntegerCase{" ", std::nullopt, 0}));
 
 TEST(Fields, SplitCountReplaceRemove) {
     EXPECT_EQ(field("1\r2\r3", 2), "2");

@@ -59,7 +59,9 @@ TEST_F(ProtocolTest, ThreePageFileGivesDirectoryOfKinds125) {
     const auto result = readStructure(bytes, {tree, table, heading, comments, protocol},
                                       {nullptr, &texts_, settings_.get()});
     EXPECT_TRUE(result.trusted);
-    EXPECT_EQ(protocol.directory(), (std::vector<TPages>{{PageKind::Object, 1}, {PageKind::Block, 1}, {PageKind::BlockMeasurement, 1}}));
+    EXPECT_EQ(protocol.directory(),
+              (std::vector<TPages>{
+                  {PageKind::Object, 1}, {PageKind::Block, 1}, {PageKind::BlockMeasurement, 1}}));
     EXPECT_EQ(protocol.objectPage(1)->edit(14), "e14");
     EXPECT_EQ(protocol.blockPage(1)->edit(6), "EN");
     const auto& m = protocol.blockMeasurementPage(1)->table(1);
