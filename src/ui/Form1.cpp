@@ -63,7 +63,11 @@ TForm1::TForm1(ProgramPaths paths, UserInteraction* interaction, QWidget* parent
     resize(1000, 700);
 }
 
-TForm1::~TForm1() = default;
+// The tree model watches the session's tree. The session is a member and goes before the
+// window's children do, so the model goes first.
+TForm1::~TForm1() {
+    delete treeModel_;
+}
 
 namespace {
 
