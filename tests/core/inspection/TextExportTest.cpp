@@ -284,7 +284,8 @@ TEST_P(Quoting, EveryPlaceOfTheLayout) {
     TProtocol::SetTableCell(table, 2, 0, t);
     TProtocol::SetTableCell(table, 3, 3, t);
     ExportSource source = d.source();
-    source.columnRoles = {0, 1, 2, 6};
+    source.columnRoles = {ViewRole::Number, ViewRole::ElementName, ViewRole::Function,
+                          ViewRole::DAndTValues};
 
     const auto lines = splitLines(*buildTextExport(source, {c.column, RowDelimiter::CrLf}), "\r\n");
     const auto has = [&lines](const std::string& line) {
