@@ -53,8 +53,8 @@ InstrumentInteraction::~InstrumentInteraction() {
         ::sigaction(CancelSignals[i], &before_[i], nullptr);
 }
 
-int InstrumentInteraction::messageDlg(std::string_view message, zarn::DialogType type,
-                                      zarn::ButtonSet buttons, int helpContext) {
+zarn::ModalResult InstrumentInteraction::messageDlg(std::string_view message, zarn::DialogType type,
+                                                    zarn::ButtonSet buttons, int helpContext) {
     endBarLine();
     return TerminalInteraction::messageDlg(message, type, buttons, helpContext);
 }

@@ -33,8 +33,8 @@ public:
                           PipedProgress piped = PipedProgress::Lines);
     ~InstrumentInteraction() override;
 
-    int messageDlg(std::string_view message, zarn::DialogType type, zarn::ButtonSet buttons,
-                   int helpContext = 0) override;
+    zarn::ModalResult messageDlg(std::string_view message, zarn::DialogType type,
+                                 zarn::ButtonSet buttons, int helpContext = 0) override;
     bool askRetryTransfer(std::string_view question) override;
     void progressShow(std::string_view caption) override;
     void progressLabels(std::string_view label1, std::string_view label2) override;

@@ -4,32 +4,20 @@
 #include "Command.h"
 #include "OutputArgument.h"
 #include "ReportFile.h"
-
-#include <charconv>
+#include "core/app/NumberArgument.h"
 
 namespace zarnctl {
 namespace {
 
 using namespace zarn;
 
-// A whole number from 1 to `max`, all of the text; nothing otherwise.
-std::optional<int> positiveNumber(std::string_view text, int max) {
-    int value = 0;
-    const char* first = text.data();
-    const char* last = first + text.size();
-    const auto [ptr, ec] = std::from_chars(first, last, value);
-    if (text.empty() || ec != std::errc() || ptr != last || value < 1 || value > max)
-        return std::nullopt;
-    return value;
-}
-
 // "A-B" or "A": pages from 1.
 PageRange parsePages(const std::string& text) {
     const size_t dash = text.find('-');
     const std::string from = text.substr(0, dash);
     const std::string to = dash == std::string::npos ? from : text.substr(dash + 1);
-    const auto a = positiveNumber(from, 1'000'000);
-    const auto b = positiveNumber(to, 1'000'000);
+    const auto a = numberArgument(from, 1, 1'000'000);
+    const auto b = numberArgument(to, 1, 1'000'000);
     if (!a || !b || *b < *a)
         throw UsageError("--pages takes a page range like 2-5 (pages from 1, A not above B), "
                          "not \"" +
@@ -57,7 +45,7 @@ int runReport(Context& ctx) {
         pages = parsePages(*p);
     int copies = 1;
     if (const auto c = args.value("--copies")) {
-        const auto n = positiveNumber(*c, 999);
+        const auto n = numberArgument(*c, 1, 999);
         if (!n)
             throw UsageError("--copies takes a number from 1 to 999, not \"" + *c + "\"");
         copies = *n;

@@ -38,9 +38,9 @@ json cellsJson(LoadedDocument& doc, const StringGridData& grid) {
 
 json pageJson(LoadedDocument& doc, const TPages& entry) {
     const auto& protocol = doc.document().protocol();
-    json page = {{"kind", entry.kind}, {"index", entry.index}};
+    json page = {{"kind", static_cast<int>(entry.kind)}, {"index", entry.index}};
     if (const TFormPage* form = protocol.formPage(entry)) {
-        const auto kind = static_cast<PageKind>(entry.kind);
+        const PageKind kind = entry.kind;
         page["object"] = doc.display(form->objectName);
         if (kind != PageKind::Object)
             page["block"] = doc.display(form->blockName);
@@ -180,7 +180,7 @@ void printSummary(LoadedDocument& doc, std::ostream& os, const std::string& path
                                       "block measurement",
                                       "lightning-rod measurement"};
     for (const auto& e : protocol.directory())
-        os << "  " << kindNames[e.kind <= 6 ? e.kind : 0] << " page " << e.index << '\n';
+        os << "  " << kindNames[static_cast<int>(e.kind)] << " page " << e.index << '\n';
 }
 
 int runShow(Context& ctx) {

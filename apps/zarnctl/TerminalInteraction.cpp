@@ -1,22 +1,19 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "TerminalInteraction.h"
 
+#include "core/base/TextRoutines.h"
+
 namespace zarnctl {
 
 namespace {
 // Messages separate their lines with CR; a terminal wants LF.
 std::string terminalText(std::string_view message) {
-    std::string out(message);
-    for (char& c : out) {
-        if (c == '\r')
-            c = '\n';
-    }
-    return out;
+    return zarn::text::replaceChar(message, zarn::text::CR, '\n');
 }
 } // namespace
 
-int TerminalInteraction::messageDlg(std::string_view message, zarn::DialogType type,
-                                    zarn::ButtonSet buttons, int /*helpContext*/) {
+zarn::ModalResult TerminalInteraction::messageDlg(std::string_view message, zarn::DialogType type,
+                                                  zarn::ButtonSet buttons, int /*helpContext*/) {
     ++messages_;
     const char* prefix = type == zarn::DialogType::Error     ? "error: "
                          : type == zarn::DialogType::Warning ? "warning: "

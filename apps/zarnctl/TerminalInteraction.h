@@ -13,8 +13,8 @@ class TerminalInteraction : public zarn::UserInteraction {
 public:
     explicit TerminalInteraction(std::ostream& err) : err_(err) {}
 
-    int messageDlg(std::string_view message, zarn::DialogType type, zarn::ButtonSet buttons,
-                   int helpContext = 0) override;
+    zarn::ModalResult messageDlg(std::string_view message, zarn::DialogType type,
+                                 zarn::ButtonSet buttons, int helpContext = 0) override;
     void showFatalError(std::string_view message) override;
     void progressShow(std::string_view) override {}
     void progressLabels(std::string_view, std::string_view) override {}

@@ -2,9 +2,7 @@
 // The text export of a large structure: 2,000 nodes and 10,000 result rows (a long day's
 // measurements), with two measurement tables. The baseline copies the same cells
 // into one string with the delimiters and nothing else.
-#include "core/inspection/TextExport.h"
-#include "core/lang/LStr.h"
-#include "core/lang/NamefTables.h"
+#include "support/ExportDocument.h"
 
 #include <benchmark/benchmark.h>
 #include <filesystem>
@@ -13,15 +11,7 @@ namespace {
 
 using namespace zarn;
 
-struct Doc {
-    TLStr texts;
-    NamefTables namef;
-    InstallationTree tree;
-    ResultsTable results;
-    PrintoutHeading heading;
-    TProtocol protocol{texts};
-    ExportSource source() const { return {tree, results, heading, protocol, texts, namef, 1252}; }
-
+struct Doc : test::ExportDocument {
     Doc() {
         for (int role = 0; role < 7; ++role)
             texts.set("VGlava" + std::to_string(role) + "_0", "Heading$" + std::to_string(role));
@@ -31,30 +21,20 @@ struct Doc {
         heading.setText(PrintoutHeading::Op1, "Elektro Meritve");
         heading.setText(PrintoutHeading::Site1, "Site");
         for (int r = 1; r <= 200; ++r) {
-            const NodeHandle root = tree.createNode(NoNode);
-            tree.initialiseNode(root, kind::Object);
-            tree.setText(root, "Distribution board " + std::to_string(r));
-            tree.setId(root, r);
-            for (int l = 1; l <= 9; ++l) {
-                const NodeHandle leaf = tree.createNode(root);
-                tree.initialiseNode(leaf, kind::Particular);
-                tree.setText(leaf, "Socket circuit " + std::to_string(l));
-                tree.setId(leaf, l);
-            }
+            const NodeHandle root = node(NoNode, "Distribution board " + std::to_string(r), r);
+            for (int l = 1; l <= 9; ++l)
+                node(root, "Socket circuit " + std::to_string(l), l);
         }
         results.setCell(1, 0, "MI 3100\r1234\r1.0\rSN 20240001\r\r\r\r");
         for (int i = 0; i < 9999; ++i) {
-            const int row = results.addRow();
             const int block = 1 + i / 50;
             const int element = 1 + (i / 5) % 9;
-            results.setCell(1, row, "1\r" + std::to_string(block) + "\r" + std::to_string(element));
-            results.setCell(2, row,
-                            "\rDistribution board " + std::to_string(block) + "\rSocket circuit " +
-                                std::to_string(element) + "\r6,13");
-            results.setCell(3, row, i % 2 ? "12\rRCD test" : "3\rInsulation");
-            results.setCell(4, row, "001002>999\r004005 0.41!");
-            results.setCell(5, row, "003004 230");
-            results.setCell(6, row, "AAAPASS");
+            const int n = row("1\r" + std::to_string(block) + "\r" + std::to_string(element),
+                              "\rDistribution board " + std::to_string(block) +
+                                  "\rSocket circuit " + std::to_string(element) + "\r6,13",
+                              i % 2 ? "12\rRCD test" : "3\rInsulation", "001002>999\r004005 0.41!",
+                              "AAAPASS");
+            results.setCell(col::MValues, n, "003004 230");
         }
         protocol.AddBlockMeasurementPage();
         auto& table = protocol.blockMeasurementPage(1)->table(0);

@@ -488,23 +488,21 @@ bool TPagePrinter::print(PrintTarget& target, UserInteraction* interaction) {
     } restore{target, progress, target.copies()};
 
     target.setCopies(1);
-    cancelRequested_ = false;
     if (progress)
         progress->clearCancel();
 
     int64_t sent = 0;
     auto send = [&](int pageNumber) {
-        if (progress && showCancel_) {
+        // The progress display always offers Cancel (the program never hides it).
+        if (progress) {
             progress->processEvents();
             if (progress->cancelRequested())
-                cancelRequested_ = true;
+                throw ECancelPrinting();
         }
-        if (cancelRequested_)
-            throw ECancelPrinting();
         if (progress) {
             if (!restore.progressShown) {
                 progress->progressShow(title().toStdString());
-                progress->progressCancelVisible(showCancel_);
+                progress->progressCancelVisible(true);
                 restore.progressShown = true;
             }
             std::string pageText = "Page " + std::to_string(pageNumber);
@@ -513,10 +511,7 @@ bool TPagePrinter::print(PrintTarget& target, UserInteraction* interaction) {
                 if (copies_ > 1)
                     pageText += " x " + std::to_string(copies_) + " Copies";
             }
-            const QString status = progressMessage_.isEmpty()
-                                       ? QStringLiteral("Sending Pages To Printer")
-                                       : progressMessage_;
-            progress->progressLabels(status.toStdString(), pageText);
+            progress->progressLabels("Sending Pages To Printer", pageText);
         }
         target.drawPage(*pages_[static_cast<size_t>(pageNumber - 1)]);
         ++sent;

@@ -172,14 +172,9 @@ public:
     void setAbortOnCancel(bool on) { abortOnCancel_ = on; }
     bool showProgress() const { return showProgress_; }
     void setShowProgress(bool on) { showProgress_ = on; }
-    bool showCancel() const { return showCancel_; }
-    void setShowCancel(bool on) { showCancel_ = on; }
     // The job title; "<Unknown>" without a printer until one is set.
     QString title() const;
     void setTitle(const QString& title);
-    // Status line of the progress display; empty gives "Sending Pages To Printer".
-    QString progressMessage() const { return progressMessage_; }
-    void setProgressMessage(const QString& text) { progressMessage_ = text; }
     // The font every new page canvas starts with (default Courier New, 10 points).
     const QFont& font() const { return font_; }
     void setFont(const QFont& font) { font_ = font; }
@@ -235,8 +230,6 @@ public:
     bool print(UserInteraction* interaction = nullptr);
     // The same, to any job (tests, other printers).
     bool print(PrintTarget& target, UserInteraction* interaction = nullptr);
-    // Asks a running print to stop at the next page.
-    void requestCancel() { cancelRequested_ = true; }
 
 signals:
     // The shown page changed (endDoc, showPage): the view scrolls and repaints.
@@ -264,9 +257,7 @@ private:
     bool collate_ = true;
     bool abortOnCancel_ = false;
     bool showProgress_ = true;
-    bool showCancel_ = true;
     QString title_;
-    QString progressMessage_;
     QFont font_;
     int printFromPage_ = 0;
     int printToPage_ = 0;
@@ -276,7 +267,6 @@ private:
     QPainter canvas_;
     int currentPage_ = 0;
     bool printing_ = false;
-    bool cancelRequested_ = false;
 };
 
 } // namespace zarn

@@ -23,8 +23,8 @@ namespace {
 class SearchInteraction : public UserInteraction {
 public:
     SearchInteraction(UserInteraction& inner, bool& stop) : inner_(inner), stop_(stop) {}
-    int messageDlg(std::string_view message, DialogType type, ButtonSet buttons,
-                   int helpContext) override {
+    ModalResult messageDlg(std::string_view message, DialogType type, ButtonSet buttons,
+                           int helpContext) override {
         return inner_.messageDlg(message, type, buttons, helpContext);
     }
     void showMessage(std::string_view message) override { inner_.showMessage(message); }

@@ -63,7 +63,11 @@ TForm1::TForm1(ProgramPaths paths, UserInteraction* interaction, QWidget* parent
     resize(1000, 700);
 }
 
-TForm1::~TForm1() = default;
+// The tree model watches the session's tree. The session is a member and goes before the
+// window's children do, so the model goes first.
+TForm1::~TForm1() {
+    delete treeModel_;
+}
 
 namespace {
 
@@ -152,21 +156,17 @@ void TForm1::buildMenus() {
     connect(Export1, &QAction::triggered, this, &TForm1::Export1Click);
     connect(PrintPreview1, &QAction::triggered, this, &TForm1::PrintPreview1Click);
     connect(Exit1, &QAction::triggered, this, &TForm1::Exit1Click);
-    connect(SendStructure1, &QAction::triggered, this, &TForm1::SendStructure1Click);
     connect(ReceiveResults1, &QAction::triggered, this, &TForm1::ReceiveResults1Click);
     connect(InstrumentsData1, &QAction::triggered, this, &TForm1::InstrumentsData1Click);
     connect(COMPort1, &QAction::triggered, this, &TForm1::COMPort1Click);
     connect(SelectLanguage1, &QAction::triggered, this, &TForm1::SelectLanguage1Click);
-    connect(SetDefaultNames1, &QAction::triggered, this, &TForm1::SetDefaultNames1Click);
-    connect(CalcLength1, &QAction::triggered, this, &TForm1::CalcLength1Click);
     connect(OperatorTestSite1, &QAction::triggered, this, &TForm1::OperatorTestSite1Click);
     connect(Comments1, &QAction::triggered, this, &TForm1::Comments1Click);
     connect(Contents1, &QAction::triggered, this, &TForm1::Contents1Click);
     connect(About1, &QAction::triggered, this, &TForm1::About1Click);
-
-    // Calculate Length belongs to other editions of the program.
-    CalcLength1->setVisible(false);
-    findChild<QAction*>(QStringLiteral("CalcLengthSeparator"))->setVisible(false);
+    // Send Structure, Set Default Names and Calculate Length belong to other editions: their
+    // entries exist so that the language texts and the configuration find them, hidden and
+    // without a command.
 }
 
 void TForm1::buildToolBar() {
@@ -180,13 +180,14 @@ void TForm1::buildToolBar() {
     auto add = [this](const char* name, ToolbarGlyph glyph, void (TForm1::*slot)()) {
         QAction* a = ToolBar1->addAction(toolbarGlyph(glyph), QString());
         a->setObjectName(QString::fromLatin1(name));
-        connect(a, &QAction::triggered, this, slot);
+        if (slot)
+            connect(a, &QAction::triggered, this, slot);
         return a;
     };
     IcoNew = add("IcoNew", ToolbarGlyph::New, &TForm1::New1Click);
     IcoOpen = add("IcoOpen", ToolbarGlyph::Open, &TForm1::Open1Click);
     IcoSave = add("IcoSave", ToolbarGlyph::Save, &TForm1::Save1Click);
-    IcoSendS = add("IcoSendS", ToolbarGlyph::SendStructure, &TForm1::SendStructure1Click);
+    IcoSendS = add("IcoSendS", ToolbarGlyph::SendStructure, nullptr); // other editions
     IcoReceiveR = add("IcoReceiveR", ToolbarGlyph::ReceiveResults, &TForm1::ReceiveResults1Click);
     IcoPrint = add("IcoPrint", ToolbarGlyph::Print, &TForm1::PrintPreview1Click);
     // The calibration button of other editions: never shown here.
@@ -491,8 +492,8 @@ void TForm1::applyMenuVisibility() {
     const QList<QAction*> all = ToolBar1->actions();
     for (QAction* a : all)
         ToolBar1->removeAction(a);
-    for (const ToolButtonPlace& place : v.toolbar) {
-        QAction* a = action(place.button);
+    for (ToolButton b : v.toolbar) {
+        QAction* a = action(b);
         a->setVisible(true);
         ToolBar1->addAction(a);
     }
@@ -570,7 +571,7 @@ void TForm1::renameNode(NodeHandle node, const std::string& name) {
     refreshView();
 }
 
-int TForm1::askToKeepData() {
+ModalResult TForm1::askToKeepData() {
     return ws_.askToKeepData(*ui_);
 }
 

@@ -95,13 +95,12 @@ public:
 
     // --- main-window services ----------------------------------------------------------------
     void refreshCaption();
-    void applyConfiguration();
     // Refills the results view for the selected node.
     void refreshView();
     // Renames a node and the matching rows, then refreshes the view.
     void renameNode(NodeHandle node, const std::string& name);
     // Ask to keep data: modal::Yes, modal::No or modal::Cancel.
-    int askToKeepData();
+    ModalResult askToKeepData();
     // The caption shown by the panel of the results view while it has no rows.
     QString panelCaption() const;
 
@@ -124,13 +123,10 @@ public slots:
     void Export1Click();
     void PrintPreview1Click();
     void Exit1Click();
-    void SendStructure1Click();
     void ReceiveResults1Click();
     void InstrumentsData1Click();
     void COMPort1Click();
     void SelectLanguage1Click();
-    void SetDefaultNames1Click();
-    void CalcLength1Click();
     void OperatorTestSite1Click();
     void Comments1Click();
     void Contents1Click();

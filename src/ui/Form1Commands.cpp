@@ -132,10 +132,6 @@ void TForm1::Exit1Click() {
 
 // --- Instrument -----------------------------------------------------------------------------
 
-void TForm1::SendStructure1Click() {
-    // Not offered by this edition.
-}
-
 void TForm1::prepareComm() {
     session_.preparePort(Comm);
 }
@@ -219,14 +215,6 @@ void TForm1::COMPort1Click() {
 
 void TForm1::SelectLanguage1Click() {
     SelectLanguage->exec();
-}
-
-void TForm1::SetDefaultNames1Click() {
-    // Not offered by this edition.
-}
-
-void TForm1::CalcLength1Click() {
-    // Not offered by this edition.
 }
 
 // --- Printout heading -----------------------------------------------------------------------

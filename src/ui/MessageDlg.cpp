@@ -177,7 +177,7 @@ void TMessageForm::buttonClicked(DialogButton kind) {
             handler(helpContext_, helpFile_);
         return;
     }
-    done(modalResultOf(kind));
+    done(static_cast<int>(modalResultOf(kind)));
 }
 
 void TMessageForm::keyPressEvent(QKeyEvent* event) {
@@ -194,25 +194,26 @@ void TMessageForm::reject() {
     if (escape_)
         escape_->click();
     else
-        done(modal::Cancel);
+        done(static_cast<int>(modal::Cancel));
 }
 
-int MessageDlgPosHelp(std::string_view message, DialogType type, ButtonSet buttons, int helpContext,
-                      int x, int y, const std::string& helpFile) {
+ModalResult MessageDlgPosHelp(std::string_view message, DialogType type, ButtonSet buttons,
+                              int helpContext, int x, int y, const std::string& helpFile) {
     TMessageForm form(message, type, buttons, helpContext, helpFile, QApplication::activeWindow());
     if (x >= 0)
         form.move(x, form.y());
     if (y >= 0)
         form.move(form.x(), y);
-    return form.exec();
+    return static_cast<ModalResult>(form.exec());
 }
 
-int MessageDlg(std::string_view message, DialogType type, ButtonSet buttons, int helpContext) {
+ModalResult MessageDlg(std::string_view message, DialogType type, ButtonSet buttons,
+                       int helpContext) {
     return MessageDlgPosHelp(message, type, buttons, helpContext, -1, -1);
 }
 
-int MessageDlgPos(std::string_view message, DialogType type, ButtonSet buttons, int helpContext,
-                  int x, int y) {
+ModalResult MessageDlgPos(std::string_view message, DialogType type, ButtonSet buttons,
+                          int helpContext, int x, int y) {
     return MessageDlgPosHelp(message, type, buttons, helpContext, x, y);
 }
 

@@ -70,11 +70,12 @@ private:
 };
 
 // The common form: x and y of -1 keep the dialog centred on the screen.
-int MessageDlgPosHelp(std::string_view message, DialogType type, ButtonSet buttons, int helpContext,
-                      int x, int y, const std::string& helpFile = {});
-int MessageDlg(std::string_view message, DialogType type, ButtonSet buttons, int helpContext = 0);
-int MessageDlgPos(std::string_view message, DialogType type, ButtonSet buttons, int helpContext,
-                  int x, int y);
+ModalResult MessageDlgPosHelp(std::string_view message, DialogType type, ButtonSet buttons,
+                              int helpContext, int x, int y, const std::string& helpFile = {});
+ModalResult MessageDlg(std::string_view message, DialogType type, ButtonSet buttons,
+                       int helpContext = 0);
+ModalResult MessageDlgPos(std::string_view message, DialogType type, ButtonSet buttons,
+                          int helpContext, int x, int y);
 void ShowMessage(std::string_view message);
 void ShowMessagePos(std::string_view message, int x, int y);
 

@@ -31,8 +31,8 @@ QString plainText(std::string_view bytes) {
 
 QtInteraction::QtInteraction(QWidget* owner) : owner_(owner) {}
 
-int QtInteraction::messageDlg(std::string_view message, DialogType type, ButtonSet buttons,
-                              int helpContext) {
+ModalResult QtInteraction::messageDlg(std::string_view message, DialogType type, ButtonSet buttons,
+                                      int helpContext) {
     return MessageDlg(message, type, buttons, helpContext);
 }
 

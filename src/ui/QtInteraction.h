@@ -22,8 +22,8 @@ public:
     // The cancel flag the gauge's Cancel raises.
     bool& cancelFlag() { return cancel_; }
 
-    int messageDlg(std::string_view message, DialogType type, ButtonSet buttons,
-                   int helpContext = 0) override;
+    ModalResult messageDlg(std::string_view message, DialogType type, ButtonSet buttons,
+                           int helpContext = 0) override;
     void showMessage(std::string_view message) override;
     void showFatalError(std::string_view message) override;
 

@@ -3,9 +3,9 @@
 
 namespace zarn {
 
-int ScriptedInteraction::messageDlg(std::string_view message, DialogType type, ButtonSet buttons,
-                                    int /*helpContext*/) {
-    int result = modal::None;
+ModalResult ScriptedInteraction::messageDlg(std::string_view message, DialogType type,
+                                            ButtonSet buttons, int /*helpContext*/) {
+    ModalResult result = modal::None;
     if (!answers.empty()) {
         result = answers.front();
         answers.pop_front();

@@ -20,12 +20,12 @@ public:
         std::string text;
         DialogType type;
         ButtonSet buttons;
-        int result;
+        ModalResult result;
     };
 
     // Answers given to message dialogs in turn; when none is left, the dialog's default
     // answer is given (OK, else Yes, else Retry, else the first button).
-    std::deque<int> answers;
+    std::deque<ModalResult> answers;
     std::deque<std::optional<std::string>> saveFileAnswers;
     std::deque<std::optional<std::string>> openFileAnswers;
     // What the save dialogs were opened with, in turn.
@@ -44,8 +44,8 @@ public:
     std::pair<int, int> progressCounted{-1, -1};
     int processEventsCalls = 0;
 
-    int messageDlg(std::string_view message, DialogType type, ButtonSet buttons,
-                   int helpContext = 0) override;
+    ModalResult messageDlg(std::string_view message, DialogType type, ButtonSet buttons,
+                           int helpContext = 0) override;
     void showFatalError(std::string_view message) override;
     void progressShow(std::string_view caption) override;
     void progressLabels(std::string_view label1, std::string_view label2) override;

@@ -2,8 +2,7 @@
 // The COM Port dialog against real pseudo-terminals: OK and Cancel, the device paths beside
 // the COM items, and Auto Find with its search panel.
 #include "UiTestSupport.h"
-#include "core/comm/LineTermios.h"
-#include "sim/PseudoTerminal.h"
+#include "support/PickyInstrument.h"
 #include "support/ScriptedInteraction.h"
 #include "ui/ConfigureCOM.h"
 
@@ -13,9 +12,6 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QtTest>
-#include <atomic>
-#include <chrono>
-#include <thread>
 
 using namespace zarn;
 
@@ -30,71 +26,14 @@ public:
     }
 };
 
-// Sends a 4-byte command and awaits a 5-byte acknowledgement (idle time-out), as the
-// dialogue does; ends early on the cancel flag.
-int command(SerialPort& port, UserInteraction& ui, const char* cmd, int idleTimeoutMs) {
-    port.writeBytes(reinterpret_cast<const uint8_t*>(cmd), 4);
-    QElapsedTimer idle;
-    idle.start();
-    int seen = 0;
-    while (port.inputCount() < 5) {
-        if (port.inputCount() > seen) {
-            seen = port.inputCount();
-            idle.restart();
-        }
-        if (idle.elapsed() > idleTimeoutMs || ui.cancelRequested())
-            return 1;
-        ui.processEvents();
-        port.waitForInput(20);
-    }
-    uint8_t ack[5];
-    port.readBytes(ack, 5);
-    return (ack[0] == 'S' && ack[1] == 'E' && ack[2] == 'R') ? ack[4] : 2;
-}
-
 TransferModeProbe testProbe() {
     TransferModeProbe probe;
     probe.enter = [](SerialPort& port, UserInteraction& ui, int timeoutMs) {
-        return command(port, ui, "MRD\0", timeoutMs);
+        return commandAck(port, "MRD", timeoutMs, &ui);
     };
-    probe.leave = [](SerialPort& port, UserInteraction& ui) { command(port, ui, "MEX\0", 1000); };
+    probe.leave = [](SerialPort& port, UserInteraction& ui) { commandAck(port, "MEX", 1000, &ui); };
     return probe;
 }
-
-// An instrument that answers at one line speed only, like a real one.
-class Instrument {
-public:
-    explicit Instrument(long speed) : speed_(speed) {
-        pty_.holdSlave();
-        thread_ = std::thread([this] {
-            std::string in;
-            while (!stop_) {
-                in += pty_.readSome(20);
-                while (in.size() >= 4) {
-                    std::string cmd = in.substr(0, 4);
-                    in.erase(0, 4);
-                    if (speed_ == 0 || currentSpeed(pty_.masterFd()) != speed_)
-                        continue;
-                    if (cmd.compare(0, 3, "MEX") == 0)
-                        ++left;
-                    pty_.write(std::string("SER\0\0", 5));
-                }
-            }
-        });
-    }
-    ~Instrument() {
-        stop_ = true;
-        thread_.join();
-    }
-    std::string path() const { return pty_.slavePath(); }
-    std::atomic<int> left{0};
-
-private:
-    PseudoTerminal pty_;
-    long speed_;
-    std::atomic<bool> stop_{false};
-    std::thread thread_;
-};
 
 QByteArray readFile(const QString& path) {
     QFile f(path);
@@ -177,7 +116,7 @@ private slots:
     }
 
     void autoFindSelectsTheAnsweringPortAndSpeed() {
-        Instrument instrument(38400);
+        PickyInstrument instrument(38400);
         QTemporaryDir dir;
         const QString ini = dir.filePath("ZARN.INI");
         ComPortMap map;
@@ -223,7 +162,7 @@ private slots:
     }
 
     void autoFindCancelEndsTheSearchAtOnce() {
-        Instrument silent(0); // a device that never answers
+        PickyInstrument silent(0); // a device that never answers
         ComPortMap map;
         map.set(1, silent.path());
         TVaComm comm;

@@ -36,18 +36,19 @@ private slots:
         QTest::addColumn<int>("enterResult");
         QTest::addColumn<int>("escapeResult"); // -1: Escape leaves the dialog open
         using B = DialogButton;
+        const auto code = [](ModalResult r) { return static_cast<int>(r); };
         QTest::newRow("yes-no-cancel") << ButtonSet{B::Yes, B::No, B::Cancel} << "Yes"
-                                       << "Cancel" << modal::Yes << modal::Cancel;
+                                       << "Cancel" << code(modal::Yes) << code(modal::Cancel);
         QTest::newRow("yes-no") << ButtonSet{B::Yes, B::No} << "Yes"
-                                << "No" << modal::Yes << modal::No;
+                                << "No" << code(modal::Yes) << code(modal::No);
         QTest::newRow("ok-cancel") << ButtonSet{B::Ok, B::Cancel} << "OK"
-                                   << "Cancel" << modal::Ok << modal::Cancel;
+                                   << "Cancel" << code(modal::Ok) << code(modal::Cancel);
         QTest::newRow("ok-only") << ButtonSet{B::Ok} << "OK"
-                                 << "OK" << modal::Ok << modal::Ok;
+                                 << "OK" << code(modal::Ok) << code(modal::Ok);
         QTest::newRow("yes-ok: OK wins") << ButtonSet{B::Yes, B::Ok} << "OK"
-                                         << "OK" << modal::Ok << modal::Ok;
+                                         << "OK" << code(modal::Ok) << code(modal::Ok);
         QTest::newRow("abort-retry-ignore") << ButtonSet{B::Abort, B::Retry, B::Ignore} << "Retry"
-                                            << "" << modal::Retry << -1;
+                                            << "" << code(modal::Retry) << -1;
     }
     void defaultAndEscape() {
         QFETCH(ButtonSet, buttons);
@@ -104,7 +105,8 @@ private slots:
             QVERIFY(form);
             form->button(kind)->click();
         });
-        QCOMPARE(MessageDlg("Pick one", DialogType::Information, {kind, DialogButton::Help}),
+        QCOMPARE(static_cast<int>(
+                     MessageDlg("Pick one", DialogType::Information, {kind, DialogButton::Help})),
                  result);
     }
 
@@ -125,7 +127,7 @@ private slots:
         QVERIFY(form.isVisible());
         form.button(DialogButton::Ok)->click();
         QVERIFY(!form.isVisible());
-        QCOMPARE(form.result(), modal::Ok);
+        QCOMPARE(form.result(), static_cast<int>(modal::Ok));
         setMessageHelpHandler({});
     }
 

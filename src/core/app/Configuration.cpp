@@ -3,8 +3,6 @@
 
 #include "core/base/TextRoutines.h"
 
-#include <charconv>
-
 namespace zarn {
 
 MenuVisibility menuVisibility() {
@@ -17,23 +15,8 @@ MenuVisibility menuVisibility() {
                            MenuEntry::CalculateLength,
                            MenuEntry::CalculateLengthSeparator};
     v.hiddenToolButtons = {ToolButton::New, ToolButton::SendStructure, ToolButton::Calibration};
-    v.toolbar = {{ToolButton::Open, 8},
-                 {ToolButton::Save, 44},
-                 {ToolButton::ReceiveResults, 80},
-                 {ToolButton::Print, 116}};
-    v.structureEditingVisible = false;
+    v.toolbar = {ToolButton::Open, ToolButton::Save, ToolButton::ReceiveResults, ToolButton::Print};
     return v;
-}
-
-std::optional<int> parseInteger(std::string_view text) {
-    text = text::trim(text);
-    if (!text.empty() && text.front() == '+')
-        text.remove_prefix(1);
-    int value = 0;
-    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (text.empty() || ec != std::errc() || end != text.data() + text.size())
-        return std::nullopt;
-    return value;
 }
 
 ViewFont readViewFont(const PrivateProfile& settings, const ViewFont& current) {
@@ -41,7 +24,7 @@ ViewFont readViewFont(const PrivateProfile& settings, const ViewFont& current) {
     font.name = settings.read("TabFONTS", "FontName", current.name);
     if (font.name.empty())
         font.name = current.name;
-    if (auto size = parseInteger(settings.read("TabFONTS", "FontSize", ""));
+    if (auto size = text::strictInt(settings.read("TabFONTS", "FontSize", ""));
         size && *size > 0 && *size <= 400)
         font.size = *size;
     font.bold = settings.read("TabFONTS", "FontBold", "0") == "1";

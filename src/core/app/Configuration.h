@@ -6,7 +6,6 @@
 #include "core/base/IniFile.h"
 
 #include <cstdint>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -18,9 +17,6 @@ struct Configuration {
     static constexpr uint8_t RootKind = 1; // OBJECT
     // One name level per result row: the tree shows roots and leaves, and node ids are shifted.
     static constexpr int NamingMode = 1;
-    static constexpr int ViewColumns = 5;
-    static constexpr bool RenamingAllowed = true;
-    static constexpr int DefaultBaudIndex = 3; // 9600
     static constexpr int InitialTreeWidth = 300;
     static constexpr std::string_view Version = "4.03";
 };
@@ -38,26 +34,15 @@ enum class MenuEntry {
 
 enum class ToolButton { New, Open, Save, SendStructure, ReceiveResults, Print, Calibration };
 
-struct ToolButtonPlace {
-    ToolButton button;
-    int x;
-};
-
 struct MenuVisibility {
     std::vector<MenuEntry> hiddenMenuEntries;
     std::vector<ToolButton> hiddenToolButtons;
-    // The visible toolbar buttons, left to right, with their x positions.
-    std::vector<ToolButtonPlace> toolbar;
-    // The structure-editing panel, the mode button and the protocol buttons.
-    bool structureEditingVisible = false;
+    // The visible toolbar buttons, left to right.
+    std::vector<ToolButton> toolbar;
 };
 
 // Which entries this product hides and where the remaining toolbar buttons go.
 MenuVisibility menuVisibility();
-
-// A whole decimal number with an optional sign and surrounding spaces; nothing otherwise.
-// Settings are read with it (SETUP COM and BAUD: see readComSetup).
-std::optional<int> parseInteger(std::string_view text);
 
 // The results-view font of section TabFONTS; keys that are missing or unreadable keep the
 // current font's values.

@@ -89,13 +89,14 @@ bool DocumentState::write(const std::string& path) {
     return true;
 }
 
-int DocumentState::askToKeepData(UserInteraction& ui, const TLStr& texts, bool nothingToKeep) {
+ModalResult DocumentState::askToKeepData(UserInteraction& ui, const TLStr& texts,
+                                         bool nothingToKeep) {
     if (nothingToKeep)
         return modal::Yes;
     while (!saved_) {
         std::string question = texts.text("SaveResults_30");
         question += hasChosenFile() ? std::string("\r") + current_ + " ?" : std::string(" ?");
-        const int answer =
+        const ModalResult answer =
             ui.messageDlg(question, DialogType::Confirmation,
                           {DialogButton::Yes, DialogButton::No, DialogButton::Cancel});
         if (answer == modal::Cancel)
@@ -143,7 +144,7 @@ bool DocumentState::saveAs(UserInteraction& ui, const TLStr& texts) {
         if (chosenFile.exists) {
             const std::string question =
                 name + "\r" + texts.text("AlreadyExists_40") + "\r" + texts.text("ReplaceIt_40");
-            const int answer =
+            const ModalResult answer =
                 ui.messageDlg(question, DialogType::Warning,
                               {DialogButton::Yes, DialogButton::No, DialogButton::Cancel});
             if (answer == modal::No) {

@@ -70,7 +70,7 @@ public:
     // Before data would be lost. `nothingToKeep` is true when the results table holds only its
     // identification row and the tree at most one node. Returns modal::Yes (go on, saved or
     // nothing to save), modal::No (go on, discard) or modal::Cancel (stop).
-    int askToKeepData(UserInteraction& ui, const TLStr& texts, bool nothingToKeep);
+    ModalResult askToKeepData(UserInteraction& ui, const TLStr& texts, bool nothingToKeep);
     // File › Save: to the current file when it has been chosen, else Save As. True when the
     // file was written.
     bool save(UserInteraction& ui, const TLStr& texts);

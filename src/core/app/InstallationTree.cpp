@@ -17,7 +17,7 @@ struct KindRow {
 
 // Index = kind code.
 constexpr std::array<KindRow, 14> kKinds{{
-    {3, -1}, // 0: not initialised
+    {1, -1}, // 0: not initialised, or a file line without TAB: no level, placed as a root
     {1, 0},  // OBJECT
     {1, 0},  // OBJECTIT
     {2, 1},  // BLOCK
@@ -49,7 +49,7 @@ constexpr std::array<std::string_view, TreeImageCount> kImageNames{
 } // namespace
 
 int kindLevel(uint8_t kind) {
-    return kind < kKinds.size() ? kKinds[kind].level : 3;
+    return kind < kKinds.size() ? kKinds[kind].level : 1;
 }
 
 int kindImage(uint8_t kind) {
@@ -309,8 +309,7 @@ void InstallationTree::initialiseNode(NodeHandle h, uint8_t kind, const std::str
     n->info.Measures.clear();
     n->image = kindImage(kind);
     n->selectedImage = n->image;
-    // The new node takes part in the numbering with an empty name.
-    n->text.clear();
+    // The node's own name does not count in its numbering (automaticName skips it).
     n->text = baseName ? automaticName(h, *baseName) : std::string("xxx");
     notifyChanged(h);
 }

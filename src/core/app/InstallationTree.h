@@ -47,8 +47,8 @@ inline constexpr uint8_t Particular = 13;
 inline constexpr uint8_t Last = 13;
 } // namespace kind
 
-// Tree level at which a node of the kind is placed: 1 (root) .. 3 (leaf). Unknown kinds, which
-// only a damaged file can hold, count as leaves (3).
+// Tree level at which a node of the kind is placed: 1 (root) .. 3 (leaf). Kind 0 and unknown
+// kinds, which only a damaged file can hold, have no level and are placed as roots (1).
 int kindLevel(uint8_t kind);
 // Image index of the kind in the tree's image list; -1 for an unknown kind.
 int kindImage(uint8_t kind);
@@ -175,7 +175,8 @@ private:
 
 // Places the nodes of a structure file one after another. Each node goes one level below the
 // nearest preceding node that sits one level above the node's kind level; with naming mode 1
-// leaves (level 3) are placed at level 2, directly under the roots.
+// leaves (level 3) are placed at level 2, directly under the roots. The structure-file reader
+// places its nodes with it.
 class TreePlacer {
 public:
     TreePlacer(InstallationTree& tree, int namingMode) : tree_(tree), namingMode_(namingMode) {}

@@ -5,6 +5,7 @@
 // read as 0 by one program and refused by another.
 #pragma once
 
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -20,5 +21,8 @@ public:
 // min..max. Anything else throws NumberArgumentError with a message naming the option, the
 // range and the text given, e.g. `--retries needs a whole number from 0 to 1000, not "abc"`.
 int parseNumberArgument(std::string_view option, std::string_view text, int min, int max);
+
+// The same rule without the message: the value, or nothing.
+std::optional<int> numberArgument(std::string_view text, int min, int max);
 
 } // namespace zarn

@@ -9,20 +9,27 @@
 
 namespace zarn {
 
-std::vector<int> defaultColumnRoles() {
-    return {0, 1, 2, 3, 4};
+std::vector<ViewRole> defaultColumnRoles() {
+    return {ViewRole::Number, ViewRole::ElementName, ViewRole::Function, ViewRole::RValues,
+            ViewRole::PValues};
 }
 
-TSAlign roleAlignment(int role) {
-    return role == 0 || role == 2 || role == 6 ? TSAlign::alsCenter : TSAlign::alsLeft;
+TSAlign roleAlignment(ViewRole role) {
+    return role == ViewRole::Number || role == ViewRole::Function || role == ViewRole::DAndTValues
+               ? TSAlign::alsCenter
+               : TSAlign::alsLeft;
 }
 
-std::vector<std::string> viewHeadings(const TLStr& texts, const std::vector<int>& columnRoles) {
+std::string roleHeadingKey(ViewRole role) {
+    return "VGlava" + std::to_string(static_cast<int>(role)) + "_0";
+}
+
+std::vector<std::string> viewHeadings(const TLStr& texts,
+                                      const std::vector<ViewRole>& columnRoles) {
     std::vector<std::string> out;
     out.reserve(columnRoles.size());
-    for (int role : columnRoles)
-        out.push_back(
-            text::replaceChar(texts.text("VGlava" + std::to_string(role) + "_0"), '$', '\r'));
+    for (ViewRole role : columnRoles)
+        out.push_back(text::replaceChar(texts.text(roleHeadingKey(role)), '$', '\r'));
     return out;
 }
 
@@ -169,31 +176,30 @@ std::vector<int> selectViewRows(const ResultsTable& table, const NodeIds& ids) {
     return rows;
 }
 
-std::string roleText(const ResultsTable& table, int row, int role, int number,
+std::string roleText(const ResultsTable& table, int row, ViewRole role, int number,
                      const NamefTables& namef) {
     switch (role) {
-    case 0:
+    case ViewRole::Number:
         return std::to_string(number);
-    case 1:
+    case ViewRole::ElementName:
         return std::string(fieldView(table.cell(col::Names, row), 3));
-    case 2:
+    case ViewRole::Function:
         return functionNameForView(functionCode(table, row), namef);
-    case 3:
+    case ViewRole::RValues:
         return formatValueCell(table.cell(col::RValues, row), namef);
-    case 4:
+    case ViewRole::PValues:
         return formatValueCell(table.cell(col::PValues, row), namef);
-    case 5:
+    case ViewRole::MValues:
         return formatValueCell(table.cell(col::MValues, row), namef);
-    case 6:
+    case ViewRole::DAndTValues:
         return table.cell(col::DValues, row) + text::CR + table.cell(col::TValues, row);
-    default:
-        return {};
     }
+    return {};
 }
 
 ResultsViewContent buildResultsView(const ResultsTable& table, const InstallationTree& tree,
                                     NodeHandle node, int namingMode, const NamefTables& namef,
-                                    const TLStr& texts, const std::vector<int>& columnRoles) {
+                                    const TLStr& texts, const std::vector<ViewRole>& columnRoles) {
     ResultsViewContent content;
     if (!tree.isValid(node))
         return content;
@@ -207,8 +213,8 @@ ResultsViewContent buildResultsView(const ResultsTable& table, const Installatio
         ViewRow vr;
         vr.sourceRow = r;
         vr.cells.reserve(columnRoles.size());
-        for (int role : columnRoles) {
-            if (role != 2) {
+        for (ViewRole role : columnRoles) {
+            if (role != ViewRole::Function) {
                 vr.cells.push_back(roleText(table, r, role, number, namef));
                 continue;
             }
@@ -231,7 +237,8 @@ ResultsViewContent buildResultsView(const ResultsTable& table, const Installatio
 }
 
 void fillViewGrid(StringGridData& grid, const ResultsViewContent& content,
-                  const std::vector<std::string>& headings, const std::vector<int>& columnRoles) {
+                  const std::vector<std::string>& headings,
+                  const std::vector<ViewRole>& columnRoles) {
     const int cols = std::max<int>(1, static_cast<int>(columnRoles.size()));
     grid.setColCount(cols);
     grid.setRowCount(1 + static_cast<int>(content.rows.size()));

@@ -2,10 +2,7 @@
 // The results view (`TabelaV`): the rows of the results table that belong to the selected
 // node, formatted for reading.
 //
-// Each view column has a role; this product shows roles 0..4 in columns 0..4:
-//   0 running number (centred)   1 element name (left)   2 function name (centred)
-//   3 R values (left)            4 P values (left)       5 M values (left)
-//   6 D values CR T values (centred)
+// Each view column has a role (ViewRole); this product shows the first five, in this order.
 #pragma once
 
 #include "core/app/InstallationTree.h"
@@ -22,14 +19,26 @@ namespace zarn {
 
 class StringGridData;
 
-inline constexpr int ViewRoleCount = 7;
+// What a column of the results view shows; the number is the one of its heading's language
+// key ("VGlava<n>_0").
+enum class ViewRole {
+    Number = 0,      // running number (centred)
+    ElementName = 1, // field 3 of the names cell (left)
+    Function = 2,    // function name (centred)
+    RValues = 3,     // (left)
+    PValues = 4,     // (left)
+    MValues = 5,     // (left)
+    DAndTValues = 6, // D values, CR, T values (centred)
+};
 
 // Column roles of this product's five columns.
-std::vector<int> defaultColumnRoles();
+std::vector<ViewRole> defaultColumnRoles();
 // Alignment of a role's column (data and heading rows alike).
-TSAlign roleAlignment(int role);
-// Heading of each column: the text "VGlava<role>_0" with every "$" turned into CR.
-std::vector<std::string> viewHeadings(const TLStr& texts, const std::vector<int>& columnRoles);
+TSAlign roleAlignment(ViewRole role);
+// The language key of a role's heading, "VGlava<n>_0".
+std::string roleHeadingKey(ViewRole role);
+// Heading of each column: the role's heading text with every "$" turned into CR.
+std::vector<std::string> viewHeadings(const TLStr& texts, const std::vector<ViewRole>& columnRoles);
 
 // One value entry: "AAA" + text, or quantity code (3 digits), unit code (3 digits) and value
 // with the markers "!" (warning), ">" and "<". "001005>1999" with quantity R and unit MΩ reads
@@ -59,17 +68,18 @@ struct ResultsViewContent {
 };
 
 // The text of a role for a result row shown as number `number`.
-std::string roleText(const ResultsTable& table, int row, int role, int number,
+std::string roleText(const ResultsTable& table, int row, ViewRole role, int number,
                      const NamefTables& namef);
 
 // Everything the view shows for a node; no node gives an empty view without caption.
 ResultsViewContent buildResultsView(const ResultsTable& table, const InstallationTree& tree,
                                     NodeHandle node, int namingMode, const NamefTables& namef,
-                                    const TLStr& texts, const std::vector<int>& columnRoles);
+                                    const TLStr& texts, const std::vector<ViewRole>& columnRoles);
 
 // Fills a grid as the view shows it: heading row 0 (fixed), one row per view row, the roles'
 // alignments on both heading and data rows, default column width 30 and row height 10.
 void fillViewGrid(StringGridData& grid, const ResultsViewContent& content,
-                  const std::vector<std::string>& headings, const std::vector<int>& columnRoles);
+                  const std::vector<std::string>& headings,
+                  const std::vector<ViewRole>& columnRoles);
 
 } // namespace zarn

@@ -21,7 +21,7 @@ bool Workspace::nothingToKeep() const {
     return results_.rowCount() <= 1 && tree_.nodeCount() <= 1;
 }
 
-int Workspace::askToKeepData(UserInteraction& ui) {
+ModalResult Workspace::askToKeepData(UserInteraction& ui) {
     return document_.askToKeepData(ui, texts_, nothingToKeep());
 }
 

@@ -57,7 +57,7 @@ public:
     // True when there is nothing that could be lost: only the identification row and at most
     // one node.
     bool nothingToKeep() const;
-    int askToKeepData(UserInteraction& ui);
+    ModalResult askToKeepData(UserInteraction& ui);
     bool save(UserInteraction& ui) { return document_.save(ui, texts_); }
     bool saveAs(UserInteraction& ui) { return document_.saveAs(ui, texts_); }
 

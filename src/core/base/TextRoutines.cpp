@@ -37,19 +37,39 @@ std::optional<double> tolerantNumber(std::string_view text) {
     return value;
 }
 
-int32_t digitsToInt(std::string_view text) {
+std::optional<int32_t> strictInt(std::string_view text) {
+    text = trim(text);
+    bool negative = false;
+    if (!text.empty() && (text[0] == '-' || text[0] == '+')) {
+        negative = text[0] == '-';
+        text.remove_prefix(1);
+    }
+    if (text.empty() || text.find_first_not_of("0123456789") != std::string_view::npos)
+        return std::nullopt;
+    constexpr int64_t limit = int64_t{std::numeric_limits<int32_t>::max()} + 1;
     int64_t value = 0;
-    bool tooLong = false;
+    for (char c : text) {
+        value = value * 10 + (c - '0');
+        if (value > limit)
+            return std::nullopt;
+    }
+    if (negative)
+        value = -value;
+    if (value > std::numeric_limits<int32_t>::max())
+        return std::nullopt;
+    return static_cast<int32_t>(value);
+}
+
+std::optional<int32_t> digits(std::string_view text) {
+    int64_t value = 0;
     for (char c : text) {
         if (c < '0' || c > '9')
             continue;
-        if (tooLong)
-            continue;
         value = value * 10 + (c - '0');
         if (value > std::numeric_limits<int32_t>::max())
-            tooLong = true;
+            return std::nullopt;
     }
-    return tooLong ? 0 : static_cast<int32_t>(value);
+    return static_cast<int32_t>(value);
 }
 
 std::string replaceChar(std::string_view text, char from, char to) {

@@ -23,10 +23,22 @@ std::optional<double> tolerantNumber(std::string_view text);
 // Every "." and "," becomes the decimal separator ".".
 std::string normaliseDecimalSeparator(std::string_view text);
 
-// Keeps only the digits "0".."9" and reads them as a decimal number: "a1b2" gives 12, no digit
-// gives 0. Digits that do not fit a signed 32-bit integer also give 0, so that an absurd
-// number in a name or a file can never break numbering or indexing.
-int32_t digitsToInt(std::string_view text);
+// The two integer readers of the program.
+//
+// strictInt: a whole decimal number, as settings, page lines, checksums and options hold it:
+// optional spaces around, an optional sign, then only digits, fitting a signed 32-bit integer.
+// Anything else ("12a", "", "-", "1 2", "2147483648") is no number.
+std::optional<int32_t> strictInt(std::string_view text);
+
+// digits: keeps only the digits "0".."9" and reads them as a decimal number: "a1b2" gives 12,
+// no digit gives 0. Nothing when the digits do not fit a signed 32-bit integer.
+std::optional<int32_t> digits(std::string_view text);
+
+// digits, with digits too long for 32 bits giving 0 too, so that an absurd number in a name or
+// a file can never break numbering or indexing.
+inline int32_t digitsToInt(std::string_view text) {
+    return digits(text).value_or(0);
+}
 
 // Every occurrence of `from` replaced by `to`.
 std::string replaceChar(std::string_view text, char from, char to);

@@ -3,7 +3,7 @@
 
 namespace zarn {
 
-int modalResultOf(DialogButton button) {
+ModalResult modalResultOf(DialogButton button) {
     switch (button) {
     case DialogButton::Yes:
         return modal::Yes;

@@ -67,25 +67,29 @@ private:
     uint16_t bits_ = 0;
 };
 
-// Modal results returned by message dialogs.
+// Modal results returned by message dialogs (the numbers are a dialog's exit codes).
+enum class ModalResult : int {
+    None = 0,
+    Ok = 1,
+    Cancel = 2,
+    Abort = 3,
+    Retry = 4,
+    Ignore = 5,
+    Yes = 6,
+    No = 7,
+    All = 8,
+    NoToAll = 9,
+    YesToAll = 10,
+    Close = 30,
+    Custom = 31,
+};
+// Written modal::Yes and so on.
 namespace modal {
-inline constexpr int None = 0;
-inline constexpr int Ok = 1;
-inline constexpr int Cancel = 2;
-inline constexpr int Abort = 3;
-inline constexpr int Retry = 4;
-inline constexpr int Ignore = 5;
-inline constexpr int Yes = 6;
-inline constexpr int No = 7;
-inline constexpr int All = 8;
-inline constexpr int NoToAll = 9;
-inline constexpr int YesToAll = 10;
-inline constexpr int Close = 30;
-inline constexpr int Custom = 31;
-} // namespace modal
+using enum ModalResult;
+}
 
 // The modal result a button returns (Help returns None: it does not close the dialog).
-int modalResultOf(DialogButton button);
+ModalResult modalResultOf(DialogButton button);
 
 struct FileDialogRequest {
     std::string title;
@@ -99,8 +103,8 @@ public:
     virtual ~UserInteraction() = default;
 
     // The program's message dialog; returns the modal result of the chosen button.
-    virtual int messageDlg(std::string_view message, DialogType type, ButtonSet buttons,
-                           int helpContext = 0) = 0;
+    virtual ModalResult messageDlg(std::string_view message, DialogType type, ButtonSet buttons,
+                                   int helpContext = 0) = 0;
     // Custom type, OK only.
     virtual void showMessage(std::string_view message) {
         messageDlg(message, DialogType::Custom, {DialogButton::Ok});

@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/comm/ComConfiguration.h"
 
-#include "core/app/Configuration.h"
 #include "core/base/IniFile.h"
 #include "core/base/TextRoutines.h"
 
@@ -13,7 +12,7 @@ namespace {
 // The text is a whole decimal number, as the program has always read it ("0", "-1", "17"
 // and text are no position in a list of 16).
 int listPosition(const std::string& value, int count) {
-    const auto n = parseInteger(value);
+    const auto n = text::strictInt(value);
     return n && *n >= 1 && *n <= count ? *n : 0;
 }
 

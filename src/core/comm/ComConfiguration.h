@@ -4,7 +4,6 @@
 // positions) and how it reaches the port.
 #pragma once
 
-#include "core/app/Configuration.h"
 #include "core/comm/SerialPort.h"
 
 #include <array>
@@ -17,6 +16,8 @@ class PrivateProfile;
 inline constexpr int ComPortItemCount = 16;
 // The speed list in the dialog's order (not ascending): BAUD "1" is 115200.
 inline constexpr std::array<int, 6> ComBaudItems = {115200, 38400, 19200, 9600, 4800, 2400};
+// The speed of a first start: 9600.
+inline constexpr int DefaultComBaudIndex = 3;
 
 // "COM1" .. "COM16" for index 0 .. 15.
 std::string comPortItem(int portIndex);
@@ -26,8 +27,8 @@ std::string comBaudItem(int baudIndex);
 TVaBaudrate baudrateOfItem(int baudIndex);
 
 struct ComSelection {
-    int portIndex = 0;                               // COM1
-    int baudIndex = Configuration::DefaultBaudIndex; // 9600
+    int portIndex = 0; // COM1
+    int baudIndex = DefaultComBaudIndex;
     bool operator==(const ComSelection&) const = default;
 };
 

@@ -78,17 +78,4 @@ std::string recordFrame(std::string_view payload) {
     return f;
 }
 
-std::string hexDump(std::string_view bytes) {
-    static constexpr char digits[] = "0123456789ABCDEF";
-    std::string out;
-    for (size_t i = 0; i < bytes.size(); ++i) {
-        if (i)
-            out += ' ';
-        const auto b = static_cast<uint8_t>(bytes[i]);
-        out += digits[b >> 4];
-        out += digits[b & 0xF];
-    }
-    return out;
-}
-
 } // namespace zarn::frames

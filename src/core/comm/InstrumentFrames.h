@@ -79,7 +79,4 @@ std::string countFrame(uint16_t count);
 std::string identificationFrame(std::string_view payload); // payload up to 65535 bytes
 std::string recordFrame(std::string_view payload);         // payload up to 255 bytes
 
-// Bytes as "53 52 45" for messages and logs.
-std::string hexDump(std::string_view bytes);
-
 } // namespace zarn::frames

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/comm/RecordDecoder.h"
 
+#include "core/app/ResultsTable.h"
 #include "core/base/TextRoutines.h"
 #include "core/lang/NamefTables.h"
 
@@ -19,21 +20,26 @@ void appendEntry(std::string& cell, std::string_view entry) {
     cell += entry;
 }
 
+// The column an item's letter goes to; unknown items go with the function.
 int columnOf(uint8_t letter) {
     switch (letter) {
     case 'R':
-        return 4;
+        return col::RValues;
     case 'M':
-        return 5;
+        return col::MValues;
     case 'P':
-        return 6;
+        return col::PValues;
     case 'D':
-        return 7;
+        return col::DValues;
     case 'T':
-        return 8;
+        return col::TValues;
     default:
-        return 3;
+        return col::Function;
     }
+}
+
+std::string& cell(ResultCells& cells, int column) {
+    return cells[static_cast<size_t>(column)];
 }
 
 } // namespace
@@ -56,17 +62,19 @@ DecodedRecord decodeRecord(std::string_view payload, const NamefTables& namef) {
     const int function = byte(4);
     auto& c = rec.cells;
     const char cr = text::CR;
-    c[1] = "1" + std::string(1, cr) + text::toText(block) + cr + text::toText(element);
-    c[2] = "001" + std::string(1, cr) + paddedNumber(block) + cr + paddedNumber(element) + cr +
-           std::string(ReceivedKinds);
-    c[3] = text::toText(function) + cr + text::replaceChar(namef.function(function), '$', cr);
+    cell(c, col::Ids) = "1" + std::string(1, cr) + text::toText(block) + cr + text::toText(element);
+    cell(c, col::Names) = "001" + std::string(1, cr) + paddedNumber(block) + cr +
+                          paddedNumber(element) + cr + std::string(ReceivedKinds);
+    cell(c, col::Function) =
+        text::toText(function) + cr + text::replaceChar(namef.function(function), '$', cr);
 
     size_t p = 5;
     while (p < payload.size()) {
         const auto letter = static_cast<uint8_t>(payload[p++]);
         const int column = columnOf(letter);
         std::string entry;
-        if (column >= 4 && column <= 6) {
+        // R, M and P entries begin with their quantity and unit codes.
+        if (column == col::RValues || column == col::MValues || column == col::PValues) {
             entry = paddedNumber(byte(p)) + paddedNumber(byte(p + 1));
             p += 2;
         }
@@ -76,9 +84,9 @@ DecodedRecord decodeRecord(std::string_view payload, const NamefTables& namef) {
             ++p;
         }
         ++p; // the zero byte
-        appendEntry(c[static_cast<size_t>(column)], entry);
+        appendEntry(cell(c, column), entry);
     }
-    c[9].clear();
+    cell(c, col::Flags).clear();
     return rec;
 }
 

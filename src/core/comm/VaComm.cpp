@@ -207,40 +207,27 @@ void TVaComm::open() {
         fd_ = -1;
         throw;
     }
-    if (onOpen) {
-        try {
-            onOpen();
-        } catch (...) {
-        }
-    }
 }
 
 void TVaComm::close() {
     if (!isOpen())
         return;
-    {
-        std::lock_guard lock(readLock_);
-        // The exclusive flag outlives this descriptor when another one stays open (the
-        // simulator keeps its end): clear it so that the next open succeeds.
-        ::ioctl(fd_, TIOCNXCL);
-        ::close(fd_);
-        fd_ = -1;
-        lost_ = false;
-        afterHangUp_.clear();
-    }
-    if (onClose) {
-        try {
-            onClose();
-        } catch (...) {
-        }
-    }
+    // The exclusive flag outlives this descriptor when another one stays open (the
+    // simulator keeps its end): clear it so that the next open succeeds.
+    ::ioctl(fd_, TIOCNXCL);
+    ::close(fd_);
+    fd_ = -1;
+    lost_ = false;
+    afterHangUp_.clear();
 }
 
 // --- lost device ------------------------------------------------------------------------
 
 void TVaComm::markLost(int error) {
-    if (!lost_.exchange(true))
-        lostError_ = error ? error : EIO;
+    if (lost_)
+        return;
+    lost_ = true;
+    lostError_ = error ? error : EIO;
 }
 
 // The far side is gone: whatever had arrived before is still readable once.
@@ -261,7 +248,7 @@ void TVaComm::drainAfterHangUp() {
 }
 
 void TVaComm::raiseLost(const char* what) const {
-    raise(what, lostError_.load());
+    raise(what, lostError_);
 }
 
 // --- reading ----------------------------------------------------------------------------
@@ -269,7 +256,6 @@ void TVaComm::raiseLost(const char* what) const {
 int TVaComm::inputCount() {
     if (!isOpen())
         return 0;
-    std::lock_guard lock(readLock_);
     if (!afterHangUp_.empty())
         return static_cast<int>(std::min<size_t>(afterHangUp_.size(), INT32_MAX));
     if (lost_)
@@ -291,7 +277,6 @@ int TVaComm::inputCount() {
 int TVaComm::readBytes(uint8_t* buffer, int n) {
     if (!isOpen() || buffer == nullptr || n <= 0)
         return 0;
-    std::lock_guard lock(readLock_);
     size_t want = static_cast<size_t>(n);
     size_t got = std::min(want, afterHangUp_.size());
     std::copy_n(afterHangUp_.begin(), got, buffer);
@@ -340,7 +325,6 @@ void TVaComm::waitForInput(int timeoutMs) {
             return;
         if (r > 0) {
             if (p.revents & (POLLHUP | POLLERR | POLLNVAL)) {
-                std::lock_guard lock(readLock_);
                 drainAfterHangUp();
                 markLost(EIO);
             }
@@ -409,7 +393,6 @@ int TVaComm::writeBytes(const uint8_t* buffer, int n) {
 void TVaComm::purgeAll() {
     if (!isOpen())
         return;
-    std::lock_guard lock(readLock_);
     afterHangUp_.clear();
     if (::tcflush(fd_, TCIOFLUSH) != 0) {
         int error = errno;

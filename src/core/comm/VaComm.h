@@ -19,12 +19,9 @@
 #include "core/comm/PortNames.h"
 #include "core/comm/SerialPort.h"
 
-#include <atomic>
 #include <bitset>
 #include <cstdint>
-#include <functional>
 #include <initializer_list>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -149,15 +146,12 @@ public:
     // The path open() uses ("" for a COM item without a device).
     std::string devicePath() const;
 
-    std::function<void()> onOpen;
-    std::function<void()> onClose;
-
     // --- operations --------------------------------------------------------------------
     void open() override;
     void close() override;
     bool isOpen() const override { return fd_ >= 0; }
     // True once the open device has vanished; cleared by close().
-    bool deviceLost() const override { return lost_.load(); }
+    bool deviceLost() const override { return lost_; }
 
     int inputCount() override;
     // Bytes the driver has not sent yet.
@@ -191,10 +185,9 @@ private:
 
     // Port state.
     int fd_ = -1;
-    std::atomic<bool> lost_{false};
-    std::atomic<int> lostError_{0};
+    bool lost_ = false;
+    int lostError_ = 0;
     std::string afterHangUp_; // bytes read out of a vanished device, not yet taken
-    std::mutex readLock_;     // read, purge, statistics and close
 };
 
 } // namespace zarn

@@ -131,14 +131,6 @@ void StringGridData::deleteRow(int row, int minRows) {
     touch();
 }
 
-void StringGridData::insertRow(int row) {
-    if (row < 0 || row > rowCount())
-        return;
-    rows_.insert(rows_.begin() + row, Row(static_cast<size_t>(cols_)));
-    rowHeights_.insert(rowHeights_.begin() + row, defaultRowHeight_);
-    touch();
-}
-
 namespace {
 TSAlign lookup(const std::vector<std::optional<TSAlign>>& list, int col, TSAlign fallback) {
     if (col < 0 || static_cast<size_t>(col) >= list.size() || !list[static_cast<size_t>(col)])

@@ -62,8 +62,6 @@ public:
     // Frees the row's objects, moves every later row up by one and drops the last row; the row
     // count never goes below `minRows`.
     void deleteRow(int row, int minRows = 1);
-    // Inserts an empty row before `row` (at the end when row == rowCount()).
-    void insertRow(int row);
 
     // Grid-wide alignment, used by columns without their own.
     TSAlign alignment() const { return alignment_; }

@@ -13,7 +13,7 @@ TProtocol::TProtocol(const TLStr& texts) : texts_(texts) {}
 TProtocol::~TProtocol() = default;
 
 void TProtocol::append(PageKind kind, int32_t index) {
-    directory_.push_back({static_cast<uint8_t>(kind), index});
+    directory_.push_back({kind, index});
 }
 
 void TProtocol::AddObjectPage() {
@@ -129,7 +129,7 @@ TMeasurementPage* TProtocol::lightningRodMeasurementPage(int index) const {
 }
 
 TFormPage* TProtocol::formPage(const TPages& e) const {
-    switch (static_cast<PageKind>(e.kind)) {
+    switch (e.kind) {
     case PageKind::Object:
         return objectPage(e.index);
     case PageKind::Block:
@@ -144,7 +144,7 @@ TFormPage* TProtocol::formPage(const TPages& e) const {
 }
 
 TMeasurementPage* TProtocol::measurementPage(const TPages& e) const {
-    switch (static_cast<PageKind>(e.kind)) {
+    switch (e.kind) {
     case PageKind::BlockMeasurement:
         return blockMeasurementPage(e.index);
     case PageKind::LightningRodMeasurement:
@@ -165,7 +165,7 @@ void TProtocol::ClearProtocol(const PrivateProfile* settings) {
                                                  "purpose", "instruments", "traceability",
                                                  "methods", "safety"};
     for (auto it = directory_.rbegin(); it != directory_.rend() && batch; ++it) {
-        switch (static_cast<PageKind>(it->kind)) {
+        switch (it->kind) {
         case PageKind::Object:
             if (const auto* p = objectPage(it->index)) {
                 for (int i = 0; i < 8; ++i)

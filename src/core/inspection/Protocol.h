@@ -22,7 +22,7 @@ class TLStr;
 
 // One directory entry.
 struct TPages {
-    uint8_t kind = 0; // a PageKind
+    PageKind kind = PageKind::Object;
     int32_t index = 0;
     friend bool operator==(const TPages&, const TPages&) = default;
 };

@@ -168,12 +168,12 @@ private:
 
     void columnHeadings() {
         bool first = true;
-        for (int role : s_.columnRoles) {
+        for (ViewRole role : s_.columnRoles) {
             if (!first)
                 out_ += c_;
             first = false;
             const std::string heading =
-                text::replaceChar(s_.texts.text("VGlava" + std::to_string(role) + "_0"), '$', ',');
+                text::replaceChar(s_.texts.text(roleHeadingKey(role)), '$', ',');
             const size_t begin = heading.find_first_not_of(',');
             if (begin != std::string::npos)
                 single(std::string_view(heading).substr(begin,
@@ -206,13 +206,17 @@ private:
         if (code == 0)
             return;
         fields_.clear();
-        for (int role : s_.columnRoles) {
+        // The running number leads the line; the number column carries the element name
+        // instead, and the element-name column adds nothing, not even a delimiter.
+        for (ViewRole role : s_.columnRoles) {
             std::string field;
             switch (role) {
-            case 0:
+            case ViewRole::Number:
                 field = shown(text::field(table.cell(col::Names, row), 3));
                 break;
-            case 2:
+            case ViewRole::ElementName:
+                continue;
+            case ViewRole::Function:
                 // "$" breaks the function name's line; in the export every break of the line
                 // so far becomes "-".
                 fields_.push_back(text::replaceChar(shown(s_.namef.function(code)), '$', '\r'));
@@ -222,27 +226,25 @@ private:
                     earlier = std::move(replaced);
                 }
                 continue;
-            case 3:
+            case ViewRole::RValues:
                 appendReplacingBreaks(
                     field, shown(formatValueCell(table.cell(col::RValues, row), s_.namef)), ",");
                 break;
-            case 4:
+            case ViewRole::PValues:
                 appendReplacingBreaks(
                     field, shown(formatValueCell(table.cell(col::PValues, row), s_.namef)), ",");
                 break;
-            case 5:
+            case ViewRole::MValues:
                 appendReplacingBreaks(
                     field, shown(formatValueCell(table.cell(col::MValues, row), s_.namef)), ",");
                 break;
-            case 6:
+            case ViewRole::DAndTValues:
                 // D and T cells hold several entries; their breaks would split the row.
                 appendReplacingBreaks(field,
                                       shown(table.cell(col::DValues, row)) + ", " +
                                           shown(table.cell(col::TValues, row)),
                                       ",");
                 break;
-            default: // role 1 and roles without a column: nothing, not even a delimiter
-                continue;
             }
             fields_.push_back(std::move(field));
         }
@@ -257,7 +259,7 @@ private:
     void protocolTables() {
         const TProtocol& protocol = s_.protocol;
         for (const TPages& entry : protocol.directory()) {
-            const auto kind = static_cast<PageKind>(entry.kind);
+            const PageKind kind = entry.kind;
             if (kind != PageKind::BlockMeasurement && kind != PageKind::LightningRodMeasurement)
                 continue;
             const TMeasurementPage* page = protocol.measurementPage(entry);
@@ -355,7 +357,7 @@ ExportResult exportToTextFile(const ExportSource& source, ExportFormat format,
             continue;
         }
         if (chosenFile.exists) {
-            const int answer = ui.messageDlg(
+            const ModalResult answer = ui.messageDlg(
                 name + "\r" + texts.text("AlreadyExists_40") + "\r" + texts.text("ReplaceIt_40"),
                 DialogType::Warning, {DialogButton::Yes, DialogButton::No, DialogButton::Cancel});
             if (answer == modal::No)

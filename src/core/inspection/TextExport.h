@@ -73,7 +73,7 @@ struct ExportSource {
     // The code page of the language in use, for texts stored in it (codePageForLcid).
     int codePage;
     // Roles of the results view's columns, left to right.
-    std::vector<int> columnRoles = defaultColumnRoles();
+    std::vector<ViewRole> columnRoles = defaultColumnRoles();
 };
 
 // The bar's position while the text is built: after tree node i of n at 100 * i / (n - 1)

@@ -8,7 +8,6 @@
 #include "core/lang/NamefTables.h"
 
 #include <algorithm>
-#include <charconv>
 
 namespace zarn {
 
@@ -27,19 +26,6 @@ constexpr std::string_view RetiredLanguageKeys[] = {
 bool isRetired(std::string_view key) {
     return std::find(std::begin(RetiredLanguageKeys), std::end(RetiredLanguageKeys), key) !=
            std::end(RetiredLanguageKeys);
-}
-
-// A decimal integer with an optional sign that fits 32 bits.
-std::optional<int> parseInteger(std::string_view textValue) {
-    textValue = text::trim(textValue);
-    if (!textValue.empty() && textValue.front() == '+')
-        textValue.remove_prefix(1);
-    int value = 0;
-    const auto* end = textValue.data() + textValue.size();
-    const auto [ptr, ec] = std::from_chars(textValue.data(), end, value);
-    if (textValue.empty() || ec != std::errc() || ptr != end)
-        return std::nullopt;
-    return value;
 }
 
 // Keys compare case-insensitively in ASCII, as in every INI file of the program.
@@ -116,7 +102,7 @@ bool TLanguage::LoadLanguageList() {
         const auto lcidText = entry(key, "lcid");
         if (!lcidText)
             return false;
-        if (!parseInteger(*lcidText)) {
+        if (!text::strictInt(*lcidText)) {
             fail("Error in LNG_MAIN.INI\rlcid", true);
             terminate_ = true;
             return false;
@@ -166,7 +152,7 @@ std::optional<TLanguage::SelectedLanguage> TLanguage::OpenSelectedLanguage() {
     const auto lcidText = ReadLanguageEntry(currentKey_, "lcid");
     if (!lcidText)
         return std::nullopt;
-    const auto lcid = parseInteger(*lcidText);
+    const auto lcid = text::strictInt(*lcidText);
     if (!lcid) {
         fail("Error in LNG_MAIN.INI\rlcid", true);
         terminate_ = true;
@@ -191,6 +177,11 @@ std::string TLanguage::ReadText(std::string_view key) {
             terminate_ = true;
     }
     return value;
+}
+
+std::string TLanguage::ReadOptionalText(std::string_view key, std::string_view otherwise) const {
+    const auto it = languageTexts_.find(lowerCase(key));
+    return it == languageTexts_.end() || it->second.empty() ? std::string(otherwise) : it->second;
 }
 
 AppliedLanguage TLanguage::ApplyLanguage(std::string_view currentFileName) {

@@ -248,9 +248,6 @@ std::vector<KeyStep> buildPlan() {
     p.list("Low_15", "TForm1", "ReportDetail", 2);
     p.list("PageWidth_12", "TPreview", "Zoom", 12);
     p.list("WholePage_12", "TPreview", "Zoom", 13);
-    // Help > Contents when the guide cannot be shown.
-    p.table("NoHelpFile_40");
-    p.table("HelpFileMissing_40");
     return p.steps;
 }
 
@@ -267,6 +264,13 @@ const std::vector<std::string>& editionKeys() {
         "StructFiles_13",  "InstrNameMini_20", "Version_20",
         "Noname_8",        "ExtensionVEKO_3",  "ExtensionINSTAL_3"};
     return keys;
+}
+
+const std::vector<OptionalText>& optionalEditionTexts() {
+    static const std::vector<OptionalText> texts = {
+        {"NoHelpFile_40", "No help file is named for this language."},
+        {"HelpFileMissing_40", "The help file is missing:"}};
+    return texts;
 }
 
 const std::vector<std::string>& requiredLanguageKeys() {
@@ -303,41 +307,6 @@ const std::vector<std::string>& protocolTextKeys() {
         return out;
     }();
     return keys;
-}
-
-const std::vector<FontTarget>& languageFontTargets() {
-    static const std::vector<FontTarget> targets = [] {
-        const std::string sans = "MS Sans Serif";
-        const std::string mono = "Courier New";
-        std::vector<FontTarget> out;
-        auto add = [&out, &sans](const std::string& window,
-                                 std::initializer_list<std::string> controls) {
-            out.push_back({window, {}, sans});
-            for (const auto& c : controls)
-                out.push_back({window, c, sans});
-        };
-        add("TAboutBox", {});
-        add("TCommentBox", {});
-        out.push_back({"TCommentBox", "Comments", mono});
-        add("TInstrumentData", {"GroupBox1", "UserBox"});
-        add("TConfigureCOM", {});
-        add("TSelectLanguage", {});
-        add("TExportDlg", {});
-        add("TDefaultNames", {});
-        add("TGaugeDlg", {"Label1"});
-        add("TFormScope", {});
-        add("TMargins", {});
-        add("TSelectPages", {});
-        add("TSkupniLEN", {"labA0", "labB0", "labO", "labB", "labF"});
-        add("TPersonalData", {"Footer", "Site1", "Site2", "Operator1", "Operator2"});
-        add("TReceiveRezForm", {"ProtocolPanel", "GraphsPanel", "MerCount", "GraphsList"});
-        add("TProtocol", {"ObjektStr", "BlokStr"});
-        add("TPreview", {});
-        add("TForm1", {"Tree"});
-        out.push_back({"TForm1", "TabelaV", mono});
-        return out;
-    }();
-    return targets;
 }
 
 const std::vector<DefaultNameLabel>& defaultNameLabels() {

@@ -54,20 +54,20 @@ const std::vector<KeyStep>& languageKeyPlan();
 // Keys read by the edition set-up of the main window rather than by ApplyLanguage.
 const std::vector<std::string>& editionKeys();
 
+// Texts of this edition that a language file may lack (files made for other editions do):
+// the English text stands in.
+struct OptionalText {
+    std::string_view key;
+    std::string_view english;
+};
+const std::vector<OptionalText>& optionalEditionTexts();
+
 // Every key a language file must hold in section LANGUAGE: the key plan's keys once each,
 // then the edition keys.
 const std::vector<std::string>& requiredLanguageKeys();
 
 // Keys of section PROTOCOL, one per caption of the protocol form templates.
 const std::vector<std::string>& protocolTextKeys();
-
-// Windows and controls whose font follows the language (its character set).
-struct FontTarget {
-    std::string window;
-    std::string control; // "" for the window itself
-    std::string fontName;
-};
-const std::vector<FontTarget>& languageFontTargets();
 
 // Node-kind labels of the default-names dialog: (label, key of the node-kind text).
 struct DefaultNameLabel {

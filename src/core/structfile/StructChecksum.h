@@ -8,15 +8,10 @@
 #pragma once
 
 #include <cstdint>
-#include <optional>
 #include <string_view>
 
 namespace zarn {
 
 int32_t structureChecksum(int32_t family, std::string_view identificationCell);
-
-// The checksum line as written: an optional "-" and decimal digits, fitting 32 bits (spaces
-// around are allowed). Nothing for any other text.
-std::optional<int32_t> parseStoredChecksum(std::string_view line);
 
 } // namespace zarn

@@ -2,6 +2,7 @@
 // Reading a structure file. The reader is lenient: a file that ends early keeps what was read,
 // and nothing it declares (row and column counts, page counts) is allocated before the lines
 // that fill it have actually been read.
+#include "core/app/Configuration.h"
 #include "core/base/AtomicFile.h"
 #include "core/base/TextRoutines.h"
 #include "core/structfile/LineReader.h"
@@ -38,42 +39,6 @@ void withStored(std::string_view s, Set&& set) {
         set(s);
     else
         set(std::string_view(fromStored(s)));
-}
-
-// A page kind or index line: optional spaces, an optional sign and decimal digits that fit
-// 32 bits. Anything else is no number.
-std::optional<int32_t> strictInt(std::string_view s) {
-    s = text::trim(s);
-    bool negative = false;
-    if (!s.empty() && (s[0] == '-' || s[0] == '+')) {
-        negative = s[0] == '-';
-        s.remove_prefix(1);
-    }
-    if (s.empty() || s.size() > 10)
-        return std::nullopt;
-    int64_t v = 0;
-    for (char c : s) {
-        if (c < '0' || c > '9')
-            return std::nullopt;
-        v = v * 10 + (c - '0');
-    }
-    if (negative)
-        v = -v;
-    if (v < std::numeric_limits<int32_t>::min() || v > std::numeric_limits<int32_t>::max())
-        return std::nullopt;
-    return static_cast<int32_t>(v);
-}
-
-// The results table's row and column counts: digits to integer, except that digits too long
-// for 32 bits count as over every limit rather than as 0.
-int64_t declaredCount(std::string_view line) {
-    constexpr int64_t tooLong = int64_t{std::numeric_limits<int32_t>::max()} + 1;
-    int64_t v = 0;
-    for (char c : line) {
-        if (c >= '0' && c <= '9')
-            v = std::min(v * 10 + (c - '0'), tooLong);
-    }
-    return v;
 }
 
 class Reader {
@@ -129,7 +94,8 @@ private:
     bool readFormPage(TFormPage& page, bool hasBlockName);
     bool readFloorPlanPicture(TTlorisPage& page);
     bool readMeasurementTable(TMeasurementPage& page, int n);
-    void placeNode(std::string_view line);
+    // One node line: name, kind, id and measures, placed by the kind's level.
+    void readNode(std::string_view line);
     void finish();
 
     LineReader lines_;
@@ -138,9 +104,7 @@ private:
     std::string_view displayName_;
     StructureReadResult result_;
     int lastPercent_ = -1;
-    // Placing of nodes: the last node placed and its level (from 1).
-    NodeHandle last_ = NoNode;
-    int lastLevel_ = 0;
+    TreePlacer placer_{parts_.tree, Configuration::NamingMode};
     // Pictures decoded during this read, by file name: many pages may name the same file.
     std::map<std::string, std::shared_ptr<const DecodedPicture>> pictures_;
     std::optional<int32_t> storedChecksum_;
@@ -293,7 +257,7 @@ bool Reader::readComments() {
     return true;
 }
 
-void Reader::placeNode(std::string_view stored) {
+void Reader::readNode(std::string_view stored) {
     const std::string line = fromStored(stored);
     std::string_view rest = line;
     std::string_view fields[4];
@@ -309,35 +273,17 @@ void Reader::placeNode(std::string_view stored) {
     const int32_t kindNumber = text::digitsToInt(fields[1]);
     const uint8_t kind =
         kindNumber >= 0 && kindNumber <= 255 ? static_cast<uint8_t>(kindNumber) : 0;
-
-    // Kinds outside 1..13 (kind 0 is a line without TAB) have no level: they become roots.
-    int wanted = kind >= 1 && kind <= kind::Last ? kindLevel(kind) : 0;
-    if (wanted == 3) // naming mode 1: leaves sit directly under the roots
-        wanted = 2;
-    NodeHandle at = last_;
-    int level = lastLevel_;
-    while (at != NoNode && level > wanted - 1) {
-        at = parts_.tree.parent(at);
-        --level;
-    }
-    if (wanted <= 1 || at == NoNode) {
-        at = NoNode;
-        level = 0;
-    }
     auto& tree = parts_.tree;
-    const NodeHandle h = tree.createNode(at);
-    tree.initialiseNode(h, kind);
+    const NodeHandle h = placer_.place(kind);
     tree.setText(h, fields[0]);
     tree.setInfo(h, TMyElementInfo{kind, std::string(fields[3]), text::digitsToInt(fields[2])});
-    last_ = h;
-    lastLevel_ = level + 1;
 }
 
 bool Reader::readNodes(bool& reachedTable) {
     std::string_view line;
     if (!next(line)) // the stored checksum
         return false;
-    storedChecksum_ = parseStoredChecksum(line);
+    storedChecksum_ = text::strictInt(line);
 
     const size_t counted = std::max<size_t>(1, lines_.countLinesUntil(structfile::TableData));
     size_t read = 0;
@@ -348,7 +294,7 @@ bool Reader::readNodes(bool& reachedTable) {
         }
         ++read;
         if (!line.empty())
-            placeNode(line);
+            readNode(line);
         progress(static_cast<int>(std::min<size_t>(100, 100 * read / counted)));
     }
     return false;
@@ -358,16 +304,19 @@ bool Reader::readTable() {
     std::string_view line;
     if (!next(line))
         return false;
-    const int64_t declaredRows = declaredCount(line);
+    // Digits to integer, except that digits too long for 32 bits count as over every limit
+    // rather than as 0.
+    const auto declaredRows = text::digits(line);
     if (!next(line))
         return false;
-    const int64_t declaredCols = declaredCount(line);
-    if (declaredRows > structfile::MaxRows || declaredCols > structfile::MaxColumns) {
+    const auto declaredCols = text::digits(line);
+    if (!declaredRows || !declaredCols || *declaredRows > structfile::MaxRows ||
+        *declaredCols > structfile::MaxColumns) {
         tableOverLimits_ = true;
         return false;
     }
-    const int rows = static_cast<int>(declaredRows);
-    const int cols = static_cast<int>(declaredCols);
+    const int rows = *declaredRows;
+    const int cols = *declaredCols;
     result_.tableRead = true;
     declaredRows_ = rows;
 
@@ -473,7 +422,7 @@ void Reader::readProtocol() {
         for (auto& number : numbers) {
             if (!next(line))
                 return;
-            number = strictInt(line);
+            number = text::strictInt(line);
             if (!number) {
                 result_.protocolError = true;
                 if (env_.ui)
@@ -489,7 +438,7 @@ void Reader::readProtocol() {
         }
         const TPages& entry = protocol.directory().back();
         bool complete = true;
-        switch (static_cast<PageKind>(entry.kind)) {
+        switch (entry.kind) {
         case PageKind::Object:
             complete = readFormPage(*protocol.objectPage(entry.index), false);
             break;

@@ -179,9 +179,9 @@ void Writer::writePage(const TPages& entry) {
     const auto& protocol = parts_.protocol;
     emptyLines(25);
     line(structfile::ProtocolData);
-    number(entry.kind);
+    number(static_cast<int>(entry.kind));
     number(entry.index);
-    switch (static_cast<PageKind>(entry.kind)) {
+    switch (entry.kind) {
     case PageKind::Object:
         writeFormPage(*protocol.objectPage(entry.index), false);
         break;

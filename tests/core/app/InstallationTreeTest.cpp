@@ -110,8 +110,15 @@ TEST(InstallationTree, PlacingWithNamingModeOne) {
     const NodeHandle r2 = placer.place(kind::Object);
     const NodeHandle b = placer.place(kind::Block); // level 2: child of the root
     const NodeHandle l3 = placer.place(kind::Particular);
+    // Kinds without a level (0: a line without TAB; codes past the table) become roots.
+    const NodeHandle none = placer.place(0);
+    const NodeHandle l4 = placer.place(kind::Fuse);
+    const NodeHandle unknown = placer.place(200);
 
     EXPECT_EQ(tree.parent(stray), NoNode);
+    EXPECT_EQ(tree.parent(none), NoNode);
+    EXPECT_EQ(tree.parent(l4), none);
+    EXPECT_EQ(tree.parent(unknown), NoNode);
     EXPECT_EQ(tree.parent(r1), NoNode);
     EXPECT_EQ(tree.parent(l1), r1);
     EXPECT_EQ(tree.parent(l2), r1);

@@ -138,16 +138,21 @@ TEST(ResultsView, RowsRolesHeadingsAndCaption) {
     const int r = t.addRow();
     t.setRow(r, std::vector<std::string>{"", idsCell(2, 15), "001\r002\r015\r6,13", "7\rR iso",
                                          "001005>999", "0020061", "0030070.41!", "D1", "T1", ""});
+    using R = ViewRole;
     const ResultsViewContent v =
-        buildResultsView(t, tree, leaf, 1, namef, texts, {0, 1, 2, 3, 4, 5, 6});
+        buildResultsView(t, tree, leaf, 1, namef, texts,
+                         {R::Number, R::ElementName, R::Function, R::RValues, R::PValues,
+                          R::MValues, R::DAndTValues});
     EXPECT_EQ(v.panelCaption, "No measurements in 015");
     ASSERT_EQ(v.rows.size(), 1u);
     EXPECT_EQ(v.rows[0].sourceRow, 1);
     EXPECT_EQ(v.rows[0].cells, (std::vector<std::string>{"1", "015", "R iso\r500 V", "R > 999 MΩ",
                                                          "t = 0.41 s !", "Uc: 1 V", "D1\rT1"}));
 
-    EXPECT_TRUE(buildResultsView(t, tree, NoNode, 1, namef, texts, {0}).panelCaption.empty());
-    EXPECT_TRUE(buildResultsView(ResultsTable{}, tree, root, 1, namef, texts, {0}).rows.empty());
+    EXPECT_TRUE(
+        buildResultsView(t, tree, NoNode, 1, namef, texts, {R::Number}).panelCaption.empty());
+    EXPECT_TRUE(
+        buildResultsView(ResultsTable{}, tree, root, 1, namef, texts, {R::Number}).rows.empty());
 
     const auto headings = viewHeadings(texts, defaultColumnRoles());
     EXPECT_EQ(headings, (std::vector<std::string>{"No.", "Place", "Func\rtion", "", ""}));

@@ -276,8 +276,6 @@ TEST_F(WorkspaceTest, ViewFontAndMenus) {
 
     const MenuVisibility v = menuVisibility();
     ASSERT_EQ(v.toolbar.size(), 4u);
-    EXPECT_EQ(v.toolbar[2].button, ToolButton::ReceiveResults);
-    EXPECT_EQ(v.toolbar[3].x, 116);
+    EXPECT_EQ(v.toolbar[2], ToolButton::ReceiveResults);
     EXPECT_EQ(v.hiddenToolButtons.size(), 3u);
-    EXPECT_FALSE(v.structureEditingVisible);
 }

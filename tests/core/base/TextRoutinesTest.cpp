@@ -34,15 +34,41 @@ INSTANTIATE_TEST_SUITE_P(Cases, TolerantNumber,
                                            NumberCase{"", std::nullopt},
                                            NumberCase{".", std::nullopt}, NumberCase{"7", 7.0}));
 
-TEST(DigitsToInt, KeepsDigitsAndRejectsOverflow) {
-    EXPECT_EQ(digitsToInt("a1b2"), 12);
-    EXPECT_EQ(digitsToInt("OBJECTX"), 0);
-    EXPECT_EQ(digitsToInt(""), 0);
-    EXPECT_EQ(digitsToInt("2147483647"), 2147483647);
-    EXPECT_EQ(digitsToInt("2147483648"), 0);
-    EXPECT_EQ(digitsToInt("99999999999999999999999"), 0);
-    EXPECT_EQ(digitsToInt("0000000000000000000007"), 7);
+// The two integer readers side by side: the strict one (settings, checksums, page lines,
+// options) and the digits-only one (numbers in names and most file lines).
+struct IntegerCase {
+    const char* text;
+    std::optional<int32_t> strict;
+    std::optional<int32_t> digitsOnly;
+};
+
+void PrintTo(const IntegerCase& c, std::ostream* os) {
+    *os << '"' << c.text << '"';
 }
+
+class IntegerReaders : public ::testing::TestWithParam<IntegerCase> {};
+
+TEST_P(IntegerReaders, ReadTheText) {
+    const auto& c = GetParam();
+    EXPECT_EQ(strictInt(c.text), c.strict) << c.text;
+    EXPECT_EQ(digits(c.text), c.digitsOnly) << c.text;
+    EXPECT_EQ(digitsToInt(c.text), c.digitsOnly.value_or(0)) << c.text;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, IntegerReaders,
+    ::testing::Values(IntegerCase{"28374623", 28374623, 28374623}, IntegerCase{"7", 7, 7},
+                      IntegerCase{" 7 ", 7, 7}, IntegerCase{"\t+7", 7, 7}, IntegerCase{"-5", -5, 5},
+                      IntegerCase{"+-5", std::nullopt, 5},
+                      IntegerCase{"2147483647", 2147483647, 2147483647},
+                      IntegerCase{"-2147483648", INT32_MIN, std::nullopt},
+                      IntegerCase{"2147483648", std::nullopt, std::nullopt},
+                      IntegerCase{"99999999999999999999999", std::nullopt, std::nullopt},
+                      IntegerCase{"0000000000000000000007", 7, 7},
+                      IntegerCase{"a1b2", std::nullopt, 12}, IntegerCase{"12a", std::nullopt, 12},
+                      IntegerCase{"1 2", std::nullopt, 12}, IntegerCase{"OBJECTX", std::nullopt, 0},
+                      IntegerCase{"", std::nullopt, 0}, IntegerCase{"-", std::nullopt, 0},
+                      IntegerCase{" ", std::nullopt, 0}));
 
 TEST(Fields, SplitCountReplaceRemove) {
     EXPECT_EQ(field("1\r2\r3", 2), "2");

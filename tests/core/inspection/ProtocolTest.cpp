@@ -3,6 +3,7 @@
 
 #include "core/base/IniFile.h"
 #include "core/lang/LStr.h"
+#include "core/lang/LanguageKeys.h"
 #include "core/structfile/StructFile.h"
 #include "support/TempDir.h"
 
@@ -58,7 +59,9 @@ TEST_F(ProtocolTest, ThreePageFileGivesDirectoryOfKinds125) {
     const auto result = readStructure(bytes, {tree, table, heading, comments, protocol},
                                       {nullptr, &texts_, settings_.get()});
     EXPECT_TRUE(result.trusted);
-    EXPECT_EQ(protocol.directory(), (std::vector<TPages>{{1, 1}, {2, 1}, {5, 1}}));
+    EXPECT_EQ(protocol.directory(),
+              (std::vector<TPages>{
+                  {PageKind::Object, 1}, {PageKind::Block, 1}, {PageKind::BlockMeasurement, 1}}));
     EXPECT_EQ(protocol.objectPage(1)->edit(14), "e14");
     EXPECT_EQ(protocol.blockPage(1)->edit(6), "EN");
     const auto& m = protocol.blockMeasurementPage(1)->table(1);
@@ -85,7 +88,7 @@ TEST_F(ProtocolTest, TeardownLeavesTheFirstPageOfEachKind) {
         p.AddLightningRodPage();
         p.lightningRodPage(i)->setCheck(i, true);
     }
-    EXPECT_EQ(p.entry(6), (TPages{3, 3}));
+    EXPECT_EQ(p.entry(6), (TPages{PageKind::LightningRod, 3}));
     p.ClearProtocol(settings_.get());
     const auto ini = settingsFile();
     EXPECT_EQ(ini.read("OBJPAGE", "distributor"), "distributor 1");
@@ -94,7 +97,7 @@ TEST_F(ProtocolTest, TeardownLeavesTheFirstPageOfEachKind) {
 
     // Without settings nothing is written; a new protocol counts from 1 again.
     p.AddObjectPage();
-    EXPECT_EQ(p.entry(1), (TPages{1, 1}));
+    EXPECT_EQ(p.entry(1), (TPages{PageKind::Object, 1}));
     p.ClearProtocol(nullptr);
 }
 
@@ -145,18 +148,10 @@ TEST_F(ProtocolTest, MeasurementTablesHeadersGrowthAndEmptiness) {
 }
 
 TEST(ProtLanguage, EveryKeyMustHaveAValue) {
+    // Every key with its own name (without "_0") as its value.
     std::string ini = "[PROTOCOL]\r\n";
-    auto add = [&](const std::string& prefix, int first, int last) {
-        for (int k = first; k <= last; ++k)
-            ini += prefix + std::to_string(k) + "_0=" + prefix + std::to_string(k) + "\r\n";
-    };
-    add("OO_Lab", 1, 21);
-    add("BB_Lab", 1, 9);
-    add("BB_CBox", 1, 29);
-    add("SS_Lab", 1, 33);
-    add("SS_CBox", 1, 9);
-    add("SS_CBox", 19, 24);
-    add("TT_Lab", 1, 2);
+    for (const auto& key : protocolTextKeys())
+        ini += key + "=" + key.substr(0, key.size() - 2) + "\r\n";
     TLStr texts;
     TProtocol p(texts);
     const auto ok = TProtLanguage::ApplyProtocolTexts(IniDocument(ini), p);

@@ -3,6 +3,7 @@
 
 #include "core/base/TextRoutines.h"
 #include "core/lang/TextEncoding.h"
+#include "support/ExportDocument.h"
 #include "support/ScriptedInteraction.h"
 
 #include <filesystem>
@@ -18,37 +19,7 @@ namespace {
 // A small structure with every part the export reads: heading, a tree of three levels,
 // result rows with and without a measurement code, and protocol pages with full and empty
 // measurement tables.
-struct ExportDoc {
-    TLStr texts;
-    NamefTables namef;
-    InstallationTree tree;
-    ResultsTable results;
-    PrintoutHeading heading;
-    TProtocol protocol{texts};
-
-    int codePage = 1252;
-
-    ExportSource source() const {
-        return {tree, results, heading, protocol, texts, namef, codePage};
-    }
-
-    NodeHandle node(NodeHandle parent, const std::string& name, int32_t id) {
-        const NodeHandle h = tree.createNode(parent);
-        tree.initialiseNode(h, parent == NoNode ? kind::Object : kind::Particular);
-        tree.setText(h, name);
-        tree.setId(h, id);
-        return h;
-    }
-    void row(const std::string& ids, const std::string& names, const std::string& function,
-             const std::string& r, const std::string& p = {}) {
-        const int n = results.addRow();
-        results.setCell(col::Ids, n, ids);
-        results.setCell(col::Names, n, names);
-        results.setCell(col::Function, n, function);
-        results.setCell(col::RValues, n, r);
-        results.setCell(col::PValues, n, p);
-    }
-
+struct ExportDoc : test::ExportDocument {
     ExportDoc() {
         texts.set("VGlava0_0", "No.");
         texts.set("VGlava1_0", "Place");
@@ -268,7 +239,8 @@ TEST(TextExport, LineBreaksInTextsNeverSplitARow) {
     d.results.setCell(col::DValues, 1, "d1\rd2");
     d.results.setCell(col::TValues, 1, "t1");
     ExportSource source = d.source();
-    source.columnRoles = {0, 1, 2, 6};
+    source.columnRoles = {ViewRole::Number, ViewRole::ElementName, ViewRole::Function,
+                          ViewRole::DAndTValues};
     const std::string out = *buildTextExport(source, {});
     const auto lines = splitLines(out, "\r\n");
     for (const auto& line : lines)
@@ -312,7 +284,8 @@ TEST_P(Quoting, EveryPlaceOfTheLayout) {
     TProtocol::SetTableCell(table, 2, 0, t);
     TProtocol::SetTableCell(table, 3, 3, t);
     ExportSource source = d.source();
-    source.columnRoles = {0, 1, 2, 6};
+    source.columnRoles = {ViewRole::Number, ViewRole::ElementName, ViewRole::Function,
+                          ViewRole::DAndTValues};
 
     const auto lines = splitLines(*buildTextExport(source, {c.column, RowDelimiter::CrLf}), "\r\n");
     const auto has = [&lines](const std::string& line) {
@@ -464,7 +437,7 @@ TEST_F(ExportFlow, NewFileGetsTxtAndIsWrittenUnderProgress) {
 // Cancel stops with the old file as it was.
 struct ReplaceCase {
     const char* name;
-    std::vector<int> answers;
+    std::vector<ModalResult> answers;
     int dialogs;
     bool replaced;
     bool otherWritten;

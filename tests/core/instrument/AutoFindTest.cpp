@@ -4,88 +4,23 @@
 #include "core/instrument/AutoFind.h"
 
 #include "core/comm/InstrumentDialogue.h"
-#include "core/comm/LineTermios.h"
 #include "core/comm/VaComm.h"
 #include "core/lang/LStr.h"
 #include "sim/InstrumentSimulator.h"
 #include "sim/PseudoTerminal.h"
 #include "sim/SimulatorLink.h"
+#include "support/PickyInstrument.h"
 #include "support/ScriptedInteraction.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <gtest/gtest.h>
-#include <thread>
 
 using namespace zarn;
 using namespace std::chrono_literals;
 
 namespace {
-
-// The dialogue's two steps, reduced to what a probe needs: the command and its
-// acknowledgement's result (0 accepted, 1 none or incomplete, 2 wrong header).
-int commandAck(SerialPort& port, const char* command, int idleTimeoutMs) {
-    const uint8_t bytes[4] = {uint8_t(command[0]), uint8_t(command[1]), uint8_t(command[2]), 0};
-    port.writeBytes(bytes, 4);
-    auto last = std::chrono::steady_clock::now();
-    int seen = 0;
-    while (port.inputCount() < 5) {
-        if (port.inputCount() > seen) {
-            seen = port.inputCount();
-            last = std::chrono::steady_clock::now();
-        }
-        if (std::chrono::steady_clock::now() - last > std::chrono::milliseconds(idleTimeoutMs))
-            return 1;
-        port.waitForInput(20);
-    }
-    uint8_t ack[5];
-    port.readBytes(ack, 5);
-    if (ack[0] != 'S' || ack[1] != 'E' || ack[2] != 'R')
-        return 2;
-    return ack[4];
-}
-
-// An instrument on a pseudo-terminal that answers only at one line speed, as a real one
-// does (at other speeds it sees garbage).
-class PickyInstrument {
-public:
-    explicit PickyInstrument(long speed) : speed_(speed) {
-        pty_.holdSlave();
-        thread_ = std::thread([this] { serve(); });
-    }
-    ~PickyInstrument() {
-        stop_ = true;
-        thread_.join();
-    }
-    const std::string& path() const { return pty_.slavePath(); }
-    std::atomic<int> entered{0};
-    std::atomic<int> left{0};
-
-private:
-    void serve() {
-        std::string in;
-        while (!stop_) {
-            in += pty_.readSome(20);
-            while (in.size() >= 4) {
-                std::string cmd = in.substr(0, 4);
-                in.erase(0, 4);
-                if (currentSpeed(pty_.masterFd()) != speed_)
-                    continue;
-                if (cmd == std::string("MRD\0", 4))
-                    ++entered;
-                else if (cmd == std::string("MEX\0", 4))
-                    ++left;
-                pty_.write(std::string("SER\0\0", 5));
-            }
-        }
-    }
-    PseudoTerminal pty_;
-    long speed_;
-    std::atomic<bool> stop_{false};
-    std::thread thread_;
-};
 
 struct AutoFindFixture : ::testing::Test {
     AutoFindFixture() {

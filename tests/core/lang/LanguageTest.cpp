@@ -257,6 +257,21 @@ TEST_F(ApplyLanguageTest, DollarBecomesLineBreakOnlyInProtocolHeadings) {
     EXPECT_EQ(findUi(applied, "TConfigureCOM", "OKBtn", TextRole::Caption)->text, "O$K");
 }
 
+// Texts a file made for another edition lacks: the file's text when it has one, else English,
+// and no "Error in LANGUAGE.INI".
+TEST_F(ApplyLanguageTest, OptionalTextsTakeTheFilesOrElseEnglish) {
+    std::string file = languageFile("en:");
+    file.insert(file.find("[PROTOCOL]"), "NoHelpFile_40=en:no help\r\nHelpFileMissing_40=\r\n");
+    dir.write("EN.LNG", file);
+    LanguageRig rig(dir);
+    ASSERT_FALSE(start(rig).terminate);
+    EXPECT_EQ(rig.language.ReadOptionalText("NoHelpFile_40", "English"), "en:no help");
+    EXPECT_EQ(rig.language.ReadOptionalText("HelpFileMissing_40", "English"), "English");
+    EXPECT_EQ(rig.language.ReadOptionalText("NotThere_40", "English"), "English");
+    EXPECT_TRUE(rig.messages().empty());
+    EXPECT_FALSE(rig.language.terminateRequested());
+}
+
 TEST_F(ApplyLanguageTest, OnlyTheTextTableCutsToCapacity) {
     const std::string long150(150, 'w');
     const std::string unit25 = "abcdefghijklmnopqrstuvwxy";

@@ -49,20 +49,6 @@ TEST(StructChecksum, ExamplesAndWrapAround) {
         expected += k * 255;
     EXPECT_EQ(structureChecksum(16, "\r\r\r" + longField),
               static_cast<int32_t>(static_cast<uint32_t>(expected)));
-
-    struct {
-        const char* text;
-        std::optional<int32_t> value;
-    } stored[] = {{"28374623", 28374623},
-                  {"-5", -5},
-                  {" 7 ", 7},
-                  {"-2147483648", INT32_MIN},
-                  {"2147483648", std::nullopt},
-                  {"12a", std::nullopt},
-                  {"", std::nullopt},
-                  {"-", std::nullopt}};
-    for (const auto& s : stored)
-        EXPECT_EQ(parseStoredChecksum(s.text), s.value) << s.text;
 }
 
 TEST(LineReader, AcceptsCrLfAndLfAndKeepsInnerCr) {
