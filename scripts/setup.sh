@@ -10,6 +10,8 @@ packages=(
     qt6-base-dev nlohmann-json3-dev libjpeg-dev
     python3 fonts-dejavu-core xvfb xauth
     cups printer-driver-cups-pdf poppler-utils
+    # The page printer asks CUPS whether a queue takes jobs and whether it took one.
+    libcups2-dev
     # The install test: validators of the desktop file and metainfo, the MIME database and
     # the generic desktop's look-ups (xdg-mime, File::MimeInfo, gio), the man pages; the
     # Debian package (dpkg-shlibdeps).
