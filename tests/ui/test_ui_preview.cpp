@@ -89,6 +89,25 @@ struct Preview {
     }
 };
 
+// A preview with the margins dialog, whose report takes the dialog's stored margins.
+struct WithMargins {
+    QTemporaryDir dir;
+    const PrivateProfile settings{dir.filePath(QStringLiteral("ZARN.INI")).toStdString()};
+    Preview p; // before the dialog, which becomes the preview's and goes first
+    TMargins margins{settings};
+
+    WithMargins() {
+        margins.load();
+        p.window.setDialogs(&margins, &p.selectPages);
+        p.window.setContentSource([this] {
+            ReportContent content;
+            content.grid = &p.grid;
+            content.margins = margins.texts();
+            return content;
+        });
+    }
+};
+
 } // namespace
 
 class PreviewTest : public QObject {
@@ -230,18 +249,10 @@ private slots:
     }
 
     void marginsAreKeptAsTypedAndRecompose() {
-        QTemporaryDir dir;
-        const PrivateProfile settings(dir.filePath(QStringLiteral("ZARN.INI")).toStdString());
-        Preview p; // before the dialog, which becomes the preview's and goes first
-        TMargins margins(settings);
-        margins.load();
-        p.window.setDialogs(&margins, &p.selectPages);
-        p.window.setContentSource([&] {
-            ReportContent content;
-            content.grid = &p.grid;
-            content.margins = margins.texts();
-            return content;
-        });
+        WithMargins w;
+        Preview& p = w.p;
+        TMargins& margins = w.margins;
+        const PrivateProfile& settings = w.settings;
         QVERIFY(p.window.ComposeReport());
         QCOMPARE(p.window.Prn().marginLeft(), 25.4);
         test::onNextModal([&](QWidget*) {
@@ -434,18 +445,10 @@ private slots:
     // Margins that leave too little paper are refused in the dialog: the message names the
     // margin, its field gets the focus, nothing is stored and nothing is composed.
     void marginsDialogRefusesNoRoom() {
-        QTemporaryDir dir;
-        const PrivateProfile settings(dir.filePath(QStringLiteral("ZARN.INI")).toStdString());
-        Preview p; // before the dialog, which becomes the preview's and goes first
-        TMargins margins(settings);
-        margins.load();
-        p.window.setDialogs(&margins, &p.selectPages);
-        p.window.setContentSource([&] {
-            ReportContent content;
-            content.grid = &p.grid;
-            content.margins = margins.texts();
-            return content;
-        });
+        WithMargins w;
+        Preview& p = w.p;
+        TMargins& margins = w.margins;
+        const PrivateProfile& settings = w.settings;
         QVERIFY(p.window.ComposeReport());
         const PageRecording* before = p.window.Prn().page(1);
         test::onNextModal([&](QWidget*) {

@@ -118,23 +118,6 @@ class Pdf(unittest.TestCase):
                 self.assertAlmostEqual(w, size[0], delta=1.5)
                 self.assertAlmostEqual(h, size[1], delta=1.5)
 
-    def test_margins_that_leave_no_room_are_refused(self):
-        pdf = self.out("noroom.pdf")
-        with open(pdf, "wb") as f:
-            f.write(b"old")
-        # Millimetres typed where centimetres belong.
-        with open(os.path.join(PROGRAM, "ZARN.INI"), "w") as f:
-            f.write("[MARGINS]\nMarginTop=15\nMarginBottom=15\n")
-        try:
-            r = run("report", SITE, "--node", "1.1", "-o", pdf, program_dir=PROGRAM)
-        finally:
-            os.remove(os.path.join(PROGRAM, "ZARN.INI"))
-        self.assertEqual(r.returncode, 1)
-        self.assertIn("top and bottom margins", r.stderr)
-        self.assertIn("MARGINS", r.stderr)
-        with open(pdf, "rb") as f:
-            self.assertEqual(f.read(), b"old")
-
     def test_default_node_is_the_first_root(self):
         pdf = self.out("rich.pdf")
         r = run("report", RICH, "-o", pdf)
@@ -144,19 +127,27 @@ class Pdf(unittest.TestCase):
         self.assertIn("Earth resistance", t)
 
     def test_bad_margin_setting_writes_nothing(self):
+        cases = {
+            "no number": ("MarginLeft=wide", "left margin"),
+            # Millimetres typed where centimetres belong leave no room to print.
+            "no room": ("MarginTop=15\nMarginBottom=15", "top and bottom margins"),
+        }
         pdf = self.out("margin.pdf")
-        with open(pdf, "wb") as f:
-            f.write(b"old")
-        with open(os.path.join(PROGRAM, "ZARN.INI"), "w") as f:
-            f.write("[MARGINS]\nMarginLeft=wide\n")
-        try:
-            r = run("report", SITE, "--node", "1.1", "-o", pdf, program_dir=PROGRAM)
-        finally:
-            os.remove(os.path.join(PROGRAM, "ZARN.INI"))
-        self.assertEqual(r.returncode, 1)
-        self.assertIn("left margin", r.stderr)
-        with open(pdf, "rb") as f:
-            self.assertEqual(f.read(), b"old")
+        for name, (setting, named) in cases.items():
+            with self.subTest(name):
+                with open(pdf, "wb") as f:
+                    f.write(b"old")
+                with open(os.path.join(PROGRAM, "ZARN.INI"), "w") as f:
+                    f.write(f"[MARGINS]\n{setting}\n")
+                try:
+                    r = run("report", SITE, "--node", "1.1", "-o", pdf, program_dir=PROGRAM)
+                finally:
+                    os.remove(os.path.join(PROGRAM, "ZARN.INI"))
+                self.assertEqual(r.returncode, 1)
+                self.assertIn(named, r.stderr)
+                self.assertIn("MARGINS", r.stderr)
+                with open(pdf, "rb") as f:
+                    self.assertEqual(f.read(), b"old")
 
     def test_margins_from_the_settings(self):
         default = self.out("default.pdf")
