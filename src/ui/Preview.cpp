@@ -278,6 +278,7 @@ void TPreview::IcoPrintSetClick() {
 TPrinterSetup* TPreview::printerSetup() {
     if (!printerSetup_)
         printerSetup_ = new TPrinterSetup(this);
+    printerSetup_->applyTexts(texts_);
     return printerSetup_;
 }
 

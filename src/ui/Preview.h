@@ -63,7 +63,7 @@ public:
     void UpdateNavigation();
 
     TPagePrinter& Prn() { return *prn_; }
-    // The printer set-up dialog of IcoPrintSet, made at its first use.
+    // The printer set-up dialog of IcoPrintSet, made at its first use, in the language's texts.
     TPrinterSetup* printerSetup();
     PagePrinterView* PrnView = nullptr;
     QWidget* PanelIcons = nullptr;

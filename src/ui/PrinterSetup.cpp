@@ -1,6 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ui/PrinterSetup.h"
 
+#include "core/base/UserInteraction.h"
+#include "core/lang/LStr.h"
+#include "core/lang/LanguageKeys.h"
+#include "print/DisplayText.h"
 #include "print/PagePrinter.h"
 
 #include <QComboBox>
@@ -37,15 +41,15 @@ TPrinterSetup::TPrinterSetup(QWidget* parent) : QDialog(parent) {
     grid->addWidget(PaperLab, 1, 0);
     grid->addWidget(PaperBox, 1, 1);
 
-    auto* orientation = new QGroupBox(QStringLiteral("Orientation"), this);
-    auto* radios = new QHBoxLayout(orientation);
-    PortraitBtn = new QRadioButton(QStringLiteral("P&ortrait"), orientation);
+    OrientationBox = new QGroupBox(QStringLiteral("Orientation"), this);
+    auto* radios = new QHBoxLayout(OrientationBox);
+    PortraitBtn = new QRadioButton(QStringLiteral("P&ortrait"), OrientationBox);
     PortraitBtn->setObjectName(QStringLiteral("PortraitBtn"));
-    LandscapeBtn = new QRadioButton(QStringLiteral("&Landscape"), orientation);
+    LandscapeBtn = new QRadioButton(QStringLiteral("&Landscape"), OrientationBox);
     LandscapeBtn->setObjectName(QStringLiteral("LandscapeBtn"));
     radios->addWidget(PortraitBtn);
     radios->addWidget(LandscapeBtn);
-    layout->addWidget(orientation);
+    layout->addWidget(OrientationBox);
 
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
@@ -61,6 +65,26 @@ TPrinterSetup::TPrinterSetup(QWidget* parent) : QDialog(parent) {
     connect(CancelBtn, &QPushButton::clicked, this, &QDialog::reject);
     connect(PrinterBox, &QComboBox::currentIndexChanged, this,
             [this] { fillPapers(PaperBox->currentData().toString()); });
+}
+
+void TPrinterSetup::applyTexts(const TLStr& texts) {
+    const auto own = [&texts](std::string_view key) {
+        const std::string& t = texts.text(key);
+        return toDisplay(t.empty() ? ownKeyFallback(key) : t);
+    };
+    setWindowTitle(own("PrinterSetup_30"));
+    PrinterLab->setText(own("Printer_20"));
+    PaperLab->setText(own("Paper_20"));
+    OrientationBox->setTitle(own("Orientation_20"));
+    PortraitBtn->setText(own("Portrait_15"));
+    LandscapeBtn->setText(own("Landscape_15"));
+    // Message-dialog captions carry an accelerator (&OK); empty before a language is applied.
+    for (auto [button, which] :
+         {std::pair{OkBtn, DialogButton::Ok}, std::pair{CancelBtn, DialogButton::Cancel}}) {
+        const std::string& caption = texts.buttonCaption(static_cast<size_t>(which));
+        if (!caption.empty())
+            button->setText(toDisplay(caption));
+    }
 }
 
 void TPrinterSetup::fillPapers(const QString& keep) {

@@ -6,18 +6,23 @@
 #include <QDialog>
 
 class QComboBox;
+class QGroupBox;
 class QLabel;
 class QPushButton;
 class QRadioButton;
 
 namespace zarn {
 
+class TLStr;
 class TPagePrinter;
 
 class TPrinterSetup : public QDialog {
     Q_OBJECT
 public:
     explicit TPrinterSetup(QWidget* parent = nullptr);
+
+    // The language's captions (the program's own keys, OK and Cancel of the message dialogs).
+    void applyTexts(const TLStr& texts);
 
     // Shows the page printer's printer, paper and orientation; OK sets them. True after OK.
     bool run(TPagePrinter& printer);
@@ -28,6 +33,7 @@ public:
     QComboBox* PaperBox = nullptr;
     QRadioButton* PortraitBtn = nullptr;
     QRadioButton* LandscapeBtn = nullptr;
+    QGroupBox* OrientationBox = nullptr;
     QPushButton* OkBtn = nullptr;
     QPushButton* CancelBtn = nullptr;
 

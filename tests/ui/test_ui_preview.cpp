@@ -350,8 +350,8 @@ private slots:
         QVERIFY(content().startsWith("%PDF-"));
     }
 
-    // The button, the dialog's title and its filter come from the language.
-    void saveAsPdfTextsFromTheLanguage() {
+    // Save as PDF's button, dialog title and filter come from the language.
+    void ownTextsFromTheLanguage() {
         Preview p;
         p.texts.set("SaveAsPdf_30", "Als PDF speichern...");
         p.texts.set("HintSaveAsPdf_30", "Die Seiten als PDF-Datei speichern");
@@ -367,6 +367,17 @@ private slots:
         QCOMPARE(p.ui.saveFileRequests[0].title, std::string("Als PDF speichern"));
         QCOMPARE(p.ui.saveFileRequests[0].filterName, std::string("PDF-Dateien"));
         QCOMPARE(p.ui.saveFileRequests[0].extension, std::string("pdf"));
+
+        // The printer set-up dialog too; without a text of its own a key keeps its English.
+        p.texts.set("PrinterSetup_30", "Druckereinrichtung");
+        p.texts.set("Landscape_15", "&Querformat");
+        p.texts.setButtonCaption(static_cast<size_t>(DialogButton::Cancel), "&Abbrechen");
+        TPrinterSetup* setup = p.window.printerSetup();
+        QCOMPARE(setup->windowTitle(), QStringLiteral("Druckereinrichtung"));
+        QCOMPARE(setup->LandscapeBtn->text(), QStringLiteral("&Querformat"));
+        QCOMPARE(setup->PortraitBtn->text(), QStringLiteral("P&ortrait"));
+        QCOMPARE(setup->CancelBtn->text(), QStringLiteral("&Abbrechen"));
+        QCOMPARE(setup->OkBtn->text(), QStringLiteral("OK"));
     }
 
     // The Print button shows a printer, never the save button's floppy disk.

@@ -271,6 +271,13 @@ std::vector<KeyStep> buildPlan() {
     p.own("SaveAsPdfTitle_30", "Save as PDF");
     p.own("PdfFiles_13", "PDF files");
     p.own("ZoomRange_40", "Type a zoom from %1 to %2 percent.");
+    // The preview's printer set-up dialog.
+    p.own("PrinterSetup_30", "Printer set-up");
+    p.own("Printer_20", "&Printer:");
+    p.own("Paper_20", "P&aper:");
+    p.own("Orientation_20", "Orientation");
+    p.own("Portrait_15", "P&ortrait");
+    p.own("Landscape_15", "&Landscape");
     return p.steps;
 }
 
