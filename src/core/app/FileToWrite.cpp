@@ -1,10 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/app/FileToWrite.h"
 
+#include "core/base/AtomicFile.h"
 #include "core/lang/LStr.h"
-
-#include <filesystem>
-#include <system_error>
 
 namespace zarn {
 
@@ -17,17 +15,22 @@ std::string withDefaultExtension(std::string name, const std::string& extension)
 }
 
 std::optional<std::string> chooseFileToWrite(UserInteraction& ui, const TLStr& texts,
-                                             FileDialogRequest request) {
+                                             FileDialogRequest request,
+                                             const std::vector<std::string>& inputs) {
     for (;;) {
         const auto chosen = ui.chooseSaveFile(request);
         if (!chosen)
             return std::nullopt;
         const std::string name = withDefaultExtension(*chosen, request.extension);
         request.proposedName = name;
-        // A link counts as there even when it names nothing: it is what would be replaced.
-        std::error_code ec;
-        const auto status = std::filesystem::symlink_status(name, ec);
-        if (!ec && std::filesystem::exists(status)) {
+        // A folder, a device, an input itself: nothing to write into.
+        const ChosenFile chosenFile = checkChosenFile(name, inputs);
+        if (!chosenFile.refusal.empty()) {
+            ui.messageDlg(name + "\r" + texts.text("Error_30") + ": " + chosenFile.refusal,
+                          DialogType::Error, {DialogButton::Ok});
+            continue;
+        }
+        if (chosenFile.exists) {
             const int answer = ui.messageDlg(
                 name + "\r" + texts.text("AlreadyExists_40") + "\r" + texts.text("ReplaceIt_40"),
                 DialogType::Warning, {DialogButton::Yes, DialogButton::No, DialogButton::Cancel});

@@ -7,6 +7,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace zarn {
 
@@ -16,9 +17,12 @@ class TLStr;
 std::string withDefaultExtension(std::string name, const std::string& extension);
 
 // Shows the save dialog of `request` until the user picks a name or cancels. A name without
-// extension gets request.extension. When something of that name exists, asks whether to
-// replace it: Yes takes the name, No shows the dialog again with it, Cancel gives nothing.
+// extension gets request.extension. A name nothing can be saved to (checkChosenFile: a folder,
+// a device, one of `inputs`) is refused with a message and the dialog shows again. When a file
+// of that name exists, asks whether to replace it: Yes takes the name, No shows the dialog
+// again with it, Cancel gives nothing.
 std::optional<std::string> chooseFileToWrite(UserInteraction& ui, const TLStr& texts,
-                                             FileDialogRequest request);
+                                             FileDialogRequest request,
+                                             const std::vector<std::string>& inputs = {});
 
 } // namespace zarn
