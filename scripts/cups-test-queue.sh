@@ -6,13 +6,16 @@
 #   scripts/cups-test-queue.sh stop     remove the queue; stop cupsd if this script started it
 #   scripts/cups-test-queue.sh status   exit 0 when the queue accepts jobs
 #
-# The queue is named zarn-test (ZARN_TEST_QUEUE overrides). cups-pdf writes what the queue
+# The queue is named zarn-test (ZARN_TEST_QUEUE overrides); beside it, zarn-test-rejecting
+# (ZARN_REJECTING_QUEUE) refuses every job (cupsreject), as a queue an administrator closed.
+# cups-pdf writes what the queue
 # prints to /var/spool/cups-pdf/zarn-test/, and CUPS keeps each job's document in
 # /var/spool/cups/d<job>-001, where the tests read the text that was sent. start and stop
 # need root; status does not. Works without systemd (containers, CI).
 set -euo pipefail
 
 queue=${ZARN_TEST_QUEUE:-zarn-test}
+rejecting=${ZARN_REJECTING_QUEUE:-zarn-test-rejecting}
 outdir=/var/spool/cups-pdf/$queue
 ppd=/usr/share/ppd/cups-pdf/CUPS-PDF_opt.ppd
 pidfile=/run/zarn-cupsd.pid
@@ -23,7 +26,8 @@ scheduler_running() {
 
 queue_ready() {
     scheduler_running && lpstat -a "$queue" 2>/dev/null | grep -q "accepting requests" &&
-        lpstat -p "$queue" 2>/dev/null | grep -qv "disabled"
+        lpstat -p "$queue" 2>/dev/null | grep -qv "disabled" &&
+        lpstat -a "$rejecting" 2>/dev/null | grep -q "not accepting requests"
 }
 
 need_root() {
@@ -79,6 +83,8 @@ EOF
     lpadmin -p "$queue" -E -v "cups-pdf:/$queue" -P "$ppd" -o printer-error-policy=abort-job
     cupsenable "$queue"
     cupsaccept "$queue"
+    lpadmin -p "$rejecting" -E -v "cups-pdf:/$queue" -P "$ppd"
+    cupsreject -r "closed for the tests" "$rejecting"
     if ! queue_ready; then
         echo "cups-test-queue: the queue '$queue' does not accept jobs" >&2
         exit 1
@@ -91,6 +97,9 @@ stop() {
     if scheduler_running && lpstat -p "$queue" >/dev/null 2>&1; then
         cancel -a "$queue" 2>/dev/null || true
         lpadmin -x "$queue"
+    fi
+    if scheduler_running && lpstat -p "$rejecting" >/dev/null 2>&1; then
+        lpadmin -x "$rejecting"
     fi
     rm -f "/etc/cups/cups-pdf-$queue.conf"
     # Only a scheduler that start launched is stopped.

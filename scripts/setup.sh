@@ -13,6 +13,8 @@ packages=(
     # The PNG icons, rendered from their SVGs at build time; Qt's own translations of its
     # dialogs (file, print, colour) in the language in use.
     librsvg2-bin qt6-translations-l10n
+    # The page printer asks CUPS whether a queue takes jobs and whether it took one.
+    libcups2-dev
     # The install test: validators of the desktop file and metainfo, the MIME database and
     # the generic desktop's look-ups (xdg-mime, File::MimeInfo, gio), the man pages; the
     # Debian package (dpkg-shlibdeps, lintian, hardening-check); the window's icon as an X

@@ -36,6 +36,13 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// The input file was not read whole, and the output would lack what was not (exit 3).
+class NotWholeError : public CommandError {
+public:
+    using CommandError::CommandError;
+    static constexpr int ExitStatus = 3;
+};
+
 struct Context {
     zarn::ProgramPaths paths;      // data directory and ZARN.INI
     std::vector<std::string> args; // the arguments after the command name

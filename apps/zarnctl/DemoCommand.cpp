@@ -198,7 +198,7 @@ int runDemo(Context& ctx) {
         if (!ui.interrupted()) {
             LoadedDocument doc(ctx, options.language);
             exportStructureFile(doc, zrn, {zarn::ColumnDelimiter::Tab, zarn::RowDelimiter::CrLf},
-                                txt, ctx.err, "zarnctl demo");
+                                txt, false, ctx.err, "zarnctl demo");
         }
         if (!ui.interrupted()) {
             LoadedDocument doc(ctx, options.language);
@@ -206,7 +206,7 @@ int runDemo(Context& ctx) {
             job.file = zrn;
             job.pdf = pdf;
             job.title = staged.target("demo.zrn");
-            pages = runReportJob(doc, job, ctx.ui).count;
+            pages = runReportJob(doc, job, ctx.ui, ctx.err).count;
         }
     } catch (const CommandError& e) {
         throw CommandError(staged.named(e.what()));

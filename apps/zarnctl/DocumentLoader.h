@@ -9,7 +9,9 @@
 #include "core/structfile/StructureDocument.h"
 
 #include <optional>
+#include <ostream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace zarnctl {
@@ -49,6 +51,13 @@ private:
     int codePage_ = 1252;
     std::vector<zarn::UiText> uiTexts_;
 };
+
+// For commands that write what they read: says on `err`, after `command`, what the reader
+// could not take from `path` (as warnings with `force`). Without `force`, a file not read whole
+// is a NotWholeError, as `out` would lack it.
+void requireWholeFile(const zarn::StructureReadResult& result, const std::string& path,
+                      const std::string& out, bool force, std::ostream& err,
+                      std::string_view command);
 
 // The node at a path of 1-based child positions from the roots ("1.2": the second child of
 // the first root). A malformed path is a UsageError, a missing node a CommandError.

@@ -24,7 +24,7 @@ Value choose(const ParsedArgs& args, const std::string& option,
 }
 
 int runExport(Context& ctx) {
-    const auto args = parseArgs(ctx.args, {}, {"-o", "--output", "--col", "--row"});
+    const auto args = parseArgs(ctx.args, {"--force"}, {"-o", "--output", "--col", "--row"});
     if (args.positional.size() != 1)
         throw UsageError("expected one FILE");
     const auto out = args.value("-o");
@@ -41,20 +41,23 @@ int runExport(Context& ctx) {
 
     checkOutputArgument(*out, {args.positional[0]});
     LoadedDocument doc(ctx);
-    exportStructureFile(doc, args.positional[0], format, *out, ctx.err, "zarnctl export");
+    exportStructureFile(doc, args.positional[0], format, *out, args.has("--force"), ctx.err,
+                        "zarnctl export");
     return 0;
 }
 
 const RegisterCommand reg{
-    {"export", "FILE -o OUT [--col tab|semicolon] [--row crlf|cr|lf]",
+    {"export", "FILE -o OUT [--col tab|semicolon] [--row crlf|cr|lf] [--force]",
      "Writes the text export of a structure file, as File > Export does: heading, tree,\n"
      "numbered result lines and the protocol's measurement tables. Columns are separated by\n"
      "TAB (default) or \";\", lines end in CR LF (default), CR or LF. OUT is replaced whole\n"
      "only once complete (a link is written through); a device or FIFO such as /dev/stdout\n"
-     "is written into; a folder, or OUT being FILE itself, is refused.\n"
-     "Exit status: 0 written, 2 wrong arguments (OUT is FILE), 1 other failures (FILE\n"
-     "cannot be read or is no structure file of this program, OUT cannot be written: the\n"
-     "earlier OUT stays as it was).",
+     "is written into; a folder, or OUT being FILE itself, is refused. A FILE the reader\n"
+     "cannot take whole (see `convert`) is refused: stderr says what the export would lack;\n"
+     "--force writes it anyway.\n"
+     "Exit status: 0 written, 2 wrong arguments (OUT is FILE), 3 not written as FILE was not\n"
+     "read whole, 1 other failures (FILE cannot be read or is no structure file of this\n"
+     "program, OUT cannot be written: the earlier OUT stays as it was).",
      runExport}};
 
 } // namespace

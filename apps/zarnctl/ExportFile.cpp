@@ -4,14 +4,10 @@
 namespace zarnctl {
 
 void exportStructureFile(LoadedDocument& doc, const std::string& file, zarn::ExportFormat format,
-                         const std::string& out, std::ostream& err, std::string_view command) {
+                         const std::string& out, bool force, std::ostream& err,
+                         std::string_view command) {
     const auto result = doc.readResults(file);
-    if (!result.trusted)
-        err << command
-            << ": warning: the results do not match the instrument's "
-               "checksum and were emptied\n";
-    if (result.protocolError)
-        err << command << ": warning: the protocol pages after the damaged one were not read\n";
+    requireWholeFile(result, file, out, force, err, command);
 
     zarn::Workspace& ws = doc.workspace();
     zarn::StructureDocument& structure = doc.document();

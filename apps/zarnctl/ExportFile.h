@@ -13,9 +13,11 @@
 namespace zarnctl {
 
 // Reads `file` into `doc` and writes its export to `out`. A file that is no structure file of
-// this product, or an `out` that cannot be written, is a CommandError; what the reader could
-// not take is a warning on `err`, prefixed with `command`.
+// this product, or an `out` that cannot be written, is a CommandError; a file not read whole is
+// a NotWholeError unless `force` (requireWholeFile; what is lacking is said on `err`, prefixed
+// with `command`).
 void exportStructureFile(LoadedDocument& doc, const std::string& file, zarn::ExportFormat format,
-                         const std::string& out, std::ostream& err, std::string_view command);
+                         const std::string& out, bool force, std::ostream& err,
+                         std::string_view command);
 
 } // namespace zarnctl

@@ -26,7 +26,7 @@ PageRange parsePages(const std::string& text) {
 }
 
 int runReport(Context& ctx) {
-    const auto args = parseArgs(ctx.args, {"--landscape", "--no-collate"},
+    const auto args = parseArgs(ctx.args, {"--landscape", "--no-collate", "--force"},
                                 {"-o", "--output", "--node", "--pages", "--printer", "--copies"});
     if (args.positional.size() != 1)
         throw UsageError("expected one FILE");
@@ -62,8 +62,9 @@ int runReport(Context& ctx) {
     job.collate = !args.has("--no-collate");
     if (output)
         checkOutputArgument(*output, {job.file});
+    job.force = args.has("--force");
     LoadedDocument doc(ctx);
-    const ReportDone done = runReportJob(doc, job, ctx.ui);
+    const ReportDone done = runReportJob(doc, job, ctx.ui, ctx.err);
     if (output)
         ctx.out << "wrote " << *output << ": " << done.printed << " of " << done.count
                 << " pages\n";
@@ -76,13 +77,16 @@ int runReport(Context& ctx) {
 const RegisterCommand reg{
     {"report",
      "FILE (-o OUT.pdf | --printer NAME) [--node PATH] [--pages A-B] [--landscape] "
-     "[--copies N] [--no-collate]",
+     "[--copies N] [--no-collate] [--force]",
      "Composes the results report of one node as the print preview does (heading, table,\n"
      "comments, the margins of ZARN.INI) and writes it as PDF (-o) or prints it on a printer\n"
      "queue (--printer, with --copies N from 1 to 999 and --no-collate). PATH picks the node\n"
      "as in `view`; the default is the first root. --pages A-B keeps pages A to B (from 1).\n"
      "Runs without a display (QT_QPA_PLATFORM=offscreen unless set).\n"
-     "Exit status: 0 written or sent, 2 wrong arguments, 1 other failures.",
+     "A file the reader cannot take whole (see `convert`) is refused: stderr says what the\n"
+     "report would lack; --force reports what was read anyway.\n"
+     "Exit status: 0 written or sent, 2 wrong arguments, 3 not written as FILE was not read\n"
+     "whole, 1 other failures (a printer queue that does not take the job among them).",
      runReport}};
 
 } // namespace

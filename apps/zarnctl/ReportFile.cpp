@@ -63,10 +63,14 @@ void setOrientation(TPagePrinter& prn, bool landscape) {
 
 } // namespace
 
-ReportDone runReportJob(LoadedDocument& doc, const ReportJob& job, UserInteraction& ui) {
+ReportDone runReportJob(LoadedDocument& doc, const ReportJob& job, UserInteraction& ui,
+                        std::ostream& err) {
     // The settings give the heading and comments a file does not carry.
     doc.document().loadPrintoutSettings();
-    doc.readStructure(job.file);
+    const StructureReadResult read = doc.readStructure(job.file);
+    // A report of what was thrown away would pass for the whole installation.
+    requireWholeFile(read, job.file, job.pdf ? *job.pdf : "the report for " + *job.printer,
+                     job.force, err, "zarnctl report");
     Workspace& ws = doc.workspace();
     const NodeHandle node = nodeAtPath(ws.tree(), job.node);
 
@@ -103,10 +107,16 @@ ReportDone runReportJob(LoadedDocument& doc, const ReportJob& job, UserInteracti
         prn.printer().setPrinterName(QString::fromStdString(*job.printer));
         prn.printerChanged();
     }
+    // Before turning: the stand-in paper of a machine without printers is A4 in millimetres.
+    prn.setMeasureUnit(TMeasureUnit::muMillimeters);
     setOrientation(prn, job.landscape);
 
     ResultsReport report(prn);
-    report.compose(content, &ui);
+    try {
+        report.compose(content, &ui);
+    } catch (const EMarginError& e) {
+        throw CommandError(std::string(e.what()) + " (ZARN.INI, section MARGINS)");
+    }
     const auto& pages = job.pages;
     ReportDone done;
     done.count = prn.pageCount();

@@ -8,6 +8,7 @@
 #include "core/app/PrintMargins.h"
 
 #include <optional>
+#include <ostream>
 #include <string>
 
 namespace zarnctl {
@@ -21,7 +22,8 @@ struct ReportJob {
     std::optional<std::string> printer; // or sent to this queue
     int copies = 1;
     bool collate = true;
-    std::string title; // of the print job or PDF; the file's name when empty
+    std::string title;  // of the print job or PDF; the file's name when empty
+    bool force = false; // report a file the reader could not take whole
 };
 
 struct ReportDone {
@@ -32,7 +34,9 @@ struct ReportDone {
 // Reads `job.file` into `doc` (with the printout settings of ZARN.INI beneath what the file
 // carries) and composes the report of the node with the margins, heading font sizes and
 // results-view font of ZARN.INI, measured against the default printer. A page range beyond
-// the report and an unknown printer queue are UsageErrors; other failures CommandErrors.
-ReportDone runReportJob(LoadedDocument& doc, const ReportJob& job, zarn::UserInteraction& ui);
+// the report and an unknown printer queue are UsageErrors; a file not read whole is a
+// NotWholeError unless `job.force` (what it lacks goes to `err`); other failures CommandErrors.
+ReportDone runReportJob(LoadedDocument& doc, const ReportJob& job, zarn::UserInteraction& ui,
+                        std::ostream& err);
 
 } // namespace zarnctl

@@ -164,6 +164,9 @@ int main(int argc, char** argv) {
         std::cerr << "zarnctl " << name << ": " << e.what() << '\n';
         std::cerr << "Usage: zarnctl " << name << ' ' << command->synopsis << '\n';
         return 2;
+    } catch (const zarnctl::NotWholeError& e) {
+        std::cerr << "zarnctl " << name << ": " << e.what() << '\n';
+        return zarnctl::NotWholeError::ExitStatus;
     } catch (const std::exception& e) {
         std::cerr << "zarnctl " << name << ": " << e.what() << '\n';
         return 1;

@@ -2,6 +2,7 @@
 #include "print/PagePrinter.h"
 
 #include "core/base/UserInteraction.h"
+#include "print/PrintQueue.h"
 
 #include <QPageLayout>
 #include <QPageSize>
@@ -100,6 +101,14 @@ void QPrinterTarget::setCopies(int copies) {
 }
 
 void QPrinterTarget::beginJob(const QString& title) {
+    const std::string queue = printer_.printerName().toStdString();
+    submission_.reset();
+    if (printer_.outputFormat() == QPrinter::NativeFormat && !queue.empty()) {
+        // A queue that rejects jobs would swallow this one without a word.
+        submission_ = std::make_unique<JobSubmission>(queue);
+        if (const auto& refusal = submission_->queueRefusal())
+            throw EPagePrinter("The printer \"" + queue + "\" takes no print job: " + *refusal);
+    }
     printer_.setDocName(title);
     painter_ = std::make_unique<QPainter>();
     if (!painter_->begin(&printer_)) {
@@ -123,10 +132,15 @@ void QPrinterTarget::newPage() {
 }
 
 void QPrinterTarget::endJob() {
-    const bool ended = painter_->end();
+    const bool ended = painter_->end(); // hands the job to the print system
     painter_.reset();
     if (!ended || printer_.printerState() == QPrinter::Error)
         throw EPagePrinter("The printer did not accept the print job");
+    if (submission_) {
+        if (const auto refusal = submission_->jobRefusal())
+            throw EPagePrinter("The printer \"" + printer_.printerName().toStdString() +
+                               "\" refused the print job: " + *refusal);
+    }
 }
 
 void QPrinterTarget::abortJob() {
@@ -378,6 +392,13 @@ int TPagePrinter::pixelsPerInchY() const {
 
 QPoint TPagePrinter::drawOrigin() const {
     return {unitsToPixelsX(marginLeft_ - offsetLeft()), unitsToPixelsY(marginTop_ - offsetTop())};
+}
+
+PaperMm TPagePrinter::paperMillimetres() const {
+    const PrinterGeometry g = geometry();
+    const auto mm = [](int pixels, int dpi) { return pixels * kMmPerInch / dpi; };
+    return {mm(g.paperWidth, g.dpiX), mm(g.paperHeight, g.dpiY), mm(g.offsetX, g.dpiX),
+            mm(g.offsetY, g.dpiY)};
 }
 
 QSize TPagePrinter::recordingSize() const {

@@ -12,6 +12,8 @@
 // progress and Cancel while printing go through UserInteraction, so zarnctl prints the same way.
 #pragma once
 
+#include "core/app/PrintMargins.h"
+
 #include <QFont>
 #include <QObject>
 #include <QPainter>
@@ -29,6 +31,7 @@ class QPrinter;
 
 namespace zarn {
 
+class JobSubmission;
 class UserInteraction;
 
 // Errors of the page printer; the message is the text shown to the user.
@@ -121,6 +124,7 @@ public:
 private:
     QPrinter& printer_;
     std::unique_ptr<QPainter> painter_;
+    std::unique_ptr<JobSubmission> submission_; // of the job on a system queue
 };
 
 class TPagePrinter : public QObject {
@@ -200,6 +204,8 @@ public:
     int pixelsPerInchY() const;
     // Device pixels of the top-left margin corner on the page canvas.
     QPoint drawOrigin() const;
+    // The paper and its unprintable offsets in millimetres, whatever measureUnit() is.
+    PaperMm paperMillimetres() const;
     // Size of a page recording in device pixels: paper minus the left and top offsets.
     QSize recordingSize() const;
 

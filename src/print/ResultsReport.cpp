@@ -10,6 +10,7 @@
 
 #include <QFontMetrics>
 #include <QPolygon>
+#include <QTextLayout>
 #include <algorithm>
 #include <cmath>
 
@@ -26,7 +27,6 @@ constexpr double FirstLinePoints = 12;
 constexpr double OtherLinePoints = 8;
 constexpr double FooterPoints = 7;
 constexpr double PageNumberPoints = 8;
-constexpr double CommentPoints = 8;
 
 // Hides the wait notice however the composition ends.
 class WaitNotice {
@@ -167,9 +167,11 @@ int ResultsReport::columnWidth(int col, int step) const {
 
 void ResultsReport::compose(const ReportContent& content, UserInteraction* ui) {
     const MarginsMm margins = marginsInMillimetres(content.margins);
+    prn_.setMeasureUnit(TMeasureUnit::muMillimeters);
+    // Margins that leave no room stop here too, before a page changes.
+    requirePrintableArea(margins, prn_.paperMillimetres());
     content_ = &content;
 
-    prn_.setMeasureUnit(TMeasureUnit::muMillimeters);
     prn_.setMarginLeft(margins.left);
     prn_.setMarginRight(margins.right);
     prn_.setMarginTop(margins.top);
@@ -197,10 +199,8 @@ void ResultsReport::compose(const ReportContent& content, UserInteraction* ui) {
                                static_cast<int>(bytes->size()));
         const int h = prn_.unitsToPixelsY(12);
         if (!image.isNull() && image.height() > 0 && h > 0) {
-            const double w = std::round(double(image.width()) * h / image.height());
-            // A logo wider than the page is squeezed onto it rather than blown up past it.
-            const int width = static_cast<int>(std::clamp(w, 1.0, double(std::max(1, pw_))));
-            logo_ = image.scaled(width, h, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+            const QSize size = logoSize(image.size(), h, logoRoom());
+            logo_ = image.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
         }
     }
 
@@ -279,10 +279,30 @@ void ResultsReport::pageFrame() {
     }
 }
 
+QSize ResultsReport::logoSize(QSize natural, int height, int room) {
+    if (natural.isEmpty() || height <= 0)
+        return {};
+    double w = std::round(double(natural.width()) * height / natural.height());
+    double h = height;
+    if (room > 0 && w > room) {
+        h = std::round(h * room / w);
+        w = room;
+    }
+    return {static_cast<int>(std::max(1.0, w)), static_cast<int>(std::max(1.0, h))};
+}
+
+int ResultsReport::headingIndent() const {
+    return prn_.unitsToPixelsX(104.0 / 3.0);
+}
+
+int ResultsReport::logoRoom() const {
+    return std::max(1, pw_ - headingIndent() - sideGap_);
+}
+
 void ResultsReport::pageHeading() {
     QPainter& p = prn_.canvas();
     const PrintoutHeading& heading = content_->heading;
-    const int l = prn_.unitsToPixelsX(104.0 / 3.0);
+    const int l = headingIndent();
     const int top = y0_ + prn_.unitsToPixelsY(4);
     const auto text = [&heading, this](PrintoutHeading::Text t) {
         return decoded(heading.text(t));
@@ -304,7 +324,9 @@ void ResultsReport::pageHeading() {
         const int h2 = textHeight(other);
         p.setFont(first);
         textOut(x0_ + l + w - w1, top, l1);
-        p.drawLine(x0_ + l, top + h1 + 1, x0_ + l + w, top + h1 + 1);
+        // Without operator lines there is nothing to underline (a zero-length line is a dot).
+        if (w > 0)
+            p.drawLine(x0_ + l, top + h1 + 1, x0_ + l + w, top + h1 + 1);
         p.setFont(other);
         textOut(x0_ + l, top + h1 + 3, l2);
         textOut(x0_ + l, top + h1 + 3 + h2 + 3, l3);
@@ -358,25 +380,72 @@ void ResultsReport::newPage() {
     startPage();
 }
 
+int ResultsReport::rowLineHeight(int row) const {
+    const auto& cells = cells_[static_cast<size_t>(row)];
+    const FontSpec& rowSpec =
+        !cells.empty() && cells.front().font ? *cells.front().font : content_->gridFont;
+    return textHeight(fontOf(rowSpec, fit_.fontStep, false));
+}
+
+int ResultsReport::rowLineCount(int row) const {
+    size_t lines = 1;
+    for (const Cell& cell : cells_[static_cast<size_t>(row)])
+        lines = std::max(lines, cell.lines.size());
+    return static_cast<int>(lines);
+}
+
 void ResultsReport::drawRow(int row, bool header) {
+    const int h = rowLineHeight(row);
+    const int lines = rowLineCount(row);
+    const int pad = prn_.unitsToPixelsY(1);
+    const int height = lines * h + pad;
+    const int limit = y0_ + ph_ - footerReserve_;
+    if (header) {
+        drawRowLines(row, true, 0, lines);
+        return;
+    }
+    // The room a fresh page has below its heading row.
+    const int freshRoom = limit - (y0_ + headingHeight_ + rowLineCount(0) * rowLineHeight(0) + pad);
+    // A row that fits on a page goes whole onto the next one when this one is full; the first
+    // row never leaves page 1 empty.
+    if (pageStarted_ && y_ + height > limit && height <= freshRoom)
+        newPage();
+    // A row taller than a page is split: as many lines as each page holds, the heading row
+    // repeated on every page.
+    int first = 0;
+    while (first < lines) {
+        if (!headerDrawn_) {
+            if (!pageStarted_)
+                startPage();
+            y_ = y0_ + headingHeight_;
+            drawRow(0, true);
+        }
+        const int fit = std::max(0, (limit - y_ - pad) / std::max(1, h));
+        const int count = std::min(lines - first, fit);
+        if (count == 0) {
+            // Not one line fits; a page with nothing but its heading row takes one anyway.
+            if (y_ <= y0_ + headingHeight_ + rowLineCount(0) * rowLineHeight(0) + pad) {
+                drawRowLines(row, false, first, 1);
+                ++first;
+                continue;
+            }
+            newPage();
+            continue;
+        }
+        drawRowLines(row, false, first, count);
+        first += count;
+        if (first < lines)
+            newPage();
+    }
+}
+
+void ResultsReport::drawRowLines(int row, bool header, int first, int count) {
     const auto& cells = cells_[static_cast<size_t>(row)];
     const FontSpec& rowSpec =
         !cells.empty() && cells.front().font ? *cells.front().font : content_->gridFont;
     const QFont rowFont = fontOf(rowSpec, fit_.fontStep, false);
     const int h = textHeight(rowFont);
-    size_t lines = 1;
-    for (const Cell& cell : cells)
-        lines = std::max(lines, cell.lines.size());
-    const int height = static_cast<int>(lines) * h + prn_.unitsToPixelsY(1);
-
-    if (!header && y_ + height > y0_ + ph_ - footerReserve_)
-        newPage();
-    if (!header && !headerDrawn_) {
-        if (!pageStarted_)
-            startPage();
-        y_ = y0_ + headingHeight_;
-        drawRow(0, true);
-    }
+    const int height = count * h + prn_.unitsToPixelsY(1);
 
     QPainter& p = prn_.canvas();
     const int textLeft = prn_.unitsToPixelsX(1.5);
@@ -393,7 +462,9 @@ void ResultsReport::drawRow(int row, bool header) {
         const QFont& font = cell.bold ? boldFont : rowFont;
         p.setFont(font);
         int lineTop = y_ + textTop;
-        for (const Line& line : cell.lines) {
+        const int end = std::min(static_cast<int>(cell.lines.size()), first + count);
+        for (int i = first; i < end; ++i) {
+            const Line& line = cell.lines[static_cast<size_t>(i)];
             const int o = line.centred ? (w - gap - textWidth(font, line.text)) / 2 : 0;
             textOut(x + textLeft + o, lineTop, line.text);
             lineTop += h;
@@ -403,12 +474,58 @@ void ResultsReport::drawRow(int row, bool header) {
     }
     const int right = tableX_ + fit_.tableWidth;
     p.drawLine(right, y_, right, y_ + height);
-    if (header)
+    // A part of a split row that starts a page is closed above, as a heading row is.
+    if (header || first > 0)
         p.drawLine(tableX_, y_, right, y_);
     y_ += height;
     p.drawLine(tableX_, y_, right, y_);
     if (header)
         headerDrawn_ = true;
+}
+
+QFont ResultsReport::commentFont() const {
+    QFont font;
+    font.setFamilies(commentFontFamilies());
+    font.setStyleHint(QFont::SansSerif);
+    font.setPixelSize(std::max(
+        1, static_cast<int>(std::lround(CommentPixels * prn_.pixelsPerInchY() / ScreenDpi))));
+    return font;
+}
+
+QStringList ResultsReport::commentFontFamilies() {
+    // The dialog's bitmap font, then the fonts drawn to its metrics: its TrueType successor
+    // and the Helvetica metrics (Arial, Liberation Sans, Nimbus Sans).
+    return {QString::fromLatin1(CommentFontName),
+            QStringLiteral("Microsoft Sans Serif"),
+            QStringLiteral("Arial"),
+            QStringLiteral("Liberation Sans"),
+            QStringLiteral("Nimbus Sans"),
+            QStringLiteral("DejaVu Sans")};
+}
+
+std::vector<QString> ResultsReport::wrapText(const QString& text, const QFont& font, int width) {
+    std::vector<QString> lines;
+    if (text.isEmpty() || width <= 0) {
+        lines.push_back(text);
+        return lines;
+    }
+    QTextLayout layout(text, font);
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(width);
+        // The space a line was broken at belongs to neither line.
+        QString piece = text.mid(line.textStart(), line.textLength());
+        while (!piece.isEmpty() && piece.back().isSpace())
+            piece.chop(1);
+        lines.push_back(piece);
+    }
+    layout.endLayout();
+    if (lines.empty())
+        lines.push_back(text);
+    return lines;
 }
 
 void ResultsReport::drawComments() {
@@ -424,29 +541,34 @@ void ResultsReport::drawComments() {
     }
     if (n == 0)
         return;
-    QFont font(QString::fromLatin1(CommentFontName));
-    font.setStyleHint(QFont::TypeWriter);
-    font.setPixelSize(
-        std::max(1, static_cast<int>(std::lround(CommentPoints * prn_.pixelsPerInchY() / 72.0))));
+    const QFont font = commentFont();
     const int h = textHeight(font);
     const int limit = y0_ + ph_ - footerReserve_;
     const int textTop = prn_.unitsToPixelsY(0.5);
     const int textLeft = prn_.unitsToPixelsX(1.5);
+    // A long line is wrapped at the frame's inner edge; its parts are lines of their own.
+    const int width = x0_ + pw_ - sideGap_ - (tableX_ + textLeft);
+    std::vector<QString> printed;
+    for (int i = 1; i <= n; ++i) {
+        for (QString& part : wrapText(decoded(comments.line(i)), font, width))
+            printed.push_back(std::move(part));
+    }
+    const int count = static_cast<int>(printed.size());
 
     // Comments that do not fit below the table start on a page of their own.
-    if (y_ + h * (n + 1) > limit) {
+    if (y_ + int64_t(h) * (count + 1) > limit) {
         newPage();
         y_ = y0_ + headingHeight_;
     }
     int a = h;
-    for (int i = 1; i <= n; ++i) {
+    for (const QString& line : printed) {
         if (y_ + textTop + a + h > limit) {
             newPage();
             a = h;
             y_ = y0_ + headingHeight_;
         }
         prn_.canvas().setFont(font);
-        textOut(tableX_ + textLeft, y_ + textTop + a, decoded(comments.line(i)));
+        textOut(tableX_ + textLeft, y_ + textTop + a, line);
         a += h;
     }
 }

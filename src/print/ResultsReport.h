@@ -17,7 +17,9 @@
 #include <QFontMetrics>
 #include <QImage>
 #include <QPainter>
+#include <QSize>
 #include <QString>
+#include <QStringList>
 #include <functional>
 #include <map>
 #include <optional>
@@ -60,8 +62,13 @@ public:
     static constexpr int MaxFontStep = 16;
     // The heading, page numbers and the footers are printed in this font.
     static constexpr const char* PrintFontName = "Arial";
-    // The comment lines keep the font of the comments dialog.
-    static constexpr const char* CommentFontName = "Courier New";
+    // The comment lines keep the font of the comments dialog: 11 pixels high on a 96-dpi
+    // screen, the same size in printer pixels. Where it is not installed, the nearest font
+    // of the same metrics (commentFontFamilies, in order).
+    static constexpr const char* CommentFontName = "MS Sans Serif";
+    static constexpr int CommentPixels = 11;
+    static constexpr double ScreenDpi = 96;
+    static QStringList commentFontFamilies();
 
     explicit ResultsReport(TPagePrinter& printer);
 
@@ -78,6 +85,17 @@ public:
     // MaxFontStep. `widthAt(col, step)` is the width a column needs at a step.
     static ColumnFit fitColumns(int columnCount, int available,
                                 const std::function<int(int col, int step)>& widthAt);
+
+    // A text broken into lines no wider than `width` in `font`: at spaces where it can, inside
+    // a word that is wider on its own. The spaces at a break are dropped.
+    static std::vector<QString> wrapText(const QString& text, const QFont& font, int width);
+
+    // The size of a logo drawn `height` pixels high with its aspect ratio, made smaller (still
+    // keeping the ratio) when it would be wider than `room`.
+    static QSize logoSize(QSize natural, int height, int room);
+
+    // The font the comment lines are printed in.
+    QFont commentFont() const;
 
 private:
     struct Line {
@@ -104,6 +122,13 @@ private:
     void startPage(); // frame and heading of a fresh page
     void newPage();
     void drawRow(int row, bool header);
+    // Lines first … first + count − 1 of every cell of a row, as one ruled band at y_.
+    void drawRowLines(int row, bool header, int first, int count);
+    int rowLineHeight(int row) const;
+    int rowLineCount(int row) const;
+    // Width left for the logo: from the heading's indent to the frame's right band.
+    int logoRoom() const;
+    int headingIndent() const;
     void drawComments();
     QString decoded(const std::string& bytes) const;
 

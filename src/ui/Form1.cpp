@@ -505,10 +505,9 @@ void TForm1::applyMenuVisibility() {
 }
 
 void TForm1::applyViewFont() {
-    const QFont current = TabelaV->font();
-    ViewFont defaults;
-    defaults.size = current.pointSize() > 0 ? current.pointSize() : defaults.size;
-    const ViewFont vf = readViewFont(ws_.settings(), defaults);
+    // The defaults are ViewFont's, as zarnctl has them, not the desktop's own font size, so
+    // the preview and `zarnctl report` compose the same pages.
+    const ViewFont vf = readViewFont(ws_.settings(), ViewFont{});
     QFont f(QString::fromStdString(vf.name), vf.size);
     f.setStyleHint(QFont::TypeWriter);
     f.setBold(vf.bold);

@@ -3,6 +3,7 @@
 //
 // Commands whose windows arrive with their own work (structure files, instrument, COM
 // port, printing, export, printout heading) are wired in their slot here.
+#include "core/app/Configuration.h"
 #include "core/comm/ComConfiguration.h"
 #include "core/instrument/ResultsReception.h"
 #include "core/lang/TextEncoding.h"
@@ -114,7 +115,7 @@ ReportContent TForm1::reportContent() const {
     content.grid = &TabelaV->cells();
     const QFont font = TabelaV->font();
     content.gridFont.name = font.family().toStdString();
-    content.gridFont.size = font.pointSize() > 0 ? font.pointSize() : 10;
+    content.gridFont.size = font.pointSize() > 0 ? font.pointSize() : ViewFont{}.size;
     content.gridFont.bold = font.bold();
     content.heading = structure().heading();
     content.comments = structure().comments();

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ui/Margins.h"
 
+#include "core/base/UserInteraction.h"
 #include "print/DisplayText.h"
 
 #include <QGridLayout>
@@ -77,12 +78,26 @@ void TMargins::FormShow() {
     saved_ = false;
 }
 
-// Both decimal marks are read alike, so the text is stored as it was typed.
+// Both decimal marks are read alike, so the text is stored as it was typed. Margins that are
+// no numbers, or leave too little of the paper, are refused before anything is stored: the
+// message names the margin, and its field gets the focus.
 void TMargins::SaveBtnClick() {
     MarginTexts typed;
     for (int i = 0; i < 4; ++i) {
         const auto side = static_cast<MarginSide>(i);
         typed.setText(side, fromDisplay(edit(side)->text()));
+    }
+    if (paperSource_) {
+        try {
+            requirePrintableArea(marginsInMillimetres(typed), paperSource_());
+        } catch (const EMarginError& e) {
+            if (ui_)
+                ui_->messageDlg(e.what(), DialogType::Error, {DialogButton::Ok});
+            QLineEdit* field = edit(e.side());
+            field->setFocus();
+            field->selectAll();
+            return;
+        }
     }
     typed.save(settings_);
     texts_ = typed;

@@ -15,6 +15,8 @@ class QPushButton;
 
 namespace zarn {
 
+class UserInteraction;
+
 class TMargins : public QDialog {
     Q_OBJECT
 public:
@@ -27,6 +29,12 @@ public:
     bool saved() const { return saved_; }
     // Called after Save, so that the main window clears its saved flag.
     void setSavedHandler(std::function<void()> handler) { onSaved_ = std::move(handler); }
+    // The paper the margins are checked against at Save, and where the refusal is told. Without
+    // them every margin that is a number is saved.
+    void setPaperCheck(std::function<PaperMm()> paper, UserInteraction* ui) {
+        paperSource_ = std::move(paper);
+        ui_ = ui;
+    }
 
     QLabel* LeftLab = nullptr;
     QLabel* RightLab = nullptr;
@@ -53,6 +61,8 @@ private:
     MarginTexts texts_;
     bool saved_ = false;
     std::function<void()> onSaved_;
+    std::function<PaperMm()> paperSource_;
+    UserInteraction* ui_ = nullptr;
 };
 
 } // namespace zarn

@@ -1,23 +1,25 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ui/Preview.h"
 
+#include "core/app/Configuration.h"
+#include "core/app/FileToWrite.h"
 #include "core/base/TextRoutines.h"
 #include "core/base/UserInteraction.h"
 #include "core/lang/LStr.h"
+#include "core/lang/LanguageKeys.h"
 #include "print/DisplayText.h"
 #include "print/PagePrinter.h"
 #include "print/PdfPrintTarget.h"
 #include "ui/Margins.h"
 #include "ui/PagePrinterView.h"
+#include "ui/PrinterSetup.h"
 #include "ui/SelectPages.h"
+#include "ui/ToolbarGlyphs.h"
 
 #include <QComboBox>
-#include <QEvent>
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPrintDialog>
 #include <QPrinter>
 #include <QStyle>
 #include <QToolButton>
@@ -90,7 +92,8 @@ TPreview::TPreview(const TLStr& texts, UserInteraction& ui, QWidget* parent)
     Zoom->addItem(QStringLiteral("Page Width"));
     Zoom->addItem(QStringLiteral("Whole Page"));
     Zoom->setMinimumContentsLength(10);
-    Zoom->lineEdit()->installEventFilter(this);
+    // Enter reaches the line edit whether the user types into the box or its edit field.
+    connect(Zoom->lineEdit(), &QLineEdit::returnPressed, this, &TPreview::ZoomEntered);
     icons->addWidget(Zoom);
     connect(Zoom, &QComboBox::activated, this, &TPreview::ZoomChange);
     IcoZoomIn =
@@ -99,12 +102,13 @@ TPreview::TPreview(const TLStr& texts, UserInteraction& ui, QWidget* parent)
                          QStringLiteral("Printer set-up"), &TPreview::IcoPrintSetClick);
     IcoMargins = button("IcoMargins", QStyle::SP_FileDialogListView, QStringLiteral("Margins"),
                         &TPreview::IcoMarginsClick);
-    IcoPrint = button("IcoPrint", QStyle::SP_DialogSaveButton, QStringLiteral("Print"),
+    IcoPrint = button("IcoPrint", QStyle::SP_CustomBase, QStringLiteral("Print"),
                       &TPreview::IcoPrintClick);
-    IcoPrint->setIcon(QIcon::fromTheme(QStringLiteral("document-print"), IcoPrint->icon()));
-    IcoSavePdf = button("IcoSavePdf", QStyle::SP_CustomBase, QStringLiteral("Save as PDF..."),
-                        &TPreview::IcoSavePdfClick);
-    IcoSavePdf->setToolTip(QStringLiteral("Save the pages as a PDF file"));
+    // The theme's printer, else the main window's own printer picture: never a floppy disk.
+    IcoPrint->setIcon(
+        QIcon::fromTheme(QStringLiteral("document-print"), toolbarGlyph(ToolbarGlyph::Print)));
+    IcoPrint->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    IcoSavePdf = button("IcoSavePdf", QStyle::SP_CustomBase, QString(), &TPreview::IcoSavePdfClick);
     IcoExit = button("IcoExit", QStyle::SP_DialogCloseButton, QStringLiteral("Stop"),
                      &TPreview::IcoExitClick);
     IcoExit->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
@@ -120,6 +124,7 @@ TPreview::TPreview(const TLStr& texts, UserInteraction& ui, QWidget* parent)
     layout->addWidget(PrnView, 1);
     PrnView->setZoomPercent(100);
     Zoom->setCurrentIndex(3);
+    applyTexts();
     resize(900, 700);
 }
 
@@ -128,8 +133,19 @@ TPreview::~TPreview() = default;
 void TPreview::setDialogs(TMargins* margins, TSelectPages* selectPages) {
     margins_ = margins;
     selectPages_ = selectPages;
+    // They open from the preview, so they belong to it and show in front of it.
+    for (QDialog* dialog : {static_cast<QDialog*>(margins), static_cast<QDialog*>(selectPages)})
+        if (dialog && dialog->parentWidget() != this)
+            dialog->setParent(this, dialog->windowFlags());
+    if (margins_)
+        margins_->setPaperCheck([this] { return prn_->paperMillimetres(); }, &ui_);
     if (selectPages_)
         selectPages_->setPrintHandler([this] { printPages(); });
+}
+
+void TPreview::applyTexts() {
+    IcoSavePdf->setText(ownText("SaveAsPdf_30"));
+    IcoSavePdf->setToolTip(ownText("HintSaveAsPdf_30"));
 }
 
 bool TPreview::ComposeReport() {
@@ -138,8 +154,9 @@ bool TPreview::ComposeReport() {
         return false;
     try {
         const ReportContent content = contentSource_();
-        // Margins that are no numbers stop here, before the window shows.
-        marginsInMillimetres(content.margins);
+        // Margins that are no numbers, or leave no room, stop here, before the window shows.
+        requirePrintableArea(marginsInMillimetres(content.margins), prn_->paperMillimetres());
+        applyTexts();
         showMaximized();
         report_->compose(content, &ui_);
     } catch (const std::exception& e) {
@@ -208,20 +225,36 @@ void TPreview::ZoomChange(int item) {
     UpdateNavigation();
 }
 
-// Any typed number is taken, within what the view can draw.
+// A typed number of percent within what the view draws is taken; anything else is refused
+// with a message, and the box shows the zoom in effect again.
 void TPreview::ZoomEntered() {
-    const int typed = zoomValue();
-    if (typed == 0) {
-        // No number: the zoom stays as it is.
+    const std::optional<int> typed = typedZoom(fromDisplay(Zoom->currentText()));
+    if (!typed) {
+        const QString message = ownText("ZoomRange_40").arg(MinZoom).arg(MaxZoom);
+        ui_.messageDlg(fromDisplay(message), DialogType::Warning, {DialogButton::Ok});
         Zoom->setEditText(QStringLiteral("%1%").arg(PrnView->zoomPercent()));
         UpdateNavigation();
         return;
     }
-    const int zoom = std::clamp(typed, MinZoom, MaxZoom);
-    if (zoom != typed)
-        Zoom->setEditText(QStringLiteral("%1%").arg(zoom));
-    PrnView->setZoomPercent(zoom);
+    Zoom->setEditText(QStringLiteral("%1%").arg(*typed));
+    PrnView->setZoomPercent(*typed);
     UpdateNavigation();
+}
+
+std::optional<int> TPreview::typedZoom(std::string_view text) {
+    // A whole number with an optional "%" after it; nothing else.
+    std::string_view t = text::trim(text);
+    if (!t.empty() && t.back() == '%')
+        t.remove_suffix(1);
+    const std::optional<int> value = parseInteger(t);
+    if (!value || *value < MinZoom || *value > MaxZoom)
+        return std::nullopt;
+    return value;
+}
+
+QString TPreview::ownText(std::string_view key) const {
+    const std::string& t = texts_.text(key);
+    return toDisplay(t.empty() ? ownKeyFallback(key) : t);
 }
 
 void TPreview::IcoZoomInClick() {
@@ -236,24 +269,17 @@ void TPreview::IcoZoomOutClick() {
     ZoomChange(item);
 }
 
-bool TPreview::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == Zoom->lineEdit() && event->type() == QEvent::KeyPress) {
-        const int key = static_cast<QKeyEvent*>(event)->key();
-        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-            ZoomEntered();
-            return true;
-        }
-    }
-    return QWidget::eventFilter(watched, event);
-}
-
 // Orientation and paper may change, so the report is composed again.
 void TPreview::IcoPrintSetClick() {
-    QPrintDialog dialog(&prn_->printer(), this);
-    dialog.setOptions(QAbstractPrintDialog::PrintToFile | QAbstractPrintDialog::PrintShowPageSize);
-    if (dialog.exec() == QDialog::Accepted)
-        prn_->printerChanged();
+    printerSetup()->run(*prn_);
     ComposeReport();
+}
+
+TPrinterSetup* TPreview::printerSetup() {
+    if (!printerSetup_)
+        printerSetup_ = new TPrinterSetup(this);
+    printerSetup_->applyTexts(texts_);
+    return printerSetup_;
 }
 
 void TPreview::IcoMarginsClick() {
@@ -288,11 +314,11 @@ void TPreview::IcoSavePdfClick() {
     if (prn_->pageCount() == 0)
         return;
     FileDialogRequest request;
-    request.title = "Save as PDF";
-    request.filterName = "PDF files";
+    request.title = fromDisplay(ownText("SaveAsPdfTitle_30"));
+    request.filterName = fromDisplay(ownText("PdfFiles_13"));
     request.extension = "pdf";
     request.proposedName = "report.pdf";
-    const auto file = ui_.chooseSaveFile(request);
+    const auto file = chooseFileToWrite(ui_, texts_, request);
     if (!file)
         return;
     try {

@@ -9,6 +9,8 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <string_view>
 
 class QComboBox;
 class QLabel;
@@ -20,6 +22,7 @@ class PagePrinterView;
 class PrintTarget;
 class TLStr;
 class TMargins;
+class TPrinterSetup;
 class TPagePrinter;
 class TSelectPages;
 class UserInteraction;
@@ -33,11 +36,14 @@ public:
                                                         175, 200, 250, 300, 350, 400};
     static constexpr int PageWidthItem = 12;
     static constexpr int WholePageItem = 13;
-    static constexpr int MinZoom = 1;
+    // The zoom a user may type, in percent.
+    static constexpr int MinZoom = 10;
     static constexpr int MaxZoom = ZoomPresets.back();
     // The preset zoom-in (zoom-out) selects from zoom z.
     static int zoomInItem(int z);
     static int zoomOutItem(int z);
+    // A typed zoom: digits with an optional "%", from MinZoom to MaxZoom; nothing otherwise.
+    static std::optional<int> typedZoom(std::string_view text);
 
     TPreview(const TLStr& texts, UserInteraction& ui, QWidget* parent = nullptr);
     ~TPreview() override;
@@ -57,6 +63,8 @@ public:
     void UpdateNavigation();
 
     TPagePrinter& Prn() { return *prn_; }
+    // The printer set-up dialog of IcoPrintSet, made at its first use, in the language's texts.
+    TPrinterSetup* printerSetup();
     PagePrinterView* PrnView = nullptr;
     QWidget* PanelIcons = nullptr;
     QToolButton* IcoLeftK = nullptr;
@@ -90,10 +98,11 @@ public slots:
     // A typed zoom, confirmed with Enter.
     void ZoomEntered();
 
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
 private:
+    // The language's texts of the preview's own buttons (after the language changed).
+    void applyTexts();
+    // A text of the preview's own keys: the language's, or the key's English fallback.
+    QString ownText(std::string_view key) const;
     void printPages();
     void showPage(int page);
     // The decimal digits of the zoom box's text.
@@ -106,6 +115,7 @@ private:
     std::function<ReportContent()> contentSource_;
     TMargins* margins_ = nullptr;
     TSelectPages* selectPages_ = nullptr;
+    TPrinterSetup* printerSetup_ = nullptr;
     PrintTarget* printTarget_ = nullptr;
 };
 

@@ -5,7 +5,8 @@
 #include "ui/GaugeDlg.h"
 #include "ui/MessageDlg.h"
 
-#include <QCoreApplication>
+#include <QApplication>
+#include <QDialog>
 #include <QFile>
 #include <QFileDialog>
 #include <QLabel>
@@ -31,6 +32,17 @@ QString plainText(std::string_view bytes) {
 
 QtInteraction::QtInteraction(QWidget* owner) : owner_(owner) {}
 
+// The window the user works in (the preview, a dialog) owns what opens from it, so it stays
+// behind it rather than falling behind the main window; the main window when none is active.
+QWidget* QtInteraction::dialogParent() const {
+    QWidget* active = QApplication::activeModalWidget();
+    if (!active)
+        active = QApplication::activeWindow();
+    if (active && active->isVisible() && active != gauge_.data())
+        return active;
+    return owner_;
+}
+
 ModalResult QtInteraction::messageDlg(std::string_view message, DialogType type, ButtonSet buttons,
                                       int helpContext) {
     return MessageDlg(message, type, buttons, helpContext);
@@ -53,6 +65,10 @@ void showPlainError(std::string_view message) {
 void QtInteraction::progressShow(std::string_view caption) {
     if (!gauge_)
         return;
+    // The gauge lives on, so it moves only to windows that live as long (not to a dialog).
+    if (QWidget* parent = dialogParent();
+        parent && parent != gauge_->parentWidget() && !qobject_cast<QDialog*>(parent))
+        gauge_->setParent(parent, gauge_->windowFlags());
     gauge_->setWindowTitle(toDisplay(caption));
     gauge_->show();
     gauge_->raise();
@@ -87,7 +103,7 @@ void QtInteraction::processEvents() {
 std::optional<std::string> QtInteraction::chooseSaveFile(const FileDialogRequest& request) {
     // Replacing an existing file is asked by the program's own flow, not by the dialog.
     const QString name = QFileDialog::getSaveFileName(
-        owner_, toDisplay(request.title), QFile::decodeName(request.proposedName.c_str()),
+        dialogParent(), toDisplay(request.title), QFile::decodeName(request.proposedName.c_str()),
         filterOf(request), nullptr, QFileDialog::DontConfirmOverwrite);
     if (name.isEmpty())
         return std::nullopt;
@@ -96,7 +112,7 @@ std::optional<std::string> QtInteraction::chooseSaveFile(const FileDialogRequest
 
 std::optional<std::string> QtInteraction::chooseOpenFile(const FileDialogRequest& request) {
     const QString name = QFileDialog::getOpenFileName(
-        owner_, toDisplay(request.title), QFile::decodeName(request.proposedName.c_str()),
+        dialogParent(), toDisplay(request.title), QFile::decodeName(request.proposedName.c_str()),
         filterOf(request));
     if (name.isEmpty())
         return std::nullopt;

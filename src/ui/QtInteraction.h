@@ -40,6 +40,9 @@ public:
     std::optional<std::string> chooseSaveFile(const FileDialogRequest& request) override;
     std::optional<std::string> chooseOpenFile(const FileDialogRequest& request) override;
 
+    // The window that dialogs opened now belong to.
+    QWidget* dialogParent() const;
+
 private:
     QPointer<QWidget> owner_;
     QPointer<TGaugeDlg> gauge_;

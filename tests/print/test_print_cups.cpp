@@ -16,6 +16,7 @@
 #include <QSet>
 #include <QThread>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 namespace zarn {
 namespace {
@@ -25,13 +26,18 @@ QString queueName() {
     return name.isEmpty() ? QStringLiteral("zarn-test") : name;
 }
 
+QString rejectingQueueName() {
+    const QString name = qEnvironmentVariable("ZARN_REJECTING_QUEUE");
+    return name.isEmpty() ? QStringLiteral("zarn-test-rejecting") : name;
+}
+
 // Job ids of the queue: not completed, completed, or all.
-QSet<int> jobIds(const QString& which) {
+QSet<int> jobIds(const QString& which, const QString& queue = queueName()) {
     const test::ToolRun run = test::runTool(
-        QStringLiteral("lpstat"), {QStringLiteral("-W"), which, QStringLiteral("-o"), queueName()});
+        QStringLiteral("lpstat"), {QStringLiteral("-W"), which, QStringLiteral("-o"), queue});
     QSet<int> ids;
     const QRegularExpression id(
-        QStringLiteral("^%1-(\\d+)\\s").arg(QRegularExpression::escape(queueName())));
+        QStringLiteral("^%1-(\\d+)\\s").arg(QRegularExpression::escape(queue)));
     for (const QString& line : run.output.split(QLatin1Char('\n'))) {
         const auto match = id.match(line);
         if (match.hasMatch())
@@ -120,6 +126,88 @@ TEST(CupsPrinting, ThreePagesReachTheQueueWithTheirTexts) {
               text.indexOf(QStringLiteral("Installation report heading 2")));
     EXPECT_LT(text.indexOf(QStringLiteral("Footer page 2 of 3")),
               text.indexOf(QStringLiteral("Installation report heading 3")));
+}
+
+// A queue that rejects jobs (cupsreject) takes none: Print fails with the queue's name and
+// reason, and the queue lists no new job.
+TEST(CupsPrinting, ARejectingQueueIsAnError) {
+    const QString rejecting = rejectingQueueName();
+    ASSERT_FALSE(QPrinterInfo::printerInfo(rejecting).isNull())
+        << "no CUPS queue " << rejecting.toStdString()
+        << "; run scripts/cups-test-queue.sh start as root";
+    TPagePrinter printer;
+    printer.printer().setPrinterName(rejecting);
+    printer.printerChanged();
+    ASSERT_TRUE(printer.hasPrinter());
+    printer.setShowProgress(false);
+    test::drawTextPages(printer, 2);
+
+    const auto before = jobIds(QStringLiteral("all"), rejecting);
+    try {
+        printer.print();
+        FAIL() << "printing on a rejecting queue succeeded";
+    } catch (const EPagePrinter& e) {
+        const std::string what = e.what();
+        EXPECT_NE(what.find(rejecting.toStdString()), std::string::npos) << what;
+        EXPECT_NE(what.find("not accept"), std::string::npos) << what;
+    }
+    EXPECT_EQ(jobIds(QStringLiteral("all"), rejecting), before);
+}
+
+// Wraps the real job and closes the queue while the job is open, so the print system refuses
+// the job itself as it arrives (not the queue beforehand).
+class ClosingQueueJob : public PrintTarget {
+public:
+    ClosingQueueJob(QPrinter& printer, QString queue) : real_(printer), queue_(std::move(queue)) {}
+    int copies() const override { return real_.copies(); }
+    void setCopies(int copies) override { real_.setCopies(copies); }
+    void beginJob(const QString& title) override {
+        real_.beginJob(title);
+        closed = test::runTool(QStringLiteral("cupsreject"), {queue_}).ok;
+    }
+    bool jobOpen() const override { return real_.jobOpen(); }
+    void drawPage(const PageRecording& page) override { real_.drawPage(page); }
+    void newPage() override { real_.newPage(); }
+    void endJob() override { real_.endJob(); }
+    void abortJob() override { real_.abortJob(); }
+    bool closed = false;
+
+private:
+    QPrinterTarget real_;
+    QString queue_;
+};
+
+TEST(CupsPrinting, AJobTheQueueRefusesIsAnError) {
+    if (geteuid() != 0)
+        GTEST_SKIP() << "adding a queue needs root";
+    const QString queue = QStringLiteral("zarn-test-closing");
+    const test::ToolRun added =
+        test::runTool(QStringLiteral("lpadmin"),
+                      {QStringLiteral("-p"), queue, QStringLiteral("-E"), QStringLiteral("-v"),
+                       QStringLiteral("cups-pdf:/") + queueName(), QStringLiteral("-P"),
+                       QStringLiteral("/usr/share/ppd/cups-pdf/CUPS-PDF_opt.ppd")});
+    ASSERT_TRUE(added.ok) << added.error.toStdString();
+    struct Remove {
+        QString queue;
+        ~Remove() { test::runTool(QStringLiteral("lpadmin"), {QStringLiteral("-x"), queue}); }
+    } remove{queue};
+    ASSERT_TRUE(test::runTool(QStringLiteral("cupsaccept"), {queue}).ok);
+
+    TPagePrinter printer;
+    printer.printer().setPrinterName(queue);
+    printer.printerChanged();
+    ASSERT_TRUE(printer.hasPrinter());
+    printer.setShowProgress(false);
+    test::drawTextPages(printer, 1);
+    ClosingQueueJob job(printer.printer(), queue);
+    try {
+        printer.print(job);
+        FAIL() << "a refused job passed for printed";
+    } catch (const EPagePrinter& e) {
+        ASSERT_TRUE(job.closed);
+        EXPECT_NE(std::string(e.what()).find("refused the print job"), std::string::npos)
+            << e.what();
+    }
 }
 
 } // namespace

@@ -16,6 +16,7 @@ namespace zarn::test {
 struct DrawnText {
     QString text;
     QPointF at; // baseline
+    QFont font;
 };
 
 struct DrawnPage {
@@ -23,6 +24,8 @@ struct DrawnPage {
     std::vector<std::pair<QRectF, QColor>> fills;
     int lines = 0;
     int images = 0;
+    std::vector<QLineF> segments; // every straight line, as drawn
+    std::vector<QRectF> imageRects;
 
     bool has(const QString& text) const { return find(text) != nullptr; }
     const DrawnText* find(const QString& text) const {
@@ -74,25 +77,42 @@ public:
             drawRects(&r, 1);
         }
     }
-    void drawLines(const QLineF*, int count) override { page_.lines += count; }
-    void drawLines(const QLine*, int count) override { page_.lines += count; }
-    // Replayed lines arrive as polylines, replayed fills as paths.
-    void drawPolygon(const QPointF*, int, PolygonDrawMode mode) override {
-        page_.lines += mode == PolylineMode;
+    void drawLines(const QLineF* lines, int count) override {
+        page_.lines += count;
+        for (int i = 0; i < count; ++i)
+            page_.segments.push_back(transform_.map(lines[i]));
     }
-    void drawPolygon(const QPoint*, int, PolygonDrawMode mode) override {
+    void drawLines(const QLine* lines, int count) override {
+        page_.lines += count;
+        for (int i = 0; i < count; ++i)
+            page_.segments.push_back(transform_.map(QLineF(lines[i])));
+    }
+    // Replayed lines arrive as polylines, replayed fills as paths.
+    void drawPolygon(const QPointF* points, int count, PolygonDrawMode mode) override {
         page_.lines += mode == PolylineMode;
+        if (mode == PolylineMode && count == 2)
+            page_.segments.push_back(transform_.map(QLineF(points[0], points[1])));
+    }
+    void drawPolygon(const QPoint* points, int count, PolygonDrawMode mode) override {
+        page_.lines += mode == PolylineMode;
+        if (mode == PolylineMode && count == 2)
+            page_.segments.push_back(transform_.map(QLineF(points[0], points[1])));
     }
     void drawPath(const QPainterPath& path) override {
         if (brush_.style() != Qt::NoBrush)
             page_.fills.emplace_back(transform_.map(path).boundingRect(), brush_.color());
     }
     void drawTextItem(const QPointF& p, const QTextItem& item) override {
-        page_.texts.push_back({item.text(), transform_.map(p)});
+        page_.texts.push_back({item.text(), transform_.map(p), item.font()});
     }
-    void drawPixmap(const QRectF&, const QPixmap&, const QRectF&) override { ++page_.images; }
-    void drawImage(const QRectF&, const QImage&, const QRectF&, Qt::ImageConversionFlags) override {
+    void drawPixmap(const QRectF& r, const QPixmap&, const QRectF&) override {
         ++page_.images;
+        page_.imageRects.push_back(transform_.mapRect(r));
+    }
+    void drawImage(const QRectF& r, const QImage&, const QRectF&,
+                   Qt::ImageConversionFlags) override {
+        ++page_.images;
+        page_.imageRects.push_back(transform_.mapRect(r));
     }
 
 private:

@@ -3,15 +3,19 @@
 // and the main window's Print button that opens it.
 #include "ReportRecorder.h"
 #include "UiTestSupport.h"
+#include "core/app/Configuration.h"
 #include "core/grid/StringGridData.h"
 #include "core/lang/LStr.h"
 #include "print/PagePrinter.h"
 #include "support/ScriptedInteraction.h"
 #include "support/TestDocument.h"
 #include "ui/Form1.h"
+#include "ui/GaugeDlg.h"
 #include "ui/Margins.h"
 #include "ui/PagePrinterView.h"
 #include "ui/Preview.h"
+#include "ui/PrinterSetup.h"
+#include "ui/QtInteraction.h"
 #include "ui/SelectPages.h"
 #include "ui/StringGridAll.h"
 
@@ -20,6 +24,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRadioButton>
+#include <QStyle>
 #include <QTemporaryDir>
 #include <QToolButton>
 #include <QtTest>
@@ -83,6 +89,25 @@ struct Preview {
     }
 };
 
+// A preview with the margins dialog, whose report takes the dialog's stored margins.
+struct WithMargins {
+    QTemporaryDir dir;
+    const PrivateProfile settings{dir.filePath(QStringLiteral("ZARN.INI")).toStdString()};
+    Preview p; // before the dialog, which becomes the preview's and goes first
+    TMargins margins{settings};
+
+    WithMargins() {
+        margins.load();
+        p.window.setDialogs(&margins, &p.selectPages);
+        p.window.setContentSource([this] {
+            ReportContent content;
+            content.grid = &p.grid;
+            content.margins = margins.texts();
+            return content;
+        });
+    }
+};
+
 } // namespace
 
 class PreviewTest : public QObject {
@@ -124,24 +149,49 @@ private slots:
         QCOMPARE(p.window.PrnView->zoomPercent(), 150);
     }
 
-    void typedZoomGarbage_data() {
+    // The user types into the zoom box itself (not its inner edit field) and presses Enter:
+    // a number of percent in range is taken, anything else is refused with a message and the
+    // box shows the zoom in effect again.
+    void typedZoom_data() {
         QTest::addColumn<QString>("typed");
         QTest::addColumn<int>("zoom");
-        QTest::newRow("no digits keep the zoom") << "abc" << 100;
-        QTest::newRow("zero keeps the zoom") << "0%" << 100;
-        QTest::newRow("huge is the largest") << "99999999999" << 100; // no number that fits
-        QTest::newRow("beyond 400") << "5000" << 400;
-        QTest::newRow("digits among letters") << "x6y0" << 60;
+        QTest::addColumn<bool>("refused");
+        QTest::newRow("60") << "60" << 60 << false;
+        QTest::newRow("60 with %") << "60%" << 60 << false;
+        QTest::newRow("a preset") << "150" << 150 << false;
+        QTest::newRow("the largest") << "400" << 400 << false;
+        QTest::newRow("the smallest") << "10" << 10 << false;
+        QTest::newRow("letters") << "abc" << 100 << true;
+        QTest::newRow("too large") << "9999" << 100 << true;
+        QTest::newRow("too small") << "5" << 100 << true;
+        QTest::newRow("zero") << "0%" << 100 << true;
+        QTest::newRow("digits among letters") << "x6y0" << 100 << true;
+        QTest::newRow("huge") << "99999999999" << 100 << true;
     }
-    void typedZoomGarbage() {
+    void typedZoom() {
         QFETCH(QString, typed);
         QFETCH(int, zoom);
+        QFETCH(bool, refused);
         Preview p;
         QVERIFY(p.window.ComposeReport());
-        p.window.Zoom->setEditText(typed);
-        p.window.ZoomEntered();
+        QCOMPARE(p.window.PrnView->zoomPercent(), 100);
+        p.window.Zoom->setFocus();
+        // Select what is there, as a user does, and type over it.
+        QTest::keyClick(p.window.Zoom, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(p.window.Zoom, Qt::Key_Backspace);
+        QTest::keyClicks(p.window.Zoom, typed);
+        QTest::keyClick(p.window.Zoom, Qt::Key_Return);
         QCOMPARE(p.window.PrnView->zoomPercent(), zoom);
+        QCOMPARE(p.ui.messages.size(), size_t(refused ? 1 : 0));
+        if (refused)
+            QVERIFY(p.ui.messages[0].text.find("10 to 400") != std::string::npos);
+        QCOMPARE(p.window.Zoom->currentText(), QStringLiteral("%1%").arg(zoom));
+        QCOMPARE(p.window.Zoom->count(), 14); // Enter adds no item
         QCOMPARE(p.window.IcoZoomIn->isEnabled(), zoom < 400);
+        // Enter on the inner edit field does the same.
+        p.window.Zoom->lineEdit()->setText(QStringLiteral("80"));
+        QTest::keyClick(p.window.Zoom->lineEdit(), Qt::Key_Return);
+        QCOMPARE(p.window.PrnView->zoomPercent(), 80);
     }
 
     void navigationAndPageLabel() {
@@ -199,18 +249,10 @@ private slots:
     }
 
     void marginsAreKeptAsTypedAndRecompose() {
-        QTemporaryDir dir;
-        const PrivateProfile settings(dir.filePath(QStringLiteral("ZARN.INI")).toStdString());
-        TMargins margins(settings);
-        margins.load();
-        Preview p;
-        p.window.setDialogs(&margins, &p.selectPages);
-        p.window.setContentSource([&] {
-            ReportContent content;
-            content.grid = &p.grid;
-            content.margins = margins.texts();
-            return content;
-        });
+        WithMargins w;
+        Preview& p = w.p;
+        TMargins& margins = w.margins;
+        const PrivateProfile& settings = w.settings;
         QVERIFY(p.window.ComposeReport());
         QCOMPARE(p.window.Prn().marginLeft(), 25.4);
         test::onNextModal([&](QWidget*) {
@@ -263,8 +305,190 @@ private slots:
         QVERIFY(!QFile::exists(file));
     }
 
+    // Save as PDF adds ".pdf" to a bare name, and asks before anything is replaced: No asks
+    // for another name, Cancel keeps the file byte for byte, Yes replaces it.
+    void saveAsPdfAsksBeforeReplacing() {
+        QTemporaryDir dir;
+        Preview p;
+        QVERIFY(p.window.ComposeReport());
+        const QString bare = dir.filePath(QStringLiteral("report200"));
+        p.ui.saveFileAnswers.push_back(bare.toStdString());
+        QTest::mouseClick(p.window.IcoSavePdf, Qt::LeftButton);
+        QVERIFY(!QFile::exists(bare));
+        QVERIFY(QFile::exists(bare + QStringLiteral(".pdf")));
+        QVERIFY(p.ui.messages.empty());
+
+        const QString victim = dir.filePath(QStringLiteral("victim.zrn"));
+        const QByteArray structure = "*** INSTAL STRUCTURE v11\r\n16\r\n";
+        {
+            QFile f(victim);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(structure);
+        }
+        const auto content = [&victim] {
+            QFile f(victim);
+            return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+        };
+        // Cancel: nothing written.
+        p.ui.saveFileAnswers.push_back(victim.toStdString());
+        p.ui.answers.push_back(modal::Cancel);
+        QTest::mouseClick(p.window.IcoSavePdf, Qt::LeftButton);
+        QCOMPARE(p.ui.messages.size(), size_t(1));
+        QVERIFY(p.ui.messages[0].text.find(victim.toStdString()) != std::string::npos);
+        QCOMPARE(content(), structure);
+        // No: the dialog again, proposing that name; then the user cancels.
+        p.ui.saveFileAnswers.push_back(victim.toStdString());
+        p.ui.saveFileAnswers.push_back(std::nullopt);
+        p.ui.answers.push_back(modal::No);
+        QTest::mouseClick(p.window.IcoSavePdf, Qt::LeftButton);
+        QCOMPARE(p.ui.saveFileRequests.back().proposedName, victim.toStdString());
+        QCOMPARE(content(), structure);
+        // Yes: replaced by the PDF.
+        p.ui.saveFileAnswers.push_back(victim.toStdString());
+        p.ui.answers.push_back(modal::Yes);
+        QTest::mouseClick(p.window.IcoSavePdf, Qt::LeftButton);
+        QVERIFY(content().startsWith("%PDF-"));
+    }
+
+    // Save as PDF's button, dialog title and filter come from the language.
+    void ownTextsFromTheLanguage() {
+        Preview p;
+        p.texts.set("SaveAsPdf_30", "Als PDF speichern...");
+        p.texts.set("HintSaveAsPdf_30", "Die Seiten als PDF-Datei speichern");
+        p.texts.set("SaveAsPdfTitle_30", "Als PDF speichern");
+        p.texts.set("PdfFiles_13", "PDF-Dateien");
+        QVERIFY(p.window.ComposeReport());
+        QCOMPARE(p.window.IcoSavePdf->text(), QStringLiteral("Als PDF speichern..."));
+        QCOMPARE(p.window.IcoSavePdf->toolTip(),
+                 QStringLiteral("Die Seiten als PDF-Datei speichern"));
+        p.ui.saveFileAnswers.push_back(std::nullopt);
+        QTest::mouseClick(p.window.IcoSavePdf, Qt::LeftButton);
+        QCOMPARE(p.ui.saveFileRequests.size(), size_t(1));
+        QCOMPARE(p.ui.saveFileRequests[0].title, std::string("Als PDF speichern"));
+        QCOMPARE(p.ui.saveFileRequests[0].filterName, std::string("PDF-Dateien"));
+        QCOMPARE(p.ui.saveFileRequests[0].extension, std::string("pdf"));
+
+        // The printer set-up dialog too; without a text of its own a key keeps its English.
+        p.texts.set("PrinterSetup_30", "Druckereinrichtung");
+        p.texts.set("Landscape_15", "&Querformat");
+        p.texts.setButtonCaption(static_cast<size_t>(DialogButton::Cancel), "&Abbrechen");
+        TPrinterSetup* setup = p.window.printerSetup();
+        QCOMPARE(setup->windowTitle(), QStringLiteral("Druckereinrichtung"));
+        QCOMPARE(setup->LandscapeBtn->text(), QStringLiteral("&Querformat"));
+        QCOMPARE(setup->PortraitBtn->text(), QStringLiteral("P&ortrait"));
+        QCOMPARE(setup->CancelBtn->text(), QStringLiteral("&Abbrechen"));
+        QCOMPARE(setup->OkBtn->text(), QStringLiteral("OK"));
+    }
+
+    // The Print button shows a printer, never the save button's floppy disk.
+    void printButtonShowsAPrinter() {
+        Preview p;
+        const QImage print = p.window.IcoPrint->icon().pixmap(16, 16).toImage();
+        const QImage floppy =
+            p.window.style()->standardIcon(QStyle::SP_DialogSaveButton).pixmap(16, 16).toImage();
+        QVERIFY(!print.isNull());
+        QVERIFY(print != floppy);
+    }
+
+    // Printer set-up sets paper and orientation and prints nothing; the report is composed
+    // again for them. Cancel changes nothing.
+    void printerSetupTurnsThePage() {
+        Preview p;
+        QVERIFY(p.window.ComposeReport());
+        QCOMPARE(p.window.Prn().orientation(), TPrinterOrientation::poPortrait);
+        TPrinterSetup* setup = p.window.printerSetup();
+        QCOMPARE(setup->parentWidget(), &p.window);
+        QCOMPARE(setup->OkBtn->text(), QStringLiteral("OK"));
+        test::onNextModal([&](QWidget*) {
+            QVERIFY(setup->PortraitBtn->isChecked());
+            QTest::mouseClick(setup->LandscapeBtn, Qt::LeftButton);
+            QTest::mouseClick(setup->CancelBtn, Qt::LeftButton);
+        });
+        QTest::mouseClick(p.window.IcoPrintSet, Qt::LeftButton);
+        QCOMPARE(p.window.Prn().orientation(), TPrinterOrientation::poPortrait);
+        test::onNextModal([&](QWidget*) {
+            QTest::mouseClick(setup->LandscapeBtn, Qt::LeftButton);
+            QTest::mouseClick(setup->OkBtn, Qt::LeftButton);
+        });
+        QTest::mouseClick(p.window.IcoPrintSet, Qt::LeftButton);
+        QCOMPARE(p.window.Prn().orientation(), TPrinterOrientation::poLandscape);
+        QVERIFY(p.log.pages.empty()); // nothing printed
+        const PageRecording* page = p.window.Prn().page(1);
+        QVERIFY(page);
+        QVERIFY(page->sizePixels().width() > page->sizePixels().height());
+    }
+
+    // The dialogs the preview opens belong to it, so they show in front of it.
+    void dialogsBelongToThePreview() {
+        QTemporaryDir dir;
+        const PrivateProfile settings(dir.filePath(QStringLiteral("ZARN.INI")).toStdString());
+        QWidget main;
+        Preview p;
+        auto* margins = new TMargins(settings, &main);
+        auto* pages = new TSelectPages(&main);
+        p.window.setDialogs(margins, pages);
+        QCOMPARE(margins->parentWidget(), &p.window);
+        QCOMPARE(pages->parentWidget(), &p.window);
+        QVERIFY(margins->isWindow());
+        QVERIFY(pages->isWindow());
+        QVERIFY(main.children().isEmpty());
+
+        // The file dialogs and the progress window open over the window the user works in.
+        main.show();
+        p.window.show();
+        p.window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&p.window));
+        QtInteraction qt(&main);
+        QCOMPARE(qt.dialogParent(), &p.window);
+        bool cancel = false;
+        TGaugeDlg gauge(cancel, &main);
+        qt.setGauge(&gauge);
+        qt.progressShow("");
+        QCOMPARE(gauge.parentWidget(), &p.window);
+        QVERIFY(gauge.isWindow());
+        qt.progressHide();
+        p.window.hide();
+        main.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&main));
+        QCOMPARE(qt.dialogParent(), &main);
+    }
+
+    // Margins that leave too little paper are refused in the dialog: the message names the
+    // margin, its field gets the focus, nothing is stored and nothing is composed.
+    void marginsDialogRefusesNoRoom() {
+        WithMargins w;
+        Preview& p = w.p;
+        TMargins& margins = w.margins;
+        const PrivateProfile& settings = w.settings;
+        QVERIFY(p.window.ComposeReport());
+        const PageRecording* before = p.window.Prn().page(1);
+        test::onNextModal([&](QWidget*) {
+            margins.MarTop->setText(QStringLiteral("15"));
+            margins.MarBottom->setText(QStringLiteral("15"));
+            QTest::mouseClick(margins.SaveBtn, Qt::LeftButton);
+            // Still open: the user corrects the margin.
+            QVERIFY(margins.isVisible());
+            QCOMPARE(QApplication::focusWidget(), margins.MarTop);
+            QTest::mouseClick(margins.CancelBtn, Qt::LeftButton);
+        });
+        QTest::mouseClick(p.window.IcoMargins, Qt::LeftButton);
+        QVERIFY(!margins.saved());
+        QCOMPARE(p.ui.messages.size(), size_t(1));
+        QVERIFY2(p.ui.messages[0].text.find("top") != std::string::npos,
+                 p.ui.messages[0].text.c_str());
+        QCOMPARE(settings.read("MARGINS", "MarginTop"), std::string());
+        QCOMPARE(p.window.Prn().page(1), before);
+    }
+
     // The main window's Print button composes the selected node's view in portrait.
     void printButtonOpensThePreview() {
+        // A desktop whose font is 9 points still gets the report's 10-point default, as
+        // `zarnctl report` has it.
+        const QFont appFont = QApplication::font();
+        QFont nine = appFont;
+        nine.setPointSize(9);
+        QApplication::setFont(nine);
+        const auto restoreFont = qScopeGuard([&] { QApplication::setFont(appFont); });
         test::ProgramDir dir;
         ScriptedInteraction ui;
         TForm1 form(ProgramPaths::resolve("/nonexistent", dir.path()), &ui);
@@ -286,6 +510,7 @@ private slots:
         const test::DrawnPage page = test::drawnPage(preview->Prn(), 1);
         QVERIFY(page.has(QString::fromStdString(
             test::named<TStringGridAll>(form, "TabelaV")->cells().cell(1, 1))));
+        QCOMPARE(test::named<TStringGridAll>(form, "TabelaV")->font().pointSize(), ViewFont{}.size);
         QVERIFY(ui.messages.empty());
         QVERIFY(preview->Page->text().startsWith(QStringLiteral("1 of 1")));
         preview->close();

@@ -323,6 +323,234 @@ private slots:
         QCOMPARE(drawnPage(prn_, 1).images, 0);
     }
 
+    // A comment line longer than the printable width is wrapped at spaces (inside a word only
+    // when the word alone is too wide): every part stays inside the frame, no character is
+    // lost, the parts keep their order, and the page break rule holds for the parts.
+    void longCommentLinesWrap_data() {
+        QTest::addColumn<QString>("line");
+        QTest::addColumn<int>("count"); // comment lines of that text
+        const QString words = QStringLiteral("Insulation of the sub-distribution board measured "
+                                             "after the repair of the kitchen circuit ");
+        QTest::newRow("words") << words.repeated(4).trimmed() << 1;
+        QTest::newRow("one long word") << QString(300, QLatin1Char('W')) << 1;
+        QTest::newRow("200 long lines") << words.repeated(2).trimmed() << 200;
+    }
+    void longCommentLinesWrap() {
+        QFETCH(QString, line);
+        QFETCH(int, count);
+        View view(3);
+        for (int i = 1; i <= count; ++i)
+            view.content.comments.setLine(i, line.toStdString());
+        ResultsReport report(prn_);
+        report.compose(view.content);
+        const QFont font = report.commentFont();
+        const QFontMetrics fm(font);
+        const int right = prn_.drawOrigin().x() + prn_.unitsToPixelsX(prn_.printableWidth()) -
+                          prn_.unitsToPixelsX(2);
+        const int limit = prn_.drawOrigin().y() + prn_.unitsToPixelsY(prn_.printableHeight()) -
+                          prn_.unitsToPixelsY(10);
+        QString printed;
+        int parts = 0;
+        for (int p = 1; p <= prn_.pageCount(); ++p) {
+            for (const auto& t : drawnPage(prn_, p).texts) {
+                static const QStringList others = {
+                    QStringLiteral("HEAD-A"),    QStringLiteral("HEAD-B"),
+                    QStringLiteral("HEAD-C"),    QStringLiteral("first"),
+                    QStringLiteral("second"),    QStringLiteral("x"),
+                    QStringLiteral("Operator:"), QStringLiteral("Test Site:")};
+                if (t.text.isEmpty() || others.contains(t.text) ||
+                    t.text.startsWith(QLatin1String("row ")) || t.text.startsWith(QLatin1Char(' ')))
+                    continue; // not a comment (the page number is " -n- ")
+                QVERIFY2(t.at.x() + fm.horizontalAdvance(t.text) <= right + 1, qPrintable(t.text));
+                QVERIFY(t.at.y() <= limit);
+                printed += t.text;
+                ++parts;
+            }
+        }
+        QString expected;
+        for (int i = 0; i < count; ++i)
+            expected += line;
+        // The spaces at the breaks are dropped; every other character is there, in order.
+        QCOMPARE(QString(printed).remove(QLatin1Char(' ')), expected.remove(QLatin1Char(' ')));
+        QVERIFY(parts > count);
+    }
+
+    // The comment font is the comments dialog's, or the nearest font of its metrics; never a
+    // monospaced one.
+    void commentFontIsTheDialogsFont() {
+        View view(1, 1);
+        ResultsReport report(prn_);
+        report.compose(view.content);
+        const QFont font = report.commentFont();
+        QCOMPARE(font.families().front(), QStringLiteral("MS Sans Serif"));
+        QCOMPARE(font.pixelSize(), qRound(11 * prn_.pixelsPerInchY() / 96.0));
+        const QFontInfo used(font);
+        QVERIFY2(!used.fixedPitch(), qPrintable(used.family()));
+        QVERIFY(ResultsReport::commentFontFamilies().contains(used.family()) ||
+                used.family().contains(QLatin1String("Sans")));
+        const DrawnPage page = drawnPage(prn_, 1);
+        QVERIFY(!QFontInfo(page.find(QStringLiteral("comment 1"))->font).fixedPitch());
+    }
+
+    // A row taller than a page is split over pages, each with the heading row; no line of any
+    // cell is lost, no page is blank, and nothing goes below the footer reserve.
+    void rowTallerThanAPageIsSplit_data() {
+        QTest::addColumn<int>("rows");
+        QTest::addColumn<int>("lines");
+        QTest::newRow("10 rows of 80 lines") << 10 << 80;
+        QTest::newRow("one row of 300 lines") << 1 << 300;
+        QTest::newRow("rows that just fit") << 6 << 40;
+    }
+    void rowTallerThanAPageIsSplit() {
+        QFETCH(int, rows);
+        QFETCH(int, lines);
+        View view(rows);
+        for (int r = 1; r <= rows; ++r) {
+            std::string cell;
+            for (int l = 1; l <= lines; ++l)
+                cell += (l > 1 ? "\r" : "") + ("r" + std::to_string(r) + "l" + std::to_string(l));
+            view.grid.setCell(1, r, cell);
+        }
+        ResultsReport(prn_).compose(view.content);
+        const int limit = prn_.drawOrigin().y() + prn_.unitsToPixelsY(prn_.printableHeight()) -
+                          prn_.unitsToPixelsY(10);
+        QStringList seen;
+        for (int p = 1; p <= prn_.pageCount(); ++p) {
+            const DrawnPage page = drawnPage(prn_, p);
+            QCOMPARE(page.count(QStringLiteral("HEAD-A")), 1);
+            int onPage = 0;
+            for (const auto& t : page.texts) {
+                if (t.text.startsWith(QLatin1Char('r')) && t.text.contains(QLatin1Char('l')) &&
+                    !t.text.startsWith(QLatin1String("row"))) {
+                    seen << t.text;
+                    ++onPage;
+                    QVERIFY2(t.at.y() <= limit, qPrintable(t.text));
+                }
+            }
+            QVERIFY2(onPage > 0, qPrintable(QStringLiteral("page %1 has no row line").arg(p)));
+        }
+        QStringList expected;
+        for (int r = 1; r <= rows; ++r)
+            for (int l = 1; l <= lines; ++l)
+                expected << QStringLiteral("r%1l%2").arg(r).arg(l);
+        QCOMPARE(seen, expected);
+    }
+
+    // A logo far wider than high is scaled into the width after the heading's indent, its
+    // aspect ratio kept; it never reaches the frame's right band.
+    void wideLogoFitsAfterTheIndent() {
+        QTemporaryDir dir;
+        const QString logo = dir.filePath(QStringLiteral("wide.png"));
+        QImage image(4000, 40, QImage::Format_RGB32);
+        image.fill(Qt::blue);
+        QVERIFY(image.save(logo));
+        View view(1);
+        view.content.heading.setText(PrintoutHeading::Logo, logo.toStdString());
+        view.content.heading.setLogoMode(1);
+        ResultsReport(prn_).compose(view.content);
+        const DrawnPage page = drawnPage(prn_, 1);
+        QCOMPARE(page.imageRects.size(), size_t(1));
+        const QRectF r = page.imageRects.front();
+        const int x0 = prn_.drawOrigin().x();
+        const int right = x0 + prn_.unitsToPixelsX(prn_.printableWidth()) - prn_.unitsToPixelsX(2);
+        QVERIFY2(r.right() <= right + 1,
+                 qPrintable(QStringLiteral("%1 > %2").arg(r.right()).arg(right)));
+        QVERIFY(qAbs(r.left() - (x0 + prn_.unitsToPixelsX(104.0 / 3.0))) <= 1);
+        QVERIFY(qAbs(r.width() / 100.0 - r.height()) <= 1.0); // the ratio kept, to a pixel
+
+        QCOMPARE(ResultsReport::logoSize({80, 40}, 100, 1000), QSize(200, 100));
+        QCOMPARE(ResultsReport::logoSize({4000, 40}, 100, 1000), QSize(1000, 10));
+        QCOMPARE(ResultsReport::logoSize({0, 40}, 100, 1000), QSize());
+    }
+
+    // Without operator lines there is no underline of length zero (a dot on paper).
+    void noOperatorLinesNoDot() {
+        View view(1);
+        ResultsReport(prn_).compose(view.content);
+        for (const QLineF& line : drawnPage(prn_, 1).segments)
+            QVERIFY2(line.length() > 0, "a line of length zero");
+        view.content.heading.setText(PrintoutHeading::Op2, "second");
+        ResultsReport(prn_).compose(view.content);
+        const auto segments = drawnPage(prn_, 1).segments;
+        const int y = prn_.drawOrigin().y() + prn_.unitsToPixelsY(4);
+        QVERIFY(std::any_of(segments.begin(), segments.end(), [&](const QLineF& l) {
+            return l.dy() == 0 && l.length() > 0 && l.y1() > y &&
+                   l.x1() == prn_.drawOrigin().x() + prn_.unitsToPixelsX(104.0 / 3.0);
+        }));
+    }
+
+    // Margins that leave less than the least printable area are refused, naming the margin,
+    // and the previous document stays.
+    void marginsThatLeaveNoRoom_data() {
+        QTest::addColumn<QString>("left");
+        QTest::addColumn<QString>("right");
+        QTest::addColumn<QString>("top");
+        QTest::addColumn<QString>("bottom");
+        QTest::addColumn<QString>("named"); // empty: accepted
+        QTest::newRow("millimetres typed as centimetres") << "2.54"
+                                                          << "2.54"
+                                                          << "15"
+                                                          << "15"
+                                                          << "top margin";
+        QTest::newRow("a bottom too deep") << "2.54"
+                                           << "2.54"
+                                           << "2"
+                                           << "18"
+                                           << "bottom margin";
+        QTest::newRow("left and right") << "12"
+                                        << "2"
+                                        << "2.54"
+                                        << "2.54"
+                                        << "left margin";
+        QTest::newRow("larger than the paper") << "2.54"
+                                               << "30"
+                                               << "2.54"
+                                               << "2.54"
+                                               << "right margin";
+        QTest::newRow("just enough height") << "2.54"
+                                            << "2.54"
+                                            << "9.85"
+                                            << "9.85"
+                                            << "";
+        QTest::newRow("just enough width") << "6.4"
+                                           << "6.4"
+                                           << "2.54"
+                                           << "2.54"
+                                           << "";
+        QTest::newRow("zero is raised to the offsets") << "0"
+                                                       << "0"
+                                                       << "0"
+                                                       << "0"
+                                                       << "";
+    }
+    void marginsThatLeaveNoRoom() {
+        QFETCH(QString, left);
+        QFETCH(QString, right);
+        QFETCH(QString, top);
+        QFETCH(QString, bottom);
+        QFETCH(QString, named);
+        View view(200);
+        ResultsReport report(prn_);
+        report.compose(view.content);
+        const int pages = prn_.pageCount();
+        const PageRecording* before = prn_.page(1);
+        view.content.margins.setText(MarginSide::Left, left.toStdString());
+        view.content.margins.setText(MarginSide::Right, right.toStdString());
+        view.content.margins.setText(MarginSide::Top, top.toStdString());
+        view.content.margins.setText(MarginSide::Bottom, bottom.toStdString());
+        try {
+            report.compose(view.content);
+            QVERIFY2(named.isEmpty(), "accepted");
+            QVERIFY(prn_.pageCount() < 200 / 4);
+        } catch (const EMarginError& e) {
+            QVERIFY2(!named.isEmpty(), e.what());
+            QVERIFY2(QString::fromStdString(e.what()).contains(named), e.what());
+            QCOMPARE(QString::fromLatin1(marginName(e.side()).data()) + " margin", named);
+            QCOMPARE(prn_.pageCount(), pages);
+            QCOMPARE(prn_.page(1), before);
+        }
+    }
+
     // The PDF holds the pages as composed: their texts at their places, and only the range.
     void pdfHoldsThePages() {
         const QString pdftotext = QStandardPaths::findExecutable(QStringLiteral("pdftotext"));

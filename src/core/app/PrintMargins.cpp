@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 namespace zarn {
 
@@ -38,6 +39,45 @@ EMarginError::EMarginError(MarginSide side, const std::string& text)
     : std::runtime_error("The " + std::string(marginName(side)) + " margin \"" + text +
                          "\" is not a number of centimetres."),
       side_(side) {}
+
+EMarginError::EMarginError(MarginSide side, std::string message, bool)
+    : std::runtime_error(std::move(message)), side_(side) {}
+
+EMarginError EMarginError::tooLarge(MarginSide side, const std::string& message) {
+    return EMarginError(side, message, true);
+}
+
+namespace {
+
+std::string centimetres(double mm) {
+    char buffer[32];
+    std::snprintf(buffer, sizeof buffer, "%g", std::round(mm * 10) / 100);
+    return buffer;
+}
+
+void requireRoom(MarginSide first, double a, MarginSide second, double b, double offset,
+                 double paper, double least, const char* dimension) {
+    const double room = paper - std::max(a, offset) - std::max(b, offset);
+    if (room >= least)
+        return;
+    const MarginSide named = b > a ? second : first;
+    throw EMarginError::tooLarge(
+        named, "The " + std::string(marginName(first)) + " and " + std::string(marginName(second)) +
+                   " margins (" + centimetres(a) + " cm and " + centimetres(b) + " cm) leave " +
+                   centimetres(std::max(0.0, room)) + " cm of the paper's " + centimetres(paper) +
+                   " cm " + dimension + " to print on; a report needs at least " +
+                   centimetres(least) + " cm. Make the " + std::string(marginName(named)) +
+                   " margin smaller.");
+}
+
+} // namespace
+
+void requirePrintableArea(const MarginsMm& margins, const PaperMm& paper) {
+    requireRoom(MarginSide::Left, margins.left, MarginSide::Right, margins.right, paper.offsetX,
+                paper.width, MinPrintableWidthMm, "width");
+    requireRoom(MarginSide::Top, margins.top, MarginSide::Bottom, margins.bottom, paper.offsetY,
+                paper.height, MinPrintableHeightMm, "height");
+}
 
 std::optional<double> marginCentimetres(std::string_view text) {
     const auto value = text::tolerantNumber(text);

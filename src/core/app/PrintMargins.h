@@ -46,13 +46,16 @@ struct MarginsMm {
     double bottom = 0;
 };
 
-// A margin text that is no number.
+// A margin text that is no number, or margins that leave too little of the paper.
 class EMarginError : public std::runtime_error {
 public:
     EMarginError(MarginSide side, const std::string& text);
+    // The margin (and its opposite, named in `message`) leaves too little to print on.
+    static EMarginError tooLarge(MarginSide side, const std::string& message);
     MarginSide side() const { return side_; }
 
 private:
+    EMarginError(MarginSide side, std::string message, bool);
     MarginSide side_;
 };
 
@@ -65,6 +68,25 @@ std::optional<double> marginCentimetres(std::string_view text);
 
 // All four in millimetres; throws EMarginError for the first text that is no number.
 MarginsMm marginsInMillimetres(const MarginTexts& texts);
+
+// The least a report page keeps between its margins: the heading (30 mm) and the footer
+// (10 mm) with room for rows, and the heading's operator and test-site blocks side by side.
+// Less gives a page per row, or none at all.
+constexpr double MinPrintableWidthMm = 80;
+constexpr double MinPrintableHeightMm = 100;
+
+// A paper as the printer has it, in millimetres: its size and the unprintable offsets, which
+// a smaller margin is raised to (right as left, bottom as top).
+struct PaperMm {
+    double width = 0;
+    double height = 0;
+    double offsetX = 0;
+    double offsetY = 0;
+};
+
+// Throws EMarginError naming the larger margin of a pair (left and right, top and bottom)
+// that leaves less than the least printable width or height of `paper`.
+void requirePrintableArea(const MarginsMm& margins, const PaperMm& paper);
 
 // The page range of the Select Pages dialog: each text read by its digits, then applied in
 // the order the page printer keeps its range ordered (from first, then to; a to-page below the

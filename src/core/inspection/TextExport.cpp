@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/inspection/TextExport.h"
 
+#include "core/app/FileToWrite.h"
 #include "core/base/TextRoutines.h"
 #include "core/lang/TextEncoding.h"
 
@@ -328,9 +329,7 @@ std::string proposedExportName(std::string_view structureFile) {
 }
 
 std::string withExportExtension(std::string name) {
-    if (name.find('.', ownNameStart(name)) == std::string::npos)
-        name += ".TXT";
-    return name;
+    return withDefaultExtension(std::move(name), "TXT");
 }
 
 ExportResult exportToTextFile(const ExportSource& source, ExportFormat format,
@@ -343,31 +342,11 @@ ExportResult exportToTextFile(const ExportSource& source, ExportFormat format,
     request.proposedName = proposedExportName(structureFile);
 
     ExportResult result;
-    for (;;) {
-        const auto chosen = ui.chooseSaveFile(request);
-        if (!chosen)
-            return result;
-        const std::string name = withExportExtension(*chosen);
-        request.proposedName = name;
-        // A folder, a device, the structure file itself: nothing to export into.
-        const ChosenFile chosenFile = checkChosenFile(name, {structureFile});
-        if (!chosenFile.refusal.empty()) {
-            ui.messageDlg(name + "\r" + texts.text("Error_30") + ": " + chosenFile.refusal,
-                          DialogType::Error, {DialogButton::Ok});
-            continue;
-        }
-        if (chosenFile.exists) {
-            const ModalResult answer = ui.messageDlg(
-                name + "\r" + texts.text("AlreadyExists_40") + "\r" + texts.text("ReplaceIt_40"),
-                DialogType::Warning, {DialogButton::Yes, DialogButton::No, DialogButton::Cancel});
-            if (answer == modal::No)
-                continue;
-            if (answer != modal::Yes)
-                return result;
-        }
-        result.path = name;
-        break;
-    }
+    // The structure file itself is no place for its export.
+    const auto chosen = chooseFileToWrite(ui, texts, request, {structureFile});
+    if (!chosen)
+        return result;
+    result.path = *chosen;
 
     ui.clearCancel();
     ui.progressShow("");

@@ -179,9 +179,9 @@ std::string TLanguage::ReadText(std::string_view key) {
     return value;
 }
 
-std::string TLanguage::ReadOptionalText(std::string_view key, std::string_view otherwise) const {
+std::string TLanguage::ReadOptionalText(std::string_view key, std::string_view fallback) const {
     const auto it = languageTexts_.find(lowerCase(key));
-    return it == languageTexts_.end() || it->second.empty() ? std::string(otherwise) : it->second;
+    return it == languageTexts_.end() || it->second.empty() ? std::string(fallback) : it->second;
 }
 
 AppliedLanguage TLanguage::ApplyLanguage(std::string_view currentFileName) {
@@ -209,7 +209,8 @@ AppliedLanguage TLanguage::ApplyLanguage(std::string_view currentFileName) {
     }
 
     for (const auto& step : languageKeyPlan()) {
-        std::string value = ReadText(step.key);
+        std::string value =
+            step.optional ? ReadOptionalText(step.key, step.fallback) : ReadText(step.key);
         if (terminate_) {
             out.terminate = true;
             return out;

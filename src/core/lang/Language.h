@@ -65,8 +65,8 @@ public:
     // The value of a key of section LANGUAGE of the language file last opened by
     // ApplyLanguage; "" on failure (reported; see terminateRequested()).
     std::string ReadText(std::string_view key);
-    // The same for a key the file may lack: `otherwise` then, and nothing is reported.
-    std::string ReadOptionalText(std::string_view key, std::string_view otherwise) const;
+    // A key this program added: its text, or `fallback` when the file lacks it.
+    std::string ReadOptionalText(std::string_view key, std::string_view fallback) const;
 
     // The value of `name` in the language's section of LNG_MAIN.INI; nothing on failure
     // (reported, and the program must end).

@@ -27,8 +27,16 @@ public:
     }
     void ui(std::string key, TextRole role, std::string window, std::string control, int index = -1,
             int item = -1, bool alsoTable = false) {
-        steps.push_back({std::move(key), alsoTable, true, role, std::move(window),
-                         std::move(control), index, item});
+        steps.push_back({std::move(key),
+                         alsoTable,
+                         true,
+                         role,
+                         std::move(window),
+                         std::move(control),
+                         index,
+                         item,
+                         false,
+                         {}});
     }
     void caption(std::string key, std::string window, std::string control = {}) {
         ui(std::move(key), TextRole::Caption, std::move(window), std::move(control));
@@ -41,6 +49,15 @@ public:
     }
     void list(std::string key, std::string window, std::string control, int index) {
         ui(std::move(key), TextRole::ListItem, std::move(window), std::move(control), index);
+    }
+    // A text table key this program added; `fallback` stands in where a file lacks it.
+    void own(std::string key, std::string fallback) {
+        KeyStep step;
+        step.key = std::move(key);
+        step.toTable = true;
+        step.optional = true;
+        step.fallback = std::move(fallback);
+        steps.push_back(std::move(step));
     }
     // A key that must be present but whose text is not applied.
     void required(std::string key) {
@@ -248,6 +265,22 @@ std::vector<KeyStep> buildPlan() {
     p.list("Low_15", "TForm1", "ReportDetail", 2);
     p.list("PageWidth_12", "TPreview", "Zoom", 12);
     p.list("WholePage_12", "TPreview", "Zoom", 13);
+    // The print preview's own texts: Save as PDF and the typed zoom.
+    p.own("SaveAsPdf_30", "Save as PDF...");
+    p.own("HintSaveAsPdf_30", "Save the pages as a PDF file");
+    p.own("SaveAsPdfTitle_30", "Save as PDF");
+    p.own("PdfFiles_13", "PDF files");
+    p.own("ZoomRange_40", "Type a zoom from %1 to %2 percent.");
+    // The preview's printer set-up dialog.
+    p.own("PrinterSetup_30", "Printer set-up");
+    p.own("Printer_20", "&Printer:");
+    p.own("Paper_20", "P&aper:");
+    p.own("Orientation_20", "Orientation");
+    p.own("Portrait_15", "P&ortrait");
+    p.own("Landscape_15", "&Landscape");
+    // Help > Contents when the guide cannot be shown.
+    p.own("NoHelpFile_40", "No help file is named for this language.");
+    p.own("HelpFileMissing_40", "The help file is missing:");
     return p.steps;
 }
 
@@ -258,6 +291,15 @@ const std::vector<KeyStep>& languageKeyPlan() {
     return plan;
 }
 
+const std::string& ownKeyFallback(std::string_view key) {
+    static const std::string none;
+    for (const auto& step : languageKeyPlan()) {
+        if (step.optional && step.key == key)
+            return step.fallback;
+    }
+    return none;
+}
+
 const std::vector<std::string>& editionKeys() {
     static const std::vector<std::string> keys = {
         "HelpFileMini_12", "ExtensionMini_3",  "MainCaptionMini_20",
@@ -266,19 +308,12 @@ const std::vector<std::string>& editionKeys() {
     return keys;
 }
 
-const std::vector<OptionalText>& optionalEditionTexts() {
-    static const std::vector<OptionalText> texts = {
-        {"NoHelpFile_40", "No help file is named for this language."},
-        {"HelpFileMissing_40", "The help file is missing:"}};
-    return texts;
-}
-
 const std::vector<std::string>& requiredLanguageKeys() {
     static const std::vector<std::string> keys = [] {
         std::vector<std::string> out;
         std::set<std::string> seen;
         for (const auto& step : languageKeyPlan()) {
-            if (seen.insert(step.key).second)
+            if (!step.optional && seen.insert(step.key).second)
                 out.push_back(step.key);
         }
         for (const auto& key : editionKeys()) {

@@ -46,24 +46,23 @@ struct KeyStep {
     std::string control;
     int index = -1;
     int item = -1;
+    // A key this program added to the classic list: a language file without it gets
+    // `fallback` (English) instead of an error, so older language files keep working.
+    bool optional = false;
+    std::string fallback;
 };
 
 // Section LANGUAGE in reading order.
 const std::vector<KeyStep>& languageKeyPlan();
 
+// The English text of a key this program added (KeyStep::fallback); "" for any other key.
+const std::string& ownKeyFallback(std::string_view key);
+
 // Keys read by the edition set-up of the main window rather than by ApplyLanguage.
 const std::vector<std::string>& editionKeys();
 
-// Texts of this edition that a language file may lack (files made for other editions do):
-// the English text stands in.
-struct OptionalText {
-    std::string_view key;
-    std::string_view english;
-};
-const std::vector<OptionalText>& optionalEditionTexts();
-
-// Every key a language file must hold in section LANGUAGE: the key plan's keys once each,
-// then the edition keys.
+// Every key a language file must hold in section LANGUAGE: the key plan's keys once each
+// (but the optional ones), then the edition keys.
 const std::vector<std::string>& requiredLanguageKeys();
 
 // Keys of section PROTOCOL, one per caption of the protocol form templates.

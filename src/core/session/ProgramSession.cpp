@@ -101,8 +101,6 @@ bool ProgramSession::readEditionTexts() {
             return false;
         workspace_.texts().set(key, value);
     }
-    for (const OptionalText& t : optionalEditionTexts())
-        workspace_.texts().set(std::string(t.key), language_.ReadOptionalText(t.key, t.english));
     return true;
 }
 

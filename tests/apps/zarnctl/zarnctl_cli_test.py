@@ -130,27 +130,35 @@ class Convert(unittest.TestCase):
             "ends early": (rich[: rich.index(b"*** PROTOCOL DATA") + 30], b"ends before"),
             "checksum": (with_line(lines.index(b"*** STRUCTURE DATA") + 1, b"1"), b"checksum"),
         }
+        # convert, export and report refuse alike: exit 3, the reason on stderr, nothing
+        # written; --force writes what was read.
+        commands = {"convert": (".zrn", b"*** INSTAL STRUCTURE v11\r\n"),
+                    "export": (".txt", b""), "report": (".pdf", b"%PDF-")}
+        if b"report" not in run("--help").stdout:
+            del commands["report"]  # built without the printing layer
         with tempfile.TemporaryDirectory() as tmp:
             src = os.path.join(tmp, "in.zrn")
-            out = os.path.join(tmp, "out.zrn")
-            for name, (data, reason) in cases.items():
-                with self.subTest(name):
-                    with open(src, "wb") as f:
-                        f.write(data)
-                    with open(out, "wb") as f:
-                        f.write(b"previous")
-                    r = run("convert", src, "-o", out)
-                    self.assertEqual(r.returncode, 3, r.stderr)
-                    self.assertIn(reason, r.stderr)
-                    self.assertIn(b"--force", r.stderr)
-                    with open(out, "rb") as f:
-                        self.assertEqual(f.read(), b"previous")
-                    forced = run("convert", src, "-o", out, "--force")
-                    self.assertEqual(forced.returncode, 0, forced.stderr)
-                    self.assertIn(reason, forced.stderr)
-                    with open(out, "rb") as f:
-                        self.assertTrue(f.read().startswith(b"*** INSTAL STRUCTURE v11\r\n"))
-        self.assertIn(b"--force", run("help", "convert").stdout + run("convert", "--help").stdout)
+            for command, (suffix, start) in commands.items():
+                out = os.path.join(tmp, "out" + suffix)
+                for name, (data, reason) in cases.items():
+                    with self.subTest(command=command, case=name):
+                        with open(src, "wb") as f:
+                            f.write(data)
+                        with open(out, "wb") as f:
+                            f.write(b"previous")
+                        r = run(command, src, "-o", out)
+                        self.assertEqual(r.returncode, 3, r.stderr)
+                        self.assertIn(reason, r.stderr)
+                        self.assertIn(b"--force", r.stderr)
+                        with open(out, "rb") as f:
+                            self.assertEqual(f.read(), b"previous")
+                        forced = run(command, src, "-o", out, "--force")
+                        self.assertEqual(forced.returncode, 0, forced.stderr)
+                        self.assertIn(reason, forced.stderr)
+                        with open(out, "rb") as f:
+                            written = f.read()
+                        self.assertTrue(written.startswith(start) and written != b"previous")
+                self.assertIn(b"--force", run("help", command).stdout + run(command, "--help").stdout)
 
     def test_output_through_a_link_keeps_the_link(self):
         with tempfile.TemporaryDirectory() as tmp:

@@ -19,9 +19,19 @@ RICH = os.path.join(sys.argv.pop(1), "rich.zrn")
 ROWS = 120
 
 
-def run(*args, program_dir=None):
+def run(*args, program_dir=None, env=None):
     pre = ["--program-dir", program_dir] if program_dir else []
-    return subprocess.run([ZARNCTL, *pre, *args], capture_output=True, text=True, timeout=120)
+    return subprocess.run([ZARNCTL, *pre, *args], capture_output=True, text=True, timeout=120,
+                          env=env)
+
+
+# A machine without printers: the print system cannot be reached.
+NO_PRINTERS = dict(os.environ, CUPS_SERVER="/nonexistent/zarn-no-cups.sock")
+
+
+def page_size(pdf):
+    return tuple(map(float, re.search(r"Page size:\s+([\d.]+) x ([\d.]+)",
+                                      tool("pdfinfo", pdf)).groups()))
 
 
 def tool(*args):
@@ -95,8 +105,18 @@ class Pdf(unittest.TestCase):
     def test_landscape(self):
         pdf = self.out("landscape.pdf")
         self.assertEqual(run("report", SITE, "--node", "1.1", "--landscape", "-o", pdf).returncode, 0)
-        w, h = map(float, re.search(r"Page size:\s+([\d.]+) x ([\d.]+)", tool("pdfinfo", pdf)).groups())
+        w, h = page_size(pdf)
         self.assertGreater(w, h)
+
+    def test_a4_in_both_orientations_without_a_printer(self):
+        for args, size in (([], (595.0, 842.0)), (["--landscape"], (842.0, 595.0))):
+            with self.subTest(args=args):
+                pdf = self.out("noprinter.pdf")
+                r = run("report", SITE, "--node", "1.1", *args, "-o", pdf, env=NO_PRINTERS)
+                self.assertEqual(r.returncode, 0, r.stderr)
+                w, h = page_size(pdf)
+                self.assertAlmostEqual(w, size[0], delta=1.5)
+                self.assertAlmostEqual(h, size[1], delta=1.5)
 
     def test_default_node_is_the_first_root(self):
         pdf = self.out("rich.pdf")
@@ -107,19 +127,27 @@ class Pdf(unittest.TestCase):
         self.assertIn("Earth resistance", t)
 
     def test_bad_margin_setting_writes_nothing(self):
+        cases = {
+            "no number": ("MarginLeft=wide", "left margin"),
+            # Millimetres typed where centimetres belong leave no room to print.
+            "no room": ("MarginTop=15\nMarginBottom=15", "top and bottom margins"),
+        }
         pdf = self.out("margin.pdf")
-        with open(pdf, "wb") as f:
-            f.write(b"old")
-        with open(os.path.join(PROGRAM, "ZARN.INI"), "w") as f:
-            f.write("[MARGINS]\nMarginLeft=wide\n")
-        try:
-            r = run("report", SITE, "--node", "1.1", "-o", pdf, program_dir=PROGRAM)
-        finally:
-            os.remove(os.path.join(PROGRAM, "ZARN.INI"))
-        self.assertEqual(r.returncode, 1)
-        self.assertIn("left margin", r.stderr)
-        with open(pdf, "rb") as f:
-            self.assertEqual(f.read(), b"old")
+        for name, (setting, named) in cases.items():
+            with self.subTest(name):
+                with open(pdf, "wb") as f:
+                    f.write(b"old")
+                with open(os.path.join(PROGRAM, "ZARN.INI"), "w") as f:
+                    f.write(f"[MARGINS]\n{setting}\n")
+                try:
+                    r = run("report", SITE, "--node", "1.1", "-o", pdf, program_dir=PROGRAM)
+                finally:
+                    os.remove(os.path.join(PROGRAM, "ZARN.INI"))
+                self.assertEqual(r.returncode, 1)
+                self.assertIn(named, r.stderr)
+                self.assertIn("MARGINS", r.stderr)
+                with open(pdf, "rb") as f:
+                    self.assertEqual(f.read(), b"old")
 
     def test_margins_from_the_settings(self):
         default = self.out("default.pdf")
@@ -171,13 +199,32 @@ class Options(unittest.TestCase):
         self.assertEqual(run("report", os.path.join(WORK, "none.zrn"), "-o", "x.pdf").returncode, 1)
 
 
+def jobs(queue):
+    return subprocess.run(["lpstat", "-W", "all", "-o", queue], capture_output=True,
+                          text=True).stdout
+
+
 class Printer(unittest.TestCase):
     QUEUE = "zarn-test"
+    REJECTING = "zarn-test-rejecting"
+
+    def need(self, queue):
+        if not shutil.which("lpstat") or subprocess.run(["lpstat", "-p", queue],
+                                                        capture_output=True).returncode != 0:
+            self.skipTest(f"no CUPS queue {queue} (scripts/cups-test-queue.sh start)")
+
+    def test_a_rejecting_queue_is_an_error(self):
+        self.need(self.REJECTING)
+        before = jobs(self.REJECTING)
+        r = run("report", SITE, "--node", "1.1", "--printer", self.REJECTING)
+        self.assertEqual(r.returncode, 1, r.stdout + r.stderr)
+        self.assertNotIn("sent", r.stdout)
+        self.assertIn(self.REJECTING, r.stderr)
+        self.assertIn("not accept", r.stderr)
+        self.assertEqual(jobs(self.REJECTING), before)
 
     def test_prints_on_a_queue(self):
-        if not shutil.which("lpstat") or subprocess.run(["lpstat", "-p", self.QUEUE],
-                                                        capture_output=True).returncode != 0:
-            self.skipTest(f"no CUPS queue {self.QUEUE} (scripts/cups-test-queue.sh start)")
+        self.need(self.QUEUE)
         r = run("report", SITE, "--node", "1.1", "--printer", self.QUEUE, "--pages", "1-2",
                 "--copies", "2", "--no-collate")
         self.assertEqual(r.returncode, 0, r.stderr)

@@ -291,6 +291,33 @@ TEST_F(ApplyLanguageTest, OnlyTheTextTableCutsToCapacity) {
     EXPECT_EQ(rig.texts.text("Glava3_0"), unit25); // a heading, not a unit
 }
 
+// Keys this program added are optional: a language file written for the classic key list
+// loads without them and shows the English texts; a file that has them shows its own.
+TEST_F(ApplyLanguageTest, AddedKeysAreOptionalWithEnglishFallbacks) {
+    LanguageRig rig(dir);
+    ASSERT_FALSE(start(rig).terminate);
+    EXPECT_TRUE(rig.messages().empty());
+    EXPECT_EQ(rig.texts.text("SaveAsPdf_30"), "Save as PDF...");
+    EXPECT_EQ(rig.texts.text("PdfFiles_13"), "PDF files");
+    for (const auto& step : languageKeyPlan()) {
+        if (step.optional) {
+            EXPECT_FALSE(step.fallback.empty()) << step.key;
+            EXPECT_EQ(
+                std::count(requiredLanguageKeys().begin(), requiredLanguageKeys().end(), step.key),
+                0)
+                << step.key;
+        }
+    }
+
+    std::string file = languageFile("en:");
+    file.insert(file.find("[PROTOCOL]"), "SaveAsPdf_30=Als PDF speichern...\r\nPdfFiles_13=\r\n");
+    dir.write("EN.LNG", file);
+    LanguageRig own(dir);
+    ASSERT_FALSE(start(own).terminate);
+    EXPECT_EQ(own.texts.text("SaveAsPdf_30"), "Als PDF speichern...");
+    EXPECT_EQ(own.texts.text("PdfFiles_13"), "PDF files"); // empty counts as missing
+}
+
 TEST_F(ApplyLanguageTest, EmptyHeadingEntriesAreClearedOnEveryLoad) {
     LanguageRig rig(dir);
     for (const char* key : {"GlavaE0_0", "GlavaFE0_0", "GlavaS1E0_0", "GlavaS1E4_0", "GlavaS2E0_0"})

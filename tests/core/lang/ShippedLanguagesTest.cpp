@@ -61,9 +61,13 @@ TEST_P(ShippedLanguage, HoldsEveryRequiredText) {
     const auto doc = loadData(file);
     for (const auto& key : requiredLanguageKeys())
         EXPECT_FALSE(doc.read("LANGUAGE", key).empty()) << file << ": LANGUAGE " << key;
-    // The shipped files translate the texts other files may lack, too.
-    for (const auto& t : optionalEditionTexts())
-        EXPECT_FALSE(doc.read("LANGUAGE", t.key).empty()) << file << ": LANGUAGE " << t.key;
+    // The shipped files carry the optional keys too: no text of ours falls back to English.
+    for (const auto& step : languageKeyPlan()) {
+        if (step.optional) {
+            EXPECT_FALSE(doc.read("LANGUAGE", step.key).empty())
+                << file << ": LANGUAGE " << step.key;
+        }
+    }
     for (const auto& key : protocolTextKeys())
         EXPECT_FALSE(doc.read("PROTOCOL", key).empty()) << file << ": PROTOCOL " << key;
     EXPECT_FALSE(doc.entries("NAMEF").empty()) << file;
