@@ -51,9 +51,9 @@ private:
             lineFeed |= c == '\n';
         }
         if (lineFeed)
-            out_.erase(std::remove(out_.begin() + static_cast<std::ptrdiff_t>(start), out_.end(),
-                                   '\n'),
-                       out_.end());
+            out_.erase(
+                std::remove(out_.begin() + static_cast<std::ptrdiff_t>(start), out_.end(), '\n'),
+                out_.end());
         out_.append("\r\n", 2);
     }
     void number(int64_t v) { line(text::toText(v)); }
