@@ -10,6 +10,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <fcntl.h>
 #include <stdexcept>
 #include <string>
@@ -108,6 +109,9 @@ const Pairs& pairs() {
         constexpr int Rounds = 5;
         const zarn::test::TempDir dir("zarn-bench-receive");
         const std::string bin = ZARN_BIN_DIR;
+        // ZARNCTL in the environment names another build's zarnctl, to compare with.
+        const char* other = std::getenv("ZARNCTL");
+        const std::string zarnctlPath = other && *other ? other : bin + "/zarnctl";
         std::vector<double> bare, zarnctl, bareCpu, zarnctlCpu;
         Pairs p;
         for (int i = 0; i < Rounds; ++i) {
@@ -118,7 +122,7 @@ const Pairs& pairs() {
             }
             {
                 const Simulator sim(Records);
-                z = timed({bin + "/zarnctl", "receive", "--port", sim.device(), "-o",
+                z = timed({zarnctlPath, "receive", "--port", sim.device(), "-o",
                            dir.file("received.zrn")});
             }
             if (b.seconds < 0 || z.seconds < 0)
