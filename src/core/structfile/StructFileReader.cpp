@@ -23,15 +23,14 @@ namespace {
 constexpr char StoredCR = '\x02';
 
 // A stored value as text: 0x02 becomes CR.
-void fromStoredInto(std::string_view s, std::string& out) {
-    out.assign(s);
-    for (char& c : out)
+void storedToText(std::string& s) {
+    for (char& c : s)
         c = c == StoredCR ? text::CR : c;
 }
 
 std::string fromStored(std::string_view s) {
-    std::string out;
-    fromStoredInto(s, out);
+    std::string out(s);
+    storedToText(out);
     return out;
 }
 
@@ -396,7 +395,7 @@ bool Reader::readTable() {
                 store(r, std::move(cells));
                 return false;
             }
-            fromStoredInto(line, cells.emplace_back());
+            storedToText(cells.emplace_back(line));
         }
         store(r, std::move(cells));
         progress(static_cast<int>(100LL * r / denominator));
