@@ -60,7 +60,7 @@ void OpenReader(benchmark::State& state) {
         benchmark::DoNotOptimize(d.table.rowCount());
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * f.bytes.size()));
-    state.SetLabel("goal: ratio<=4");
+    state.SetLabel("goal: ratio<=2");
 }
 
 // Both save variants make the file durable (fsync), as a save must.
@@ -88,7 +88,7 @@ void SaveWriter(benchmark::State& state) {
             state.SkipWithError("save failed");
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * f.bytes.size()));
-    state.SetLabel("goal: ratio<=4");
+    state.SetLabel("goal: ratio<=1.5");
 }
 
 } // namespace

@@ -41,6 +41,12 @@ const std::string& ResultsTable::cell(int col, int row) const {
     return slot(row).cells[static_cast<size_t>(col)];
 }
 
+std::span<const std::string> ResultsTable::row(int row) const {
+    if (row < 0 || row >= rowCount())
+        return {};
+    return slot(row).cells;
+}
+
 bool ResultsTable::descentAt(int row) const {
     return row >= 1 && row + 1 < rowCount() && slot(row + 1).ids < slot(row).ids;
 }
@@ -93,22 +99,23 @@ void ResultsTable::setRowCount(int rows) {
         freeSlots_.push_back(s);
     }
     while (rowCount() < rows)
-        order_.push_back(takeEmptySlot());
+        order_.push_back(takeSlot({}));
     recountDescents();
     changed();
 }
 
-uint32_t ResultsTable::takeEmptySlot() {
+uint32_t ResultsTable::takeSlot(std::vector<std::string> cells) {
+    cells.resize(static_cast<size_t>(cols_));
+    const RowIds ids = cols_ > col::Ids ? parseRowIds(cells[col::Ids]) : RowIds{};
     uint32_t s;
     if (!freeSlots_.empty()) {
         s = freeSlots_.back();
         freeSlots_.pop_back();
+        slots_[s] = {std::move(cells), ids};
     } else {
         s = static_cast<uint32_t>(slots_.size());
-        slots_.emplace_back();
+        slots_.push_back({std::move(cells), ids});
     }
-    slots_[s].cells.assign(static_cast<size_t>(cols_), std::string());
-    slots_[s].ids = {};
     return s;
 }
 
@@ -132,7 +139,11 @@ void ResultsTable::ensureSize(int cols, int rows) {
 }
 
 int ResultsTable::addRow() {
-    order_.push_back(takeEmptySlot());
+    return appendRow({});
+}
+
+int ResultsTable::appendRow(std::vector<std::string>&& cells) {
+    order_.push_back(takeSlot(std::move(cells)));
     const int row = rowCount() - 1;
     descents_ += countDescents(row - 1, row - 1);
     changed();

@@ -70,6 +70,8 @@ public:
     const std::string& cell(int col, int row) const;
     // Sets a cell; outside the table nothing happens.
     void setCell(int col, int row, std::string_view text);
+    // The cells of a row, colCount() of them; none outside the table.
+    std::span<const std::string> row(int row) const;
 
     // Sets the first cells of a row from `cells` (e.g. a decoded record); the others stay.
     void setRow(int row, std::span<const std::string> cells);
@@ -82,6 +84,9 @@ public:
 
     // Appends an empty row; returns its index.
     int addRow();
+    // Appends a row holding these cells (missing ones empty, ones past the last column dropped);
+    // returns its index. The strings are moved, not copied: a reader fills whole rows this way.
+    int appendRow(std::vector<std::string>&& cells);
     // Copies every cell of row `from` into row `to`.
     void copyRow(int from, int to);
     // Removes the row; later rows move up by one.
@@ -120,8 +125,8 @@ private:
     bool descentAt(int row) const; // result rows `row` and `row + 1` out of order
     int countDescents(int firstPair, int lastPair) const;
     void recountDescents();
-    // A slot with empty cells, reused from a deleted row when there is one.
-    uint32_t takeEmptySlot();
+    // A slot holding `cells` (sized to the columns), reused from a deleted row when there is one.
+    uint32_t takeSlot(std::vector<std::string> cells);
     void changed();
 
     int cols_ = InitialColumns;

@@ -28,6 +28,9 @@ InstrumentDialogue::InstrumentDialogue(SerialPort& port, UserInteraction& ui, co
       recordTimeout_(timeouts.recordUnit) {}
 
 void InstrumentDialogue::drainOutput() {
+    // Bytes that answer the last command show that the command has left: nothing to ask.
+    if (answered_)
+        return;
     // The driver sends within milliseconds; a port that never does is stuck, and waiting
     // for it forever would hang the program.
     const auto start = Clock::now();
@@ -40,6 +43,7 @@ void InstrumentDialogue::drainOutput() {
 
 void InstrumentDialogue::send(std::string_view bytes) {
     drainOutput();
+    answered_ = false;
     port_.writeBytes(reinterpret_cast<const uint8_t*>(bytes.data()),
                      static_cast<int>(bytes.size()));
 }
@@ -52,6 +56,10 @@ InstrumentDialogue::Received InstrumentDialogue::receive(int n, int idleMs) {
     }
     r.bytes.reserve(static_cast<size_t>(n));
     auto lastArrival = Clock::now();
+    // Right after a command its answer cannot be there yet: sleep until it comes rather than
+    // try a read that finds nothing. Later parts of a frame are read at once.
+    if (!answered_ && port_.isOpen() && !port_.deviceLost())
+        port_.waitForInput(std::min(idleMs, timeouts_.slice));
     while (true) {
         ui_.processEvents();
         // Bytes are taken as they come (never more than asked), so that the next wait sleeps
@@ -63,9 +71,10 @@ InstrumentDialogue::Received InstrumentDialogue::receive(int n, int idleMs) {
         r.bytes.resize(had + static_cast<size_t>(want));
         const int got = port_.readBytes(reinterpret_cast<uint8_t*>(r.bytes.data() + had), want);
         r.bytes.resize(had + static_cast<size_t>(std::clamp(got, 0, want)));
-        if (got > 0)
+        if (got > 0) {
             lastArrival = Clock::now();
-        else if (port_.deviceLost())
+            answered_ = true;
+        } else if (port_.deviceLost())
             port_.inputCount();
         if (static_cast<int>(r.bytes.size()) >= n) {
             r.complete = true;

@@ -103,6 +103,8 @@ private:
     const TLStr& texts_;
     DialogueTimeouts timeouts_;
     int recordTimeout_;
+    // Bytes came after the last command was sent: the port has sent that command.
+    bool answered_ = false;
 };
 
 } // namespace zarn

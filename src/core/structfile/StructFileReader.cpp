@@ -23,12 +23,15 @@ namespace {
 
 constexpr char StoredCR = '\x02';
 
+// A stored value as text: 0x02 becomes CR.
+void storedToText(std::string& s) {
+    for (char& c : s)
+        c = c == StoredCR ? text::CR : c;
+}
+
 std::string fromStored(std::string_view s) {
     std::string out(s);
-    for (char& c : out) {
-        if (c == StoredCR)
-            c = text::CR;
-    }
+    storedToText(out);
     return out;
 }
 
@@ -322,17 +325,28 @@ bool Reader::readTable() {
 
     auto& table = parts_.table;
     table.ensureSize(cols, 1);
-    // Rows are added as their first cell arrives: a file that claims many rows and ends early
-    // costs only what it holds.
+    // Each row's cells are decoded into their own strings and handed to the table whole. A row
+    // exists once its first cell arrived: a file that claims many rows and ends early costs
+    // only what it holds.
     const int denominator = rows > 1 ? rows - 1 : 1;
+    const size_t width = static_cast<size_t>(table.colCount());
+    auto store = [&](int r, std::vector<std::string>&& cells) {
+        if (r == 0)
+            table.setRow(0, cells);
+        else if (!cells.empty())
+            table.appendRow(std::move(cells));
+    };
     for (int r = 0; r < rows && cols > 0; ++r) {
+        std::vector<std::string> cells;
+        cells.reserve(width);
         for (int c = 0; c < cols; ++c) {
-            if (!next(line))
+            if (!next(line)) {
+                store(r, std::move(cells));
                 return false;
-            if (r >= table.rowCount())
-                table.addRow();
-            withStored(line, [&](std::string_view v) { table.setCell(c, r, v); });
+            }
+            storedToText(cells.emplace_back(line));
         }
+        store(r, std::move(cells));
         progress(static_cast<int>(100LL * r / denominator));
     }
     return true;

@@ -6,6 +6,8 @@
 #include "core/structfile/StructChecksum.h"
 #include "core/structfile/StructFile.h"
 
+#include <algorithm>
+
 namespace zarn {
 
 namespace {
@@ -37,13 +39,22 @@ private:
     // A value that may hold several lines: CR is stored as 0x02; line feeds are not part of a
     // cell's text (drawing ignores them) and would break the file, so they are dropped.
     void multi(std::string_view s) {
-        for (char c : s) {
-            if (c == text::CR)
-                out_ += StoredCR;
-            else if (c != '\n')
-                out_ += c;
+        // Copied whole and mended in place: a loop without branches over the copy is what
+        // keeps a large table's save near the speed of the disk.
+        const size_t start = out_.size();
+        out_.append(s);
+        bool lineFeed = false;
+        char* const end = out_.data() + out_.size();
+        for (char* p = out_.data() + start; p != end; ++p) {
+            const char c = *p;
+            *p = c == text::CR ? StoredCR : c;
+            lineFeed |= c == '\n';
         }
-        out_ += "\r\n";
+        if (lineFeed)
+            out_.erase(
+                std::remove(out_.begin() + static_cast<std::ptrdiff_t>(start), out_.end(), '\n'),
+                out_.end());
+        out_.append("\r\n", 2);
     }
     void number(int64_t v) { line(text::toText(v)); }
     void emptyLines(int n) {
@@ -76,8 +87,8 @@ std::string Writer::run(int32_t family, std::string_view displayName) {
     // Roughly the size of the file, so that building it does not reallocate often.
     size_t estimate = 16384;
     for (int r = 0; r < table.rowCount(); ++r) {
-        for (int c = 0; c < table.colCount(); ++c)
-            estimate += table.cell(c, r).size() + 2;
+        for (const auto& cell : table.row(r))
+            estimate += cell.size() + 2;
     }
     estimate += parts_.tree.nodeCount() * 48;
     out_.reserve(estimate);
@@ -141,8 +152,8 @@ std::string Writer::run(int32_t family, std::string_view displayName) {
     number(table.colCount());
     const int64_t rowDenominator = table.rowCount() > 1 ? table.rowCount() - 1 : 1;
     for (int r = 0; r < table.rowCount(); ++r) {
-        for (int c = 0; c < table.colCount(); ++c)
-            multi(table.cell(c, r));
+        for (const auto& cell : table.row(r))
+            multi(cell);
         progress(static_cast<int>(100 * static_cast<int64_t>(r) / rowDenominator));
     }
     for (const auto& entry : parts_.protocol.directory())

@@ -582,3 +582,75 @@ TEST(StructFile, ReportsWhatItDidNotTake) {
         EXPECT_EQ(back.result.tookWholeFile(), c.unread.empty()) << c.name;
     }
 }
+
+namespace {
+
+// FNV-1a, 64 bits: a fingerprint of a written file, so that a test can hold a file of many
+// megabytes to the bytes an earlier writer produced.
+uint64_t fingerprint(std::string_view bytes) {
+    uint64_t h = 14695981039346656037ull;
+    for (unsigned char c : bytes) {
+        h ^= c;
+        h *= 1099511628211ull;
+    }
+    return h;
+}
+
+struct StoredFile {
+    const char* name;
+    uint64_t written; // fingerprint of write(read(file))
+    bool canonical;   // the file is what the writer makes of it
+};
+
+class StoredFiles : public ::testing::TestWithParam<StoredFile> {};
+
+} // namespace
+
+// Whatever a file holds, writing what was read gives the bytes the writer always gave, and
+// writing that again changes nothing.
+TEST_P(StoredFiles, WriteOfReadIsAFixedPoint) {
+    const auto& p = GetParam();
+    std::ifstream in(std::string(ZARN_SOURCE_DIR "/tests/data/structfile/") + p.name,
+                     std::ios::binary);
+    const std::string file{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    ASSERT_FALSE(file.empty());
+    Read first(file);
+    const std::string written = writeStructure(first.doc.parts, first.result.family, {});
+    EXPECT_EQ(fingerprint(written), p.written);
+    if (p.canonical) {
+        EXPECT_EQ(written, file);
+    }
+    Read second(written);
+    EXPECT_EQ(writeStructure(second.doc.parts, second.result.family, {}), written);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Fixtures, StoredFiles,
+    ::testing::Values(StoredFile{"autotest_marker.zrn", 0x48222d63e00067aeull, false},
+                      StoredFile{"lf_truncated.zrn", 0xbb990aec4b644f29ull, false},
+                      StoredFile{"marker_comments.zrn", 0xbc2cd1842298501aull, false},
+                      StoredFile{"rich.zrn", 0x06910a5520bd55b8ull, true},
+                      StoredFile{"rows_beyond_32_bits.zrn", 0x0ef7bc630575f312ull, false},
+                      StoredFile{"small.zrn", 0xefab712d60b4e611ull, true},
+                      StoredFile{"version10.zrn", 0x2291833913b72403ull, false}),
+    [](const auto& info) {
+        std::string name = info.param.name;
+        name.resize(name.find('.'));
+        return name;
+    });
+
+// The largest file (65,536 rows): the bytes are those of the earlier writer, and reading and
+// writing them again gives them back.
+TEST(StructFile, LargestFileKeepsItsBytes) {
+    TestDocument large;
+    fillLarge(large);
+    const std::string written = writeStructure(large.parts, structfile::ProductFamily, {});
+    EXPECT_EQ(written.size(), 9051723u);
+    EXPECT_EQ(fingerprint(written), 0x1af7f34e37b403a3ull);
+    TestDocument back;
+    const auto result = readStructure(written, back.parts, {});
+    EXPECT_TRUE(result.trusted);
+    EXPECT_TRUE(result.tookWholeFile());
+    EXPECT_EQ(back.table.rowCount(), structfile::MaxRows);
+    EXPECT_EQ(writeStructure(back.parts, result.family, {}), written);
+}

@@ -1,0 +1,179 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// A whole reception as a user runs it: `zarnctl receive` as its own process, start-up and the
+// saved file included, from the simulated instrument (`zarn-sim`, another process) on a
+// pseudo-terminal, unpaced. The reference is `bare_receive`, a bare request and answer loop
+// over the same dialogue with the same bytes against the same simulator.
+#include "support/TempDir.h"
+
+#include <algorithm>
+#include <benchmark/benchmark.h>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <stdexcept>
+#include <string>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+constexpr int Records = 10000;
+
+// The simulator, started for one transfer; its first output line is the device.
+class Simulator {
+public:
+    explicit Simulator(int records) {
+        int out[2];
+        if (::pipe(out) != 0)
+            throw std::runtime_error("pipe");
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            ::dup2(out[1], STDOUT_FILENO);
+            ::close(out[0]);
+            const std::string sim = std::string(ZARN_BIN_DIR) + "/zarn-sim";
+            const std::string n = std::to_string(records);
+            ::execl(sim.c_str(), sim.c_str(), "--generate", n.c_str(), "--once", nullptr);
+            ::_exit(127);
+        }
+        ::close(out[1]);
+        char c;
+        while (::read(out[0], &c, 1) == 1 && c != '\n')
+            device_ += c;
+        ::close(out[0]);
+        if (device_.empty())
+            throw std::runtime_error("zarn-sim did not start");
+    }
+    ~Simulator() {
+        ::kill(pid_, SIGTERM);
+        ::waitpid(pid_, nullptr, 0);
+    }
+    Simulator(const Simulator&) = delete;
+    Simulator& operator=(const Simulator&) = delete;
+    const std::string& device() const { return device_; }
+
+private:
+    pid_t pid_ = -1;
+    std::string device_;
+};
+
+struct Run {
+    double seconds = -1; // negative: the program failed
+    double cpuSeconds = 0;
+};
+
+// Runs the program with its output discarded.
+Run timed(const std::vector<std::string>& argv) {
+    const auto start = std::chrono::steady_clock::now();
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        const int null = ::open("/dev/null", O_WRONLY);
+        ::dup2(null, STDOUT_FILENO);
+        ::dup2(null, STDERR_FILENO);
+        std::vector<char*> args;
+        for (const auto& a : argv)
+            args.push_back(const_cast<char*>(a.c_str()));
+        args.push_back(nullptr);
+        ::execv(args[0], args.data());
+        ::_exit(127);
+    }
+    Run run;
+    int status = 0;
+    rusage usage{};
+    if (pid < 0 || ::wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) ||
+        WEXITSTATUS(status) != 0)
+        return run;
+    run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    auto secs = [](const timeval& t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; };
+    run.cpuSeconds = secs(usage.ru_utime) + secs(usage.ru_stime);
+    return run;
+}
+
+double median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+// Both programs in turn, several times, so that both meet the same load on a shared machine;
+// each figure is the median of its runs.
+struct Pairs {
+    bool ok = false;
+    double bare = 0, zarnctl = 0, bareCpu = 0, zarnctlCpu = 0;
+};
+
+const Pairs& pairs() {
+    static const Pairs result = [] {
+        constexpr int Rounds = 5;
+        const zarn::test::TempDir dir("zarn-bench-receive");
+        const std::string bin = ZARN_BIN_DIR;
+        // ZARNCTL in the environment names another build's zarnctl, to compare with.
+        const char* other = std::getenv("ZARNCTL");
+        const std::string zarnctlPath = other && *other ? other : bin + "/zarnctl";
+        std::vector<double> bare, zarnctl, bareCpu, zarnctlCpu;
+        Pairs p;
+        for (int i = 0; i < Rounds; ++i) {
+            Run b, z;
+            {
+                const Simulator sim(Records);
+                b = timed({bin + "/bare_receive", sim.device()});
+            }
+            {
+                const Simulator sim(Records);
+                z = timed({zarnctlPath, "receive", "--port", sim.device(), "-o",
+                           dir.file("received.zrn")});
+            }
+            if (b.seconds < 0 || z.seconds < 0)
+                return p;
+            bare.push_back(b.seconds);
+            zarnctl.push_back(z.seconds);
+            bareCpu.push_back(b.cpuSeconds);
+            zarnctlCpu.push_back(z.cpuSeconds);
+        }
+        p = {true, median(bare), median(zarnctl), median(bareCpu), median(zarnctlCpu)};
+        return p;
+    }();
+    return result;
+}
+
+void report(benchmark::State& state, bool bare) {
+    const Pairs& p = pairs();
+    for (auto _ : state) {
+        if (!p.ok) {
+            state.SkipWithError("bare_receive or zarnctl receive failed");
+            break;
+        }
+        state.SetIterationTime(bare ? p.bare : p.zarnctl);
+    }
+    if (p.ok) {
+        state.counters["records/s"] = double(Records) / (bare ? p.bare : p.zarnctl);
+        state.counters["cpu_ms"] = 1000 * (bare ? p.bareCpu : p.zarnctlCpu);
+    }
+}
+
+void ReceiveBaselineBareLoop(benchmark::State& state) {
+    report(state, true);
+    state.SetLabel("10,000 records, same dialogue and bytes, write/poll/read only");
+}
+
+void ReceiveZarnctl(benchmark::State& state) {
+    report(state, false);
+    state.SetLabel("goal: ratio<=1.11 (0.9x the bare loop's records per second or better)");
+}
+
+} // namespace
+
+BENCHMARK(ReceiveBaselineBareLoop)
+    ->Name("Receive/Baseline_BareLoop10000")
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(ReceiveZarnctl)
+    ->Name("Receive/Zarnctl10000")
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+BENCHMARK_MAIN();
