@@ -218,7 +218,13 @@ AppliedLanguage TLanguage::ApplyLanguage(std::string_view currentFileName) {
     }
 
     for (const auto& step : languageKeyPlan()) {
-        std::string value = ReadText(step.key);
+        std::string value;
+        if (step.optional) {
+            const auto it = languageTexts_.find(lowerCase(step.key));
+            value = it == languageTexts_.end() || it->second.empty() ? step.fallback : it->second;
+        } else {
+            value = ReadText(step.key);
+        }
         if (terminate_) {
             out.terminate = true;
             return out;

@@ -27,8 +27,16 @@ public:
     }
     void ui(std::string key, TextRole role, std::string window, std::string control, int index = -1,
             int item = -1, bool alsoTable = false) {
-        steps.push_back({std::move(key), alsoTable, true, role, std::move(window),
-                         std::move(control), index, item});
+        steps.push_back({std::move(key),
+                         alsoTable,
+                         true,
+                         role,
+                         std::move(window),
+                         std::move(control),
+                         index,
+                         item,
+                         false,
+                         {}});
     }
     void caption(std::string key, std::string window, std::string control = {}) {
         ui(std::move(key), TextRole::Caption, std::move(window), std::move(control));
@@ -41,6 +49,15 @@ public:
     }
     void list(std::string key, std::string window, std::string control, int index) {
         ui(std::move(key), TextRole::ListItem, std::move(window), std::move(control), index);
+    }
+    // A text-table key that a language file may lack; the text is then `fallback`.
+    void optional(std::string key, std::string fallback) {
+        KeyStep step;
+        step.key = std::move(key);
+        step.toTable = true;
+        step.optional = true;
+        step.fallback = std::move(fallback);
+        steps.push_back(std::move(step));
     }
     // A key that must be present but whose text is not applied.
     void required(std::string key) {
@@ -248,6 +265,29 @@ std::vector<KeyStep> buildPlan() {
     p.list("Low_15", "TForm1", "ReportDetail", 2);
     p.list("PageWidth_12", "TPreview", "Zoom", 12);
     p.list("WholePage_12", "TPreview", "Zoom", 13);
+    // Comparing two inspections, beyond the keys every language file holds: an older file
+    // without them still loads and shows these English texts.
+    p.optional("&CompareWith_30", "Compare &with...");
+    p.optional("&EndComparison_30", "&End Comparison");
+    p.optional("&PrintComparison_30", "Print Com&parison...");
+    p.optional("CompareWith_40", "Compare with");
+    p.optional("CmpComparison_40", "Comparison of inspections");
+    p.optional("CmpComparedWith_30", "Compared with");
+    p.optional("CmpSummary_20", "Summary");
+    p.optional("CmpEarlierValue_30", "Earlier value");
+    p.optional("CmpNothingEarlier_30", "No earlier result: this result is new.");
+    p.optional("CmpNoResults_40", "The file holds no results that can be compared.");
+    p.optional("CmpStatus_20", "Status");
+    p.optional("CmpPlace_20", "Place");
+    p.optional("CmpEarlier_20", "Earlier");
+    p.optional("CmpLater_20", "Now");
+    p.optional("CmpUnchanged_20", "unchanged");
+    p.optional("CmpChanged_20", "changed");
+    p.optional("CmpNew_20", "new");
+    p.optional("CmpGone_20", "gone");
+    p.optional("CmpNewFailure_20", "new failure");
+    p.optional("CmpFixed_20", "failure fixed");
+    p.optional("CmpStillFailing_20", "still failing");
     return p.steps;
 }
 
@@ -271,7 +311,7 @@ const std::vector<std::string>& requiredLanguageKeys() {
         std::vector<std::string> out;
         std::set<std::string> seen;
         for (const auto& step : languageKeyPlan()) {
-            if (seen.insert(step.key).second)
+            if (!step.optional && seen.insert(step.key).second)
                 out.push_back(step.key);
         }
         for (const auto& key : editionKeys()) {

@@ -46,6 +46,10 @@ struct KeyStep {
     std::string control;
     int index = -1;
     int item = -1;
+    // A key beyond those every language file holds: a file without it is complete, and the
+    // text table then keeps `fallback`.
+    bool optional = false;
+    std::string fallback;
 };
 
 // Section LANGUAGE in reading order.
@@ -54,8 +58,8 @@ const std::vector<KeyStep>& languageKeyPlan();
 // Keys read by the edition set-up of the main window rather than by ApplyLanguage.
 const std::vector<std::string>& editionKeys();
 
-// Every key a language file must hold in section LANGUAGE: the key plan's keys once each,
-// then the edition keys.
+// Every key a language file must hold in section LANGUAGE: the key plan's keys once each
+// (optional ones left out), then the edition keys.
 const std::vector<std::string>& requiredLanguageKeys();
 
 // Keys of section PROTOCOL, one per caption of the protocol form templates.

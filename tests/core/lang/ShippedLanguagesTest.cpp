@@ -61,6 +61,13 @@ TEST_P(ShippedLanguage, HoldsEveryRequiredText) {
     const auto doc = loadData(file);
     for (const auto& key : requiredLanguageKeys())
         EXPECT_FALSE(doc.read("LANGUAGE", key).empty()) << file << ": LANGUAGE " << key;
+    // The shipped files hold the optional texts too, so no language shows English ones.
+    for (const auto& step : languageKeyPlan()) {
+        if (step.optional) {
+            EXPECT_FALSE(doc.read("LANGUAGE", step.key).empty())
+                << file << ": LANGUAGE " << step.key;
+        }
+    }
     for (const auto& key : protocolTextKeys())
         EXPECT_FALSE(doc.read("PROTOCOL", key).empty()) << file << ": PROTOCOL " << key;
     EXPECT_FALSE(doc.entries("NAMEF").empty()) << file;
