@@ -101,6 +101,11 @@ void TForm1::Export1Click() {
 
 // The Print button and File > Print Preview: the report in portrait, in the preview.
 void TForm1::PrintPreview1Click() {
+    showReport(false);
+}
+
+void TForm1::showReport(bool comparison) {
+    comparisonReport_ = comparison;
     try {
         Preview->Prn().setOrientation(TPrinterOrientation::poPortrait);
     } catch (const EPagePrinter&) {

@@ -20,7 +20,7 @@ class StringGridData;
 std::string comparisonStatus(const ComparedResult& result, const TLStr& texts,
                              bool nameUnchanged = false);
 // The colour of a marked row: red for a result failing now, green for a new one, blue for
-// a changed one (a fixed failure included); Default for an unchanged result.
+// a changed or gone one (a fixed failure included); Default for an unchanged result.
 LineColour comparisonColour(const ComparedResult& result);
 // "3 unchanged, 1 changed, 0 new, 2 gone; 1 new failure, 0 failure fixed, 2 still failing".
 std::string comparisonSummaryText(const ComparisonSummary& summary, const TLStr& texts);

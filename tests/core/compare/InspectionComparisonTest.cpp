@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/compare/InspectionComparison.h"
 
+#include "core/compare/ComparisonReport.h"
+#include "core/grid/StringGridData.h"
 #include "support/TestDocument.h"
 
 #include <gtest/gtest.h>
@@ -315,6 +317,88 @@ TEST(ResultValuesText, FormatsEveryColumnLeavingOutEmptyLines) {
     EXPECT_TRUE(resultFails(t, row));
     t.setCell(col::RValues, row, "AAAPASS!");
     EXPECT_FALSE(resultFails(t, row));
+}
+
+TLStr comparisonTexts() {
+    TLStr t;
+    for (const auto& [key, text] :
+         std::vector<std::pair<const char*, const char*>>{{"CmpUnchanged_20", "unchanged"},
+                                                          {"CmpChanged_20", "changed"},
+                                                          {"CmpNew_20", "new"},
+                                                          {"CmpGone_20", "gone"},
+                                                          {"CmpNewFailure_20", "new failure"},
+                                                          {"CmpFixed_20", "failure fixed"},
+                                                          {"CmpStillFailing_20", "still failing"},
+                                                          {"CmpStatus_20", "Status"},
+                                                          {"VGlava2_0", "Func$tion"}})
+        t.set(key, text);
+    return t;
+}
+
+// The view's rows are marked by colour and by a word under the number; rows that did not
+// change stay exactly as the view filled them.
+TEST(ComparisonReport, MarksChangedNewAndFailingRowsOfTheView) {
+    const Inspection earlier({{1, "B1", 1, "A", 3, "0040031"},
+                              {1, "B1", 2, "B", 3, "0040031"},
+                              {1, "B1", 3, "C", 8, "0120101!"}});
+    const Inspection later({{1, "B1", 1, "A", 3, "0040039"},
+                            {1, "B1", 2, "B", 3, "0040031"},
+                            {1, "B1", 3, "C", 8, "0120101!"},
+                            {1, "B1", 4, "D", 3, "0040031"}});
+    const auto c = compareInspections(earlier.view(), later.view(), testNamef());
+    ResultsViewContent content;
+    for (int row = 1; row <= 4; ++row)
+        content.rows.push_back({row, {std::to_string(row), "name", "f", "v1\rv2", "p"}});
+    StringGridData grid;
+    fillViewGrid(grid, content, {"No", "Name", "F", "R", "P"}, defaultColumnRoles());
+    const StringGridData unmarked = grid;
+    markComparedRows(grid, content, c, comparisonTexts());
+
+    const std::vector<std::pair<std::string, LineColour>> expected = {
+        {"changed", LineColour::Blue},
+        {"", LineColour::Default},
+        {"still failing", LineColour::Red},
+        {"new", LineColour::Green}};
+    for (int row = 1; row <= 4; ++row) {
+        const auto& [word, colour] = expected[static_cast<size_t>(row - 1)];
+        const CellMarkup number = markupCell(grid.cell(0, row), TSAlign::alsCenter);
+        if (word.empty()) {
+            for (int col = 0; col < grid.colCount(); ++col)
+                EXPECT_EQ(grid.cell(col, row), unmarked.cell(col, row));
+            continue;
+        }
+        ASSERT_EQ(number.lines.size(), 2u) << row;
+        EXPECT_EQ(number.lines[0].text, std::to_string(row));
+        EXPECT_EQ(number.lines[1].text, word);
+        for (int col = 0; col < grid.colCount(); ++col)
+            for (const auto& line : markupCell(grid.cell(col, row), TSAlign::alsLeft).lines)
+                EXPECT_EQ(line.colour, colour) << row << "/" << col;
+        const CellMarkup values = markupCell(grid.cell(3, row), TSAlign::alsLeft);
+        ASSERT_EQ(values.lines.size(), 2u);
+        EXPECT_EQ(values.lines[1].text, "v2");
+    }
+}
+
+TEST(ComparisonReport, PrintedTableHasARowPerResultWithBothValues) {
+    const Inspection earlier(
+        {{1, "B1", 1, "Kitchen", 3, "0040031"}, {1, "B1", 2, "Hall", 3, "0040032"}});
+    const Inspection later({{1, "B1", 1, "Kitchen left", 3, "0040039!"}});
+    const auto c = compareInspections(earlier.view(), later.view(), testNamef());
+    StringGridData grid;
+    fillComparisonGrid(grid, c, earlier.view(), later.view(), testNamef(), comparisonTexts());
+    ASSERT_EQ(grid.rowCount(), 3);
+    EXPECT_EQ(grid.cell(0, 0), "Status");
+    EXPECT_EQ(grid.cell(2, 0), "Func\rtion");
+    EXPECT_EQ(markupCell(grid.cell(0, 1), TSAlign::alsLeft).lines[0].text, "changed, new failure");
+    EXPECT_EQ(grid.cell(1, 1), "B1 / Kitchen left\r(B1 / Kitchen)");
+    EXPECT_EQ(grid.cell(3, 1), "Riso = 1 MΩ");
+    EXPECT_EQ(grid.cell(4, 1), "Riso = 9 MΩ !");
+    EXPECT_EQ(markupCell(grid.cell(0, 2), TSAlign::alsLeft).lines[0].text, "gone");
+    EXPECT_EQ(grid.cell(1, 2), "B1 / Hall");
+    EXPECT_EQ(grid.cell(4, 2), "");
+    EXPECT_EQ(comparisonSummaryText(c.summary, comparisonTexts()),
+              "0 unchanged, 1 changed, 0 new, 1 gone; 1 new failure, 0 failure fixed, 0 still "
+              "failing");
 }
 
 } // namespace
