@@ -21,49 +21,6 @@ constexpr int ExitSame = 0;
 constexpr int ExitChanged = 1;
 constexpr int ExitTrouble = 2;
 
-const char* changeWord(ResultChange change) {
-    switch (change) {
-    case ResultChange::Unchanged:
-        return "unchanged";
-    case ResultChange::Changed:
-        return "changed";
-    case ResultChange::New:
-        return "new";
-    case ResultChange::Gone:
-        return "gone";
-    }
-    return "";
-}
-
-// Empty for no failure.
-const char* failureWord(FailureChange failure) {
-    switch (failure) {
-    case FailureChange::None:
-        return "";
-    case FailureChange::NewFailure:
-        return "new failure";
-    case FailureChange::Fixed:
-        return "failure fixed";
-    case FailureChange::StillFailing:
-        return "still failing";
-    }
-    return "";
-}
-
-const char* pairingWord(PlacePairing by) {
-    switch (by) {
-    case PlacePairing::Path:
-        return "path";
-    case PlacePairing::Ids:
-        return "ids";
-    case PlacePairing::Order:
-        return "order";
-    case PlacePairing::Unpaired:
-        return "none";
-    }
-    return "";
-}
-
 std::string plural(int n, const char* one, const char* many) {
     return std::to_string(n) + " " + (n == 1 ? one : many);
 }
@@ -163,13 +120,13 @@ int compare(Context& ctx, const ParsedArgs& args) {
                         lines.push_back(text::field(text, i));
                 return json{{"row", row}, {"values", lines}, {"fails", resultFails(t, row)}};
             };
-            const char* failure = failureWord(r.failure);
+            const char* failure = failureName(r.failure);
             results.push_back(
-                {{"status", changeWord(r.change)},
+                {{"status", changeName(r.change)},
                  {"failure", *failure ? json(failure) : json(nullptr)},
                  {"place", pathJson(p.later >= 0 ? p.later : p.earlier, p.later >= 0)},
                  {"earlier_place", pathJson(p.earlier, false)},
-                 {"paired_by", pairingWord(p.by)},
+                 {"paired_by", pairingName(p.by)},
                  {"function", r.function},
                  {"function_name", functionName(r.function)},
                  {"earlier", sideJson(et, r.earlierRow)},
@@ -183,9 +140,9 @@ int compare(Context& ctx, const ParsedArgs& args) {
             if (onlyChanges && r.change == ResultChange::Unchanged)
                 continue;
             const PlacePair& p = placeOf(r);
-            std::string status = changeWord(r.change);
-            if (*failureWord(r.failure))
-                status += std::string(", ") + failureWord(r.failure);
+            std::string status = changeName(r.change);
+            if (*failureName(r.failure))
+                status += std::string(", ") + failureName(r.failure);
             std::string place = p.later >= 0 ? placePathText(path(p.later, true))
                                              : placePathText(path(p.earlier, false));
             if (p.later >= 0 && p.earlier >= 0 &&

@@ -78,6 +78,15 @@ struct Fixture {
         QTest::mouseClick(view().viewport(), Qt::LeftButton, {}, view().visualRect(index).center());
     }
     QString label(const char* name) { return test::named<QLabel>(*form, name)->text(); }
+    // Configuration › Select Language, choosing the language at `index` of the list.
+    void selectLanguage(int index) {
+        test::onNextModal([index](QWidget* dlg) {
+            auto* d = qobject_cast<TSelectLanguage*>(dlg);
+            d->LangGroup->findChildren<QRadioButton*>()[index]->click();
+            d->OKBtn->click();
+        });
+        form->SelectLanguage1Click();
+    }
 };
 
 QStringList visibleTexts(QMenu* menu) {
@@ -172,12 +181,7 @@ private slots:
         preview->close();
 
         // A language switch while comparing: marks, panel and commands in the new language.
-        test::onNextModal([](QWidget* dlg) {
-            auto* d = qobject_cast<TSelectLanguage*>(dlg);
-            d->LangGroup->findChildren<QRadioButton*>()[1]->click();
-            d->OKBtn->click();
-        });
-        w.SelectLanguage1Click();
+        f.selectLanguage(1);
         QCOMPARE(QString::fromStdString(f.numberCell(1).lines.at(1).text),
                  QStringLiteral("spremenjeno"));
         QVERIFY(f.label("SummaryLab").startsWith(QStringLiteral("Povzetek:\n9 nespremenjeno")));
@@ -186,12 +190,7 @@ private slots:
         QVERIFY(f.label("EarlierLab").startsWith(QString::fromUtf8("Prejšnja vrednost")));
 
         // Back to English, then leaving restores the normal view cell for cell.
-        test::onNextModal([](QWidget* dlg) {
-            auto* d = qobject_cast<TSelectLanguage*>(dlg);
-            d->LangGroup->findChildren<QRadioButton*>()[0]->click();
-            d->OKBtn->click();
-        });
-        w.SelectLanguage1Click();
+        f.selectLanguage(0);
         QCOMPARE(QString::fromStdString(f.numberCell(1).lines.at(1).text),
                  QStringLiteral("changed"));
         f.chooseFromFileMenu("EndComparison1");

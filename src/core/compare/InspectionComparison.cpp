@@ -17,20 +17,8 @@ namespace zarn {
 
 namespace {
 
-// Field n (from 1) of a CR-separated text, without copying.
-std::string_view fieldOf(std::string_view cell, int n) {
-    size_t start = 0;
-    for (int i = 1; i < n; ++i) {
-        const size_t cr = cell.find(text::CR, start);
-        if (cr == std::string_view::npos)
-            return {};
-        start = cr + 1;
-    }
-    return cell.substr(start, cell.find(text::CR, start) - start);
-}
-
 int functionCode(const ResultsTable& table, int row) {
-    return text::digitsToInt(fieldOf(table.cell(col::Function, row), 1));
+    return text::digitsToInt(text::field(table.cell(col::Function, row), 1));
 }
 
 struct IdsHash {
@@ -76,9 +64,9 @@ PlaceSet collectPlaces(const InspectionView& inspection) {
             } else {
                 // A row without its node (a damaged file): the names the row carries.
                 const std::string_view names = table.cell(col::Names, row);
-                place.path.emplace_back(fieldOf(names, 2));
+                place.path.emplace_back(text::field(names, 2));
                 if (ids.element != 0)
-                    place.path.emplace_back(fieldOf(names, 3));
+                    place.path.emplace_back(text::field(names, 3));
             }
             set.places.push_back(std::move(place));
             set.rows.emplace_back();
@@ -299,6 +287,48 @@ void count(ComparisonSummary& s, const ComparedResult& r) {
 
 } // namespace
 
+const char* changeName(ResultChange change) {
+    switch (change) {
+    case ResultChange::Unchanged:
+        return "unchanged";
+    case ResultChange::Changed:
+        return "changed";
+    case ResultChange::New:
+        return "new";
+    case ResultChange::Gone:
+        return "gone";
+    }
+    return "";
+}
+
+const char* failureName(FailureChange failure) {
+    switch (failure) {
+    case FailureChange::None:
+        return "";
+    case FailureChange::NewFailure:
+        return "new failure";
+    case FailureChange::Fixed:
+        return "failure fixed";
+    case FailureChange::StillFailing:
+        return "still failing";
+    }
+    return "";
+}
+
+const char* pairingName(PlacePairing by) {
+    switch (by) {
+    case PlacePairing::Path:
+        return "path";
+    case PlacePairing::Ids:
+        return "ids";
+    case PlacePairing::Order:
+        return "order";
+    case PlacePairing::Unpaired:
+        return "none";
+    }
+    return "";
+}
+
 bool resultFails(const ResultsTable& table, int row) {
     for (int c : {col::RValues, col::MValues, col::PValues}) {
         const std::string& cell = table.cell(c, row);
@@ -325,7 +355,7 @@ bool sameValues(std::string_view earlier, std::string_view later, const NamefTab
         return false;
     const int n = text::countFields(earlier);
     for (int i = 1; i <= n; ++i)
-        if (!sameEntry(fieldOf(earlier, i), fieldOf(later, i), namef, tolerancePercent))
+        if (!sameEntry(text::field(earlier, i), text::field(later, i), namef, tolerancePercent))
             return false;
     return true;
 }
@@ -346,7 +376,7 @@ std::string resultValuesText(const ResultsTable& table, int row, const NamefTabl
     auto add = [&out](std::string_view cell) {
         const int n = text::countFields(cell);
         for (int i = 1; i <= n; ++i) {
-            const std::string_view line = fieldOf(cell, i);
+            const std::string line = text::field(cell, i);
             if (line.empty())
                 continue;
             if (!out.empty())

@@ -39,6 +39,12 @@ enum class FailureChange : uint8_t { None, NewFailure, Fixed, StillFailing };
 // How a place found its partner.
 enum class PlacePairing : uint8_t { Path, Ids, Order, Unpaired };
 
+// Fixed English names for machine-readable output: "unchanged", "changed", "new", "gone";
+// "" (none), "new failure", "failure fixed", "still failing"; "path", "ids", "order", "none".
+const char* changeName(ResultChange change);
+const char* failureName(FailureChange failure);
+const char* pairingName(PlacePairing by);
+
 struct ComparedPlace {
     std::vector<std::string> path; // names from the root, as stored
     RowIds ids;

@@ -65,34 +65,6 @@ std::string summaryText(const ComparisonSummary& s) {
            std::to_string(s.fixedFailures) + ", still failing " + std::to_string(s.stillFailing);
 }
 
-const char* changeName(ResultChange c) {
-    switch (c) {
-    case ResultChange::Unchanged:
-        return "unchanged";
-    case ResultChange::Changed:
-        return "changed";
-    case ResultChange::New:
-        return "new";
-    case ResultChange::Gone:
-        return "gone";
-    }
-    return "?";
-}
-
-const char* failureName(FailureChange f) {
-    switch (f) {
-    case FailureChange::None:
-        return "";
-    case FailureChange::NewFailure:
-        return " new-failure";
-    case FailureChange::Fixed:
-        return " fixed";
-    case FailureChange::StillFailing:
-        return " still-failing";
-    }
-    return "?";
-}
-
 // "place f<function> change[ failure] (rowEarlier->rowLater)" per result, in order.
 std::vector<std::string> describe(const InspectionComparison& c) {
     std::vector<std::string> out;
@@ -101,8 +73,9 @@ std::vector<std::string> describe(const InspectionComparison& c) {
         const ComparedPlace& place = p.later >= 0 ? c.laterPlaces[static_cast<size_t>(p.later)]
                                                   : c.earlierPlaces[static_cast<size_t>(p.earlier)];
         out.push_back(placePathText(place) + " f" + std::to_string(r.function) + " " +
-                      changeName(r.change) + failureName(r.failure) + " (" +
-                      std::to_string(r.earlierRow) + "->" + std::to_string(r.laterRow) + ")");
+                      changeName(r.change) + (r.failure == FailureChange::None ? "" : " ") +
+                      failureName(r.failure) + " (" + std::to_string(r.earlierRow) + "->" +
+                      std::to_string(r.laterRow) + ")");
     }
     return out;
 }
@@ -204,8 +177,9 @@ INSTANTIATE_TEST_SUITE_P(
                      {1, "B1", 2, "B", 8, "0120100.41!"},
                      {1, "B1", 3, "C", 8, "0120100.42!"},
                      {1, "B1", 5, "E", 8, "01201099!"}},
-                    {"B1 / A f8 changed fixed (1->1)", "B1 / B f8 changed new-failure (2->2)",
-                     "B1 / C f8 unchanged still-failing (3->3)", "B1 / E f8 new new-failure (0->4)",
+                    {"B1 / A f8 changed failure fixed (1->1)",
+                     "B1 / B f8 changed new failure (2->2)",
+                     "B1 / C f8 unchanged still failing (3->3)", "B1 / E f8 new new failure (0->4)",
                      "B1 / D f8 gone (4->0)"},
                     "unchanged 1, changed 2, new 1, gone 1; new failures 2, fixed 1, still "
                     "failing 1"},
