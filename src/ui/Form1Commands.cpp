@@ -29,6 +29,7 @@
 #include <QGroupBox>
 #include <QGuiApplication>
 #include <QMenu>
+#include <QMenuBar>
 #include <QStringDecoder>
 #include <QTimer>
 #include <QToolBar>
@@ -154,9 +155,11 @@ void TForm1::beginInstrumentCommand() {
             a->setEnabled(false);
         }
     };
-    for (const auto& entries : menuEntries_)
-        for (QAction* a : entries)
-            hold(a);
+    // Every entry of the menus, those that later capabilities add included.
+    for (QAction* top : menuBar()->actions())
+        if (QMenu* menu = top->menu())
+            for (QAction* a : menu->actions())
+                hold(a);
     for (QAction* a : ToolBar1->actions())
         hold(a);
     renamingBeforeBusy_ = treeModel_->renamingAllowed();
