@@ -92,18 +92,6 @@ void appendFormatted(std::string& out, std::string_view entry, const NamefTables
         out += " !";
 }
 
-// Field n (from 1) of a CR-separated cell, without copying.
-std::string_view fieldView(std::string_view cell, int n) {
-    size_t start = 0;
-    for (int i = 1; i < n; ++i) {
-        const size_t cr = cell.find(text::CR, start);
-        if (cr == std::string_view::npos)
-            return {};
-        start = cr + 1;
-    }
-    return cell.substr(start, cell.find(text::CR, start) - start);
-}
-
 } // namespace
 
 std::string formatEntry(std::string_view entry, const NamefTables& namef) {
@@ -135,7 +123,7 @@ std::string functionNameForView(int code, const NamefTables& namef) {
 namespace {
 
 int functionCode(const ResultsTable& table, int row) {
-    return text::digitsToInt(fieldView(table.cell(col::Function, row), 1));
+    return text::digitsToInt(text::fieldView(table.cell(col::Function, row), 1));
 }
 
 } // namespace
@@ -175,7 +163,7 @@ std::string roleText(const ResultsTable& table, int row, int role, int number,
     case 0:
         return std::to_string(number);
     case 1:
-        return std::string(fieldView(table.cell(col::Names, row), 3));
+        return std::string(text::fieldView(table.cell(col::Names, row), 3));
     case 2:
         return functionNameForView(functionCode(table, row), namef);
     case 3:

@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
-#include <deque>
 #include <map>
 #include <optional>
 #include <unordered_map>
@@ -18,7 +17,7 @@ namespace zarn {
 namespace {
 
 int functionCode(const ResultsTable& table, int row) {
-    return text::digitsToInt(text::field(table.cell(col::Function, row), 1));
+    return text::digitsToInt(text::fieldView(table.cell(col::Function, row), 1));
 }
 
 struct IdsHash {
@@ -355,7 +354,8 @@ bool sameValues(std::string_view earlier, std::string_view later, const NamefTab
         return false;
     const int n = text::countFields(earlier);
     for (int i = 1; i <= n; ++i)
-        if (!sameEntry(text::field(earlier, i), text::field(later, i), namef, tolerancePercent))
+        if (!sameEntry(text::fieldView(earlier, i), text::fieldView(later, i), namef,
+                       tolerancePercent))
             return false;
     return true;
 }
@@ -376,7 +376,7 @@ std::string resultValuesText(const ResultsTable& table, int row, const NamefTabl
     auto add = [&out](std::string_view cell) {
         const int n = text::countFields(cell);
         for (int i = 1; i <= n; ++i) {
-            const std::string line = text::field(cell, i);
+            const std::string_view line = text::fieldView(cell, i);
             if (line.empty())
                 continue;
             if (!out.empty())
@@ -427,33 +427,47 @@ InspectionComparison compareInspections(InspectionView earlier, InspectionView l
     out.places = pairPlaces(e, l);
     out.byLaterRow_.assign(static_cast<size_t>(std::max(later.table.rowCount(), 0)), -1);
     const std::vector<int> none;
+    // Reused for every place: the earlier rows ordered by function (stable, so each
+    // function's rows keep their order), where each function's next untaken row is, and
+    // which rows were taken.
+    std::vector<std::pair<int, size_t>> byFunction;
+    std::vector<size_t> next;
+    std::vector<char> taken;
     for (size_t p = 0; p < out.places.size(); ++p) {
         const PlacePair& pair = out.places[p];
         const auto& earlierRows =
             pair.earlier >= 0 ? e.rows[static_cast<size_t>(pair.earlier)] : none;
         const auto& laterRows = pair.later >= 0 ? l.rows[static_cast<size_t>(pair.later)] : none;
-        // Earlier rows of each function, in order, until a later row takes them.
-        std::map<int, std::deque<int>> waiting;
-        for (int row : earlierRows)
-            waiting[functionCode(earlier.table, row)].push_back(row);
-        std::vector<bool> taken(earlierRows.size(), false);
-        std::map<int, size_t> indexOfRow;
+        byFunction.clear();
         for (size_t i = 0; i < earlierRows.size(); ++i)
-            indexOfRow[earlierRows[i]] = i;
+            byFunction.emplace_back(functionCode(earlier.table, earlierRows[i]), i);
+        std::stable_sort(byFunction.begin(), byFunction.end(),
+                         [](const auto& a, const auto& b) { return a.first < b.first; });
+        next.resize(byFunction.size());
+        for (size_t k = 0; k < next.size(); ++k)
+            next[k] = k;
+        taken.assign(earlierRows.size(), 0);
         for (int row : laterRows) {
             ComparedResult r;
             r.laterRow = row;
             r.place = static_cast<int>(p);
             r.function = functionCode(later.table, row);
             const bool failsNow = resultFails(later.table, row);
-            auto& queue = waiting[r.function];
-            if (queue.empty()) {
+            const auto first = std::lower_bound(
+                byFunction.begin(), byFunction.end(), r.function,
+                [](const auto& entry, int function) { return entry.first < function; });
+            // The cursor of a function's run is kept at the run's first entry.
+            size_t* cursor = first != byFunction.end() && first->first == r.function
+                                 ? &next[static_cast<size_t>(first - byFunction.begin())]
+                                 : nullptr;
+            if (!cursor || *cursor >= byFunction.size() ||
+                byFunction[*cursor].first != r.function) {
                 r.change = ResultChange::New;
                 r.failure = failsNow ? FailureChange::NewFailure : FailureChange::None;
             } else {
-                r.earlierRow = queue.front();
-                queue.pop_front();
-                taken[indexOfRow[r.earlierRow]] = true;
+                const size_t index = byFunction[(*cursor)++].second;
+                taken[index] = 1;
+                r.earlierRow = earlierRows[index];
                 r.change = compareRows(earlier.table, r.earlierRow, later.table, row, namef,
                                        options.tolerancePercent);
                 r.failure = failureChange(resultFails(earlier.table, r.earlierRow), failsNow);
