@@ -91,6 +91,10 @@ bool CompareMode::compareWith(std::string_view bytes, std::string name) {
                                        {DialogButton::Ok});
         return false;
     }
+    // Results the reader emptied or left out would all count as new.
+    if (!earlier->readResult().tookWholeFile())
+        form_.interaction().messageDlg(form_.texts().text("CmpNotWhole_40"), DialogType::Warning,
+                                       {DialogButton::Ok});
     earlier_ = std::move(earlier);
     treeRevision_ = tableRevision_ = std::numeric_limits<uint64_t>::max();
     refresh();

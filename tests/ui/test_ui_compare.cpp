@@ -216,6 +216,24 @@ private slots:
                  QStringLiteral("changed"));
     }
 
+    // An earlier file whose results fail the checksum is compared, with a warning that its
+    // missing results show as new.
+    void damagedEarlierFileIsComparedWithAWarning() {
+        Fixture f;
+        QVERIFY(f.w().startUp());
+        test::fillSample(f.w().workspace());
+        f.w().tree().setSelected(f.w().tree().firstNode());
+        std::string bytes = earlierBytes();
+        const std::string stored = "\r\n28374623\r\n";
+        bytes.replace(bytes.find(stored), stored.size(), "\r\n1\r\n");
+        QVERIFY(f.w().compareMode()->compareWith(bytes, "damaged.zrn"));
+        QCOMPARE(f.ui.messages.size(), size_t(1));
+        QCOMPARE(f.ui.messages[0].type, DialogType::Warning);
+        QCOMPARE(f.ui.messages[0].text,
+                 std::string("The earlier file was not read whole: what it lacks shows as new."));
+        QCOMPARE(f.w().compareMode()->comparison()->summary.added, 12);
+    }
+
     // A file without results of this product is refused and nothing changes.
     void fileWithoutResultsIsRefused_data() {
         QTest::addColumn<QByteArray>("bytes");

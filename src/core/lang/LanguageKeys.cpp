@@ -277,6 +277,8 @@ std::vector<KeyStep> buildPlan() {
     p.optional("CmpEarlierValue_30", "Earlier value");
     p.optional("CmpNothingEarlier_30", "No earlier result: this result is new.");
     p.optional("CmpNoResults_40", "The file holds no results that can be compared.");
+    p.optional("CmpNotWhole_40",
+               "The earlier file was not read whole: what it lacks shows as new.");
     p.optional("CmpStatus_20", "Status");
     p.optional("CmpPlace_20", "Place");
     p.optional("CmpEarlier_20", "Earlier");
