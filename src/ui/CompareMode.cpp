@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ui/CompareMode.h"
 
+#include "core/base/AtomicFile.h"
 #include "core/base/TextRoutines.h"
 #include "core/compare/ComparisonReport.h"
 #include "print/DisplayText.h"
@@ -75,13 +76,13 @@ void CompareMode::CompareWith1Click() {
     const auto chosen = form_.interaction().chooseOpenFile(request);
     if (!chosen)
         return;
-    const auto bytes = readRegularFile(*chosen, std::numeric_limits<uint64_t>::max());
-    if (!bytes) {
+    const FileBytes file = readRegularFile(*chosen);
+    if (!file.ok) {
         form_.interaction().messageDlg(form_.texts().text("FileNotExist_40"), DialogType::Error,
                                        {DialogButton::Ok});
         return;
     }
-    compareWith(*bytes, *chosen);
+    compareWith(file.bytes, *chosen);
 }
 
 bool CompareMode::compareWith(std::string_view bytes, std::string name) {
