@@ -6,8 +6,9 @@ Conventions, so that each figure is judged against something measured in the sam
   * A benchmark is named Group/Variant[/args].  The variant whose name starts with
     "Baseline" is the baseline of its group; every other benchmark of that group in the
     same executable gets the ratio of its time to the baseline's.
-  * A benchmark may state its goal in its label: "goal: ratio<=3" or "goal: ms<5", or a
-    goal on one of its counters by the counter's name: "goal: peak_rss_mb<300".
+  * A benchmark may state its goals in its label: "goal: ratio<=3" or "goal: ms<5", or a
+    goal on one of its counters by the counter's name: "goal: peak_rss_mb<300"; a label
+    may hold several ("goal: ms<150 goal: peak_rss_mb<100").
     The table then says whether the goal is met.
 """
 import argparse
@@ -61,15 +62,15 @@ def main():
             is_base = len(parts) > 1 and parts[1].startswith("Baseline")
             ratio = None if base is None or is_base or base == 0 else ms / base
             label = b.get("label", "")
-            verdict = ""
-            m = re.search(r"goal:\s*([A-Za-z_]+)\s*(<=|<)\s*([0-9.]+)", label)
-            if m:
+            verdicts = []
+            for m in re.finditer(r"goal:\s*([A-Za-z_]+)\s*(<=|<)\s*([0-9.]+)", label):
                 what = m.group(1)
                 value = ratio if what == "ratio" else ms if what == "ms" else b.get(what)
                 limit = float(m.group(3))
                 ok = value is not None and (value <= limit if m.group(2) == "<=" else value < limit)
-                verdict = ("met " if ok else "MISSED ") + m.group(1) + m.group(2) + m.group(3)
+                verdicts.append(("met " if ok else "MISSED ") + m.group(1) + m.group(2) + m.group(3))
                 failed |= not ok
+            verdict = ", ".join(verdicts)
             extra_counters = ", ".join(
                 f"{k}={v:.4g}" for k, v in b.items()
                 if k not in ("name", "family_index", "per_family_instance_index", "run_name",

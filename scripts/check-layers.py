@@ -3,7 +3,8 @@
 """Checks that every #include of the program points down the layers.
 
     core/base -> core/lang, core/grid -> core/app -> core/inspection, core/comm
-    -> core/structfile, core/instrument -> core/session -> sim, print -> ui -> apps, tools
+    -> core/structfile, core/instrument -> core/compare, core/session -> sim, print -> ui
+    -> apps, tools
 
 A folder may include its own headers and those of every lower rank. Tests, benchmarks and
 fuzz harnesses are not checked; their CMake targets link only the layers they test. The
@@ -23,6 +24,7 @@ RANKS = {
     "core/comm": 3,
     "core/structfile": 4,
     "core/instrument": 4,
+    "core/compare": 5,
     "core/session": 5,
     "sim": 6,
     "print": 6,

@@ -72,9 +72,7 @@ std::string LoadedDocument::uiText(std::string_view window, std::string_view con
     return {};
 }
 
-namespace {
-
-std::string describe(zarn::Unread unread, const zarn::StructureReadResult& result) {
+std::string describeUnread(zarn::Unread unread, const zarn::StructureReadResult& result) {
     switch (unread) {
     case zarn::Unread::EndedEarly:
         return "the file ends before its end marker: whatever should follow is missing";
@@ -95,14 +93,12 @@ std::string describe(zarn::Unread unread, const zarn::StructureReadResult& resul
     return {};
 }
 
-} // namespace
-
 void requireWholeFile(const zarn::StructureReadResult& result, const std::string& path,
                       const std::string& out, bool force, std::ostream& err,
                       std::string_view command) {
     for (const auto unread : result.unread)
         err << command << ": " << (force ? "warning: " : "") << path << ": "
-            << describe(unread, result) << '\n';
+            << describeUnread(unread, result) << '\n';
     if (!result.tookWholeFile() && !force)
         throw NotWholeError(out + " not written, as it would lack the above (--force writes it "
                                   "anyway)");

@@ -2,19 +2,14 @@
 // Peak memory of `zarnctl show` on a structure file of 200,000 small protocol pages, against
 // the same file without pages. The files are generated here; the command runs as a child
 // process, so its peak resident set is measured alone.
+#include "ZarnctlRun.h"
 #include "core/lang/LStr.h"
 #include "core/structfile/StructFile.h"
 #include "support/TempDir.h"
 #include "support/TestDocument.h"
 
 #include <benchmark/benchmark.h>
-#include <chrono>
-#include <cstdlib>
-#include <fcntl.h>
 #include <string>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -58,37 +53,6 @@ std::string generate(const std::vector<int>& kinds, int pages) {
     return bytes;
 }
 
-struct Run {
-    bool ok = false;
-    double seconds = 0;
-    double peakMb = 0;
-};
-
-// `zarnctl show FILE` with its output discarded. ZARNCTL in the environment names another
-// build's zarnctl, to compare with.
-Run showFile(const std::string& path) {
-    const char* other = std::getenv("ZARNCTL");
-    const std::string zarnctl =
-        other && *other ? std::string(other) : std::string(ZARN_BIN_DIR) + "/zarnctl";
-    const auto start = std::chrono::steady_clock::now();
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        const int null = ::open("/dev/null", O_WRONLY);
-        ::dup2(null, STDOUT_FILENO);
-        ::execl(zarnctl.c_str(), zarnctl.c_str(), "show", path.c_str(), nullptr);
-        ::_exit(127);
-    }
-    Run run;
-    int status = 0;
-    struct rusage usage {};
-    if (pid < 0 || ::wait4(pid, &status, 0, &usage) != pid)
-        return run;
-    run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    run.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
-    run.peakMb = static_cast<double>(usage.ru_maxrss) / 1024.0; // kilobytes on Linux
-    return run;
-}
-
 void showPages(benchmark::State& state, const std::vector<int>& kinds, int pages,
                const char* label) {
     const zarn::test::TempDir dir("zarn-bench-protocol-memory");
@@ -96,8 +60,8 @@ void showPages(benchmark::State& state, const std::vector<int>& kinds, int pages
     const std::string path = dir.write("pages" + std::to_string(pages) + ".zrn", bytes);
     double peak = 0;
     for (auto _ : state) {
-        const Run run = showFile(path);
-        if (!run.ok) {
+        const bench::ZarnctlRun run = bench::runZarnctl({"show", path});
+        if (run.status != 0) {
             state.SkipWithError("zarnctl show failed");
             break;
         }

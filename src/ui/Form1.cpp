@@ -7,6 +7,7 @@
 #include "print/FloorPlanPictures.h"
 #include "ui/AboutBox.h"
 #include "ui/CommentBox.h"
+#include "ui/CompareMode.h"
 #include "ui/ConfigureCOM.h"
 #include "ui/ExportDlg.h"
 #include "ui/GaugeDlg.h"
@@ -60,6 +61,10 @@ TForm1::TForm1(ProgramPaths paths, UserInteraction* interaction, QWidget* parent
     buildClientArea();
     statusBar()->hide();
     createDialogs();
+    // Its commands go before the separator above Exit.
+    compare_ = new CompareMode(
+        *this, File1, File1->actions().at(File1->actions().indexOf(Exit1) - 1), splitter_, TabelaV);
+    connect(compare_, &CompareMode::printRequested, this, [this] { showReport(true); });
     resize(1000, 700);
 }
 
@@ -287,7 +292,10 @@ void TForm1::createDialogs() {
     ConfigureCOM = new TConfigureCOM(Comm, *ui_, this);
     ConfigureCOM->setProbe(instrumentProbe());
     Preview = new TPreview(texts(), *ui_, this);
-    Preview->setContentSource([this] { return reportContent(); });
+    Preview->setContentSource([this] {
+        return comparisonReport_ && compare_ ? compare_->reportContent(reportContent())
+                                             : reportContent();
+    });
     Margins = new TMargins(ws_.settings(), this);
     Margins->setSavedHandler([this] { document().setSaved(false); });
     AboutBox = new TAboutBox(this);
@@ -431,6 +439,8 @@ void TForm1::applyUiTexts(const std::vector<UiText>& texts) {
 void TForm1::afterConfiguration() {
     const DocumentState& doc = document();
     AboutBox->setTexts(doc.productName(), doc.versionLine(), doc.versionLine2());
+    if (compare_)
+        compare_->applyTexts();
     refreshCaption();
     refreshView();
 }
@@ -558,6 +568,8 @@ void TForm1::refreshView() {
     refreshing_ = true;
     const ResultsViewContent content = ws_.resultsView();
     fillViewGrid(TabelaV->cells(), content, ws_.viewHeadings(), defaultColumnRoles());
+    if (compare_)
+        compare_->markView(TabelaV->cells(), content);
     TabelaV->reload();
     panelCaption_->setText(toDisplay(content.panelCaption));
     viewStack_->setCurrentWidget(content.rows.empty() ? static_cast<QWidget*>(panelCaption_)

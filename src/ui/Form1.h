@@ -32,6 +32,7 @@ class QTreeView;
 
 namespace zarn {
 
+class CompareMode;
 class HelpWindow;
 class InstallationTreeModel;
 class QtInteraction;
@@ -83,6 +84,8 @@ public:
     StructureDocument& structure() { return session_.structure(); }
     const StructureDocument& structure() const { return session_.structure(); }
     InstallationTreeModel* treeModel() const { return treeModel_; }
+    // File › Compare with… and what follows from it.
+    CompareMode* compareMode() const { return compare_; }
     // The serial port of the instrument commands, opened by each command and closed after.
     const TVaComm& comm() const { return Comm; }
     // For this run, COM<portIndex + 1> leads to `device` and is the chosen port (zarn
@@ -235,9 +238,14 @@ private:
     TMargins* Margins = nullptr;
     TSelectPages* SelectPages = nullptr;
 
+    // Print Preview of the results report, or of the printed comparison.
+    void showReport(bool comparison);
     // What the report shows: the results view, its font, the heading, the comments, the
     // margins and the texts of the language in use.
     ReportContent reportContent() const;
+
+    CompareMode* compare_ = nullptr;
+    bool comparisonReport_ = false; // the preview composes the printed comparison
 
     QLabel* panelCaption_ = nullptr;
     QStackedLayout* viewStack_ = nullptr;

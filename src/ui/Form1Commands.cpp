@@ -30,6 +30,7 @@
 #include <QGroupBox>
 #include <QGuiApplication>
 #include <QMenu>
+#include <QMenuBar>
 #include <QStringDecoder>
 #include <QTimer>
 #include <QToolBar>
@@ -102,6 +103,11 @@ void TForm1::Export1Click() {
 
 // The Print button and File > Print Preview: the report in portrait, in the preview.
 void TForm1::PrintPreview1Click() {
+    showReport(false);
+}
+
+void TForm1::showReport(bool comparison) {
+    comparisonReport_ = comparison;
     try {
         Preview->Prn().setOrientation(TPrinterOrientation::poPortrait);
     } catch (const EPagePrinter&) {
@@ -146,9 +152,11 @@ void TForm1::beginInstrumentCommand() {
             a->setEnabled(false);
         }
     };
-    for (const auto& entries : menuEntries_)
-        for (QAction* a : entries)
-            hold(a);
+    // Every entry of the menus, those that later capabilities add included.
+    for (QAction* top : menuBar()->actions())
+        if (QMenu* menu = top->menu())
+            for (QAction* a : menu->actions())
+                hold(a);
     for (QAction* a : ToolBar1->actions())
         hold(a);
     renamingBeforeBusy_ = treeModel_->renamingAllowed();

@@ -92,7 +92,7 @@ private slots:
         TForm1& w = *f.form;
         QCOMPARE(visibleTexts(test::named<QMenu>(w, "File1")),
                  (QStringList{"&Open...", "&Save", "Save &As...", "-", "&Export...", "-",
-                              "Print &Preview", "-", "E&xit"}));
+                              "Print &Preview", "-", "Compare &with...", "-", "E&xit"}));
         QCOMPARE(visibleTexts(test::named<QMenu>(w, "Instrument1")),
                  (QStringList{"Receive &Results", "-", "Instrument's &Data..."}));
         QCOMPARE(visibleTexts(test::named<QMenu>(w, "Configuration1")),

@@ -99,18 +99,6 @@ void appendFormatted(std::string& out, std::string_view entry, const NamefTables
         out += " !";
 }
 
-// Field n (from 1) of a CR-separated cell, without copying.
-std::string_view fieldView(std::string_view cell, int n) {
-    size_t start = 0;
-    for (int i = 1; i < n; ++i) {
-        const size_t cr = cell.find(text::CR, start);
-        if (cr == std::string_view::npos)
-            return {};
-        start = cr + 1;
-    }
-    return cell.substr(start, cell.find(text::CR, start) - start);
-}
-
 } // namespace
 
 std::string formatEntry(std::string_view entry, const NamefTables& namef) {
@@ -142,7 +130,7 @@ std::string functionNameForView(int code, const NamefTables& namef) {
 namespace {
 
 int functionCode(const ResultsTable& table, int row) {
-    return text::digitsToInt(fieldView(table.cell(col::Function, row), 1));
+    return text::digitsToInt(text::fieldView(table.cell(col::Function, row), 1));
 }
 
 } // namespace
@@ -182,7 +170,7 @@ std::string roleText(const ResultsTable& table, int row, ViewRole role, int numb
     case ViewRole::Number:
         return std::to_string(number);
     case ViewRole::ElementName:
-        return std::string(fieldView(table.cell(col::Names, row), 3));
+        return std::string(text::fieldView(table.cell(col::Names, row), 3));
     case ViewRole::Function:
         return functionNameForView(functionCode(table, row), namef);
     case ViewRole::RValues:

@@ -99,6 +99,10 @@ SplitResult splitAt(std::string_view text, char separator) {
 }
 
 std::string field(std::string_view text, int n, char separator) {
+    return std::string(fieldView(text, n, separator));
+}
+
+std::string_view fieldView(std::string_view text, int n, char separator) {
     if (n < 1)
         return {};
     size_t start = 0;
@@ -109,8 +113,7 @@ std::string field(std::string_view text, int n, char separator) {
         start = pos + 1;
     }
     const auto end = text.find(separator, start);
-    return std::string(
-        text.substr(start, end == std::string_view::npos ? text.size() - start : end - start));
+    return text.substr(start, end == std::string_view::npos ? text.size() - start : end - start);
 }
 
 int countFields(std::string_view text, char separator) {

@@ -57,6 +57,8 @@ SplitResult splitAt(std::string_view text, char separator);
 
 // The n-th field (from 1) of the text split at `separator`; empty when there are fewer fields.
 std::string field(std::string_view text, int n, char separator = CR);
+// The same field as a view into `text`, for loops over many cells.
+std::string_view fieldView(std::string_view text, int n, char separator = CR);
 
 // Number of occurrences of `separator` plus one.
 int countFields(std::string_view text, char separator = CR);

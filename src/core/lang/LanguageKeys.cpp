@@ -50,8 +50,8 @@ public:
     void list(std::string key, std::string window, std::string control, int index) {
         ui(std::move(key), TextRole::ListItem, std::move(window), std::move(control), index);
     }
-    // A text table key this program added; `fallback` stands in where a file lacks it.
-    void own(std::string key, std::string fallback) {
+    // A text-table key that a language file may lack; the text is then `fallback`.
+    void optional(std::string key, std::string fallback) {
         KeyStep step;
         step.key = std::move(key);
         step.toTable = true;
@@ -266,21 +266,46 @@ std::vector<KeyStep> buildPlan() {
     p.list("PageWidth_12", "TPreview", "Zoom", 12);
     p.list("WholePage_12", "TPreview", "Zoom", 13);
     // The print preview's own texts: Save as PDF and the typed zoom.
-    p.own("SaveAsPdf_30", "Save as PDF...");
-    p.own("HintSaveAsPdf_30", "Save the pages as a PDF file");
-    p.own("SaveAsPdfTitle_30", "Save as PDF");
-    p.own("PdfFiles_13", "PDF files");
-    p.own("ZoomRange_40", "Type a zoom from %1 to %2 percent.");
+    p.optional("SaveAsPdf_30", "Save as PDF...");
+    p.optional("HintSaveAsPdf_30", "Save the pages as a PDF file");
+    p.optional("SaveAsPdfTitle_30", "Save as PDF");
+    p.optional("PdfFiles_13", "PDF files");
+    p.optional("ZoomRange_40", "Type a zoom from %1 to %2 percent.");
     // The preview's printer set-up dialog.
-    p.own("PrinterSetup_30", "Printer set-up");
-    p.own("Printer_20", "&Printer:");
-    p.own("Paper_20", "P&aper:");
-    p.own("Orientation_20", "Orientation");
-    p.own("Portrait_15", "P&ortrait");
-    p.own("Landscape_15", "&Landscape");
+    p.optional("PrinterSetup_30", "Printer set-up");
+    p.optional("Printer_20", "&Printer:");
+    p.optional("Paper_20", "P&aper:");
+    p.optional("Orientation_20", "Orientation");
+    p.optional("Portrait_15", "P&ortrait");
+    p.optional("Landscape_15", "&Landscape");
     // Help > Contents when the guide cannot be shown.
-    p.own("NoHelpFile_40", "No help file is named for this language.");
-    p.own("HelpFileMissing_40", "The help file is missing:");
+    p.optional("NoHelpFile_40", "No help file is named for this language.");
+    p.optional("HelpFileMissing_40", "The help file is missing:");
+    // Comparing two inspections, beyond the keys every language file holds: an older file
+    // without them still loads and shows these English texts.
+    p.optional("&CompareWith_30", "Compare &with...");
+    p.optional("&EndComparison_30", "&End Comparison");
+    p.optional("&PrintComparison_30", "Print Com&parison...");
+    p.optional("CompareWith_40", "Compare with");
+    p.optional("CmpComparison_40", "Comparison of inspections");
+    p.optional("CmpComparedWith_30", "Compared with");
+    p.optional("CmpSummary_20", "Summary");
+    p.optional("CmpEarlierValue_30", "Earlier value");
+    p.optional("CmpNothingEarlier_30", "No earlier result: this result is new.");
+    p.optional("CmpNoResults_40", "The file holds no results that can be compared.");
+    p.optional("CmpNotWhole_40",
+               "The earlier file was not read whole: what it lacks shows as new.");
+    p.optional("CmpStatus_20", "Status");
+    p.optional("CmpPlace_20", "Place");
+    p.optional("CmpEarlier_20", "Earlier");
+    p.optional("CmpLater_20", "Now");
+    p.optional("CmpUnchanged_20", "unchanged");
+    p.optional("CmpChanged_20", "changed");
+    p.optional("CmpNew_20", "new");
+    p.optional("CmpGone_20", "gone");
+    p.optional("CmpNewFailure_20", "new failure");
+    p.optional("CmpFixed_20", "failure fixed");
+    p.optional("CmpStillFailing_20", "still failing");
     return p.steps;
 }
 

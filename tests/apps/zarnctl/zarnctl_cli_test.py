@@ -357,7 +357,7 @@ class Help(unittest.TestCase):
 
     def test_commands_document_their_exit_statuses(self):
         for name in ["export", "show", "view", "report", "find-port", "receive", "identify",
-                     "demo", "convert"]:
+                     "demo", "convert", "diff"]:
             with self.subTest(command=name):
                 done = run("help", name)
                 self.assertEqual(done.returncode, 0, done.stderr)

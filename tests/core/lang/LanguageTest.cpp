@@ -366,6 +366,29 @@ INSTANTIATE_TEST_SUITE_P(Keys, MissingLanguageKey,
                                            MissingCase{"Last", "WholePage_12", nullptr}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// Keys beyond the required ones (the comparison's texts): a language file written before them
+// still loads, showing the English fallback; a file that has one shows its own text.
+TEST_F(ApplyLanguageTest, OptionalKeysFallBackWithoutEndingTheProgram) {
+    std::string file = languageFile("sl:");
+    file.insert(file.find('\n') + 1, "CmpChanged_20=spremenjeno\r\n");
+    dir.write("SL.LNG", file);
+    dir.write("ZARN.INI", "[SETUP]\r\nLanguage=2\r\n");
+    LanguageRig rig(dir);
+    const auto applied = start(rig);
+    ASSERT_FALSE(applied.terminate);
+    EXPECT_TRUE(rig.messages().empty());
+    EXPECT_EQ(rig.texts.text("CmpChanged_20"), "spremenjeno");
+    EXPECT_EQ(rig.texts.text("CmpGone_20"), "gone");
+    const auto& required = requiredLanguageKeys();
+    for (const auto& step : languageKeyPlan()) {
+        if (step.optional) {
+            EXPECT_FALSE(step.fallback.empty()) << step.key;
+            EXPECT_EQ(std::find(required.begin(), required.end(), step.key), required.end())
+                << step.key;
+        }
+    }
+}
+
 TEST_F(ApplyLanguageTest, MissingFileReportsTheFirstKey) {
     dir.write("ZARN.INI", "[SETUP]\r\nLanguage=2\r\n");
     std::filesystem::remove(dir.path() + "SL.LNG");

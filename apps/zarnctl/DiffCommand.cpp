@@ -1,0 +1,194 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// zarnctl diff OLD NEW [--tolerance PCT] [--json] [--only-changes]: what changed between two
+// inspections. Exit 0: no change that matters; 1: changes; 2: usage or trouble, as diff does.
+#include "Command.h"
+#include "DocumentLoader.h"
+#include "InspectionSource.h"
+#include "TextTable.h"
+#include "core/base/TextRoutines.h"
+#include "core/compare/ComparedInspection.h"
+
+#include <memory>
+#include <nlohmann/json.hpp>
+
+namespace zarnctl {
+namespace {
+
+using json = nlohmann::ordered_json;
+using namespace zarn;
+
+constexpr int ExitSame = 0;
+constexpr int ExitChanged = 1;
+constexpr int ExitTrouble = 2;
+
+std::string plural(int n, const char* one, const char* many) {
+    return std::to_string(n) + " " + (n == 1 ? one : many);
+}
+
+std::string summaryLine(const ComparisonSummary& s) {
+    return plural(s.unchanged, "unchanged", "unchanged") + ", " +
+           plural(s.changed, "changed", "changed") + ", " + plural(s.added, "new", "new") + ", " +
+           plural(s.gone, "gone", "gone") + "; " +
+           plural(s.newFailures, "new failure", "new failures") + ", " +
+           plural(s.fixedFailures, "failure fixed", "failures fixed") + ", " +
+           plural(s.stillFailing, "still failing", "still failing");
+}
+
+struct Side {
+    InspectionBytes source;
+    std::unique_ptr<ComparedInspection> inspection;
+};
+
+Side load(Context& ctx, LoadedDocument& doc, const std::string& argument) {
+    Side side;
+    side.source = readInspection(ctx, argument);
+    side.inspection = std::make_unique<ComparedInspection>(side.source.bytes, side.source.name,
+                                                           doc.workspace().texts());
+    const std::string refusal = comparisonRefusal(*side.inspection);
+    if (!refusal.empty())
+        throw CommandError(refusal);
+    const auto& read = side.inspection->readResult();
+    // A comparison with what was not read would report it as gone.
+    for (const auto unread : read.unread)
+        ctx.err << "zarnctl diff: warning: " << side.source.name << ": "
+                << describeUnread(unread, read) << '\n';
+    return side;
+}
+
+int compare(Context& ctx, const ParsedArgs& args) {
+    CompareOptions options;
+    if (const auto pct = args.value("--tolerance"))
+        options.tolerancePercent = numberOption("--tolerance", *pct, 0, 1000);
+    LoadedDocument doc(ctx);
+    const Side earlier = load(ctx, doc, args.positional[0]);
+    const Side later = load(ctx, doc, args.positional[1]);
+    const NamefTables& namef = doc.workspace().namef();
+    const auto c =
+        compareInspections(earlier.inspection->view(), later.inspection->view(), namef, options);
+    const bool onlyChanges = args.has("--only-changes");
+    const auto& et = earlier.inspection->view().table;
+    const auto& lt = later.inspection->view().table;
+
+    auto placeOf = [&](const ComparedResult& r) {
+        const PlacePair& p = c.places[static_cast<size_t>(r.place)];
+        return p;
+    };
+    auto path = [&](int index, bool isLater) -> const ComparedPlace& {
+        return (isLater ? c.laterPlaces : c.earlierPlaces)[static_cast<size_t>(index)];
+    };
+    auto values = [&](const ResultsTable& t, int row) {
+        return row > 0 ? doc.display(resultValuesText(t, row, namef)) : std::string();
+    };
+    auto functionName = [&](int code) {
+        return doc.display(text::replaceChar(namef.function(code), '$', ' '));
+    };
+
+    if (args.has("--json")) {
+        json out;
+        out["earlier"] = doc.display(earlier.source.name);
+        out["later"] = doc.display(later.source.name);
+        out["tolerance"] = options.tolerancePercent;
+        const auto& s = c.summary;
+        out["summary"] = {{"unchanged", s.unchanged},
+                          {"changed", s.changed},
+                          {"new", s.added},
+                          {"gone", s.gone},
+                          {"new_failures", s.newFailures},
+                          {"fixed_failures", s.fixedFailures},
+                          {"still_failing", s.stillFailing}};
+        json results = json::array();
+        for (const auto& r : c.results) {
+            if (onlyChanges && r.change == ResultChange::Unchanged)
+                continue;
+            const PlacePair& p = placeOf(r);
+            auto pathJson = [&](int index, bool isLater) {
+                json names = json::array();
+                if (index >= 0)
+                    for (const auto& n : path(index, isLater).path)
+                        names.push_back(doc.display(n));
+                else
+                    return json(nullptr);
+                return names;
+            };
+            auto sideJson = [&](const ResultsTable& t, int row) {
+                if (row <= 0)
+                    return json(nullptr);
+                json lines = json::array();
+                const std::string text = values(t, row);
+                for (int i = 1; i <= text::countFields(text); ++i)
+                    if (!text.empty())
+                        lines.push_back(text::field(text, i));
+                return json{{"row", row}, {"values", lines}, {"fails", resultFails(t, row)}};
+            };
+            const char* failure = failureName(r.failure);
+            results.push_back(
+                {{"status", changeName(r.change)},
+                 {"failure", *failure ? json(failure) : json(nullptr)},
+                 {"place", pathJson(p.later >= 0 ? p.later : p.earlier, p.later >= 0)},
+                 {"earlier_place", pathJson(p.earlier, false)},
+                 {"paired_by", pairingName(p.by)},
+                 {"function", r.function},
+                 {"function_name", functionName(r.function)},
+                 {"earlier", sideJson(et, r.earlierRow)},
+                 {"later", sideJson(lt, r.laterRow)}});
+        }
+        out["results"] = std::move(results);
+        ctx.out << out.dump(2) << '\n';
+    } else {
+        std::vector<std::vector<std::string>> rows;
+        for (const auto& r : c.results) {
+            if (onlyChanges && r.change == ResultChange::Unchanged)
+                continue;
+            const PlacePair& p = placeOf(r);
+            std::string status = changeName(r.change);
+            if (*failureName(r.failure))
+                status += std::string(", ") + failureName(r.failure);
+            std::string place = p.later >= 0 ? placePathText(path(p.later, true))
+                                             : placePathText(path(p.earlier, false));
+            if (p.later >= 0 && p.earlier >= 0 &&
+                path(p.earlier, false).path != path(p.later, true).path)
+                place += " (was " + placePathText(path(p.earlier, false)) + ")";
+            rows.push_back({status, doc.display(place), functionName(r.function),
+                            values(et, r.earlierRow), values(lt, r.laterRow)});
+        }
+        ctx.out << "Earlier: " << doc.display(earlier.source.name)
+                << "\nLater:   " << doc.display(later.source.name) << "\n\n";
+        if (!rows.empty()) {
+            printTable(ctx.out, {"Status", "Place", "Function", "Earlier", "Later"}, rows);
+            ctx.out << '\n';
+        }
+        ctx.out << "Summary: " << summaryLine(c.summary) << '\n';
+    }
+    return c.summary.hasChanges() ? ExitChanged : ExitSame;
+}
+
+int runDiff(Context& ctx) {
+    const auto args = parseArgs(ctx.args, {"--json", "--only-changes"}, {"--tolerance"});
+    if (args.positional.size() != 2)
+        throw UsageError("expected OLD and NEW");
+    try {
+        return compare(ctx, args);
+    } catch (const UsageError&) {
+        throw;
+    } catch (const std::exception& e) {
+        // Exit 1 says "changed": trouble has its own status.
+        ctx.err << "zarnctl diff: " << e.what() << '\n';
+        return ExitTrouble;
+    }
+}
+
+const RegisterCommand reg{
+    {"diff", "OLD NEW [--tolerance PCT] [--json] [--only-changes]",
+     "Compares two inspections of one installation, each a structure file (or a source such\n"
+     "as archive:ID where one is available). Places pair by their names from the root, else\n"
+     "by block and element; results pair by place and function, in order. Each result is\n"
+     "unchanged, changed, new or gone; numbers are compared in one unit and differ when they\n"
+     "are more than PCT percent (whole number 0..1000, default 10) apart. The failure mark\n"
+     "\"!\" is tracked: new failure, failure fixed, still failing. --only-changes leaves out\n"
+     "the unchanged results; --json prints one object: earlier, later, tolerance, summary\n"
+     "and results. Exit status: 0 no change, 1 changes, 2 wrong arguments or an input\n"
+     "that cannot be read or compared.",
+     runDiff}};
+
+} // namespace
+} // namespace zarnctl

@@ -1,0 +1,220 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "ui/CompareMode.h"
+
+#include "core/base/AtomicFile.h"
+#include "core/base/TextRoutines.h"
+#include "core/compare/ComparisonReport.h"
+#include "print/DisplayText.h"
+#include "ui/Form1.h"
+#include "ui/StringGridAll.h"
+
+#include <QAction>
+#include <QItemSelectionModel>
+#include <QLabel>
+#include <QMenu>
+#include <QSplitter>
+#include <QVBoxLayout>
+#include <limits>
+
+namespace zarn {
+
+CompareMode::CompareMode(TForm1& form, QMenu* fileMenu, QAction* before, QSplitter* splitter,
+                         TStringGridAll* view)
+    : QObject(&form), form_(form), view_(view) {
+    auto action = [&](const char* name, const QString& caption) {
+        auto* a = new QAction(caption, fileMenu);
+        a->setObjectName(QString::fromLatin1(name));
+        fileMenu->insertAction(before, a);
+        return a;
+    };
+    fileMenu->insertSeparator(before)->setObjectName(QStringLiteral("CompareSeparator"));
+    CompareWith1 = action("CompareWith1", QStringLiteral("Compare &with..."));
+    EndComparison1 = action("EndComparison1", QStringLiteral("&End Comparison"));
+    PrintComparison1 = action("PrintComparison1", QStringLiteral("Print Com&parison..."));
+    connect(CompareWith1, &QAction::triggered, this, &CompareMode::CompareWith1Click);
+    connect(EndComparison1, &QAction::triggered, this, &CompareMode::EndComparison1Click);
+    connect(PrintComparison1, &QAction::triggered, this, &CompareMode::printRequested);
+
+    PanelCompare = new QWidget(splitter);
+    PanelCompare->setObjectName(QStringLiteral("PanelCompare"));
+    auto* layout = new QVBoxLayout(PanelCompare);
+    auto label = [&](const char* name, bool bold) {
+        auto* l = new QLabel(PanelCompare);
+        l->setObjectName(QString::fromLatin1(name));
+        l->setWordWrap(true);
+        l->setTextFormat(Qt::PlainText);
+        l->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        if (bold) {
+            QFont f = l->font();
+            f.setBold(true);
+            l->setFont(f);
+        }
+        layout->addWidget(l);
+        return l;
+    };
+    ComparedWithLab = label("ComparedWithLab", false);
+    SummaryLab = label("SummaryLab", false);
+    EarlierLab = label("EarlierLab", true);
+    EarlierValue = label("EarlierValue", false);
+    layout->addStretch(1);
+    connect(view_->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            [this] { showSelected(); });
+    setActiveState();
+}
+
+CompareMode::~CompareMode() = default;
+
+InspectionView CompareMode::document() const {
+    return {form_.tree(), form_.Tabela()};
+}
+
+void CompareMode::CompareWith1Click() {
+    FileDialogRequest request;
+    request.title = form_.texts().text("CompareWith_40");
+    request.filterName = form_.document().structFilesTypeName();
+    request.extension = form_.document().extension();
+    const auto chosen = form_.interaction().chooseOpenFile(request);
+    if (!chosen)
+        return;
+    const FileBytes file = readRegularFile(*chosen);
+    if (!file.ok) {
+        form_.interaction().messageDlg(form_.texts().text("FileNotExist_40"), DialogType::Error,
+                                       {DialogButton::Ok});
+        return;
+    }
+    compareWith(file.bytes, *chosen);
+}
+
+bool CompareMode::compareWith(std::string_view bytes, std::string name) {
+    auto earlier = std::make_unique<ComparedInspection>(bytes, std::move(name), form_.texts());
+    if (!comparisonRefusal(*earlier).empty()) {
+        form_.interaction().messageDlg(form_.texts().text("CmpNoResults_40"), DialogType::Error,
+                                       {DialogButton::Ok});
+        return false;
+    }
+    // Results the reader emptied or left out would all count as new.
+    if (!earlier->readResult().tookWholeFile())
+        form_.interaction().messageDlg(form_.texts().text("CmpNotWhole_40"), DialogType::Warning,
+                                       {DialogButton::Ok});
+    earlier_ = std::move(earlier);
+    treeRevision_ = tableRevision_ = std::numeric_limits<uint64_t>::max();
+    refresh();
+    setActiveState();
+    applyTexts();
+    form_.refreshView();
+    return true;
+}
+
+void CompareMode::EndComparison1Click() {
+    earlier_.reset();
+    comparison_ = {};
+    shownRows_.clear();
+    setActiveState();
+    form_.refreshView();
+}
+
+void CompareMode::refresh() {
+    if (!earlier_)
+        return;
+    const auto& tree = form_.tree();
+    const auto& table = form_.Tabela();
+    if (tree.revision() == treeRevision_ && table.revision() == tableRevision_)
+        return;
+    comparison_ = compareInspections(earlier_->view(), document(), form_.namef());
+    treeRevision_ = tree.revision();
+    tableRevision_ = table.revision();
+    SummaryLab->setText(toDisplay(form_.texts().text("CmpSummary_20") + ":\n" +
+                                  comparisonSummaryText(comparison_.summary, form_.texts())));
+}
+
+void CompareMode::setActiveState() {
+    const bool on = active();
+    EndComparison1->setVisible(on);
+    PrintComparison1->setVisible(on);
+    PanelCompare->setVisible(on);
+}
+
+void CompareMode::applyTexts() {
+    const TLStr& texts = form_.texts();
+    auto caption = [&](QAction* a, const char* key) {
+        if (!texts.text(key).empty())
+            a->setText(toDisplay(texts.text(key)));
+    };
+    caption(CompareWith1, "&CompareWith_30");
+    caption(EndComparison1, "&EndComparison_30");
+    caption(PrintComparison1, "&PrintComparison_30");
+    if (!earlier_)
+        return;
+    ComparedWithLab->setText(
+        toDisplay(texts.text("CmpComparedWith_30") + ":\n" + earlier_->name()));
+    EarlierLab->setText(toDisplay(texts.text("CmpEarlierValue_30") + ":"));
+    treeRevision_ = tableRevision_ = std::numeric_limits<uint64_t>::max();
+    refresh();
+    showSelected();
+}
+
+void CompareMode::markView(StringGridData& grid, const ResultsViewContent& content) {
+    shownRows_.clear();
+    if (!earlier_)
+        return;
+    refresh();
+    for (const auto& row : content.rows)
+        shownRows_.push_back(row.sourceRow);
+    markComparedRows(grid, content, comparison_, form_.texts());
+    showSelected();
+}
+
+void CompareMode::showSelected() {
+    if (!earlier_) {
+        EarlierValue->clear();
+        return;
+    }
+    // Model row r is data row r of the view (the heading row is fixed).
+    const int index = view_->currentIndex().isValid() ? view_->currentIndex().row() : -1;
+    if (index < 0 || static_cast<size_t>(index) >= shownRows_.size()) {
+        EarlierValue->clear();
+        return;
+    }
+    const TLStr& texts = form_.texts();
+    const NamefTables& namef = form_.namef();
+    const ComparedResult* result = comparison_.forLaterRow(shownRows_[static_cast<size_t>(index)]);
+    std::string text;
+    if (result) {
+        text = comparisonStatus(*result, texts, true) + "\n";
+        if (result->earlierRow > 0)
+            text += text::replaceChar(
+                resultValuesText(earlier_->view().table, result->earlierRow, namef), text::CR,
+                '\n');
+        else
+            text += texts.text("CmpNothingEarlier_30");
+        for (const ComparedResult* gone : comparison_.goneBeside(result->laterRow))
+            text +=
+                "\n\n" + texts.text("CmpGone_20") + ": " +
+                text::replaceChar(functionNameForView(gone->function, namef), text::CR, ' ') +
+                "\n" +
+                text::replaceChar(resultValuesText(earlier_->view().table, gone->earlierRow, namef),
+                                  text::CR, '\n');
+    }
+    EarlierValue->setText(toDisplay(text));
+}
+
+ReportContent CompareMode::reportContent(ReportContent base) {
+    if (!earlier_)
+        return base;
+    refresh();
+    const TLStr& texts = form_.texts();
+    fillComparisonGrid(printGrid_, comparison_, earlier_->view(), document(), form_.namef(), texts);
+    base.grid = &printGrid_;
+    const auto lines = comparisonReportLines(comparison_, earlier_->name(),
+                                             form_.document().currentFileName(), texts);
+    base.comments.clearLines();
+    for (size_t i = 0; i < lines.size(); ++i)
+        base.comments.setLine(static_cast<int>(i) + 1, lines[i]);
+    // The summary always prints; page numbering stays as the user set it.
+    std::string switches = base.comments.switches();
+    switches[0] = '1';
+    base.comments.setSwitches(switches);
+    return base;
+}
+
+} // namespace zarn

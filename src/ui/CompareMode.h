@@ -1,0 +1,93 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Comparing the open document with an earlier inspection of the same installation.
+//
+// File › Compare with… reads the earlier inspection; from then on the results view marks the
+// rows that changed, are new or fail (a colour and a word in the number column), and a side
+// panel shows the summary and the earlier value of the selected row. End Comparison restores
+// the normal view; Print Comparison composes the comparison as a report of its own. Until the
+// user starts a comparison, nothing of the main window looks or works differently.
+#pragma once
+
+#include "core/compare/ComparedInspection.h"
+#include "core/grid/StringGridData.h"
+#include "print/ResultsReport.h"
+
+#include <QObject>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+class QAction;
+class QLabel;
+class QMenu;
+class QSplitter;
+class QWidget;
+
+namespace zarn {
+
+class TForm1;
+class TStringGridAll;
+struct ResultsViewContent;
+
+class CompareMode : public QObject {
+    Q_OBJECT
+public:
+    // Puts its commands into `fileMenu` before `before`, its panel into `splitter`, and follows
+    // the selection of `view`.
+    CompareMode(TForm1& form, QMenu* fileMenu, QAction* before, QSplitter* splitter,
+                TStringGridAll* view);
+    ~CompareMode() override;
+
+    bool active() const { return earlier_ != nullptr; }
+    // Compares the document with an inspection given as the bytes of a structure file and the
+    // name to show: a file's, or one kept elsewhere. False when it holds no results to
+    // compare (the reason was shown); an earlier comparison then stays.
+    bool compareWith(std::string_view bytes, std::string name);
+    const InspectionComparison* comparison() const { return active() ? &comparison_ : nullptr; }
+
+    // The results view was filled for `content`: marks its compared rows.
+    void markView(StringGridData& grid, const ResultsViewContent& content);
+    // The texts of the language in use, on the commands and the panel.
+    void applyTexts();
+    // The printed comparison: the results report's content with the comparison's table and
+    // the summary lines in place of the comments.
+    ReportContent reportContent(ReportContent base);
+
+    QAction* CompareWith1 = nullptr;
+    QAction* EndComparison1 = nullptr;
+    QAction* PrintComparison1 = nullptr;
+    QWidget* PanelCompare = nullptr;
+    QLabel* ComparedWithLab = nullptr;
+    QLabel* SummaryLab = nullptr;
+    QLabel* EarlierLab = nullptr;
+    QLabel* EarlierValue = nullptr;
+
+public slots:
+    // File › Compare with…: the user chooses a structure file.
+    void CompareWith1Click();
+    // Leaves the comparison: the normal view comes back.
+    void EndComparison1Click();
+
+signals:
+    // Print Comparison was chosen.
+    void printRequested();
+
+private:
+    InspectionView document() const;
+    // Compares again when the document changed since the last comparison.
+    void refresh();
+    void showSelected();
+    void setActiveState();
+
+    TForm1& form_;
+    TStringGridAll* view_;
+    std::unique_ptr<ComparedInspection> earlier_;
+    InspectionComparison comparison_;
+    uint64_t treeRevision_ = 0;
+    uint64_t tableRevision_ = 0;
+    std::vector<int> shownRows_; // source row of each data row of the view
+    StringGridData printGrid_;
+};
+
+} // namespace zarn
