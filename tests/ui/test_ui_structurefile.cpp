@@ -5,6 +5,7 @@
 #include "support/ScriptedInteraction.h"
 #include "ui/Form1.h"
 
+#include <QAction>
 #include <QTreeView>
 #include <QtTest>
 
@@ -66,6 +67,116 @@ private slots:
         QVERIFY(!QFile::exists(dir.file(QStringLiteral("missing/x.zrn"))));
     }
 
+    // Ctrl+O on a file that is no structure file (junk, a later version): a message, and the
+    // document, its name and the caption stay; Ctrl+S then writes the file in use.
+    void openingWhatIsNoStructureFileChangesNothing_data() {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::newRow("junk") << QByteArray("MZ\x90\x00junk\r\n");
+        QTest::newRow("later version") << QByteArray("*** INSTAL STRUCTURE v12\r\n16\r\n");
+    }
+    void openingWhatIsNoStructureFileChangesNothing() {
+        QFETCH(QByteArray, bytes);
+        test::ProgramDir dir;
+        ScriptedInteraction ui;
+        TForm1 form(ProgramPaths::resolve("/nonexistent", dir.path()), &ui);
+        QVERIFY(form.startUp());
+        const std::string plan = dir.file(QStringLiteral("plan.zrn")).toStdString();
+        QVERIFY(QFile::copy(kRich, QString::fromStdString(plan)));
+        form.openStartupFile(plan);
+        form.show();
+        form.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&form));
+        const QString caption = form.windowTitle();
+        const std::string other = dir.file(QStringLiteral("other.zrn")).toStdString();
+        QFile f(QString::fromStdString(other));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+        f.close();
+
+        ui.openFileAnswers.push_back(other);
+        QTest::keyClick(&form, Qt::Key_O, Qt::ControlModifier);
+        QVERIFY(ui.openFileAnswers.empty());
+        QCOMPARE(ui.messages.size(), size_t(1));
+        QCOMPARE(ui.messages[0].type, DialogType::Error);
+        QCOMPARE(form.windowTitle(), caption);
+        QCOMPARE(form.document().currentFileName(), plan);
+        QCOMPARE(form.tree().nodeCount(), size_t(6));
+        QVERIFY(!test::named<QWidget>(form, "PanelStruct")->isHidden());
+
+        form.document().setSaved(false);
+        QTest::keyClick(&form, Qt::Key_S, Qt::ControlModifier);
+        QVERIFY(form.document().saved());
+        QCOMPARE(QByteArray::fromStdString(bytesOf(other)), bytes);
+        QCOMPARE(bytesOf(plan), bytesOf(kRich.toStdString()));
+    }
+
+    // A file cut short opens with what it holds and says what is missing; the first Save over
+    // it asks, and No leaves it as it was.
+    void truncatedFileIsReportedAndSaveAsks() {
+        test::ProgramDir dir;
+        ScriptedInteraction ui;
+        TForm1 form(ProgramPaths::resolve("/nonexistent", dir.path()), &ui);
+        QVERIFY(form.startUp());
+        form.show();
+        form.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&form));
+        std::string bytes = bytesOf(kRich.toStdString());
+        bytes.resize(bytes.find("*** KONEC") - 40);
+        const std::string cut = dir.file(QStringLiteral("cut.zrn")).toStdString();
+        QFile f(QString::fromStdString(cut));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(bytes.data(), static_cast<qint64>(bytes.size()));
+        f.close();
+
+        ui.openFileAnswers.push_back(cut);
+        QTest::keyClick(&form, Qt::Key_O, Qt::ControlModifier);
+        QCOMPARE(form.document().currentFileName(), cut);
+        QCOMPARE(form.tree().nodeCount(), size_t(6));
+        QCOMPARE(ui.messages.size(), size_t(1));
+        QCOMPARE(ui.messages[0].type, DialogType::Warning);
+        QVERIFY2(ui.messages[0].text.find("ends before its end marker") != std::string::npos,
+                 ui.messages[0].text.c_str());
+
+        form.document().setSaved(false);
+        ui.answers.push_back(modal::No);
+        QTest::keyClick(&form, Qt::Key_S, Qt::ControlModifier);
+        QCOMPARE(ui.messages.size(), size_t(2));
+        QCOMPARE(ui.messages[1].type, DialogType::Warning);
+        QVERIFY(!form.document().saved());
+        QCOMPARE(bytesOf(cut), bytes);
+
+        ui.answers.push_back(modal::Yes);
+        QTest::keyClick(&form, Qt::Key_S, Qt::ControlModifier);
+        QVERIFY(form.document().saved());
+        QVERIFY(bytesOf(cut) != bytes);
+    }
+
+    // A Save As that cannot write keeps the name in use: caption and the target of Ctrl+S.
+    void failedSaveAsKeepsTheName() {
+        test::ProgramDir dir;
+        ScriptedInteraction ui;
+        TForm1 form(ProgramPaths::resolve("/nonexistent", dir.path()), &ui);
+        QVERIFY(form.startUp());
+        const std::string plan = dir.file(QStringLiteral("plan.zrn")).toStdString();
+        QVERIFY(QFile::copy(kRich, QString::fromStdString(plan)));
+        form.openStartupFile(plan);
+        form.show();
+        form.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&form));
+        const QString caption = form.windowTitle();
+        form.renameNode(form.tree().firstNode(), "Renamed");
+        const std::string failing = dir.file(QStringLiteral("missing/x.zrn")).toStdString();
+        ui.saveFileAnswers.push_back(failing);
+        test::named<QAction>(form, "SaveAs1")->trigger();
+        QCOMPARE(ui.messages.back().type, DialogType::Error);
+        QCOMPARE(form.windowTitle(), caption);
+        QCOMPARE(form.document().currentFileName(), plan);
+
+        QTest::keyClick(&form, Qt::Key_S, Qt::ControlModifier);
+        QVERIFY(form.document().saved());
+        QVERIFY(bytesOf(plan).find("Renamed") != std::string::npos);
+    }
+
     void openAsksFirstAndMissingFileShowsMessage() {
         test::ProgramDir dir;
         ScriptedInteraction ui;
@@ -78,8 +189,9 @@ private slots:
         form.Open1Click();
         QCOMPARE(ui.messages.size(), size_t(2));
         QCOMPARE(ui.messages[1].text, form.texts().text("FileNotExist_40"));
-        // The tree stays as it was; only the file name changed.
+        // The tree and the file name stay as they were.
         QCOMPARE(form.tree().nodeCount(), size_t(6));
+        QCOMPARE(form.document().currentFileName(), kRich.toStdString());
     }
 };
 
