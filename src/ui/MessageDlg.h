@@ -73,6 +73,9 @@ private:
 int MessageDlgPosHelp(std::string_view message, DialogType type, ButtonSet buttons, int helpContext,
                       int x, int y, const std::string& helpFile = {});
 int MessageDlg(std::string_view message, DialogType type, ButtonSet buttons, int helpContext = 0);
+// Belonging to `owner` (null: the active window), so that it comes in front of that window.
+int MessageDlgOver(QWidget* owner, std::string_view message, DialogType type, ButtonSet buttons,
+                   int helpContext = 0);
 int MessageDlgPos(std::string_view message, DialogType type, ButtonSet buttons, int helpContext,
                   int x, int y);
 void ShowMessage(std::string_view message);

@@ -5,6 +5,7 @@
 #include "ui/GaugeDlg.h"
 #include "ui/MessageDlg.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileDialog>
@@ -31,13 +32,19 @@ QString plainText(std::string_view bytes) {
 
 QtInteraction::QtInteraction(QWidget* owner) : owner_(owner) {}
 
+QWidget* QtInteraction::messageOwner() const {
+    if (gauge_ && gauge_->isVisible())
+        return gauge_;
+    return QApplication::activeWindow();
+}
+
 int QtInteraction::messageDlg(std::string_view message, DialogType type, ButtonSet buttons,
                               int helpContext) {
-    return MessageDlg(message, type, buttons, helpContext);
+    return MessageDlgOver(messageOwner(), message, type, buttons, helpContext);
 }
 
 void QtInteraction::showMessage(std::string_view message) {
-    ShowMessage(message);
+    MessageDlgOver(messageOwner(), message, DialogType::Custom, {DialogButton::Ok});
 }
 
 void QtInteraction::showFatalError(std::string_view message) {
@@ -54,6 +61,7 @@ void QtInteraction::progressShow(std::string_view caption) {
     if (!gauge_)
         return;
     gauge_->setWindowTitle(toDisplay(caption));
+    gauge_->clearCount();
     gauge_->show();
     gauge_->raise();
 }
@@ -73,6 +81,11 @@ void QtInteraction::progressPosition(int percent) {
 void QtInteraction::progressCancelVisible(bool visible) {
     if (gauge_)
         gauge_->setCancelVisible(visible);
+}
+
+void QtInteraction::progressCount(int done, int total) {
+    if (gauge_)
+        gauge_->setCount(done, total);
 }
 
 void QtInteraction::progressHide() {
