@@ -34,6 +34,14 @@ QString numberedLines(int count) {
     return lines.join(QLatin1Char('\n'));
 }
 
+// Comments at the line limit: "c1" ... "c200".
+PrintoutComments fullComments() {
+    PrintoutComments comments;
+    for (int n = 1; n <= PrintoutComments::LineCount; ++n)
+        comments.setLine(n, "c" + std::to_string(n));
+    return comments;
+}
+
 } // namespace
 
 class PrintoutHeadingTest : public QObject {
@@ -94,9 +102,7 @@ private slots:
     }
     void pasteAfterTypingKeepsWhatWasTyped() {
         QFETCH(bool, byMouse);
-        PrintoutComments comments;
-        for (int n = 1; n <= 200; ++n)
-            comments.setLine(n, "c" + std::to_string(n));
+        PrintoutComments comments = fullComments();
         PrivateProfile settings(settingsPath());
         TCommentBox box(comments, settings);
         box.show();
@@ -135,9 +141,7 @@ private slots:
     }
 
     void typingAtTheLimitAddsNoLine() {
-        PrintoutComments comments;
-        for (int n = 1; n <= 200; ++n)
-            comments.setLine(n, "c" + std::to_string(n));
+        PrintoutComments comments = fullComments();
         PrivateProfile settings(settingsPath());
         TCommentBox box(comments, settings);
         box.show();

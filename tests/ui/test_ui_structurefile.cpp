@@ -21,6 +21,35 @@ std::string bytesOf(const std::string& path) {
     return bytes;
 }
 
+// The main window on screen and active, so that its keys work, with a file of its own.
+struct ShownForm {
+    test::ProgramDir dir;
+    ScriptedInteraction ui;
+    TForm1 form{ProgramPaths::resolve("/nonexistent", dir.path()), &ui};
+
+    bool show() {
+        if (!form.startUp())
+            return false;
+        form.show();
+        form.activateWindow();
+        return QTest::qWaitForWindowActive(&form);
+    }
+    // A file of these bytes in the program directory.
+    std::string file(const char* name, const std::string& bytes) const {
+        const QString path = dir.file(QString::fromLatin1(name));
+        QFile f(path);
+        if (f.open(QIODevice::WriteOnly))
+            f.write(bytes.data(), static_cast<qint64>(bytes.size()));
+        return path.toStdString();
+    }
+    // The rich structure, opened from a copy in the program directory.
+    std::string openRich() {
+        const std::string plan = file("plan.zrn", bytesOf(kRich.toStdString()));
+        form.openStartupFile(plan);
+        return plan;
+    }
+};
+
 } // namespace
 
 class StructureFileTest : public QObject {
@@ -76,36 +105,25 @@ private slots:
     }
     void openingWhatIsNoStructureFileChangesNothing() {
         QFETCH(QByteArray, bytes);
-        test::ProgramDir dir;
-        ScriptedInteraction ui;
-        TForm1 form(ProgramPaths::resolve("/nonexistent", dir.path()), &ui);
-        QVERIFY(form.startUp());
-        const std::string plan = dir.file(QStringLiteral("plan.zrn")).toStdString();
-        QVERIFY(QFile::copy(kRich, QString::fromStdString(plan)));
-        form.openStartupFile(plan);
-        form.show();
-        form.activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(&form));
-        const QString caption = form.windowTitle();
-        const std::string other = dir.file(QStringLiteral("other.zrn")).toStdString();
-        QFile f(QString::fromStdString(other));
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write(bytes);
-        f.close();
+        ShownForm s;
+        QVERIFY(s.show());
+        const std::string plan = s.openRich();
+        const QString caption = s.form.windowTitle();
+        const std::string other = s.file("other.zrn", bytes.toStdString());
 
-        ui.openFileAnswers.push_back(other);
-        QTest::keyClick(&form, Qt::Key_O, Qt::ControlModifier);
-        QVERIFY(ui.openFileAnswers.empty());
-        QCOMPARE(ui.messages.size(), size_t(1));
-        QCOMPARE(ui.messages[0].type, DialogType::Error);
-        QCOMPARE(form.windowTitle(), caption);
-        QCOMPARE(form.document().currentFileName(), plan);
-        QCOMPARE(form.tree().nodeCount(), size_t(6));
-        QVERIFY(!test::named<QWidget>(form, "PanelStruct")->isHidden());
+        s.ui.openFileAnswers.push_back(other);
+        QTest::keyClick(&s.form, Qt::Key_O, Qt::ControlModifier);
+        QVERIFY(s.ui.openFileAnswers.empty());
+        QCOMPARE(s.ui.messages.size(), size_t(1));
+        QCOMPARE(s.ui.messages[0].type, DialogType::Error);
+        QCOMPARE(s.form.windowTitle(), caption);
+        QCOMPARE(s.form.document().currentFileName(), plan);
+        QCOMPARE(s.form.tree().nodeCount(), size_t(6));
+        QVERIFY(!test::named<QWidget>(s.form, "PanelStruct")->isHidden());
 
-        form.document().setSaved(false);
-        QTest::keyClick(&form, Qt::Key_S, Qt::ControlModifier);
-        QVERIFY(form.document().saved());
+        s.form.document().setSaved(false);
+        QTest::keyClick(&s.form, Qt::Key_S, Qt::ControlModifier);
+        QVERIFY(s.form.document().saved());
         QCOMPARE(QByteArray::fromStdString(bytesOf(other)), bytes);
         QCOMPARE(bytesOf(plan), bytesOf(kRich.toStdString()));
     }
@@ -113,67 +131,50 @@ private slots:
     // A file cut short opens with what it holds and says what is missing; the first Save over
     // it asks, and No leaves it as it was.
     void truncatedFileIsReportedAndSaveAsks() {
-        test::ProgramDir dir;
-        ScriptedInteraction ui;
-        TForm1 form(ProgramPaths::resolve("/nonexistent", dir.path()), &ui);
-        QVERIFY(form.startUp());
-        form.show();
-        form.activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(&form));
+        ShownForm s;
+        QVERIFY(s.show());
         std::string bytes = bytesOf(kRich.toStdString());
         bytes.resize(bytes.find("*** KONEC") - 40);
-        const std::string cut = dir.file(QStringLiteral("cut.zrn")).toStdString();
-        QFile f(QString::fromStdString(cut));
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write(bytes.data(), static_cast<qint64>(bytes.size()));
-        f.close();
+        const std::string cut = s.file("cut.zrn", bytes);
 
-        ui.openFileAnswers.push_back(cut);
-        QTest::keyClick(&form, Qt::Key_O, Qt::ControlModifier);
-        QCOMPARE(form.document().currentFileName(), cut);
-        QCOMPARE(form.tree().nodeCount(), size_t(6));
-        QCOMPARE(ui.messages.size(), size_t(1));
-        QCOMPARE(ui.messages[0].type, DialogType::Warning);
-        QVERIFY2(ui.messages[0].text.find("ends before its end marker") != std::string::npos,
-                 ui.messages[0].text.c_str());
+        s.ui.openFileAnswers.push_back(cut);
+        QTest::keyClick(&s.form, Qt::Key_O, Qt::ControlModifier);
+        QCOMPARE(s.form.document().currentFileName(), cut);
+        QCOMPARE(s.form.tree().nodeCount(), size_t(6));
+        QCOMPARE(s.ui.messages.size(), size_t(1));
+        QCOMPARE(s.ui.messages[0].type, DialogType::Warning);
+        QVERIFY2(s.ui.messages[0].text.find("ends before its end marker") != std::string::npos,
+                 s.ui.messages[0].text.c_str());
 
-        form.document().setSaved(false);
-        ui.answers.push_back(modal::No);
-        QTest::keyClick(&form, Qt::Key_S, Qt::ControlModifier);
-        QCOMPARE(ui.messages.size(), size_t(2));
-        QCOMPARE(ui.messages[1].type, DialogType::Warning);
-        QVERIFY(!form.document().saved());
+        s.form.document().setSaved(false);
+        s.ui.answers.push_back(modal::No);
+        QTest::keyClick(&s.form, Qt::Key_S, Qt::ControlModifier);
+        QCOMPARE(s.ui.messages.size(), size_t(2));
+        QCOMPARE(s.ui.messages[1].type, DialogType::Warning);
+        QVERIFY(!s.form.document().saved());
         QCOMPARE(bytesOf(cut), bytes);
 
-        ui.answers.push_back(modal::Yes);
-        QTest::keyClick(&form, Qt::Key_S, Qt::ControlModifier);
-        QVERIFY(form.document().saved());
+        s.ui.answers.push_back(modal::Yes);
+        QTest::keyClick(&s.form, Qt::Key_S, Qt::ControlModifier);
+        QVERIFY(s.form.document().saved());
         QVERIFY(bytesOf(cut) != bytes);
     }
 
     // A Save As that cannot write keeps the name in use: caption and the target of Ctrl+S.
     void failedSaveAsKeepsTheName() {
-        test::ProgramDir dir;
-        ScriptedInteraction ui;
-        TForm1 form(ProgramPaths::resolve("/nonexistent", dir.path()), &ui);
-        QVERIFY(form.startUp());
-        const std::string plan = dir.file(QStringLiteral("plan.zrn")).toStdString();
-        QVERIFY(QFile::copy(kRich, QString::fromStdString(plan)));
-        form.openStartupFile(plan);
-        form.show();
-        form.activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(&form));
-        const QString caption = form.windowTitle();
-        form.renameNode(form.tree().firstNode(), "Renamed");
-        const std::string failing = dir.file(QStringLiteral("missing/x.zrn")).toStdString();
-        ui.saveFileAnswers.push_back(failing);
-        test::named<QAction>(form, "SaveAs1")->trigger();
-        QCOMPARE(ui.messages.back().type, DialogType::Error);
-        QCOMPARE(form.windowTitle(), caption);
-        QCOMPARE(form.document().currentFileName(), plan);
+        ShownForm s;
+        QVERIFY(s.show());
+        const std::string plan = s.openRich();
+        const QString caption = s.form.windowTitle();
+        s.form.renameNode(s.form.tree().firstNode(), "Renamed");
+        s.ui.saveFileAnswers.push_back(s.dir.file(QStringLiteral("missing/x.zrn")).toStdString());
+        test::named<QAction>(s.form, "SaveAs1")->trigger();
+        QCOMPARE(s.ui.messages.back().type, DialogType::Error);
+        QCOMPARE(s.form.windowTitle(), caption);
+        QCOMPARE(s.form.document().currentFileName(), plan);
 
-        QTest::keyClick(&form, Qt::Key_S, Qt::ControlModifier);
-        QVERIFY(form.document().saved());
+        QTest::keyClick(&s.form, Qt::Key_S, Qt::ControlModifier);
+        QVERIFY(s.form.document().saved());
         QVERIFY(bytesOf(plan).find("Renamed") != std::string::npos);
     }
 
