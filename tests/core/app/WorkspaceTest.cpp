@@ -222,7 +222,7 @@ TEST_F(WorkspaceTest, FailedSaveKeepsTheNameAndOffersAnother) {
     ws_->document().setCurrentFileName(plant);
     ScriptedInteraction ui;
     writerWorks_ = false;
-    ui.saveFileAnswers = {(dir_ / "readonly" / "new.zst").string()};
+    ui.saveFileAnswers = {(dir_ / "new.zst").string()};
     EXPECT_FALSE(ws_->saveAs(ui));
     EXPECT_EQ(ws_->document().currentFileName(), plant);
     EXPECT_EQ(ws_->document().caption(), "zarn: " + plant);
@@ -234,9 +234,9 @@ TEST_F(WorkspaceTest, FailedSaveKeepsTheNameAndOffersAnother) {
     written_.clear();
     ui.messages.clear();
     ui.answers = {modal::Yes, modal::Yes, modal::Yes, modal::No};
-    ui.saveFileAnswers = {(dir_ / "full" / "a.zst").string(), std::nullopt};
+    ui.saveFileAnswers = {(dir_ / "a.zst").string(), std::nullopt};
     EXPECT_EQ(ws_->askToKeepData(ui), modal::No);
-    EXPECT_EQ(written_, (std::vector<std::string>{plant, (dir_ / "full" / "a.zst").string()}));
+    EXPECT_EQ(written_, (std::vector<std::string>{plant, (dir_ / "a.zst").string()}));
     EXPECT_EQ(ui.saveFileRequests.size(), 3u); // one above, two here
     EXPECT_EQ(ui.messages.size(), 4u);
     EXPECT_EQ(ws_->document().currentFileName(), plant);
