@@ -49,9 +49,8 @@ Side load(Context& ctx, LoadedDocument& doc, const std::string& argument) {
         throw CommandError(refusal);
     const auto& read = side.inspection->readResult();
     // A comparison with what was not read would report it as gone.
-    for (const auto unread : read.unread)
-        ctx.err << "zarnctl diff: warning: " << side.source.name << ": "
-                << describeUnread(unread, read) << '\n';
+    for (const auto& lost : zarn::describeUnread(read))
+        ctx.err << "zarnctl diff: warning: " << side.source.name << ": " << lost << '\n';
     return side;
 }
 

@@ -72,33 +72,11 @@ std::string LoadedDocument::uiText(std::string_view window, std::string_view con
     return {};
 }
 
-std::string describeUnread(zarn::Unread unread, const zarn::StructureReadResult& result) {
-    switch (unread) {
-    case zarn::Unread::EndedEarly:
-        return "the file ends before its end marker: whatever should follow is missing";
-    case zarn::Unread::TableOverLimits:
-        return "the results table declares more than " + std::to_string(zarn::structfile::MaxRows) +
-               " rows or " + std::to_string(zarn::structfile::MaxColumns) +
-               " columns: the results and the protocol pages are not read";
-    case zarn::Unread::ResultsEmptied:
-        return "the results do not match the instrument's checksum: every results cell is "
-               "emptied";
-    case zarn::Unread::DamagedPage:
-        return "a protocol page's kind or number is not a number: that page and the later "
-               "ones are not read";
-    case zarn::Unread::SkippedLines:
-        return std::to_string(result.skippedLines) +
-               " non-empty line(s) outside the file's layout are passed over";
-    }
-    return {};
-}
-
 void requireWholeFile(const zarn::StructureReadResult& result, const std::string& path,
                       const std::string& out, bool force, std::ostream& err,
                       std::string_view command) {
-    for (const auto unread : result.unread)
-        err << command << ": " << (force ? "warning: " : "") << path << ": "
-            << describeUnread(unread, result) << '\n';
+    for (const auto& lost : zarn::describeUnread(result))
+        err << command << ": " << (force ? "warning: " : "") << path << ": " << lost << '\n';
     if (!result.tookWholeFile() && !force)
         throw NotWholeError(out + " not written, as it would lack the above (--force writes it "
                                   "anyway)");

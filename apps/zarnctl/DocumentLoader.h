@@ -58,8 +58,6 @@ private:
 void requireWholeFile(const zarn::StructureReadResult& result, const std::string& path,
                       const std::string& out, bool force, std::ostream& err,
                       std::string_view command);
-// What the reader left out of a file, in one sentence.
-std::string describeUnread(zarn::Unread unread, const zarn::StructureReadResult& result);
 
 // The node at a path of 1-based child positions from the roots ("1.2": the second child of
 // the first root). A malformed path is a UsageError, a missing node a CommandError.

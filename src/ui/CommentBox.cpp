@@ -128,6 +128,11 @@ TCommentBox::TCommentBox(PrintoutComments& comments, const PrivateProfile& setti
     for (MemoState* m : {&comments_state_, &scomm_state_}) {
         m->memo->installEventFilter(this);
         connect(m->memo, &QPlainTextEdit::textChanged, this, [this, m] { memoChanged(*m); });
+        // Where the caret was before a change: a move that leaves the text alone.
+        connect(m->memo, &QPlainTextEdit::cursorPositionChanged, this, [m] {
+            if (!m->restoring && m->memo->toPlainText() == m->text)
+                m->caret = m->memo->textCursor().position();
+        });
     }
     connect(OkBtn, &QPushButton::clicked, this, &TCommentBox::OkBtnClick);
     connect(CancelBtn, &QPushButton::clicked, this, &QDialog::reject);
@@ -198,12 +203,16 @@ void TCommentBox::keyPressed(MemoState& m) {
     remember(m);
 }
 
-// Input beyond the line limit is undone: back to the text before the key (or the paste).
+// Input beyond the line limit is undone: back to the text before the change, whether a key,
+// Ctrl+V, the context menu's Paste or a drop made it. Every change within the limit is the text
+// to go back to.
 void TCommentBox::memoChanged(MemoState& m) {
     if (m.restoring)
         return;
-    if (memoLineCount(m.memo->toPlainText()) <= m.limit)
+    if (memoLineCount(m.memo->toPlainText()) <= m.limit) {
+        remember(m);
         return;
+    }
     m.restoring = true;
     m.memo->setPlainText(m.text);
     setCaret(m.memo, m.caret);

@@ -51,7 +51,7 @@ private:
     struct MemoState {
         QPlainTextEdit* memo;
         int limit;
-        QString text; // the text before the latest key press
+        QString text; // the text before the latest change
         int caret = 0;
         bool restoring = false;
     };

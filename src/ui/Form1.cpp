@@ -530,6 +530,12 @@ void TForm1::languageChosen(int index) {
         return;
     }
     afterConfiguration();
+    // An open guide follows the language; a closed one is opened in it next time anyway.
+    if (Help->isVisible()) {
+        const QString file = helpFile();
+        if (file.isEmpty() || !Help->showContents(file))
+            Help->close();
+    }
 }
 
 void TForm1::terminate() {

@@ -56,7 +56,8 @@ void TForm1::openStartupFile(const std::string& path) {
 
 void TForm1::structureRead(const StructureReadResult& result) {
     refreshCaption();
-    if (!result.opened)
+    // A file that could not be read, or is no structure file, left everything as it was.
+    if (!result.opened || result.version == 0)
         return;
     PanelStruct->show();
     expandFirstNode();
@@ -257,8 +258,7 @@ void TForm1::About1Click() {
 
 namespace {
 
-// The copy buffer holds UTF-8 cells; a copy cut at the buffer's limit may end inside a
-// character, which is left out rather than shown as a broken one.
+// The copy buffer holds UTF-8 cells.
 QString clipboardText(const std::string& buffer) {
     QStringDecoder utf8(QStringDecoder::Utf8);
     return utf8(QByteArrayView(buffer.data(), static_cast<qsizetype>(buffer.size())));

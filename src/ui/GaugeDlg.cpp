@@ -10,9 +10,13 @@
 
 namespace zarn {
 
+// A title and a close button (which cancels, as Escape does), nothing else: a window that
+// names no button at all is offered every button, minimise and maximise included, by the
+// window manager. It is not kept on top of everything, as its own messages must come in front
+// of it; it belongs to the main window and stays in front of that.
 TGaugeDlg::TGaugeDlg(bool& cancelFlag, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                          Qt::WindowStaysOnTopHint),
+                          Qt::WindowCloseButtonHint),
       cancelFlag_(cancelFlag) {
     setObjectName(QStringLiteral("TGaugeDlg"));
     setWindowTitle(QStringLiteral("Dialog"));
@@ -32,6 +36,11 @@ TGaugeDlg::TGaugeDlg(bool& cancelFlag, QWidget* parent)
     QPalette pal = ProgressBar->palette();
     pal.setColor(QPalette::Highlight, QColor(0, 0, 128)); // navy
     ProgressBar->setPalette(pal);
+    // How many results have arrived of those the instrument counted.
+    CountLab = new QLabel(this);
+    CountLab->setObjectName(QStringLiteral("CountLab"));
+    CountLab->setAlignment(Qt::AlignCenter);
+    CountLab->hide();
     CancelBtn = new QPushButton(QStringLiteral("Cancel"), this);
     CancelBtn->setObjectName(QStringLiteral("CancelBtn"));
     CancelBtn->setAutoDefault(false);
@@ -40,18 +49,31 @@ TGaugeDlg::TGaugeDlg(bool& cancelFlag, QWidget* parent)
     layout->addWidget(Label1);
     layout->addWidget(Label2);
     layout->addWidget(ProgressBar);
+    layout->addWidget(CountLab);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
     buttons->addWidget(CancelBtn);
     buttons->addStretch();
     layout->addLayout(buttons);
-    setMinimumWidth(340);
+    // Its size follows what it shows: a window of fixed size gets no maximise button.
+    ProgressBar->setMinimumWidth(300);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
 
     connect(CancelBtn, &QPushButton::clicked, this, [this] { cancelFlag_ = true; });
 }
 
 void TGaugeDlg::setPosition(int percent) {
     ProgressBar->setValue(std::clamp(percent, 0, 100));
+}
+
+void TGaugeDlg::setCount(int done, int total) {
+    CountLab->setText(QStringLiteral("%1/%2").arg(done).arg(total));
+    CountLab->show();
+}
+
+void TGaugeDlg::clearCount() {
+    CountLab->clear();
+    CountLab->hide();
 }
 
 void TGaugeDlg::setCancelVisible(bool visible) {

@@ -21,9 +21,12 @@ public:
     QLabel* Label1 = nullptr;
     QLabel* Label2 = nullptr;
     QProgressBar* ProgressBar = nullptr;
+    QLabel* CountLab = nullptr; // received/counted, shown while a reception counts
     QPushButton* CancelBtn = nullptr;
 
     void setPosition(int percent);
+    void setCount(int done, int total);
+    void clearCount();
     void setCancelVisible(bool visible);
     int helpContext() const { return helpContext_; }
     void setHelpContext(int context) { helpContext_ = context; }

@@ -197,14 +197,30 @@ void TMessageForm::reject() {
         done(static_cast<int>(modal::Cancel));
 }
 
-ModalResult MessageDlgPosHelp(std::string_view message, DialogType type, ButtonSet buttons,
-                              int helpContext, int x, int y, const std::string& helpFile) {
-    TMessageForm form(message, type, buttons, helpContext, helpFile, QApplication::activeWindow());
+namespace {
+
+ModalResult runMessageForm(QWidget* owner, std::string_view message, DialogType type,
+                           ButtonSet buttons, int helpContext, int x, int y,
+                           const std::string& helpFile) {
+    TMessageForm form(message, type, buttons, helpContext, helpFile,
+                      owner ? owner : QApplication::activeWindow());
     if (x >= 0)
         form.move(x, form.y());
     if (y >= 0)
         form.move(form.x(), y);
     return static_cast<ModalResult>(form.exec());
+}
+
+} // namespace
+
+ModalResult MessageDlgPosHelp(std::string_view message, DialogType type, ButtonSet buttons,
+                              int helpContext, int x, int y, const std::string& helpFile) {
+    return runMessageForm(nullptr, message, type, buttons, helpContext, x, y, helpFile);
+}
+
+ModalResult MessageDlgOver(QWidget* owner, std::string_view message, DialogType type,
+                           ButtonSet buttons, int helpContext) {
+    return runMessageForm(owner, message, type, buttons, helpContext, -1, -1, {});
 }
 
 ModalResult MessageDlg(std::string_view message, DialogType type, ButtonSet buttons,

@@ -74,6 +74,9 @@ ModalResult MessageDlgPosHelp(std::string_view message, DialogType type, ButtonS
                               int helpContext, int x, int y, const std::string& helpFile = {});
 ModalResult MessageDlg(std::string_view message, DialogType type, ButtonSet buttons,
                        int helpContext = 0);
+// Belonging to `owner` (null: the active window), so that it comes in front of that window.
+ModalResult MessageDlgOver(QWidget* owner, std::string_view message, DialogType type,
+                           ButtonSet buttons, int helpContext = 0);
 ModalResult MessageDlgPos(std::string_view message, DialogType type, ButtonSet buttons,
                           int helpContext, int x, int y);
 void ShowMessage(std::string_view message);

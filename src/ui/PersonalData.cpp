@@ -154,7 +154,9 @@ void TPersonalData::updateView() {
 }
 
 void TPersonalData::loadLogo() {
-    // A missing, oversized or undecodable file leaves the image as it was; no message.
+    // A missing, oversized or undecodable file leaves the image empty, so that the user does
+    // not see a logo that will not be printed; no message.
+    OpImage->clear();
     const auto bytes = readPictureFile(logo_);
     if (!bytes)
         return;

@@ -6,6 +6,7 @@
 #include "ui/MessageDlg.h"
 
 #include <QApplication>
+#include <QCoreApplication>
 #include <QDialog>
 #include <QFile>
 #include <QFileDialog>
@@ -43,13 +44,20 @@ QWidget* QtInteraction::dialogParent() const {
     return owner_;
 }
 
+// A message comes in front of the window that caused it: the progress window while it shows.
+QWidget* QtInteraction::messageOwner() const {
+    if (gauge_ && gauge_->isVisible())
+        return gauge_;
+    return QApplication::activeWindow();
+}
+
 ModalResult QtInteraction::messageDlg(std::string_view message, DialogType type, ButtonSet buttons,
                                       int helpContext) {
-    return MessageDlg(message, type, buttons, helpContext);
+    return MessageDlgOver(messageOwner(), message, type, buttons, helpContext);
 }
 
 void QtInteraction::showMessage(std::string_view message) {
-    ShowMessage(message);
+    MessageDlgOver(messageOwner(), message, DialogType::Custom, {DialogButton::Ok});
 }
 
 void QtInteraction::showFatalError(std::string_view message) {
@@ -70,6 +78,7 @@ void QtInteraction::progressShow(std::string_view caption) {
         parent && parent != gauge_->parentWidget() && !qobject_cast<QDialog*>(parent))
         gauge_->setParent(parent, gauge_->windowFlags());
     gauge_->setWindowTitle(toDisplay(caption));
+    gauge_->clearCount();
     gauge_->show();
     gauge_->raise();
 }
@@ -89,6 +98,11 @@ void QtInteraction::progressPosition(int percent) {
 void QtInteraction::progressCancelVisible(bool visible) {
     if (gauge_)
         gauge_->setCancelVisible(visible);
+}
+
+void QtInteraction::progressCount(int done, int total) {
+    if (gauge_)
+        gauge_->setCount(done, total);
 }
 
 void QtInteraction::progressHide() {

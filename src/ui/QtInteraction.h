@@ -32,6 +32,7 @@ public:
     void progressPosition(int percent) override;
     void progressCancelVisible(bool visible) override;
     void progressHide() override;
+    void progressCount(int done, int total) override;
 
     bool cancelRequested() const override { return cancel_; }
     void clearCancel() override { cancel_ = false; }
@@ -44,6 +45,9 @@ public:
     QWidget* dialogParent() const;
 
 private:
+    // Messages belong to the progress window while it shows, so that they come in front of it.
+    QWidget* messageOwner() const;
+
     QPointer<QWidget> owner_;
     QPointer<TGaugeDlg> gauge_;
     bool cancel_ = false;

@@ -4,11 +4,14 @@
 #include "print/DisplayText.h"
 
 #include <QButtonGroup>
+#include <QEvent>
+#include <QFontMetrics>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace zarn {
 
@@ -39,6 +42,29 @@ TSelectLanguage::TSelectLanguage(QWidget* parent)
     layout->addWidget(LangGroup);
     layout->addLayout(buttons);
     layout->setSizeConstraint(QLayout::SetFixedSize);
+    fitTitle();
+}
+
+int TSelectLanguage::widthForTitle(const QString& title, const QFont& font) {
+    QFont bold = font;
+    bold.setBold(true);
+    const QFontMetrics fm(bold);
+    return fm.horizontalAdvance(title) + 9 * fm.height();
+}
+
+// The dialog is of fixed size, so a window manager cannot widen it for a longer caption.
+void TSelectLanguage::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::WindowTitleChange || event->type() == QEvent::FontChange)
+        fitTitle();
+    QDialog::changeEvent(event);
+}
+
+void TSelectLanguage::fitTitle() {
+    if (!LangGroup || !layout())
+        return;
+    const QMargins m = layout()->contentsMargins();
+    LangGroup->setMinimumWidth(
+        std::max(0, widthForTitle(windowTitle(), font()) - m.left() - m.right()));
 }
 
 void TSelectLanguage::setLanguages(const std::vector<std::string>& dispNames) {

@@ -34,12 +34,18 @@ public:
     QPushButton* OKBtn = nullptr;
     QPushButton* CancelBtn = nullptr;
 
+    // The least width that shows the whole caption in a window manager's title bar: the
+    // caption in a bold title font and room for the icon and the close button.
+    static int widthForTitle(const QString& title, const QFont& font);
+
 protected:
     void showEvent(QShowEvent* event) override;
+    void changeEvent(QEvent* event) override;
     void done(int result) override;
 
 private:
     void OKBtnClick();
+    void fitTitle();
 
     QButtonGroup* group_ = nullptr;
     QVBoxLayout* radios_ = nullptr;

@@ -7,6 +7,7 @@
 #include "ui/QtInteraction.h"
 #include "ui/SelectLanguage.h"
 
+#include <QFontMetrics>
 #include <QGroupBox>
 #include <QLabel>
 #include <QProgressBar>
@@ -58,6 +59,102 @@ private slots:
         QVERIFY(gauge.CancelBtn->isVisible());
         ui.progressHide();
         QVERIFY(!gauge.isVisible());
+    }
+
+    // The progress window offers no minimise or maximise: it names its buttons (a window
+    // naming none gets them all from the window manager), and its close button cancels.
+    void gaugeWindowButtons() {
+        QtInteraction ui;
+        TGaugeDlg gauge(ui.cancelFlag());
+        ui.setGauge(&gauge);
+        const Qt::WindowFlags flags = gauge.windowFlags();
+        QVERIFY(flags & Qt::CustomizeWindowHint);
+        QVERIFY(flags & Qt::WindowCloseButtonHint);
+        QVERIFY(!(flags & Qt::WindowMinimizeButtonHint));
+        QVERIFY(!(flags & Qt::WindowMaximizeButtonHint));
+        ui.progressShow("Receiving");
+        // A window of fixed size, which window managers do not maximise either.
+        QCOMPARE(gauge.minimumSize(), gauge.maximumSize());
+        ui.progressLabels("Please wait", std::string(200, 'x'));
+        QApplication::processEvents();
+        QCOMPARE(gauge.minimumSize(), gauge.maximumSize());
+        QVERIFY(gauge.width() > gauge.fontMetrics().horizontalAdvance(QString(200, 'x')));
+        QVERIFY(!gauge.close());
+        QVERIFY(ui.cancelRequested());
+        QVERIFY(gauge.isVisible());
+        ui.progressHide();
+    }
+
+    // A message shown while the progress window is up belongs to it and comes in front of
+    // it: the progress window is not kept above every other window.
+    void messagesComeInFrontOfTheGauge() {
+        QWidget main;
+        main.show();
+        QtInteraction ui;
+        TGaugeDlg gauge(ui.cancelFlag(), &main);
+        ui.setGauge(&gauge);
+        QVERIFY(!(gauge.windowFlags() & Qt::WindowStaysOnTopHint));
+        ui.progressShow("Receiving");
+        QWidget* owner = nullptr;
+        bool inFront = false;
+        test::onNextModal([&](QWidget* w) {
+            owner = w->parentWidget();
+            inFront = !(gauge.windowFlags() & Qt::WindowStaysOnTopHint);
+            QTest::mouseClick(w->findChild<QPushButton*>(QStringLiteral("OK")), Qt::LeftButton);
+        });
+        ui.messageDlg("Measurements missing\r1000/3000", DialogType::Error, {DialogButton::Ok});
+        QCOMPARE(owner, &gauge);
+        QVERIFY(inFront);
+        test::onNextModal([&](QWidget* w) {
+            owner = w->parentWidget();
+            QTest::keyClick(w, Qt::Key_Return);
+        });
+        ui.showMessage("8: ERROR");
+        QCOMPARE(owner, &gauge);
+        ui.progressHide();
+    }
+
+    // The progress window counts the results that have arrived, as zarnctl does.
+    void gaugeShowsTheCount() {
+        QtInteraction ui;
+        TGaugeDlg gauge(ui.cancelFlag());
+        ui.setGauge(&gauge);
+        ui.progressShow("Receiving");
+        QVERIFY(gauge.CountLab->isHidden());
+        ui.progressCount(85, 200);
+        ui.progressPosition(43);
+        QVERIFY(gauge.CountLab->isVisible());
+        QCOMPARE(gauge.CountLab->text(), QStringLiteral("85/200"));
+        ui.progressHide();
+        // The next operation starts without the old figures.
+        ui.progressShow("Please wait");
+        QVERIFY(gauge.CountLab->isHidden());
+        ui.progressHide();
+    }
+
+    // The dialog is wide enough for its whole caption in a title bar, in every language.
+    void selectLanguageFitsItsTitle_data() {
+        QTest::addColumn<QString>("title");
+        QTest::newRow("en") << QStringLiteral("Select Language");
+        QTest::newRow("de") << QString::fromUtf8("Sprache auswählen");
+        QTest::newRow("long") << QStringLiteral("A much longer caption for the language dialog");
+    }
+    void selectLanguageFitsItsTitle() {
+        QFETCH(QString, title);
+        TSelectLanguage dlg;
+        dlg.setLanguages({"English", "Deutsch"});
+        dlg.setWindowTitle(title);
+        dlg.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dlg));
+        QFont bold = dlg.font();
+        bold.setBold(true);
+        const QFontMetrics fm(bold);
+        // The caption, and room for an icon and the buttons a window manager puts beside it
+        // (three, under Openbox, for a dialog).
+        const int needed = fm.horizontalAdvance(title) + 8 * fm.height();
+        QVERIFY2(dlg.width() >= needed,
+                 qPrintable(QStringLiteral("%1 < %2").arg(dlg.width()).arg(needed)));
+        dlg.hide();
     }
 
     void selectLanguage_data() {

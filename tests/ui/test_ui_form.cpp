@@ -304,6 +304,40 @@ private slots:
         QCOMPARE(test::named<QAction>(w, "Copy1")->text(), QStringLiteral("&Copy"));
     }
 
+    // Copy takes the whole selection, however long: a thousand rows with an "Ω" in every
+    // cell, all selected and copied with the keys a user presses.
+    void copyTakesTheWholeSelection() {
+        Fixture f;
+        QVERIFY(f.start());
+        f.fill();
+        TForm1& w = *f.form;
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        auto* grid = test::named<TStringGridAll>(w, "TabelaV");
+        grid->setRowCount(1001);
+        StringGridData& cells = grid->cells();
+        QStringList expected;
+        for (int r = 1; r <= 1000; ++r) {
+            QStringList row;
+            for (int c = 0; c < cells.colCount(); ++c) {
+                const std::string text = "r" + std::to_string(r) + "c" + std::to_string(c) +
+                                         " Riso > 1999 M\xE2\x84\xA6";
+                cells.setCell(c, r, text);
+                row << QString::fromUtf8(text);
+            }
+            expected << row.join(QLatin1Char('\t'));
+        }
+        grid->reload();
+        const QModelIndex first = grid->model()->index(0, 0);
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(first).center());
+        QTest::keyClick(grid, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(grid, Qt::Key_C, Qt::ControlModifier);
+        const QString copied = QGuiApplication::clipboard()->text();
+        QCOMPARE(copied.count(QStringLiteral("\r\n")), 999);
+        QCOMPARE(copied, expected.join(QStringLiteral("\r\n")));
+        QVERIFY(f.ui.messages.empty());
+    }
+
     // Copy decodes cell by cell, as the view shows them: a name in the code page does not
     // garble the UTF-8 text beside it.
     void copyMixedEncodings_data() { codePageRows(); }
@@ -460,6 +494,40 @@ private slots:
         QVERIFY2(QString::fromStdString(f.ui.messages[0].text).contains(QStringLiteral("missing")),
                  f.ui.messages[0].text.c_str());
         QVERIFY(f.ui.messages[0].text.find("ZARN_EN.HTM") != std::string::npos);
+    }
+
+    // An open guide follows a change of language; a closed one stays closed.
+    void helpFollowsTheLanguage() {
+        Fixture f;
+        QVERIFY(f.start());
+        TForm1& w = *f.form;
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        w.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+        auto* help = test::named<HelpWindow>(w, "HelpWindow");
+        QTest::keyClick(&w, Qt::Key_F1);
+        QVERIFY(help->isVisible());
+        QVERIFY(help->currentFile().endsWith(QStringLiteral("ZARN_EN.HTM")));
+        const QString englishTitle = help->windowTitle();
+        auto choose = [](int language) {
+            test::onNextModal([language](QWidget* dlg) {
+                auto* d = qobject_cast<TSelectLanguage*>(dlg);
+                QRadioButton* radio = d->LangGroup->findChildren<QRadioButton*>()[language];
+                QTest::mouseClick(radio, Qt::LeftButton, {}, QPoint(8, radio->height() / 2));
+                QTest::mouseClick(d->OKBtn, Qt::LeftButton);
+            });
+        };
+        choose(2);
+        test::named<QAction>(w, "SelectLanguage1")->trigger();
+        QVERIFY(help->isVisible());
+        QVERIFY(help->currentFile().endsWith(QStringLiteral("ZARN_DE.HTM")));
+        QVERIFY(help->windowTitle() != englishTitle);
+
+        help->close();
+        choose(0);
+        test::named<QAction>(w, "SelectLanguage1")->trigger();
+        QVERIFY(!help->isVisible());
     }
 
     // ZARN.INI may live apart from the language files (a read-only installation).

@@ -11,6 +11,7 @@
 #include "ui/TreeModel.h"
 
 #include <QAction>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QProcess>
@@ -235,7 +236,7 @@ private slots:
         QVERIFY(f.form->startUp());
         f.pointComOneAtTheInstrument();
         TForm1& w = *f.form;
-        w.openStartupFile(f.file("hello.zrn", "hello\r\n")); // shows the (empty) structure
+        w.openStartupFile(ZARN_SOURCE_DIR "/tests/data/structfile/small.zrn"); // a structure
         test::named<QAction>(w, "ReceiveResults1")->trigger();
         QVERIFY2(f.ui.messages.empty(), f.ui.messages.empty() ? "" : f.ui.messages[0].text.c_str());
         QCOMPARE(w.Tabela().resultCount(), 0);
@@ -254,6 +255,24 @@ private slots:
         QCOMPARE(f.ui.messages.size(), size_t(1));
         QVERIFY(f.ui.messages[0].text.rfind("11: COMM ERROR", 0) == 0);
         QCOMPARE(f.form->Tabela().resultCount(), 0);
+    }
+
+    // The box under the label holds the firm's name, in every language.
+    void firmDataLabel_data() {
+        QTest::addColumn<QByteArray>("language");
+        QTest::addColumn<QString>("label");
+        QTest::newRow("english") << QByteArray("1") << QStringLiteral("Firm Data:");
+        QTest::newRow("slovene") << QByteArray("2") << QStringLiteral("Podatki podjetja:");
+        QTest::newRow("german") << QByteArray("3") << QStringLiteral("Firmendaten:");
+    }
+    void firmDataLabel() {
+        QFETCH(QByteArray, language);
+        QFETCH(QString, label);
+        Fixture f({});
+        f.dir.writeSettings("[SETUP]\r\nLanguage=" + language + "\r\n");
+        QVERIFY(f.form->startUp());
+        TInstrumentData& d = *test::named<TInstrumentData>(*f.form, "TInstrumentData");
+        QCOMPARE(d.LabFirm->text(), label);
     }
 
     void instrumentDataShowsRowZeroThenWhatTheInstrumentSays() {

@@ -16,6 +16,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -31,6 +32,14 @@ QString numberedLines(int count) {
     for (int i = 1; i <= count; ++i)
         lines << QStringLiteral("line %1").arg(i);
     return lines.join(QLatin1Char('\n'));
+}
+
+// Comments at the line limit: "c1" ... "c200".
+PrintoutComments fullComments() {
+    PrintoutComments comments;
+    for (int n = 1; n <= PrintoutComments::LineCount; ++n)
+        comments.setLine(n, "c" + std::to_string(n));
+    return comments;
 }
 
 } // namespace
@@ -84,10 +93,55 @@ private slots:
         (void)original;
     }
 
+    // A paste that would pass the limit goes back to the text just before it, with what was
+    // typed last: by Ctrl+V and by the context menu's Paste, which no key press announces.
+    void pasteAfterTypingKeepsWhatWasTyped_data() {
+        QTest::addColumn<bool>("byMouse");
+        QTest::newRow("context menu") << true;
+        QTest::newRow("ctrl+v") << false;
+    }
+    void pasteAfterTypingKeepsWhatWasTyped() {
+        QFETCH(bool, byMouse);
+        PrintoutComments comments = fullComments();
+        PrivateProfile settings(settingsPath());
+        TCommentBox box(comments, settings);
+        box.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&box));
+        QPlainTextEdit* memo = box.Comments;
+        memo->setFocus();
+        memo->moveCursor(QTextCursor::End);
+        QTest::keyClicks(memo, QStringLiteral("xy"));
+        const QString typed = memo->toPlainText();
+        QVERIFY(typed.endsWith(QStringLiteral("c200xy")));
+        const int caret = memo->textCursor().position();
+
+        QGuiApplication::clipboard()->setText(QStringLiteral("p1\np2\np3"));
+        if (byMouse) {
+            // What the window system delivers for a right-click on the memo; its menu opens.
+            const QPoint at = memo->cursorRect().center();
+            QTest::mousePress(memo->viewport(), Qt::RightButton, {}, at);
+            QContextMenuEvent event(QContextMenuEvent::Mouse, at,
+                                    memo->viewport()->mapToGlobal(at));
+            QApplication::sendEvent(memo->viewport(), &event);
+            QTest::mouseRelease(memo->viewport(), Qt::RightButton, {}, at);
+            QTRY_VERIFY(qobject_cast<QMenu*>(QApplication::activePopupWidget()));
+            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            QAction* paste = nullptr;
+            for (QAction* a : menu->actions())
+                if (a->text().remove(QLatin1Char('&')).startsWith(QStringLiteral("Paste")))
+                    paste = a;
+            QVERIFY(paste && paste->isEnabled());
+            QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(paste).center());
+            QTRY_VERIFY(!QApplication::activePopupWidget());
+        } else {
+            QTest::keyClick(memo, Qt::Key_V, Qt::ControlModifier);
+        }
+        QCOMPARE(memo->toPlainText(), typed);
+        QCOMPARE(memo->textCursor().position(), caret);
+    }
+
     void typingAtTheLimitAddsNoLine() {
-        PrintoutComments comments;
-        for (int n = 1; n <= 200; ++n)
-            comments.setLine(n, "c" + std::to_string(n));
+        PrintoutComments comments = fullComments();
         PrivateProfile settings(settingsPath());
         TCommentBox box(comments, settings);
         box.show();
@@ -290,6 +344,50 @@ private slots:
         QTest::mouseClick(dlg.CancelBtn, Qt::LeftButton);
         QCOMPARE(QString::fromStdString(heading.text(PrintoutHeading::Logo)),
                  QStringLiteral("/nonexistent/logo.bmp"));
+    }
+
+    // A logo that is gone or is no picture shows no picture, whatever was shown before: when
+    // the dialog opens again, and after Load.
+    void logoThatCannotBeShownLeavesTheImageEmpty_data() {
+        QTest::addColumn<QByteArray>("bytes"); // empty: the file is missing
+        QTest::newRow("missing") << QByteArray();
+        QTest::newRow("not a picture") << QByteArray("BM this is no bitmap");
+    }
+    void logoThatCannotBeShownLeavesTheImageEmpty() {
+        QFETCH(QByteArray, bytes);
+        const QString good = dir_.filePath(QStringLiteral("good.png"));
+        QImage image(60, 40, QImage::Format_RGB32);
+        image.fill(Qt::green);
+        QVERIFY(image.save(good));
+        const QString bad = dir_.filePath(QStringLiteral("bad.bmp"));
+        QFile::remove(bad);
+        if (!bytes.isEmpty()) {
+            QFile f(bad);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(bytes);
+        }
+        PrintoutHeading heading;
+        heading.setText(PrintoutHeading::Logo, good.toStdString());
+        heading.setLogoMode(1);
+        PrivateProfile settings(settingsPath());
+        TLStr texts;
+        ScriptedInteraction ui;
+        TPersonalData dlg(heading, settings, texts, ui);
+        dlg.show();
+        QVERIFY(!dlg.OpImage->pixmap().isNull());
+        QTest::mouseClick(dlg.CancelBtn, Qt::LeftButton);
+
+        heading.setText(PrintoutHeading::Logo, bad.toStdString());
+        dlg.show();
+        QVERIFY(dlg.OpImage->pixmap().isNull());
+
+        ui.openFileAnswers.push_back(good.toStdString());
+        QTest::mouseClick(dlg.LoadBtn, Qt::LeftButton);
+        QVERIFY(!dlg.OpImage->pixmap().isNull());
+        ui.openFileAnswers.push_back(bad.toStdString());
+        QTest::mouseClick(dlg.LoadBtn, Qt::LeftButton);
+        QVERIFY(dlg.OpImage->pixmap().isNull());
+        QVERIFY(ui.messages.empty());
     }
 
     // What the user types in the heading and comments dialogs is kept in the code page of the

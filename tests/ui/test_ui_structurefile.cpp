@@ -5,6 +5,7 @@
 #include "support/ScriptedInteraction.h"
 #include "ui/Form1.h"
 
+#include <QAction>
 #include <QTreeView>
 #include <QtTest>
 
@@ -19,6 +20,35 @@ std::string bytesOf(const std::string& path) {
     readWholeFile(path, bytes);
     return bytes;
 }
+
+// The main window on screen and active, so that its keys work, with a file of its own.
+struct ShownForm {
+    test::ProgramDir dir;
+    ScriptedInteraction ui;
+    TForm1 form{ProgramPaths::resolve("/nonexistent", dir.path()), &ui};
+
+    bool show() {
+        if (!form.startUp())
+            return false;
+        form.show();
+        form.activateWindow();
+        return QTest::qWaitForWindowActive(&form);
+    }
+    // A file of these bytes in the program directory.
+    std::string file(const char* name, const std::string& bytes) const {
+        const QString path = dir.file(QString::fromLatin1(name));
+        QFile f(path);
+        if (f.open(QIODevice::WriteOnly))
+            f.write(bytes.data(), static_cast<qint64>(bytes.size()));
+        return path.toStdString();
+    }
+    // The rich structure, opened from a copy in the program directory.
+    std::string openRich() {
+        const std::string plan = file("plan.zrn", bytesOf(kRich.toStdString()));
+        form.openStartupFile(plan);
+        return plan;
+    }
+};
 
 } // namespace
 
@@ -66,6 +96,88 @@ private slots:
         QVERIFY(!QFile::exists(dir.file(QStringLiteral("missing/x.zrn"))));
     }
 
+    // Ctrl+O on a file that is no structure file (junk, a later version): a message, and the
+    // document, its name and the caption stay; Ctrl+S then writes the file in use.
+    void openingWhatIsNoStructureFileChangesNothing_data() {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::newRow("junk") << QByteArray("MZ\x90\x00junk\r\n");
+        QTest::newRow("later version") << QByteArray("*** INSTAL STRUCTURE v12\r\n16\r\n");
+    }
+    void openingWhatIsNoStructureFileChangesNothing() {
+        QFETCH(QByteArray, bytes);
+        ShownForm s;
+        QVERIFY(s.show());
+        const std::string plan = s.openRich();
+        const QString caption = s.form.windowTitle();
+        const std::string other = s.file("other.zrn", bytes.toStdString());
+
+        s.ui.openFileAnswers.push_back(other);
+        QTest::keyClick(&s.form, Qt::Key_O, Qt::ControlModifier);
+        QVERIFY(s.ui.openFileAnswers.empty());
+        QCOMPARE(s.ui.messages.size(), size_t(1));
+        QCOMPARE(s.ui.messages[0].type, DialogType::Error);
+        QCOMPARE(s.form.windowTitle(), caption);
+        QCOMPARE(s.form.document().currentFileName(), plan);
+        QCOMPARE(s.form.tree().nodeCount(), size_t(6));
+        QVERIFY(!test::named<QWidget>(s.form, "PanelStruct")->isHidden());
+
+        s.form.document().setSaved(false);
+        QTest::keyClick(&s.form, Qt::Key_S, Qt::ControlModifier);
+        QVERIFY(s.form.document().saved());
+        QCOMPARE(QByteArray::fromStdString(bytesOf(other)), bytes);
+        QCOMPARE(bytesOf(plan), bytesOf(kRich.toStdString()));
+    }
+
+    // A file cut short opens with what it holds and says what is missing; the first Save over
+    // it asks, and No leaves it as it was.
+    void truncatedFileIsReportedAndSaveAsks() {
+        ShownForm s;
+        QVERIFY(s.show());
+        std::string bytes = bytesOf(kRich.toStdString());
+        bytes.resize(bytes.find("*** KONEC") - 40);
+        const std::string cut = s.file("cut.zrn", bytes);
+
+        s.ui.openFileAnswers.push_back(cut);
+        QTest::keyClick(&s.form, Qt::Key_O, Qt::ControlModifier);
+        QCOMPARE(s.form.document().currentFileName(), cut);
+        QCOMPARE(s.form.tree().nodeCount(), size_t(6));
+        QCOMPARE(s.ui.messages.size(), size_t(1));
+        QCOMPARE(s.ui.messages[0].type, DialogType::Warning);
+        QVERIFY2(s.ui.messages[0].text.find("ends before its end marker") != std::string::npos,
+                 s.ui.messages[0].text.c_str());
+
+        s.form.document().setSaved(false);
+        s.ui.answers.push_back(modal::No);
+        QTest::keyClick(&s.form, Qt::Key_S, Qt::ControlModifier);
+        QCOMPARE(s.ui.messages.size(), size_t(2));
+        QCOMPARE(s.ui.messages[1].type, DialogType::Warning);
+        QVERIFY(!s.form.document().saved());
+        QCOMPARE(bytesOf(cut), bytes);
+
+        s.ui.answers.push_back(modal::Yes);
+        QTest::keyClick(&s.form, Qt::Key_S, Qt::ControlModifier);
+        QVERIFY(s.form.document().saved());
+        QVERIFY(bytesOf(cut) != bytes);
+    }
+
+    // A Save As that cannot write keeps the name in use: caption and the target of Ctrl+S.
+    void failedSaveAsKeepsTheName() {
+        ShownForm s;
+        QVERIFY(s.show());
+        const std::string plan = s.openRich();
+        const QString caption = s.form.windowTitle();
+        s.form.renameNode(s.form.tree().firstNode(), "Renamed");
+        s.ui.saveFileAnswers.push_back(s.dir.file(QStringLiteral("missing/x.zrn")).toStdString());
+        test::named<QAction>(s.form, "SaveAs1")->trigger();
+        QCOMPARE(s.ui.messages.back().type, DialogType::Error);
+        QCOMPARE(s.form.windowTitle(), caption);
+        QCOMPARE(s.form.document().currentFileName(), plan);
+
+        QTest::keyClick(&s.form, Qt::Key_S, Qt::ControlModifier);
+        QVERIFY(s.form.document().saved());
+        QVERIFY(bytesOf(plan).find("Renamed") != std::string::npos);
+    }
+
     void openAsksFirstAndMissingFileShowsMessage() {
         test::ProgramDir dir;
         ScriptedInteraction ui;
@@ -78,8 +190,9 @@ private slots:
         form.Open1Click();
         QCOMPARE(ui.messages.size(), size_t(2));
         QCOMPARE(ui.messages[1].text, form.texts().text("FileNotExist_40"));
-        // The tree stays as it was; only the file name changed.
+        // The tree and the file name stay as they were.
         QCOMPARE(form.tree().nodeCount(), size_t(6));
+        QCOMPARE(form.document().currentFileName(), kRich.toStdString());
     }
 };
 

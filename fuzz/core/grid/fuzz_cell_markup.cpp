@@ -47,11 +47,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (total > text.size())
         std::abort();
 
-    // The same bytes as a 2 x 2 selection on the clipboard.
+    // The same bytes as a 2 x 2 selection on the clipboard: every byte of every cell but its
+    // line breaks arrives.
     zarn::TOdlozisce buffer;
     const std::string cell(text);
     zarn::copySelection(buffer, 0, 0, 1, 1, [&](int, int) { return cell; });
-    if (buffer.size() > zarn::TOdlozisce::FillLimit + 2)
+    size_t kept = 0;
+    for (char c : cell)
+        kept += c == '\r' || c == '\n' ? 0 : 1;
+    if (buffer.size() < 4 * kept)
         std::abort();
 
     // Value cells of a structure file go through the view's formatting.

@@ -93,6 +93,7 @@ ModalResult DocumentState::askToKeepData(UserInteraction& ui, const TLStr& texts
                                          bool nothingToKeep) {
     if (nothingToKeep)
         return modal::Yes;
+    bool writeFailed = false;
     while (!saved_) {
         std::string question = texts.text("SaveResults_30");
         question += hasChosenFile() ? std::string("\r") + current_ + " ?" : std::string(" ?");
@@ -105,11 +106,12 @@ ModalResult DocumentState::askToKeepData(UserInteraction& ui, const TLStr& texts
             return modal::No;
         if (answer != modal::Yes)
             return modal::Cancel; // a dialog closed some other way keeps the data
-        if (hasChosenFile())
-            write(current_);
+        // A failed write leaves the flag clear, so the question comes again; the next Yes
+        // offers another name rather than failing on the same file again.
+        if (hasChosenFile() && !writeFailed)
+            writeFailed = !write(current_);
         else
             saveAs(ui, texts);
-        // A failed write leaves the flag clear, so the question comes again.
     }
     return modal::Yes;
 }
@@ -157,8 +159,14 @@ bool DocumentState::saveAs(UserInteraction& ui, const TLStr& texts) {
                 return false;
             }
         }
+        // The name becomes the document's only once the file is written there: a name that
+        // could not be written must not be the target of the next Save.
+        if (!write(name)) {
+            changed();
+            return false;
+        }
         setCurrentFileName(name);
-        return write(name);
+        return true;
     }
 }
 

@@ -74,8 +74,8 @@ public:
     // File › Save: to the current file when it has been chosen, else Save As. True when the
     // file was written.
     bool save(UserInteraction& ui, const TLStr& texts);
-    // File › Save As: choose a name (asking before replacing a file), make it current and write.
-    // True when the file was written.
+    // File › Save As: choose a name (asking before replacing a file), write and make it current.
+    // True when the file was written; otherwise the previous name stays.
     bool saveAs(UserInteraction& ui, const TLStr& texts);
 
 private:

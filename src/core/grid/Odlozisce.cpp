@@ -11,8 +11,6 @@ namespace zarn {
 
 void TOdlozisce::append(std::string_view bytes) {
     for (char c : bytes) {
-        if (buffer_.size() > FillLimit)
-            return;
         if (c == '\0') {
             buffer_ += '\xFF';
             buffer_ += '\xFE';

@@ -102,13 +102,22 @@ struct StructureReadResult {
     // Non-empty lines passed over: text between sections, pages of an unknown kind, lines
     // after the end, a separator line that should be empty.
     int64_t skippedLines = 0;
+    // Rows of the results table the file declares, and how many of them it held whole
+    // (identification row included); both 0 when the table section was not read.
+    int declaredRows = 0;
+    int rowsRead = 0;
     // Family code of the product: the reader went on past the family code.
     bool productFamily() const { return family == structfile::ProductFamily; }
     bool tookWholeFile() const { return unread.empty(); }
 };
 
+// What was left out, one sentence per entry of `unread`, in its order: the one wording every
+// face shows.
+std::vector<std::string> describeUnread(const StructureReadResult& result);
+
 // Reads a structure file from its bytes into `parts` (replacing tree and results; for a file
-// of the product's family also heading, comments and protocol). Shows progress through the
+// of the product's family also heading, comments and protocol). Bytes whose first line is no
+// structure header leave `parts` as they were (version 0). Shows progress through the
 // environment's interface under `displayName`.
 StructureReadResult readStructure(std::string_view bytes, const StructureParts& parts,
                                   const StructureEnvironment& env,

@@ -112,6 +112,7 @@ private:
     std::map<std::string, std::shared_ptr<const DecodedPicture>> pictures_;
     std::optional<int32_t> storedChecksum_;
     int declaredRows_ = 0;
+    int rowsComplete_ = 0;
     bool sawKonec_ = false;
     bool tableOverLimits_ = false;
 };
@@ -126,6 +127,18 @@ void Reader::progress(int percent) {
 
 StructureReadResult Reader::run() {
     result_.opened = true;
+    // Anything else than a structure file (junk, a later version) replaces nothing: the
+    // document in memory must not turn into an empty one that a Save would write over it.
+    std::string_view line;
+    if (next(line)) {
+        if (line == structfile::HeaderV11)
+            result_.version = 11;
+        else if (line == structfile::HeaderV10)
+            result_.version = 10;
+    }
+    if (result_.version == 0)
+        return result_;
+
     if (env_.ui) {
         env_.ui->progressShow("");
         env_.ui->progressLabels(text("Wait_25"), displayName_);
@@ -135,16 +148,7 @@ StructureReadResult Reader::run() {
     parts_.tree.clear();
     parts_.table.clear();
 
-    std::string_view line;
     if (!next(line)) {
-        finish();
-        return result_;
-    }
-    if (line == structfile::HeaderV11)
-        result_.version = 11;
-    else if (line == structfile::HeaderV10)
-        result_.version = 10;
-    if (result_.version == 0 || !next(line)) {
         finish();
         return result_;
     }
@@ -347,6 +351,7 @@ bool Reader::readTable() {
             storedToText(cells.emplace_back(line));
         }
         store(r, std::move(cells));
+        rowsComplete_ = r + 1;
         progress(static_cast<int>(100LL * r / denominator));
     }
     return true;
@@ -493,6 +498,10 @@ void Reader::finish() {
             }
         }
     }
+    if (result_.tableRead) {
+        result_.declaredRows = declaredRows_;
+        result_.rowsRead = rowsComplete_;
+    }
     if (result_.productFamily()) {
         auto& unread = result_.unread;
         if (!sawKonec_ && !tableOverLimits_ && !result_.protocolError)
@@ -518,6 +527,42 @@ void Reader::finish() {
 }
 
 } // namespace
+
+std::vector<std::string> describeUnread(const StructureReadResult& result) {
+    std::vector<std::string> out;
+    for (const Unread unread : result.unread) {
+        switch (unread) {
+        case Unread::EndedEarly: {
+            std::string text =
+                "the file ends before its end marker: whatever should follow is missing";
+            if (result.rowsRead < result.declaredRows)
+                text += " (" + std::to_string(std::max(result.rowsRead - 1, 0)) + " of " +
+                        std::to_string(result.declaredRows - 1) + " results were read)";
+            out.push_back(std::move(text));
+            break;
+        }
+        case Unread::TableOverLimits:
+            out.push_back("the results table declares more than " +
+                          std::to_string(structfile::MaxRows) + " rows or " +
+                          std::to_string(structfile::MaxColumns) +
+                          " columns: the results and the protocol pages are not read");
+            break;
+        case Unread::ResultsEmptied:
+            out.push_back("the results do not match the instrument's checksum: every results "
+                          "cell is emptied");
+            break;
+        case Unread::DamagedPage:
+            out.push_back("a protocol page's kind or number is not a number: that page and the "
+                          "later ones are not read");
+            break;
+        case Unread::SkippedLines:
+            out.push_back(std::to_string(result.skippedLines) +
+                          " non-empty line(s) outside the file's layout are passed over");
+            break;
+        }
+    }
+    return out;
+}
 
 std::optional<std::string> readPictureFile(const std::string& path) {
     auto read = readRegularFile(path, structfile::MaxPictureBytes);

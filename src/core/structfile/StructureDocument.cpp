@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/structfile/StructureDocument.h"
 
+#include <filesystem>
+
 namespace zarn {
 
 StructureDocument::StructureDocument(Workspace& workspace)
@@ -35,15 +37,44 @@ std::optional<StructureReadResult> StructureDocument::open() {
     return openFile(*chosen);
 }
 
+namespace {
+
+std::string bulleted(const std::vector<std::string>& lines) {
+    std::string out;
+    for (const auto& line : lines)
+        out += "\r- " + line;
+    return out;
+}
+
+} // namespace
+
 StructureReadResult StructureDocument::openFile(const std::string& path) {
     auto& doc = workspace_.document();
-    doc.setCurrentFileName(path);
     const auto result = readStructureFile(path, parts(), environment());
     if (!result.opened)
         return result;
+    if (result.version == 0) {
+        if (ui_)
+            ui_->messageDlg(path +
+                                "\ris not a structure file this program can read (its first "
+                                "line is neither \"" +
+                                std::string(structfile::HeaderV11) + "\" nor \"" +
+                                std::string(structfile::HeaderV10) + "\").\rNothing was opened.",
+                            DialogType::Error, {DialogButton::Ok});
+        return result;
+    }
+    doc.setCurrentFileName(path);
     takeFamilyCode(result);
     workspace_.applyConfiguration();
     doc.setSaved(true);
+    partlyRead_.reset();
+    if (result.productFamily() && !result.tookWholeFile()) {
+        partlyRead_ = PartlyRead{doc.currentFileName(), describeUnread(result)};
+        if (ui_)
+            ui_->messageDlg(path + "\rwas not read whole; what is shown lacks this:" +
+                                bulleted(partlyRead_->missing),
+                            DialogType::Warning, {DialogButton::Ok});
+    }
     return result;
 }
 
@@ -52,10 +83,38 @@ void StructureDocument::takeFamilyCode(const StructureReadResult& result) {
         setFamilyCode(result.family);
 }
 
+bool StructureDocument::mayReplacePartlyRead(const std::string& path) {
+    // Only while the document is still the one read from that file.
+    if (!partlyRead_ || workspace_.document().currentFileName() != partlyRead_->path)
+        return true;
+    std::error_code error;
+    if (path != partlyRead_->path && !std::filesystem::equivalent(path, partlyRead_->path, error))
+        return true;
+    if (!ui_)
+        return false;
+    const std::string question = path +
+                                 "\rwas not read whole, and saving replaces it with what was read. "
+                                 "It would lose this:" +
+                                 bulleted(partlyRead_->missing) + "\rSave anyway?";
+    return ui_->messageDlg(question, DialogType::Warning, {DialogButton::Yes, DialogButton::No}) ==
+           modal::Yes;
+}
+
 bool StructureDocument::writeFile(const std::string& path) {
+    if (!mayReplacePartlyRead(path)) {
+        writeError_ = "not replaced: it was not read whole";
+        return false;
+    }
     StructureSaveResult saved = saveStructureFile(path, parts(), familyCode(), environment());
     writeError_ = std::move(saved.error);
-    return saved.ok;
+    if (!saved.ok)
+        return false;
+    // The file now holds what the document holds.
+    std::error_code error;
+    if (partlyRead_ &&
+        (path == partlyRead_->path || std::filesystem::equivalent(path, partlyRead_->path, error)))
+        partlyRead_.reset();
+    return true;
 }
 
 bool StructureDocument::writeTo(const std::string& path) {

@@ -8,7 +8,9 @@
 #include "core/structfile/StructFile.h"
 
 #include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
 namespace zarn {
 
@@ -48,13 +50,16 @@ public:
     // the user cancelled.
     std::optional<StructureReadResult> open();
     // Reads the named file (the start-up parameter, or a chosen one): it becomes the current
-    // file, the configuration is applied again and the document counts as saved.
+    // file, the configuration is applied again and the document counts as saved. A file that
+    // cannot be read or is no structure file is reported and changes nothing, its name
+    // included; one that was not read whole is opened and the user is told what is missing.
     StructureReadResult openFile(const std::string& path);
     // Writes the document to a file now, without dialogs; true when written (the saved flag
     // is then set).
     bool writeTo(const std::string& path);
     // The document state's writer (Save, Save As): writes the file, or shows why it failed
-    // and keeps the old file; the document state sets its saved flag itself.
+    // and keeps the old file; the document state sets its saved flag itself. Writing over the
+    // file in use when it was not read whole asks first.
     bool writeFile(const std::string& path);
     // Why the last writeTo() or writeFile() failed ("write: No space left on device").
     const std::string& writeError() const { return writeError_; }
@@ -64,6 +69,9 @@ public:
 
 private:
     StructureEnvironment environment() const;
+    // Whether the user lets a save replace the file in use that was not read whole; true when
+    // `path` is not that file.
+    bool mayReplacePartlyRead(const std::string& path);
 
     Workspace& workspace_;
     PrintoutHeading heading_;
@@ -72,6 +80,12 @@ private:
     UserInteraction* ui_ = nullptr;
     bool rememberDefaults_ = true;
     std::string writeError_;
+    // The file last opened, when it was not read whole: what is missing from it.
+    struct PartlyRead {
+        std::string path;
+        std::vector<std::string> missing;
+    };
+    std::optional<PartlyRead> partlyRead_;
 };
 
 } // namespace zarn

@@ -331,8 +331,10 @@ class Installed(unittest.TestCase):
         env = self.mime_env()
         folder = self.user_dir("Site reports 2026")
         zrn = os.path.join(folder, "main board & sockets.zrn")
-        with open(zrn, "wb") as f:
-            f.write(HEADER)
+        # A whole structure file: one cut short would stop zarn at the warning that says so.
+        small = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "data",
+                             "structfile", "small.zrn")
+        shutil.copyfile(small, zrn)
         # The desktop's launcher expands Exec; a stand-in zarn on PATH notes what it gets.
         stand_in = os.path.join(self.root, "stand-in")
         os.makedirs(stand_in, exist_ok=True)

@@ -214,6 +214,40 @@ TEST_F(WorkspaceTest, SaveAsRefusesAFolderOrFifoWithoutWaiting) {
     EXPECT_TRUE(fs::is_directory(folder));
 }
 
+// A Save As that fails keeps the name in use (caption, target of Save); closing after a
+// failed save offers another name instead of failing on the same file again and again.
+TEST_F(WorkspaceTest, FailedSaveKeepsTheNameAndOffersAnother) {
+    fillStructure();
+    const std::string plant = (dir_ / "plant.zst").string();
+    ws_->document().setCurrentFileName(plant);
+    ScriptedInteraction ui;
+    writerWorks_ = false;
+    ui.saveFileAnswers = {(dir_ / "new.zst").string()};
+    EXPECT_FALSE(ws_->saveAs(ui));
+    EXPECT_EQ(ws_->document().currentFileName(), plant);
+    EXPECT_EQ(ws_->document().caption(), "zarn: " + plant);
+    EXPECT_FALSE(ws_->save(ui));
+    EXPECT_EQ(written_.back(), plant);
+
+    // Exit: Yes fails on the file in use; the next Yes offers Save As, which fails too; the
+    // question comes back until the user answers No.
+    written_.clear();
+    ui.messages.clear();
+    ui.answers = {modal::Yes, modal::Yes, modal::Yes, modal::No};
+    ui.saveFileAnswers = {(dir_ / "a.zst").string(), std::nullopt};
+    EXPECT_EQ(ws_->askToKeepData(ui), modal::No);
+    EXPECT_EQ(written_, (std::vector<std::string>{plant, (dir_ / "a.zst").string()}));
+    EXPECT_EQ(ui.saveFileRequests.size(), 3u); // one above, two here
+    EXPECT_EQ(ui.messages.size(), 4u);
+    EXPECT_EQ(ws_->document().currentFileName(), plant);
+
+    // A name that works becomes the document's.
+    writerWorks_ = true;
+    ui.saveFileAnswers = {(dir_ / "good.zst").string()};
+    EXPECT_TRUE(ws_->saveAs(ui));
+    EXPECT_EQ(ws_->document().currentFileName(), (dir_ / "good.zst").string());
+}
+
 TEST(DocumentState, ApplyingTheConfigurationFollowsTheLanguage) {
     DocumentState doc("/opt/zarn");
     TLStr t;

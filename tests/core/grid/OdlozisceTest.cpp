@@ -3,6 +3,7 @@
 
 #include "core/grid/StringGridData.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 
 using namespace zarn;
@@ -21,24 +22,24 @@ TEST(Copy, RowsBecomeLinesOfTabSeparatedCells) {
     EXPECT_EQ(buffer.text(), "");
 }
 
-TEST(Copy, BufferEscapesAndLimit) {
+TEST(Copy, BufferEscapesAndTakesEverything) {
     TOdlozisce buffer;
     buffer.append(std::string("a\0b\xFF", 4));
     EXPECT_EQ(buffer.text(), std::string("a\xFF\xFE"
                                          "b\xFF\xFF",
                                          6));
 
-    buffer.clear();
-    buffer.append(std::string(30010, 'x'));
-    buffer.append("yz"); // 30,010 bytes is not yet more than the limit
-    EXPECT_EQ(buffer.size(), 30011u);
-    buffer.append("more");
-    EXPECT_EQ(buffer.size(), 30011u);
-
-    buffer.clear();
-    buffer.append(std::string(30010, 'x') + "\xFF\xFF\xFF");
-    EXPECT_EQ(buffer.size(), 30012u); // the pair that crossed the limit is whole
-    EXPECT_LE(buffer.size(), TOdlozisce::Capacity);
+    // A thousand rows of results with an "Ω" in each: every row, every character.
+    StringGridData grid(3, 1001);
+    for (int r = 1; r <= 1000; ++r) {
+        grid.setCell(1, r, "Place " + std::to_string(r));
+        grid.setCell(2, r, "Riso > 1999 M\xE2\x84\xA6\r" + std::string(20, 'x'));
+    }
+    copySelection(buffer, grid, 1, 1, 2, 1000);
+    const std::string& text = buffer.text();
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1999);
+    EXPECT_EQ(text.substr(text.size() - 23), "\r\n\t" + std::string(20, 'x'));
+    EXPECT_NE(text.find("Place 1000\tRiso > 1999 M\xE2\x84\xA6\r\n"), std::string::npos);
 }
 
 TEST(StringGridData, AlignmentsObjectsAndFit) {

@@ -358,24 +358,36 @@ TEST(StructFile, DeclaredCountsDoNotAllocateAheadOfContent) {
 TEST(StructFile, OtherFamilyOrHeaderReadsNothingMore) {
     TestDocument keep;
     fillRich(keep);
+    // Another family replaces tree and results by nothing; bytes that are no structure file
+    // (a later version, junk, nothing) leave the document in memory whole.
     struct {
         const char* header;
         const char* family;
         int version;
     } cases[] = {{"*** INSTAL STRUCTURE v11", "17", 11},
                  {"*** INSTAL STRUCTURE v12", "16", 0},
-                 {"INSTAL STRUCTURE", "16", 0}};
+                 {"INSTAL STRUCTURE", "16", 0},
+                 {"", "", 0}};
     for (const auto& c : cases) {
         auto lines = splitLines(writeRich());
         lines[0] = c.header;
         lines[1] = c.family;
         TestDocument d;
         fillRich(d);
-        const auto result = readStructure(joinLines(lines), d.parts, {}, "x");
-        EXPECT_EQ(result.version, c.version);
+        ScriptedInteraction ui;
+        const auto result = readStructure(c.header[0] ? joinLines(lines) : std::string(), d.parts,
+                                          {&ui, &d.texts, nullptr}, "x");
+        EXPECT_EQ(result.version, c.version) << c.header;
         EXPECT_FALSE(result.productFamily() && c.version);
-        EXPECT_TRUE(d.tree.empty());
-        EXPECT_EQ(d.table.rowCount(), 1);
+        if (c.version) {
+            EXPECT_TRUE(d.tree.empty());
+            EXPECT_EQ(d.table.rowCount(), 1);
+        } else {
+            EXPECT_EQ(d.tree.nodeCount(), keep.tree.nodeCount()) << c.header;
+            EXPECT_EQ(d.table.rowCount(), keep.table.rowCount()) << c.header;
+            EXPECT_EQ(d.table.cell(1, 0), keep.table.cell(1, 0)) << c.header;
+            EXPECT_TRUE(ui.labels.empty()) << "no progress for what is not read";
+        }
         // Heading, comments and pages stay those of the document in memory.
         EXPECT_EQ(d.heading, keep.heading);
         EXPECT_EQ(d.comments, keep.comments);
@@ -580,6 +592,7 @@ TEST(StructFile, ReportsWhatItDidNotTake) {
         Read back(joinLines(lines));
         EXPECT_EQ(back.result.unread, c.unread) << c.name;
         EXPECT_EQ(back.result.tookWholeFile(), c.unread.empty()) << c.name;
+        EXPECT_EQ(describeUnread(back.result).size(), c.unread.size()) << c.name;
     }
 }
 
@@ -653,4 +666,21 @@ TEST(StructFile, LargestFileKeepsItsBytes) {
     EXPECT_TRUE(result.tookWholeFile());
     EXPECT_EQ(back.table.rowCount(), structfile::MaxRows);
     EXPECT_EQ(writeStructure(back.parts, result.family, {}), written);
+}
+
+// A file cut inside its results says how many of the results it declares were read.
+TEST(StructFile, CutResultsAreCounted) {
+    TestDocument d;
+    fillSample(d.tree, d.table, {2, 5, 20}); // 200 results
+    auto lines = splitLines(writeStructure(d.parts, structfile::ProductFamily, {}));
+    const size_t firstCell = lineIndex(lines, "*** TABLE DATA") + 3;
+    const size_t cols = static_cast<size_t>(d.table.colCount());
+    lines.resize(firstCell + cols * 86 + 2); // row 0, 85 results and a part of the next
+    Read back(joinLines(lines));
+    EXPECT_EQ(back.result.declaredRows, 201);
+    EXPECT_EQ(back.result.rowsRead, 86);
+    ASSERT_EQ(back.result.unread, std::vector<Unread>{Unread::EndedEarly});
+    EXPECT_EQ(describeUnread(back.result),
+              std::vector<std::string>{"the file ends before its end marker: whatever should "
+                                       "follow is missing (85 of 200 results were read)"});
 }
