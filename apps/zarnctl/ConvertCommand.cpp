@@ -9,27 +9,6 @@ namespace {
 
 constexpr int ExitNotWhole = 3;
 
-std::string describe(zarn::Unread unread, const zarn::StructureReadResult& result) {
-    switch (unread) {
-    case zarn::Unread::EndedEarly:
-        return "the file ends before its end marker: whatever should follow is missing";
-    case zarn::Unread::TableOverLimits:
-        return "the results table declares more than " + std::to_string(zarn::structfile::MaxRows) +
-               " rows or " + std::to_string(zarn::structfile::MaxColumns) +
-               " columns: the results and the protocol pages are not read";
-    case zarn::Unread::ResultsEmptied:
-        return "the results do not match the instrument's checksum: every results cell is "
-               "emptied";
-    case zarn::Unread::DamagedPage:
-        return "a protocol page's kind or number is not a number: that page and the later "
-               "ones are not read";
-    case zarn::Unread::SkippedLines:
-        return std::to_string(result.skippedLines) +
-               " non-empty line(s) outside the file's layout are passed over";
-    }
-    return {};
-}
-
 int runConvert(Context& ctx) {
     const auto args = parseArgs(ctx.args, {"--force"}, {"-o", "--output"});
     if (args.positional.size() != 1)
@@ -46,7 +25,7 @@ int runConvert(Context& ctx) {
     const bool force = args.has("--force");
     for (const auto unread : result.unread)
         ctx.err << "zarnctl convert: " << (force ? "warning: " : "") << in << ": "
-                << describe(unread, result) << '\n';
+                << describeUnread(unread, result) << '\n';
     if (!result.tookWholeFile() && !force) {
         ctx.err << "zarnctl convert: " << *out
                 << " not written, as it would lack the above (--force writes it anyway)\n";

@@ -92,6 +92,27 @@ zarn::NodeHandle nodeAtPath(const zarn::InstallationTree& tree, const std::strin
     return node;
 }
 
+std::string describeUnread(zarn::Unread unread, const zarn::StructureReadResult& result) {
+    switch (unread) {
+    case zarn::Unread::EndedEarly:
+        return "the file ends before its end marker: whatever should follow is missing";
+    case zarn::Unread::TableOverLimits:
+        return "the results table declares more than " + std::to_string(zarn::structfile::MaxRows) +
+               " rows or " + std::to_string(zarn::structfile::MaxColumns) +
+               " columns: the results and the protocol pages are not read";
+    case zarn::Unread::ResultsEmptied:
+        return "the results do not match the instrument's checksum: every results cell is "
+               "emptied";
+    case zarn::Unread::DamagedPage:
+        return "a protocol page's kind or number is not a number: that page and the later "
+               "ones are not read";
+    case zarn::Unread::SkippedLines:
+        return std::to_string(result.skippedLines) +
+               " non-empty line(s) outside the file's layout are passed over";
+    }
+    return {};
+}
+
 std::string LoadedDocument::display(std::string_view bytes) const {
     return zarn::displayText(bytes, codePage_);
 }

@@ -50,6 +50,9 @@ private:
     std::vector<zarn::UiText> uiTexts_;
 };
 
+// What the reader left out of a file, as one sentence for the user.
+std::string describeUnread(zarn::Unread unread, const zarn::StructureReadResult& result);
+
 // The node at a path of 1-based child positions from the roots ("1.2": the second child of
 // the first root). A malformed path is a UsageError, a missing node a CommandError.
 zarn::NodeHandle nodeAtPath(const zarn::InstallationTree& tree, const std::string& path);

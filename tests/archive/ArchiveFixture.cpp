@@ -35,20 +35,10 @@ int64_t countRows(const Location& location, const std::string& table) {
     return std::stoll(rows.at(0).at(0).value());
 }
 
-std::string sampleFile(const std::string& tag, int results) {
-    zarn::test::TestDocument doc;
-    const int leaves = std::max(1, (results + 1) / 2);
-    zarn::test::fillSample(doc.tree, doc.table, {1, leaves, 2});
-    doc.table.setRowCount(results + 1);
-    doc.heading.setText(PrintoutHeading::Site1, "Site " + tag);
-    doc.heading.setText(PrintoutHeading::Op1, "Operator " + tag);
-    doc.comments.setLine(1, "Comment " + tag);
-    return doc.write();
-}
-
 InspectionRecord sampleRecord(const std::string& tag, int results) {
     NamefTables namef;
-    auto read = readInspection(sampleFile(tag, results), tag + ".zrn", 1700000000, namef, 1252);
+    auto read = readInspection(zarn::test::sampleFileBytes(tag, results), tag + ".zrn", 1700000000,
+                               namef, 1252);
     return std::move(read.record);
 }
 

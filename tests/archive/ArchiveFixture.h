@@ -23,10 +23,7 @@ Location newLocation(Engine engine, zarn::test::TempDir& dir, const std::string&
 std::unique_ptr<Database> rawDatabase(const Location& location);
 int64_t countRows(const Location& location, const std::string& table);
 
-// A structure file of the sample kind: `results` result rows, heading and comments marked
-// with `tag` so that every tag gives other bytes.
-std::string sampleFile(const std::string& tag, int results);
-// An inspection record of the bytes, as zarnctl reads it.
+// An inspection record of zarn::test::sampleFileBytes(tag, results), as zarnctl reads it.
 InspectionRecord sampleRecord(const std::string& tag, int results);
 
 class ArchiveTest : public ::testing::TestWithParam<Engine> {

@@ -45,7 +45,8 @@ TEST_P(ArchiveTest, EveryFileComesBackByteIdenticalAndAddingAgainKeepsOne) {
     zarn::test::fillRich(rich);
     const std::string richBytes = rich.write();
     NamefTables namef;
-    std::vector<std::string> files = {richBytes, sampleFile("one", 40), sampleFile("two", 1),
+    std::vector<std::string> files = {richBytes, zarn::test::sampleFileBytes("one", 40),
+                                      zarn::test::sampleFileBytes("two", 1),
                                       std::string("\0\x02\xff not a structure file", 24)};
     std::vector<int64_t> ids;
     for (size_t i = 0; i < files.size(); ++i) {
