@@ -41,7 +41,7 @@ const std::vector<std::vector<std::string_view>> Migrations = {
         " inspection_id BIGINT PRIMARY KEY REFERENCES zarn_inspection (id) ON DELETE CASCADE,"
         " bytes {bytes} NOT NULL)",
         "CREATE TABLE zarn_result ("
-        " inspection_id BIGINT NOT NULL REFERENCES zarn_inspection (id) ON DELETE CASCADE,"
+        " inspection_id BIGINT NOT NULL,"
         " result_no INTEGER NOT NULL,"
         " place TEXT NOT NULL,"
         " object_id INTEGER NOT NULL,"

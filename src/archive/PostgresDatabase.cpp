@@ -6,6 +6,7 @@
 
 #include <cstring>
 #include <libpq-fe.h>
+#include <map>
 
 namespace zarn::archive {
 
@@ -152,8 +153,27 @@ private:
         return rows;
     }
 
+    // A statement with this many parameters (a batch of rows) is parsed and planned once per
+    // connection; the server would otherwise parse thousands of placeholders every time.
+    static constexpr size_t PrepareFrom = 100;
+
+    const std::string& prepared(std::string_view sql, const std::vector<Oid>& types) {
+        auto it = statements_.find(sql);
+        if (it != statements_.end())
+            return it->second;
+        const std::string name = "zarn_" + std::to_string(statements_.size() + 1);
+        const std::string text(sql);
+        PGresult* res = PQprepare(conn_, name.c_str(), text.c_str(), static_cast<int>(types.size()),
+                                  types.data());
+        if (!res || PQresultStatus(res) != PGRES_COMMAND_OK)
+            fail(res);
+        PQclear(res);
+        return statements_.emplace(text, name).first->second;
+    }
+
     std::string shownName_;
     PGconn* conn_ = nullptr;
+    std::map<std::string, std::string, std::less<>> statements_;
 };
 
 } // namespace

@@ -2,8 +2,10 @@
 // The SQLite engine: one file, statements prepared once and kept while the file is open.
 #include "archive/Database.h"
 
+#include <cstdlib>
 #include <map>
 #include <sqlite3.h>
+#include <vector>
 
 namespace zarn::archive {
 
@@ -27,8 +29,8 @@ public:
     }
 
     ~SqliteDatabase() override {
-        for (auto& [sql, stmt] : statements_)
-            sqlite3_finalize(stmt);
+        for (auto& [sql, prepared] : statements_)
+            sqlite3_finalize(prepared.stmt);
         sqlite3_close(db_);
     }
 
@@ -100,26 +102,44 @@ private:
         throw DbError(kind, what);
     }
 
-    sqlite3_stmt* prepare(std::string_view sql) {
-        auto it = statements_.find(std::string(sql));
+    // A prepared statement with the SQLite index of each parameter $1, $2, ... (0: unused).
+    struct Prepared {
+        sqlite3_stmt* stmt = nullptr;
+        std::vector<int> indexes;
+    };
+
+    Prepared& prepare(std::string_view sql) {
+        auto it = statements_.find(sql);
         if (it != statements_.end()) {
-            sqlite3_reset(it->second);
-            sqlite3_clear_bindings(it->second);
+            sqlite3_reset(it->second.stmt);
+            sqlite3_clear_bindings(it->second.stmt);
             return it->second;
         }
-        sqlite3_stmt* stmt = nullptr;
+        Prepared p;
         const int rc = sqlite3_prepare_v3(db_, sql.data(), static_cast<int>(sql.size()),
-                                          SQLITE_PREPARE_PERSISTENT, &stmt, nullptr);
+                                          SQLITE_PREPARE_PERSISTENT, &p.stmt, nullptr);
         if (rc != SQLITE_OK)
             fail(rc);
-        statements_.emplace(std::string(sql), stmt);
-        return stmt;
+        // Looking a name up scans every parameter: do it once per statement.
+        const int count = sqlite3_bind_parameter_count(p.stmt);
+        for (int index = 1; index <= count; ++index) {
+            const char* name = sqlite3_bind_parameter_name(p.stmt, index);
+            if (!name || name[0] != '$')
+                continue;
+            const size_t number = static_cast<size_t>(std::strtoul(name + 1, nullptr, 10));
+            if (number == 0)
+                continue;
+            if (p.indexes.size() < number)
+                p.indexes.resize(number, 0);
+            p.indexes[number - 1] = index;
+        }
+        return statements_.emplace(std::string(sql), std::move(p)).first->second;
     }
 
-    void bind(sqlite3_stmt* stmt, std::span<const Param> params) {
+    void bind(const Prepared& prepared, std::span<const Param> params) {
+        sqlite3_stmt* stmt = prepared.stmt;
         for (size_t i = 0; i < params.size(); ++i) {
-            const std::string name = "$" + std::to_string(i + 1);
-            const int index = sqlite3_bind_parameter_index(stmt, name.c_str());
+            const int index = i < prepared.indexes.size() ? prepared.indexes[i] : 0;
             if (index == 0)
                 continue;
             const Param& p = params[i];
@@ -145,8 +165,9 @@ private:
     }
 
     void run(std::string_view sql, std::span<const Param> params, std::vector<Row>* rows) {
-        sqlite3_stmt* stmt = prepare(sql);
-        bind(stmt, params);
+        const Prepared& prepared = prepare(sql);
+        sqlite3_stmt* stmt = prepared.stmt;
+        bind(prepared, params);
         const int columns = sqlite3_column_count(stmt);
         for (;;) {
             const int rc = sqlite3_step(stmt);
@@ -181,7 +202,7 @@ private:
 
     std::string path_;
     sqlite3* db_ = nullptr;
-    std::map<std::string, sqlite3_stmt*, std::less<>> statements_;
+    std::map<std::string, Prepared, std::less<>> statements_;
 };
 
 } // namespace
