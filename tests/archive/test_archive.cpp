@@ -283,7 +283,7 @@ TEST_P(ArchiveTest, ASyncCutOffHalfwayAndRunAgainCopiesEachOnce) {
     for (int i = 0; i < Files; ++i)
         source->add(sampleRecord("s" + std::to_string(i), 50 + i));
     auto target = openNew("dst");
-    target->add(sampleRecord("s3", 53)); // one is there already
+    const auto ownId = target->add(sampleRecord("s3", 53)).id; // one is there already
     EXPECT_THROW(target->syncFrom(*source, [](int64_t done, int64_t) { return done < 5; }),
                  ArchiveCancelled);
     const size_t afterCut = target->list().size();
@@ -300,7 +300,10 @@ TEST_P(ArchiveTest, ASyncCutOffHalfwayAndRunAgainCopiesEachOnce) {
         ASSERT_TRUE(id);
         EXPECT_EQ(target->bytes(*id), source->bytes(s.id));
         EXPECT_EQ(target->load(*id)->results, source->load(s.id)->results);
-        EXPECT_EQ(target->summary(*id)->archivedAt, s.archivedAt);
+        // A copy keeps when it was first archived; the target's own keeps its own time.
+        if (*id != ownId) {
+            EXPECT_EQ(target->summary(*id)->archivedAt, s.archivedAt);
+        }
     }
 }
 
