@@ -228,14 +228,20 @@ int Archive::schemaVersion() {
 }
 
 void Archive::migrate() {
+    int found = 0;
     try {
-        db_->exec("CREATE TABLE IF NOT EXISTS zarn_schema (version INTEGER NOT NULL)", {});
-    } catch (const DbError& e) {
-        // Another program made it at the same moment.
-        if (e.kind() != DbError::Kind::UniqueViolation)
-            throw ArchiveError(e.what());
+        // The common case: an archive of this version, which only needs reading.
+        found = schemaVersion();
+    } catch (const ArchiveError&) {
+        try {
+            db_->exec("CREATE TABLE IF NOT EXISTS zarn_schema (version INTEGER NOT NULL)", {});
+        } catch (const DbError& e) {
+            // Another program made it at the same moment.
+            if (e.kind() != DbError::Kind::UniqueViolation)
+                throw ArchiveError(e.what());
+        }
+        found = schemaVersion();
     }
-    const int found = schemaVersion();
     if (found > SchemaVersion)
         throw ArchiveError("the archive " + location_.shown() + " has schema version " +
                            std::to_string(found) + ", newer than this program's " +
