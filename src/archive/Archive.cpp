@@ -62,7 +62,8 @@ constexpr std::string_view SummaryColumns =
     "id, content_hash, file_name, archived_at, file_time, taken_at, family, operator_lines,"
     " site_lines, size, result_count, failure_count";
 
-// Result rows per INSERT statement: few round trips, far below both engines' parameter limits.
+// Result rows stored at once: few round trips, far below both engines' parameter limits, and
+// progress a few hundred times for the largest inspection.
 constexpr size_t ResultsPerStatement = 400;
 constexpr size_t ResultColumns = 11;
 
@@ -143,22 +144,10 @@ std::vector<InspectionSummary> summaries(const std::vector<Row>& rows) {
     return out;
 }
 
-// The statement inserting `count` result rows.
-std::string resultInsert(size_t count) {
-    std::string sql = "INSERT INTO zarn_result (inspection_id, result_no, place, object_id,"
-                      " block_id, element_id, function_code, function_name, result_text,"
-                      " parameter_text, failed) VALUES ";
-    size_t p = 1;
-    for (size_t r = 0; r < count; ++r) {
-        sql += r ? ",(" : "(";
-        for (size_t c = 0; c < ResultColumns; ++c) {
-            sql += c ? ",$" : "$";
-            sql += std::to_string(p++);
-        }
-        sql += ')';
-    }
-    return sql;
-}
+constexpr std::string_view ResultColumnNames[] = {
+    "inspection_id", "result_no",     "place",       "object_id",      "block_id", "element_id",
+    "function_code", "function_name", "result_text", "parameter_text", "failed"};
+static_assert(std::size(ResultColumnNames) == ResultColumns);
 
 // Runs `work` inside a transaction: an error rolls it back and comes out as an ArchiveError.
 template <typename Work>
@@ -326,7 +315,6 @@ AddOutcome Archive::add(const InspectionRecord& record, const AddProgress& progr
             const int64_t total = static_cast<int64_t>(record.results.size());
             std::vector<Param> params;
             params.reserve(ResultsPerStatement * ResultColumns);
-            std::string fullBatch;
             for (size_t first = 0; first < record.results.size(); first += ResultsPerStatement) {
                 const size_t count = std::min(ResultsPerStatement, record.results.size() - first);
                 params.clear();
@@ -340,9 +328,7 @@ AddOutcome Archive::add(const InspectionRecord& record, const AddProgress& progr
                                    Param::text(r.result), Param::text(r.parameters),
                                    Param::integer(r.failed ? 1 : 0)});
                 }
-                if (count == ResultsPerStatement && fullBatch.empty())
-                    fullBatch = resultInsert(count);
-                db_->exec(count == ResultsPerStatement ? fullBatch : resultInsert(count), params);
+                db_->insertRows("zarn_result", ResultColumnNames, params);
                 if (progress && !progress(static_cast<int64_t>(first + count), total))
                     throw ArchiveCancelled();
             }

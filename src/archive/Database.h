@@ -70,6 +70,10 @@ public:
     // or the value is NULL.
     virtual std::optional<std::string> queryBytes(std::string_view sql,
                                                   std::span<const Param> params) = 0;
+    // Appends rows to a table: `values` holds the rows one after the other, a value for each
+    // of `columns` in order. Faster than one INSERT per row on either engine.
+    virtual void insertRows(std::string_view table, std::span<const std::string_view> columns,
+                            std::span<const Param> values) = 0;
     // A transaction; `write` takes SQLite's write lock at once, so that two writers wait for
     // each other instead of failing halfway.
     virtual void begin(bool write) = 0;

@@ -70,6 +70,41 @@ public:
         return std::move(rows.front().front());
     }
 
+    // COPY ... FROM STDIN in text form: the server reads the rows without parsing a statement
+    // for them.
+    void insertRows(std::string_view table, std::span<const std::string_view> columns,
+                    std::span<const Param> values) override {
+        if (columns.empty() || values.empty())
+            return;
+        std::string sql = "COPY " + std::string(table) + " (";
+        for (size_t c = 0; c < columns.size(); ++c)
+            sql += (c ? ", " : "") + std::string(columns[c]);
+        sql += ") FROM STDIN";
+        PGresult* res = PQexec(conn_, sql.c_str());
+        if (!res || PQresultStatus(res) != PGRES_COPY_IN)
+            fail(res);
+        PQclear(res);
+        std::string data;
+        for (size_t i = 0; i < values.size(); ++i) {
+            appendCopyValue(data, values[i]);
+            data += (i + 1) % columns.size() ? '\t' : '\n';
+        }
+        const bool sent = PQputCopyData(conn_, data.data(), static_cast<int>(data.size())) == 1;
+        if (PQputCopyEnd(conn_, sent ? nullptr : "not sent") != 1 || !sent)
+            fail(PQgetResult(conn_));
+        // The COPY's outcome, then the end of its results.
+        PGresult* done = PQgetResult(conn_);
+        const bool ok = done && PQresultStatus(done) == PGRES_COMMAND_OK;
+        if (!ok) {
+            while (PGresult* more = PQgetResult(conn_))
+                PQclear(more);
+            fail(done);
+        }
+        PQclear(done);
+        while (PGresult* more = PQgetResult(conn_))
+            PQclear(more);
+    }
+
     void begin(bool) override { exec("BEGIN"); }
     void commit() override { exec("COMMIT"); }
     void rollback() noexcept override {
@@ -91,6 +126,48 @@ private:
         const auto kind = state && UniqueViolation == state ? DbError::Kind::UniqueViolation
                                                             : DbError::Kind::Other;
         throw DbError(kind, "the archive " + shownName_ + ": " + why);
+    }
+
+    // A value in COPY's text form: \N for NULL, backslash escapes for the separators, bytes as
+    // \x and hexadecimal digits (the backslash itself escaped).
+    static void appendCopyValue(std::string& out, const Param& p) {
+        switch (p.kind) {
+        case Param::Kind::Null:
+            out += "\\N";
+            return;
+        case Param::Kind::Int:
+            out += std::to_string(p.number);
+            return;
+        case Param::Kind::Text:
+            for (char c : p.data) {
+                switch (c) {
+                case '\\':
+                    out += "\\\\";
+                    break;
+                case '\n':
+                    out += "\\n";
+                    break;
+                case '\r':
+                    out += "\\r";
+                    break;
+                case '\t':
+                    out += "\\t";
+                    break;
+                default:
+                    out += c;
+                }
+            }
+            return;
+        case Param::Kind::Bytes: {
+            static constexpr char hex[] = "0123456789abcdef";
+            out += "\\\\x";
+            for (unsigned char c : p.data) {
+                out += hex[c >> 4];
+                out += hex[c & 15];
+            }
+            return;
+        }
+        }
     }
 
     // `binary`: results in binary form, which for a bytea column is the bytes themselves.

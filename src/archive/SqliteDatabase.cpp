@@ -59,6 +59,26 @@ public:
         return std::move(rows.front().front());
     }
 
+    // One multi-row INSERT, prepared once for each table, column list and row count.
+    void insertRows(std::string_view table, std::span<const std::string_view> columns,
+                    std::span<const Param> values) override {
+        if (columns.empty() || values.empty())
+            return;
+        const size_t rows = values.size() / columns.size();
+        std::string sql = "INSERT INTO " + std::string(table) + " (";
+        for (size_t c = 0; c < columns.size(); ++c)
+            sql += (c ? ", " : "") + std::string(columns[c]);
+        sql += ") VALUES ";
+        size_t p = 1;
+        for (size_t r = 0; r < rows; ++r) {
+            sql += r ? ",(" : "(";
+            for (size_t c = 0; c < columns.size(); ++c)
+                sql += (c ? ",$" : "$") + std::to_string(p++);
+            sql += ')';
+        }
+        exec(sql, values);
+    }
+
     void begin(bool write) override { exec(write ? "BEGIN IMMEDIATE" : "BEGIN"); }
     void commit() override { exec("COMMIT"); }
     void rollback() noexcept override {

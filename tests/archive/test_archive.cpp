@@ -142,11 +142,12 @@ TEST_P(ArchiveTest, ListHistoryAndFailuresFilterAndOrder) {
 // inspection that holds it, as text, and the database is unharmed.
 TEST_P(ArchiveTest, SqlMetacharactersAreSearchedAsText) {
     auto archive = openNew();
-    const std::vector<std::string> nasty = {"O'Brien",     "\"quoted\"",
-                                            "100%",        "a_b",
-                                            "back\\slash", "x'; DROP TABLE zarn_result; --",
-                                            "' OR '1'='1", "$1",
-                                            "semi;colon",  "čšž ünï"};
+    const std::vector<std::string> nasty = {
+        "O'Brien",     "\"quoted\"",  "100%",
+        "a_b",         "back\\slash", "x'; DROP TABLE zarn_result; --",
+        "' OR '1'='1", "$1",          "semi;colon",
+        "čšž ünï",     "tab\there",   "\\N",
+        "line\nbreak"};
     enum Field { Site, Operator, Comment, Place, FileName };
     for (Field field : {Site, Operator, Comment, Place, FileName}) {
         SCOPED_TRACE(field);
@@ -186,6 +187,11 @@ TEST_P(ArchiveTest, SqlMetacharactersAreSearchedAsText) {
             const auto found = archiveForField->list(filter);
             ASSERT_EQ(found.size(), 1u) << nasty[i];
             EXPECT_EQ(found[0].id, ids[i]);
+            // Stored as given, whichever way the engine takes rows in.
+            if (field == Place) {
+                EXPECT_EQ(archiveForField->load(ids[i])->results.back().place,
+                          "Board / " + nasty[i]);
+            }
             if (field == Site) {
                 const auto h = archiveForField->history(nasty[i]);
                 ASSERT_EQ(h.size(), 1u);
