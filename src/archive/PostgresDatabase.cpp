@@ -115,7 +115,8 @@ public:
 
 private:
     [[noreturn]] void fail(PGresult* res) {
-        const char* state = res ? PQresultErrorField(res, PG_DIAG_SQLSTATE) : nullptr;
+        const char* field = res ? PQresultErrorField(res, PG_DIAG_SQLSTATE) : nullptr;
+        const std::string state = field ? field : ""; // the field goes with PQclear
         std::string why = trimmed(res ? PQresultErrorMessage(res) : nullptr);
         if (why.empty())
             why = trimmed(PQerrorMessage(conn_));
@@ -123,8 +124,8 @@ private:
         if (PQstatus(conn_) != CONNECTION_OK)
             throw DbError(DbError::Kind::Connection,
                           "the connection to the archive " + shownName_ + " was lost: " + why);
-        const auto kind = state && UniqueViolation == state ? DbError::Kind::UniqueViolation
-                                                            : DbError::Kind::Other;
+        const auto kind =
+            state == UniqueViolation ? DbError::Kind::UniqueViolation : DbError::Kind::Other;
         throw DbError(kind, "the archive " + shownName_ + ": " + why);
     }
 
