@@ -83,6 +83,22 @@ public:
     // The engine's spelling of an auto-numbered key and of a bytes column, for the schema.
     virtual std::string_view serialKey() const = 0;
     virtual std::string_view bytesType() const = 0;
+
+protected:
+    // "table (a, b, c)", for an INSERT or a COPY.
+    static std::string tableColumns(std::string_view table,
+                                    std::span<const std::string_view> columns) {
+        std::string out = std::string(table) + " (";
+        for (size_t c = 0; c < columns.size(); ++c)
+            out += (c ? ", " : "") + std::string(columns[c]);
+        return out + ")";
+    }
+    // The first column of the first row; nothing when there is no row or it is NULL.
+    static std::optional<std::string> firstCell(std::vector<Row> rows) {
+        if (rows.empty() || rows.front().empty())
+            return std::nullopt;
+        return std::move(rows.front().front());
+    }
 };
 
 // An SQLite file, created when missing. A file that cannot be written is opened for reading;

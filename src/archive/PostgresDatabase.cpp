@@ -64,10 +64,7 @@ public:
 
     std::optional<std::string> queryBytes(std::string_view sql,
                                           std::span<const Param> params) override {
-        auto rows = run(sql, params, true);
-        if (rows.empty() || rows.front().empty())
-            return std::nullopt;
-        return std::move(rows.front().front());
+        return firstCell(run(sql, params, true));
     }
 
     // COPY ... FROM STDIN in text form: the server reads the rows without parsing a statement
@@ -76,10 +73,7 @@ public:
                     std::span<const Param> values) override {
         if (columns.empty() || values.empty())
             return;
-        std::string sql = "COPY " + std::string(table) + " (";
-        for (size_t c = 0; c < columns.size(); ++c)
-            sql += (c ? ", " : "") + std::string(columns[c]);
-        sql += ") FROM STDIN";
+        const std::string sql = "COPY " + tableColumns(table, columns) + " FROM STDIN";
         PGresult* res = PQexec(conn_, sql.c_str());
         if (!res || PQresultStatus(res) != PGRES_COPY_IN)
             fail(res);

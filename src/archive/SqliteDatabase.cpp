@@ -53,10 +53,7 @@ public:
 
     std::optional<std::string> queryBytes(std::string_view sql,
                                           std::span<const Param> params) override {
-        auto rows = query(sql, params);
-        if (rows.empty() || rows.front().empty())
-            return std::nullopt;
-        return std::move(rows.front().front());
+        return firstCell(query(sql, params));
     }
 
     // One multi-row INSERT, prepared once for each table, column list and row count.
@@ -65,10 +62,7 @@ public:
         if (columns.empty() || values.empty())
             return;
         const size_t rows = values.size() / columns.size();
-        std::string sql = "INSERT INTO " + std::string(table) + " (";
-        for (size_t c = 0; c < columns.size(); ++c)
-            sql += (c ? ", " : "") + std::string(columns[c]);
-        sql += ") VALUES ";
+        std::string sql = "INSERT INTO " + tableColumns(table, columns) + " VALUES ";
         size_t p = 1;
         for (size_t r = 0; r < rows; ++r) {
             sql += r ? ",(" : "(";
