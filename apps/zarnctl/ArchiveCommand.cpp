@@ -68,22 +68,25 @@ int64_t parseDate(const std::string& option, const std::string& text, bool endOf
     return static_cast<int64_t>(t);
 }
 
-std::string localTime(int64_t seconds) {
+// A time for the table (local, to the minute) or for JSON (UTC, ISO 8601).
+std::string formatTime(int64_t seconds, bool utc) {
     const std::time_t t = static_cast<std::time_t>(seconds);
     std::tm tm{};
-    localtime_r(&t, &tm);
+    if (utc)
+        gmtime_r(&t, &tm);
+    else
+        localtime_r(&t, &tm);
     std::ostringstream out;
-    out << std::put_time(&tm, "%Y-%m-%d %H:%M");
+    out << std::put_time(&tm, utc ? "%Y-%m-%dT%H:%M:%SZ" : "%Y-%m-%d %H:%M");
     return out.str();
 }
 
+std::string localTime(int64_t seconds) {
+    return formatTime(seconds, false);
+}
+
 std::string utcTime(int64_t seconds) {
-    const std::time_t t = static_cast<std::time_t>(seconds);
-    std::tm tm{};
-    gmtime_r(&t, &tm);
-    std::ostringstream out;
-    out << std::put_time(&tm, "%Y-%m-%dT%H:%M:%SZ");
-    return out.str();
+    return formatTime(seconds, true);
 }
 
 std::string firstLine(const std::string& text) {
