@@ -272,10 +272,19 @@ AddOutcome Archive::add(const InspectionRecord& record, const AddProgress& progr
     const int64_t archivedAt = record.archivedAt.value_or(static_cast<int64_t>(std::time(nullptr)));
     const int64_t takenAt = record.fileTime.value_or(archivedAt);
     int64_t failures = 0;
+    // Each place name once: the same circuit names recur on every board, and the searched text
+    // of a large inspection stays small enough to scan quickly.
     std::set<std::string_view> places;
     for (const ResultRecord& r : record.results) {
         failures += r.failed ? 1 : 0;
-        places.insert(r.place);
+        std::string_view rest = r.place;
+        for (;;) {
+            const size_t joint = rest.find(PlaceJoint);
+            places.insert(rest.substr(0, joint));
+            if (joint == std::string_view::npos)
+                break;
+            rest.remove_prefix(joint + PlaceJoint.size());
+        }
     }
     std::string textKey = record.fileName;
     for (const std::string* t :

@@ -22,6 +22,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace zarn::archive {
@@ -39,9 +40,12 @@ public:
     ArchiveCancelled() : ArchiveError("stopped") {}
 };
 
+// What joins the place names of a result's place.
+inline constexpr std::string_view PlaceJoint = " / ";
+
 // One result of an inspection, with the texts as the results view shows them (UTF-8).
 struct ResultRecord {
-    std::string place;  // the place names from the root, joined by " / "
+    std::string place;  // the place names from the root, joined by PlaceJoint
     int32_t object = 0; // the ids of the place
     int32_t block = 0;
     int32_t element = 0;

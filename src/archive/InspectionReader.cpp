@@ -107,7 +107,7 @@ ReadInspection readInspection(std::string bytes, const std::string& fileName,
             if (name.empty())
                 continue;
             if (!res.place.empty())
-                res.place += " / ";
+                res.place += PlaceJoint;
             res.place += name;
         }
         for (char& c : res.place)
