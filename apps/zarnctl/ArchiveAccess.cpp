@@ -3,8 +3,8 @@
 
 #include "InstrumentAccess.h"
 #include "archive/InspectionReader.h"
+#include "core/base/AtomicFile.h"
 
-#include <limits>
 #include <sys/stat.h>
 
 namespace zarnctl {
@@ -20,14 +20,14 @@ std::unique_ptr<zarn::archive::Archive> openArchive(const std::optional<std::str
 FileAdd addStructureFile(zarn::archive::Archive& archive, LoadedDocument& doc,
                          const std::string& path, bool force, InstrumentInteraction& ui,
                          std::ostream& err, const std::string& who) {
-    auto bytes = zarn::readRegularFile(path, std::numeric_limits<uint64_t>::max());
-    if (!bytes)
-        throw CommandError("cannot read " + path);
+    auto file = zarn::readRegularFile(path);
+    if (!file.ok)
+        throw CommandError("cannot read " + path + ": " + file.message);
     std::optional<int64_t> fileTime;
     struct stat st {};
     if (::stat(path.c_str(), &st) == 0)
         fileTime = static_cast<int64_t>(st.st_mtime);
-    auto read = zarn::archive::readInspection(std::move(*bytes), path, fileTime,
+    auto read = zarn::archive::readInspection(std::move(file.bytes), path, fileTime,
                                               doc.workspace().namef(), doc.codePage());
     if (!read.read.version)
         throw CommandError(path + " is not a structure file");

@@ -73,9 +73,11 @@ PgCluster::PgCluster(bool durable) : dir_("zarn-pg") {
 }
 
 PgCluster::~PgCluster() {
-    if (running_)
-        std::system(
-            asUser(bin_ + "pg_ctl -D " + data_ + " -m immediate -w stop >/dev/null 2>&1").c_str());
+    if (running_ &&
+        std::system(asUser(bin_ + "pg_ctl -D " + data_ + " -m immediate -w stop >/dev/null 2>&1")
+                        .c_str()) != 0) {
+        // Nothing more to do: the folder goes with the object all the same.
+    }
 }
 
 std::string PgCluster::asUser(const std::string& command) const {

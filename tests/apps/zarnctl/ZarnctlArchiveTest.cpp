@@ -42,8 +42,9 @@ Outcome zarnctl(const std::vector<std::string>& args) {
     const std::string outFile = dir.file("out"), errFile = dir.file("err");
     const pid_t pid = ::fork();
     if (pid == 0) {
-        std::freopen(outFile.c_str(), "w", stdout);
-        std::freopen(errFile.c_str(), "w", stderr);
+        if (!std::freopen(outFile.c_str(), "w", stdout) ||
+            !std::freopen(errFile.c_str(), "w", stderr))
+            ::_exit(126);
         std::vector<char*> argv{const_cast<char*>(exe.c_str())};
         for (const auto& a : args)
             argv.push_back(const_cast<char*>(a.c_str()));
@@ -197,8 +198,8 @@ TEST_P(ZarnctlArchive, CtrlCDuringAnAddKeepsNothingOfThatFile) {
     for (int delayMs : {150, 400, 800}) {
         const pid_t pid = ::fork();
         if (pid == 0) {
-            std::freopen("/dev/null", "w", stdout);
-            std::freopen("/dev/null", "w", stderr);
+            if (!std::freopen("/dev/null", "w", stdout) || !std::freopen("/dev/null", "w", stderr))
+                ::_exit(126);
             ::execl(exe.c_str(), exe.c_str(), "archive", "add", "--archive", archive.c_str(),
                     big.c_str(), static_cast<char*>(nullptr));
             ::_exit(127);
