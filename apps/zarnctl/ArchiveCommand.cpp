@@ -155,9 +155,14 @@ int runAdd(Context& ctx, const ParsedArgs& args) {
     auto archive = openArchive(args.value("--archive"));
     const bool force = args.has("--force");
     int status = 0;
+    // Ctrl-C counts when it left a file out: one that came after the last file was archived
+    // whole changes nothing.
+    bool stopped = false;
     for (const std::string& path : args.positional) {
-        if (ui.cancelRequested())
+        if (ui.cancelRequested()) {
+            stopped = true;
             break;
+        }
         const FileAdd added =
             addStructureFile(*archive, doc, path, force, ui, ctx.err, "zarnctl archive add");
         switch (added.status) {
@@ -171,10 +176,13 @@ int runAdd(Context& ctx, const ParsedArgs& args) {
             status = ExitNotWhole;
             break;
         case FileAddStatus::Interrupted:
+            stopped = true;
             break;
         }
+        if (stopped)
+            break;
     }
-    if (ui.interrupted()) {
+    if (stopped) {
         ctx.err << "zarnctl archive add: interrupted; the files reported above are archived, "
                    "nothing of the interrupted one is\n";
         return InterruptedStatus;
