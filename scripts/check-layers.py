@@ -3,8 +3,8 @@
 """Checks that every #include of the program points down the layers.
 
     core/base -> core/lang, core/grid -> core/app -> core/inspection, core/comm
-    -> core/structfile, core/instrument -> core/compare, core/session -> sim, print -> ui
-    -> apps, tools
+    -> core/structfile, core/instrument -> core/compare, core/session -> sim, print, archive
+    -> ui -> apps, tools
 
 A folder may include its own headers and those of every lower rank. Tests, benchmarks and
 fuzz harnesses are not checked; their CMake targets link only the layers they test. The
@@ -28,6 +28,7 @@ RANKS = {
     "core/session": 5,
     "sim": 6,
     "print": 6,
+    "archive": 6,
     "ui": 7,
     "apps": 8,
     "tools": 8,
@@ -68,7 +69,7 @@ def main():
             problems.append(f"{rel}: folder {layer} has no rank; add it to RANKS in "
                             f"scripts/check-layers.py and to docs/architecture.md")
             continue
-        qt_free = layer.startswith("core/") or layer == "sim"
+        qt_free = layer.startswith("core/") or layer in ("sim", "archive")
         for number, line in enumerate(path.read_text(errors="replace").splitlines(), 1):
             if qt_free and QT_INCLUDE.match(line):
                 problems.append(f"{rel}:{number}: {layer} is plain C++ without Qt: {line.strip()}")

@@ -8,6 +8,9 @@ packages=(
     cmake ninja-build g++ clang clang-format libclang-rt-14-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     qt6-base-dev nlohmann-json3-dev libjpeg-dev
+    # The inspection archive: SQLite and PostgreSQL client libraries, and the server that the
+    # archive tests start a private cluster of.
+    libsqlite3-dev libpq-dev postgresql
     python3 fonts-dejavu-core xvfb xauth
     cups printer-driver-cups-pdf poppler-utils
     # The PNG icons, rendered from their SVGs at build time; Qt's own translations of its

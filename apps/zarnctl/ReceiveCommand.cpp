@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // zarnctl receive: Receive Results from an instrument into a structure file.
+#include "ArchiveAccess.h"
 #include "DocumentLoader.h"
 #include "InstrumentAccess.h"
 #include "core/base/AtomicFile.h"
@@ -54,7 +55,8 @@ std::optional<std::string> saveRecovery(zarn::StructureDocument& document,
 }
 
 int runReceive(Context& ctx) {
-    const auto args = parseArgs(ctx.args, {}, {"--port", "--baud", "--retries", "-o"});
+    const auto args = parseArgs(ctx.args, {"--archive-add"},
+                                {"--port", "--baud", "--retries", "-o", "--archive"});
     const auto output = args.value("-o");
     if (!output || output->empty())
         throw UsageError("-o FILE is needed");
@@ -121,6 +123,24 @@ int runReceive(Context& ctx) {
         return 1;
     }
     ctx.err << "zarnctl receive: " << receivedRecords(out) << " in " << *output << '\n';
+    if (args.has("--archive-add") && !ui.interrupted()) {
+        // The file is saved whatever happens here; a failure to archive it is reported.
+        try {
+            auto archive = openArchive(args.value("--archive"));
+            const FileAdd added =
+                addStructureFile(*archive, loaded, *output, false, ui, ctx.err, "zarnctl receive");
+            if (added.status == FileAddStatus::Added || added.status == FileAddStatus::Present)
+                ctx.err << "zarnctl receive: " << *output << " archived as " << added.id << '\n';
+            else if (added.status == FileAddStatus::Interrupted)
+                return InterruptedStatus;
+            else
+                return status ? status : 1;
+        } catch (const CommandError& e) {
+            ctx.err << "zarnctl receive: " << *output << " is saved, but not archived: " << e.what()
+                    << '\n';
+            return status ? status : 1;
+        }
+    }
     if (ui.interrupted())
         ctx.err << "zarnctl receive: interrupted; the records that came are kept\n";
     else if (status == 5)
@@ -129,11 +149,13 @@ int runReceive(Context& ctx) {
 }
 
 const RegisterCommand reg{
-    {"receive", "--port COMn|PATH [--baud N] [--retries N] -o FILE",
+    {"receive", "--port COMn|PATH [--baud N] [--retries N] -o FILE [--archive-add [--archive URL]]",
      "Receives the results stored in the instrument into a structure file.\n"
      "  --port      COM1..COM16 (see the PORTS section of ZARN.INI) or a device path\n"
      "  --baud      line speed (default: the COM choice of ZARN.INI, else 9600)\n"
      "  --retries   answer the instrument-not-answering question N times with \"try again\"\n"
+     "  --archive-add  add the saved file to the archive (see zarnctl archive --help);\n"
+     "              a failure to archive it leaves the file saved and exits 1\n"
      "FILE is checked before anything is asked of the instrument (a folder, a read-only or\n"
      "full folder is an error at once). When no record arrives, FILE is left as it was.\n"
      "When FILE cannot be written at the end, the records are kept in FILE's folder or in\n"

@@ -213,4 +213,14 @@ std::string joinLines(const std::vector<std::string>& lines) {
     return out;
 }
 
+std::string sampleFileBytes(const std::string& tag, int results) {
+    TestDocument doc;
+    fillSample(doc.tree, doc.table, {1, std::max(1, (results + 1) / 2), 2});
+    doc.table.setRowCount(results + 1);
+    doc.heading.setText(PrintoutHeading::Site1, "Site " + tag);
+    doc.heading.setText(PrintoutHeading::Op1, "Operator " + tag);
+    doc.comments.setLine(1, "Comment " + tag);
+    return doc.write();
+}
+
 } // namespace zarn::test

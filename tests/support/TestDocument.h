@@ -55,6 +55,10 @@ inline void fillSample(Workspace& ws, SampleSizes sizes = {}) {
     fillSample(ws.tree(), ws.results(), sizes);
 }
 
+// The bytes of a sample structure with `results` result rows, whose site, operator and first
+// comment line carry `tag`: every tag gives other bytes.
+std::string sampleFileBytes(const std::string& tag, int results);
+
 // The largest structure a file may hold: 200 roots of 9 leaves (2,000 nodes), the
 // identification row and 65,535 results (65,536 rows of 10 columns).
 void fillLarge(TestDocument& doc);

@@ -31,7 +31,7 @@ std::optional<std::string> chooseFileToWrite(UserInteraction& ui, const TLStr& t
             continue;
         }
         if (chosenFile.exists) {
-            const int answer = ui.messageDlg(
+            const ModalResult answer = ui.messageDlg(
                 name + "\r" + texts.text("AlreadyExists_40") + "\r" + texts.text("ReplaceIt_40"),
                 DialogType::Warning, {DialogButton::Yes, DialogButton::No, DialogButton::Cancel});
             if (answer == modal::No)

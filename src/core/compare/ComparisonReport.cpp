@@ -143,7 +143,9 @@ void fillComparisonGrid(StringGridData& grid, const InspectionComparison& compar
         text::replaceChar(texts.text("VGlava2_0"), '$', text::CR), texts.text("CmpEarlier_20"),
         texts.text("CmpLater_20")};
     // Roles give the alignments: the function centred as in the results view, the rest left.
-    fillViewGrid(grid, content, headings, {1, 1, 2, 3, 3});
+    fillViewGrid(grid, content, headings,
+                 {ViewRole::ElementName, ViewRole::ElementName, ViewRole::Function,
+                  ViewRole::RValues, ViewRole::RValues});
 }
 
 std::vector<std::string> comparisonReportLines(const InspectionComparison& comparison,

@@ -1,0 +1,398 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// zarnctl archive add|list|show|get|history|failures|sync: the inspection archive from the
+// command line.
+#include "ArchiveAccess.h"
+#include "Command.h"
+#include "DocumentLoader.h"
+#include "InstrumentAccess.h"
+#include "core/base/AtomicFile.h"
+
+#include <climits>
+#include <ctime>
+#include <iomanip>
+#include <nlohmann/json.hpp>
+#include <sstream>
+
+namespace zarnctl {
+namespace {
+
+using json = nlohmann::ordered_json;
+namespace za = zarn::archive;
+
+constexpr int ExitNotWhole = 3;
+
+const std::set<std::string> ArchiveOption = {"--archive"};
+
+std::set<std::string> with(std::set<std::string> options) {
+    options.insert(ArchiveOption.begin(), ArchiveOption.end());
+    return options;
+}
+
+// A date of the command line: YYYY-MM-DD, or YYYY-MM-DDTHH:MM[:SS] (also with a space), in
+// local time. `endOfDay`: a date alone stands for the end of that day (for --until).
+int64_t parseDate(const std::string& option, const std::string& text, bool endOfDay) {
+    std::tm tm{};
+    int y = 0, mo = 0, d = 0, h = 0, mi = 0, s = 0;
+    char sep = 0;
+    int used = 0;
+    bool timeGiven = false;
+    if (std::sscanf(text.c_str(), "%4d-%2d-%2d%n", &y, &mo, &d, &used) == 3 &&
+        static_cast<size_t>(used) == text.size()) {
+    } else if ((std::sscanf(text.c_str(), "%4d-%2d-%2d%c%2d:%2d%n", &y, &mo, &d, &sep, &h, &mi,
+                            &used) == 6 &&
+                static_cast<size_t>(used) == text.size()) ||
+               (std::sscanf(text.c_str(), "%4d-%2d-%2d%c%2d:%2d:%2d%n", &y, &mo, &d, &sep, &h, &mi,
+                            &s, &used) == 7 &&
+                static_cast<size_t>(used) == text.size())) {
+        timeGiven = sep == 'T' || sep == ' ';
+        if (!timeGiven)
+            throw UsageError(option + " takes a date YYYY-MM-DD or YYYY-MM-DDTHH:MM, not \"" +
+                             text + "\"");
+    } else {
+        throw UsageError(option + " takes a date YYYY-MM-DD or YYYY-MM-DDTHH:MM, not \"" + text +
+                         "\"");
+    }
+    if (y < 1970 || y > 9999 || mo < 1 || mo > 12 || d < 1 || d > 31 || h > 23 || mi > 59 ||
+        s > 59 || h < 0 || mi < 0 || s < 0)
+        throw UsageError(option + ": there is no date \"" + text + "\"");
+    tm.tm_year = y - 1900;
+    tm.tm_mon = mo - 1;
+    tm.tm_mday = d + (endOfDay && !timeGiven ? 1 : 0);
+    tm.tm_hour = h;
+    tm.tm_min = mi;
+    tm.tm_sec = s;
+    tm.tm_isdst = -1;
+    const std::time_t t = std::mktime(&tm);
+    if (t == static_cast<std::time_t>(-1))
+        throw UsageError(option + ": there is no date \"" + text + "\"");
+    return static_cast<int64_t>(t);
+}
+
+// A time for the table (local, to the minute) or for JSON (UTC, ISO 8601).
+std::string formatTime(int64_t seconds, bool utc) {
+    const std::time_t t = static_cast<std::time_t>(seconds);
+    std::tm tm{};
+    if (utc)
+        gmtime_r(&t, &tm);
+    else
+        localtime_r(&t, &tm);
+    std::ostringstream out;
+    out << std::put_time(&tm, utc ? "%Y-%m-%dT%H:%M:%SZ" : "%Y-%m-%d %H:%M");
+    return out.str();
+}
+
+std::string localTime(int64_t seconds) {
+    return formatTime(seconds, false);
+}
+
+std::string utcTime(int64_t seconds) {
+    return formatTime(seconds, true);
+}
+
+std::string firstLine(const std::string& text) {
+    return text.substr(0, text.find('\n'));
+}
+
+std::string oneLine(std::string text, std::string_view joint = " / ") {
+    std::string out;
+    for (char c : text) {
+        if (c == '\n')
+            out += joint;
+        else
+            out += c == '\r' || c == '\t' ? ' ' : c;
+    }
+    return out;
+}
+
+int64_t idArgument(const std::string& text) {
+    return numberOption("ID", text, 1, INT_MAX);
+}
+
+json summaryJson(const za::InspectionSummary& s) {
+    json j = {{"id", s.id},
+              {"sha256", s.hash},
+              {"file", s.fileName},
+              {"taken_at", utcTime(s.takenAt)},
+              {"archived_at", utcTime(s.archivedAt)},
+              {"file_time", s.fileTime ? json(utcTime(*s.fileTime)) : json(nullptr)},
+              {"family", s.family},
+              {"operator", s.operatorLines},
+              {"site", s.siteLines},
+              {"size", s.size},
+              {"results", s.results},
+              {"failures", s.failures}};
+    return j;
+}
+
+void printSummaries(std::ostream& out, const std::vector<za::InspectionSummary>& list) {
+    out << std::left << std::setw(6) << "ID" << std::setw(18) << "DATE" << std::right
+        << std::setw(8) << "RESULTS" << std::setw(8) << "FAILED"
+        << "  SITE (FILE)\n";
+    for (const auto& s : list)
+        out << std::left << std::setw(6) << s.id << std::setw(18) << localTime(s.takenAt)
+            << std::right << std::setw(8) << s.results << std::setw(8) << s.failures << "  "
+            << oneLine(firstLine(s.siteLines)) << " (" << s.fileName << ")\n";
+}
+
+int printList(Context& ctx, const std::vector<za::InspectionSummary>& list, bool asJson) {
+    if (asJson) {
+        json arr = json::array();
+        for (const auto& s : list)
+            arr.push_back(summaryJson(s));
+        ctx.out << arr.dump(2) << '\n';
+    } else {
+        printSummaries(ctx.out, list);
+    }
+    return 0;
+}
+
+int runAdd(Context& ctx, const ParsedArgs& args) {
+    if (args.positional.empty())
+        throw UsageError("expected FILE...");
+    InstrumentInteraction ui(ctx.err, 0, InstrumentInteraction::PipedProgress::None);
+    Context quiet{ctx.paths, ctx.args, ctx.out, ctx.err, ui};
+    LoadedDocument doc(quiet);
+    auto archive = openArchive(args.value("--archive"));
+    const bool force = args.has("--force");
+    int status = 0;
+    // Ctrl-C counts when it left a file out: one that came after the last file was archived
+    // whole changes nothing.
+    bool stopped = false;
+    for (const std::string& path : args.positional) {
+        if (ui.cancelRequested()) {
+            stopped = true;
+            break;
+        }
+        const FileAdd added =
+            addStructureFile(*archive, doc, path, force, ui, ctx.err, "zarnctl archive add");
+        switch (added.status) {
+        case FileAddStatus::Added:
+            ctx.out << "added " << path << " as " << added.id << '\n';
+            break;
+        case FileAddStatus::Present:
+            ctx.out << path << " is archived already as " << added.id << '\n';
+            break;
+        case FileAddStatus::NotWhole:
+            status = ExitNotWhole;
+            break;
+        case FileAddStatus::Interrupted:
+            stopped = true;
+            break;
+        }
+        if (stopped)
+            break;
+    }
+    if (stopped) {
+        ctx.err << "zarnctl archive add: interrupted; the files reported above are archived, "
+                   "nothing of the interrupted one is\n";
+        return InterruptedStatus;
+    }
+    return status;
+}
+
+std::optional<std::string> textOption(const ParsedArgs& args, const std::string& option) {
+    auto v = args.value(option);
+    if (v && v->empty())
+        throw UsageError(option + " needs a text");
+    return v;
+}
+
+int runList(Context& ctx, const ParsedArgs& args) {
+    if (!args.positional.empty())
+        throw UsageError("unexpected argument " + args.positional.front());
+    za::ListFilter filter;
+    filter.site = textOption(args, "--site");
+    filter.operatorText = textOption(args, "--operator");
+    filter.text = textOption(args, "--text");
+    if (const auto v = args.value("--since"))
+        filter.since = parseDate("--since", *v, false);
+    if (const auto v = args.value("--until"))
+        filter.until = parseDate("--until", *v, true);
+    auto archive = openArchive(args.value("--archive"));
+    return printList(ctx, archive->list(filter), args.has("--json"));
+}
+
+int runShow(Context& ctx, const ParsedArgs& args) {
+    if (args.positional.size() != 1)
+        throw UsageError("expected one ID");
+    const int64_t id = idArgument(args.positional[0]);
+    auto archive = openArchive(args.value("--archive"));
+    const auto s = archive->summary(id);
+    const auto record = s ? archive->load(id) : std::nullopt;
+    if (!s || !record)
+        throw CommandError("the archive " + archive->location().shown() + " holds no inspection " +
+                           std::to_string(id));
+    if (args.has("--json")) {
+        json j = summaryJson(*s);
+        j["footer"] = record->footerLines;
+        j["comments"] = record->comments;
+        ctx.out << j.dump(2) << '\n';
+        return 0;
+    }
+    auto field = [&](const char* name, const std::string& value) {
+        ctx.out << std::left << std::setw(11) << name << oneLine(value, "\n           ") << '\n';
+    };
+    field("ID:", std::to_string(s->id));
+    field("File:", s->fileName);
+    field("SHA-256:", s->hash);
+    field("Date:", localTime(s->takenAt) + (s->fileTime ? " (the file's time)" : ""));
+    field("Archived:", localTime(s->archivedAt));
+    field("Family:", std::to_string(s->family));
+    field("Size:", std::to_string(s->size) + " bytes");
+    field("Results:",
+          std::to_string(s->results) + ", " + std::to_string(s->failures) + " marked \"!\"");
+    field("Operator:", s->operatorLines);
+    field("Test site:", s->siteLines);
+    field("Footer:", record->footerLines);
+    field("Comments:", record->comments);
+    return 0;
+}
+
+int runGet(Context&, const ParsedArgs& args) {
+    if (args.positional.size() != 1)
+        throw UsageError("expected one ID");
+    const auto out = args.value("-o") ? args.value("-o") : args.value("--output");
+    if (!out || out->empty())
+        throw UsageError("the output file is missing (-o FILE)");
+    const int64_t id = idArgument(args.positional[0]);
+    auto archive = openArchive(args.value("--archive"));
+    const auto bytes = archive->bytes(id);
+    if (!bytes)
+        throw CommandError("the archive " + archive->location().shown() + " holds no inspection " +
+                           std::to_string(id));
+    const zarn::WriteResult written = zarn::writeFileAtomically(*out, *bytes);
+    if (!written.ok)
+        throw CommandError("cannot write " + *out + ": " + written.message);
+    return 0;
+}
+
+int runHistory(Context& ctx, const ParsedArgs& args) {
+    if (args.positional.size() != 1 || args.positional[0].empty())
+        throw UsageError("expected one SITE-TEXT");
+    auto archive = openArchive(args.value("--archive"));
+    return printList(ctx, archive->history(args.positional[0]), args.has("--json"));
+}
+
+int runFailures(Context& ctx, const ParsedArgs& args) {
+    if (!args.positional.empty())
+        throw UsageError("unexpected argument " + args.positional.front());
+    std::optional<int64_t> since;
+    if (const auto v = args.value("--since"))
+        since = parseDate("--since", *v, false);
+    auto archive = openArchive(args.value("--archive"));
+    const auto rows = archive->failures(since);
+    if (args.has("--json")) {
+        json arr = json::array();
+        for (const auto& f : rows)
+            arr.push_back({{"id", f.inspection},
+                           {"taken_at", utcTime(f.takenAt)},
+                           {"site", f.siteLines},
+                           {"file", f.fileName},
+                           {"place", f.place},
+                           {"function", f.function},
+                           {"result", f.result},
+                           {"parameters", f.parameters}});
+        ctx.out << arr.dump(2) << '\n';
+        return 0;
+    }
+    for (const auto& f : rows)
+        ctx.out << localTime(f.takenAt) << "  " << f.inspection << "  "
+                << oneLine(firstLine(f.siteLines)) << "  " << oneLine(f.place) << "  "
+                << oneLine(f.function) << "  " << oneLine(f.result, ", ") << '\n';
+    return 0;
+}
+
+int runSync(Context& ctx, const ParsedArgs& args) {
+    if (!args.positional.empty())
+        throw UsageError("unexpected argument " + args.positional.front());
+    const auto from = args.value("--from");
+    const auto to = args.value("--to");
+    if (!from || from->empty() || !to || to->empty())
+        throw UsageError("both --from URL and --to URL are needed");
+    InstrumentInteraction ui(ctx.err, 0, InstrumentInteraction::PipedProgress::None);
+    auto source = openArchive(from);
+    auto target = openArchive(to);
+    ui.progressShow("");
+    ui.progressLabels("", "sync");
+    try {
+        const auto outcome = target->syncFrom(*source, [&](int64_t done, int64_t total) {
+            ui.progressCount(static_cast<int>(done), static_cast<int>(total));
+            ui.progressPosition(total ? static_cast<int>(100 * done / total) : 100);
+            return !ui.cancelRequested();
+        });
+        ui.progressHide();
+        ctx.out << outcome.copied << " inspection(s) copied, " << outcome.present
+                << " there already\n";
+        return 0;
+    } catch (const za::ArchiveCancelled&) {
+        ui.progressHide();
+        ctx.err << "zarnctl archive sync: interrupted; what was copied stays, run it again to "
+                   "copy the rest\n";
+        return InterruptedStatus;
+    } catch (const za::ArchiveError& e) {
+        ui.progressHide();
+        throw CommandError(e.what());
+    }
+}
+
+struct Subcommand {
+    const char* name;
+    std::set<std::string> flags;
+    std::set<std::string> valued;
+    int (*run)(Context&, const ParsedArgs&);
+};
+
+int runArchive(Context& ctx) {
+    static const Subcommand subcommands[] = {
+        {"add", {"--force"}, with({}), runAdd},
+        {"list",
+         {"--json"},
+         with({"--site", "--operator", "--since", "--until", "--text"}),
+         runList},
+        {"show", {"--json"}, with({}), runShow},
+        {"get", {}, with({"-o", "--output"}), runGet},
+        {"history", {"--json"}, with({}), runHistory},
+        {"failures", {"--json"}, with({"--since"}), runFailures},
+        {"sync", {}, {"--from", "--to"}, runSync},
+    };
+    if (ctx.args.empty())
+        throw UsageError("expected a subcommand: add, list, show, get, history, failures, sync");
+    for (const auto& sub : subcommands) {
+        if (ctx.args[0] != sub.name)
+            continue;
+        const std::vector<std::string> rest(ctx.args.begin() + 1, ctx.args.end());
+        return sub.run(ctx, parseArgs(rest, sub.flags, sub.valued));
+    }
+    throw UsageError("unknown subcommand \"" + ctx.args[0] + "\"");
+}
+
+const RegisterCommand reg{
+    {"archive", "add|list|show|get|history|failures|sync ... [--archive URL]",
+     "The inspection archive: every structure file added keeps its exact bytes, with its\n"
+     "heading, comments and results searchable.\n"
+     "  add FILE... [--force]      archive structure files; the same bytes twice are kept once.\n"
+     "                             A file the reader does not take whole is refused with the\n"
+     "                             reasons (--force archives it anyway)\n"
+     "  list [--site TEXT] [--operator TEXT] [--text TEXT] [--since DATE] [--until DATE] [--json]\n"
+     "                             the inspections, newest first; TEXT matches anywhere, ignoring\n"
+     "                             case; --text searches file name, heading, comments and place "
+     "names\n"
+     "  show ID [--json]           one inspection\n"
+     "  get ID -o FILE             the file exactly as it was added\n"
+     "  history SITE-TEXT [--json] the inspections of a site, oldest first, with their failures\n"
+     "  failures [--since DATE] [--json]\n"
+     "                             every result marked \"!\", with site, place and date\n"
+     "  sync --from URL --to URL   copy the inspections the target lacks; run again after an\n"
+     "                             interruption, it copies each one once\n"
+     "The archive: --archive URL, else $ZARN_ARCHIVE, else $XDG_DATA_HOME/zarn/archive.sqlite\n"
+     "(~/.local/share/zarn/archive.sqlite). URL is an SQLite file (PATH or sqlite:PATH) or a\n"
+     "PostgreSQL server (postgresql://[USER@]HOST/DB, with libpq's service, password-file\n"
+     "and TLS settings); a password is never shown. DATE is YYYY-MM-DD or YYYY-MM-DDTHH:MM in\n"
+     "local time; --until DATE includes that day. An inspection's date is its file's time,\n"
+     "else when it was archived.\n"
+     "Exit status: 0 done, 3 a file not archived as it was not taken whole, 130 interrupted by\n"
+     "Ctrl-C (nothing of the interrupted file is kept), 2 wrong arguments, 1 other failures.",
+     runArchive}};
+
+} // namespace
+} // namespace zarnctl

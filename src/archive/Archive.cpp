@@ -1,0 +1,516 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "archive/Archive.h"
+
+#include "archive/Database.h"
+#include "archive/Sha256.h"
+
+#include <ctime>
+#include <filesystem>
+#include <set>
+
+namespace zarn::archive {
+
+namespace {
+
+// The schema, one step per version: step k brings version k - 1 to k. Statements name the
+// engine's spellings of an auto-numbered key and of a bytes column as {serial} and {bytes}.
+// The searched keys (site_key, operator_key, text_key) hold the texts in ASCII lower case, so
+// that both engines match them alike.
+const std::vector<std::vector<std::string_view>> Migrations = {
+    {
+        "CREATE TABLE zarn_inspection ("
+        " id {serial},"
+        " content_hash TEXT NOT NULL UNIQUE,"
+        " file_name TEXT NOT NULL,"
+        " archived_at BIGINT NOT NULL,"
+        " file_time BIGINT,"
+        " taken_at BIGINT NOT NULL,"
+        " family INTEGER NOT NULL,"
+        " operator_lines TEXT NOT NULL,"
+        " site_lines TEXT NOT NULL,"
+        " footer_lines TEXT NOT NULL,"
+        " comments TEXT NOT NULL,"
+        " site_key TEXT NOT NULL,"
+        " operator_key TEXT NOT NULL,"
+        " text_key TEXT NOT NULL,"
+        " size BIGINT NOT NULL,"
+        " result_count BIGINT NOT NULL,"
+        " failure_count BIGINT NOT NULL)",
+        "CREATE INDEX zarn_inspection_taken ON zarn_inspection (taken_at)",
+        "CREATE TABLE zarn_file ("
+        " inspection_id BIGINT PRIMARY KEY REFERENCES zarn_inspection (id) ON DELETE CASCADE,"
+        " bytes {bytes} NOT NULL)",
+        "CREATE TABLE zarn_result ("
+        " inspection_id BIGINT NOT NULL,"
+        " result_no INTEGER NOT NULL,"
+        " place TEXT NOT NULL,"
+        " object_id INTEGER NOT NULL,"
+        " block_id INTEGER NOT NULL,"
+        " element_id INTEGER NOT NULL,"
+        " function_code INTEGER NOT NULL,"
+        " function_name TEXT NOT NULL,"
+        " result_text TEXT NOT NULL,"
+        " parameter_text TEXT NOT NULL,"
+        " failed SMALLINT NOT NULL,"
+        " PRIMARY KEY (inspection_id, result_no))",
+        "CREATE INDEX zarn_result_failed ON zarn_result (inspection_id, result_no) WHERE failed = "
+        "1",
+    },
+};
+
+constexpr std::string_view SummaryColumns =
+    "id, content_hash, file_name, archived_at, file_time, taken_at, family, operator_lines,"
+    " site_lines, size, result_count, failure_count";
+
+// Result rows stored at once: few round trips, far below both engines' parameter limits, and
+// progress a few hundred times for the largest inspection.
+constexpr size_t ResultsPerStatement = 400;
+constexpr size_t ResultColumns = 11;
+
+std::string withSpellings(std::string_view sql, const Database& db) {
+    std::string out(sql);
+    for (const auto& [token, value] :
+         {std::pair<std::string_view, std::string_view>{"{serial}", db.serialKey()},
+          {"{bytes}", db.bytesType()}}) {
+        for (size_t at; (at = out.find(token)) != std::string::npos;)
+            out.replace(at, token.size(), value);
+    }
+    return out;
+}
+
+std::string lowerAscii(std::string_view text) {
+    std::string out(text);
+    for (char& c : out)
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    return out;
+}
+
+// A LIKE pattern that finds `text` anywhere, its own "%", "_" and "\" taken literally.
+std::string containsPattern(std::string_view text) {
+    std::string out = "%";
+    for (char c : lowerAscii(text)) {
+        if (c == '%' || c == '_' || c == '\\')
+            out += '\\';
+        out += c;
+    }
+    out += '%';
+    return out;
+}
+
+int64_t number(const std::optional<std::string>& cell) {
+    if (!cell || cell->empty())
+        return 0;
+    try {
+        return std::stoll(*cell);
+    } catch (const std::exception&) {
+        return 0;
+    }
+}
+
+std::optional<int64_t> optionalNumber(const std::optional<std::string>& cell) {
+    if (!cell)
+        return std::nullopt;
+    return number(cell);
+}
+
+const std::string& text(const std::optional<std::string>& cell) {
+    static const std::string empty;
+    return cell ? *cell : empty;
+}
+
+InspectionSummary summaryOf(const Row& row) {
+    InspectionSummary s;
+    s.id = number(row[0]);
+    s.hash = text(row[1]);
+    s.fileName = text(row[2]);
+    s.archivedAt = number(row[3]);
+    s.fileTime = optionalNumber(row[4]);
+    s.takenAt = number(row[5]);
+    s.family = static_cast<int32_t>(number(row[6]));
+    s.operatorLines = text(row[7]);
+    s.siteLines = text(row[8]);
+    s.size = number(row[9]);
+    s.results = number(row[10]);
+    s.failures = number(row[11]);
+    return s;
+}
+
+std::vector<InspectionSummary> summaries(const std::vector<Row>& rows) {
+    std::vector<InspectionSummary> out;
+    out.reserve(rows.size());
+    for (const Row& row : rows)
+        out.push_back(summaryOf(row));
+    return out;
+}
+
+constexpr std::string_view ResultColumnNames[] = {
+    "inspection_id", "result_no",     "place",       "object_id",      "block_id", "element_id",
+    "function_code", "function_name", "result_text", "parameter_text", "failed"};
+static_assert(std::size(ResultColumnNames) == ResultColumns);
+
+// Runs `work` inside a transaction: an error rolls it back and comes out as an ArchiveError.
+template <typename Work>
+auto inTransaction(Database& db, bool write, Work&& work) {
+    try {
+        db.begin(write);
+        if constexpr (std::is_void_v<decltype(work())>) {
+            work();
+            db.commit();
+        } else {
+            auto result = work();
+            db.commit();
+            return result;
+        }
+    } catch (const DbError& e) {
+        db.rollback();
+        throw ArchiveError(e.what());
+    } catch (...) {
+        db.rollback();
+        throw;
+    }
+}
+
+// An ArchiveError for any engine error of a single statement.
+template <typename Work>
+auto translated(Work&& work) {
+    try {
+        return work();
+    } catch (const DbError& e) {
+        throw ArchiveError(e.what());
+    }
+}
+
+} // namespace
+
+Archive::Archive(Location location, std::unique_ptr<Database> db)
+    : location_(std::move(location)), db_(std::move(db)) {}
+
+Archive::~Archive() = default;
+
+std::unique_ptr<Archive> Archive::open(const Location& location, int busyMs) {
+    std::unique_ptr<Database> db;
+    try {
+        if (location.kind == Location::Kind::Postgres) {
+            db = openPostgres(location.target, location.shown());
+        } else {
+            const std::filesystem::path folder =
+                std::filesystem::path(location.target).parent_path();
+            std::error_code ec;
+            if (!folder.empty() && !std::filesystem::exists(folder, ec))
+                std::filesystem::create_directories(folder, ec);
+            db = openSqlite(location.target, busyMs);
+        }
+    } catch (const DbError& e) {
+        throw ArchiveError(e.what());
+    }
+    std::unique_ptr<Archive> archive(new Archive(location, std::move(db)));
+    archive->migrate();
+    return archive;
+}
+
+int Archive::schemaVersion() {
+    return translated([&] {
+        return static_cast<int>(
+            number(db_->query("SELECT max(version) FROM zarn_schema", {}).at(0).at(0)));
+    });
+}
+
+void Archive::migrate() {
+    int found = 0;
+    try {
+        // The common case: an archive of this version, which only needs reading.
+        found = schemaVersion();
+    } catch (const ArchiveError&) {
+        try {
+            db_->exec("CREATE TABLE IF NOT EXISTS zarn_schema (version INTEGER NOT NULL)", {});
+        } catch (const DbError& e) {
+            // Another program made it at the same moment.
+            if (e.kind() != DbError::Kind::UniqueViolation)
+                throw ArchiveError(e.what());
+        }
+        found = schemaVersion();
+    }
+    if (found > SchemaVersion)
+        throw ArchiveError("the archive " + location_.shown() + " has schema version " +
+                           std::to_string(found) + ", newer than this program's " +
+                           std::to_string(SchemaVersion) + "; use a newer zarn");
+    if (found == SchemaVersion)
+        return;
+    inTransaction(*db_, true, [&] {
+        // Two programs opening a new server archive at once: the second waits here and then
+        // finds the work done.
+        if (db_->engine() == Engine::Postgres)
+            db_->exec("LOCK TABLE zarn_schema IN EXCLUSIVE MODE", {});
+        int version = static_cast<int>(
+            number(db_->query("SELECT max(version) FROM zarn_schema", {}).at(0).at(0)));
+        for (; version < SchemaVersion; ++version) {
+            for (std::string_view statement : Migrations[static_cast<size_t>(version)])
+                db_->exec(withSpellings(statement, *db_), {});
+            db_->exec("DELETE FROM zarn_schema", {});
+            db_->exec("INSERT INTO zarn_schema (version) VALUES ($1)",
+                      {Param::integer(version + 1)});
+        }
+    });
+}
+
+std::optional<int64_t> Archive::findHash(const std::string& hash) {
+    return translated([&]() -> std::optional<int64_t> {
+        const auto rows = db_->query("SELECT id FROM zarn_inspection WHERE content_hash = $1",
+                                     {Param::text(hash)});
+        if (rows.empty())
+            return std::nullopt;
+        return number(rows[0][0]);
+    });
+}
+
+AddOutcome Archive::add(const InspectionRecord& record, const AddProgress& progress) {
+    const std::string hash = sha256Hex(record.bytes);
+    if (const auto id = findHash(hash))
+        return {*id, false};
+
+    const int64_t archivedAt = record.archivedAt.value_or(static_cast<int64_t>(std::time(nullptr)));
+    const int64_t takenAt = record.fileTime.value_or(archivedAt);
+    int64_t failures = 0;
+    // Each place name once: the same circuit names recur on every board, and the searched text
+    // of a large inspection stays small enough to scan quickly.
+    std::set<std::string_view> places;
+    for (const ResultRecord& r : record.results) {
+        failures += r.failed ? 1 : 0;
+        std::string_view rest = r.place;
+        for (;;) {
+            const size_t joint = rest.find(PlaceJoint);
+            places.insert(rest.substr(0, joint));
+            if (joint == std::string_view::npos)
+                break;
+            rest.remove_prefix(joint + PlaceJoint.size());
+        }
+    }
+    std::string textKey = record.fileName;
+    for (const std::string* t :
+         {&record.operatorLines, &record.siteLines, &record.footerLines, &record.comments})
+        textKey += '\n' + *t;
+    for (std::string_view place : places) {
+        textKey += '\n';
+        textKey += place;
+    }
+    textKey = lowerAscii(textKey);
+    const std::string siteKey = lowerAscii(record.siteLines);
+    const std::string operatorKey = lowerAscii(record.operatorLines);
+
+    AddOutcome outcome;
+    try {
+        outcome = inTransaction(*db_, true, [&]() -> AddOutcome {
+            const auto inserted = db_->query(
+                "INSERT INTO zarn_inspection (content_hash, file_name, archived_at, file_time,"
+                " taken_at, family, operator_lines, site_lines, footer_lines, comments, site_key,"
+                " operator_key, text_key, size, result_count, failure_count)"
+                " VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9, $10, $11, $12, $13, $14, $15, $16)"
+                " ON CONFLICT (content_hash) DO NOTHING RETURNING id",
+                {Param::text(hash), Param::text(record.fileName), Param::integer(archivedAt),
+                 Param::optional(record.fileTime), Param::integer(takenAt),
+                 Param::integer(record.family), Param::text(record.operatorLines),
+                 Param::text(record.siteLines), Param::text(record.footerLines),
+                 Param::text(record.comments), Param::text(siteKey), Param::text(operatorKey),
+                 Param::text(textKey), Param::integer(static_cast<int64_t>(record.bytes.size())),
+                 Param::integer(static_cast<int64_t>(record.results.size())),
+                 Param::integer(failures)});
+            if (inserted.empty())
+                return {0, false}; // another program added the same bytes meanwhile
+            const int64_t id = number(inserted[0][0]);
+            db_->exec("INSERT INTO zarn_file (inspection_id, bytes) VALUES ($1, $2)",
+                      {Param::integer(id), Param::bytes(record.bytes)});
+
+            const int64_t total = static_cast<int64_t>(record.results.size());
+            std::vector<Param> params;
+            params.reserve(ResultsPerStatement * ResultColumns);
+            for (size_t first = 0; first < record.results.size(); first += ResultsPerStatement) {
+                const size_t count = std::min(ResultsPerStatement, record.results.size() - first);
+                params.clear();
+                for (size_t k = first; k < first + count; ++k) {
+                    const ResultRecord& r = record.results[k];
+                    params.insert(params.end(),
+                                  {Param::integer(id), Param::integer(static_cast<int64_t>(k + 1)),
+                                   Param::text(r.place), Param::integer(r.object),
+                                   Param::integer(r.block), Param::integer(r.element),
+                                   Param::integer(r.functionCode), Param::text(r.function),
+                                   Param::text(r.result), Param::text(r.parameters),
+                                   Param::integer(r.failed ? 1 : 0)});
+                }
+                db_->insertRows("zarn_result", ResultColumnNames, params);
+                if (progress && !progress(static_cast<int64_t>(first + count), total))
+                    throw ArchiveCancelled();
+            }
+            return {id, true};
+        });
+    } catch (const ArchiveCancelled&) {
+        throw;
+    } catch (const ArchiveError&) {
+        // The unique key can still collide where the engine reports it as an error; any other
+        // failure keeps its own message.
+        std::optional<int64_t> id;
+        try {
+            id = findHash(hash);
+        } catch (const ArchiveError&) {
+        }
+        if (id)
+            return {*id, false};
+        throw;
+    }
+    if (outcome.id == 0) // another program added the same bytes meanwhile
+        outcome.id = findHash(hash).value_or(0);
+    return outcome;
+}
+
+std::vector<InspectionSummary> Archive::list(const ListFilter& filter) {
+    std::string sql = "SELECT " + std::string(SummaryColumns) + " FROM zarn_inspection";
+    std::vector<std::string> patterns;
+    std::vector<Param> params;
+    std::string where;
+    auto condition = [&](std::string_view column, std::string_view op, Param p) {
+        where += where.empty() ? " WHERE " : " AND ";
+        where += column;
+        where += op;
+        where += '$' + std::to_string(params.size() + 1);
+        if (op == " LIKE ")
+            where += " ESCAPE '\\'";
+        params.push_back(p);
+    };
+    patterns.reserve(3);
+    for (const auto& [value, column] : {std::pair{&filter.site, "site_key"},
+                                        {&filter.operatorText, "operator_key"},
+                                        {&filter.text, "text_key"}}) {
+        if (!*value)
+            continue;
+        patterns.push_back(containsPattern(**value));
+        condition(column, " LIKE ", Param::text(patterns.back()));
+    }
+    if (filter.since)
+        condition("taken_at", " >= ", Param::integer(*filter.since));
+    if (filter.until)
+        condition("taken_at", " < ", Param::integer(*filter.until));
+    sql += where + " ORDER BY taken_at DESC, id DESC";
+    return translated([&] { return summaries(db_->query(sql, params)); });
+}
+
+std::optional<InspectionSummary> Archive::summary(int64_t id) {
+    const auto rows = translated([&] {
+        return db_->query("SELECT " + std::string(SummaryColumns) +
+                              " FROM zarn_inspection WHERE id = $1",
+                          {Param::integer(id)});
+    });
+    if (rows.empty())
+        return std::nullopt;
+    return summaryOf(rows[0]);
+}
+
+std::optional<std::string> Archive::bytes(int64_t id) {
+    return translated([&] {
+        const Param p[] = {Param::integer(id)};
+        return db_->queryBytes("SELECT bytes FROM zarn_file WHERE inspection_id = $1", p);
+    });
+}
+
+std::optional<InspectionRecord> Archive::load(int64_t id) {
+    return inTransaction(*db_, false, [&]() -> std::optional<InspectionRecord> {
+        const auto head = db_->query(
+            "SELECT file_name, archived_at, file_time, family, operator_lines, site_lines,"
+            " footer_lines, comments FROM zarn_inspection WHERE id = $1",
+            {Param::integer(id)});
+        if (head.empty())
+            return std::nullopt;
+        InspectionRecord rec;
+        const Row& h = head[0];
+        rec.fileName = text(h[0]);
+        rec.archivedAt = number(h[1]);
+        rec.fileTime = optionalNumber(h[2]);
+        rec.family = static_cast<int32_t>(number(h[3]));
+        rec.operatorLines = text(h[4]);
+        rec.siteLines = text(h[5]);
+        rec.footerLines = text(h[6]);
+        rec.comments = text(h[7]);
+        const Param p[] = {Param::integer(id)};
+        rec.bytes = db_->queryBytes("SELECT bytes FROM zarn_file WHERE inspection_id = $1", p)
+                        .value_or(std::string());
+        const auto rows = db_->query(
+            "SELECT place, object_id, block_id, element_id, function_code, function_name,"
+            " result_text, parameter_text, failed FROM zarn_result WHERE inspection_id = $1"
+            " ORDER BY result_no",
+            {Param::integer(id)});
+        rec.results.reserve(rows.size());
+        for (const Row& r : rows) {
+            ResultRecord res;
+            res.place = text(r[0]);
+            res.object = static_cast<int32_t>(number(r[1]));
+            res.block = static_cast<int32_t>(number(r[2]));
+            res.element = static_cast<int32_t>(number(r[3]));
+            res.functionCode = static_cast<int32_t>(number(r[4]));
+            res.function = text(r[5]);
+            res.result = text(r[6]);
+            res.parameters = text(r[7]);
+            res.failed = number(r[8]) != 0;
+            rec.results.push_back(std::move(res));
+        }
+        return rec;
+    });
+}
+
+std::vector<InspectionSummary> Archive::history(const std::string& siteText) {
+    const std::string pattern = containsPattern(siteText);
+    return translated([&] {
+        return summaries(db_->query("SELECT " + std::string(SummaryColumns) +
+                                        " FROM zarn_inspection WHERE site_key LIKE $1 ESCAPE '\\'"
+                                        " ORDER BY taken_at, id",
+                                    {Param::text(pattern)}));
+    });
+}
+
+std::vector<FailureRow> Archive::failures(std::optional<int64_t> since) {
+    std::string sql =
+        "SELECT i.id, i.taken_at, i.site_lines, i.file_name, r.place, r.function_name,"
+        " r.result_text, r.parameter_text FROM zarn_inspection i JOIN zarn_result r"
+        " ON r.inspection_id = i.id AND r.failed = 1";
+    std::vector<Param> params;
+    if (since) {
+        sql += " WHERE i.taken_at >= $1";
+        params.push_back(Param::integer(*since));
+    }
+    sql += " ORDER BY i.taken_at DESC, i.id DESC, r.result_no";
+    const auto rows = translated([&] { return db_->query(sql, params); });
+    std::vector<FailureRow> out;
+    out.reserve(rows.size());
+    for (const Row& r : rows)
+        out.push_back({number(r[0]), number(r[1]), text(r[2]), text(r[3]), text(r[4]), text(r[5]),
+                       text(r[6]), text(r[7])});
+    return out;
+}
+
+SyncOutcome Archive::syncFrom(Archive& from, const SyncProgress& progress) {
+    const auto sourceRows = translated([&] {
+        return from.db_->query("SELECT id, content_hash FROM zarn_inspection ORDER BY id", {});
+    });
+    const auto targetRows =
+        translated([&] { return db_->query("SELECT content_hash FROM zarn_inspection", {}); });
+    std::set<std::string> present;
+    for (const Row& r : targetRows)
+        present.insert(text(r[0]));
+    SyncOutcome out;
+    const int64_t total = static_cast<int64_t>(sourceRows.size());
+    int64_t done = 0;
+    for (const Row& r : sourceRows) {
+        if (present.count(text(r[1]))) {
+            ++out.present;
+        } else if (auto record = from.load(number(r[0]))) {
+            if (add(*record).added)
+                ++out.copied;
+            else
+                ++out.present;
+        }
+        ++done;
+        if (progress && !progress(done, total))
+            throw ArchiveCancelled();
+    }
+    return out;
+}
+
+} // namespace zarn::archive

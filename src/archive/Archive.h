@@ -1,0 +1,173 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The inspection archive: every structure file added keeps its exact bytes, together with what
+// is searched (file name, times, heading, comments, family code and one row per result). It
+// lives in an SQLite file or on a PostgreSQL server, with the same schema on both.
+//
+// Use:
+//   auto archive = zarn::archive::Archive::open(zarn::archive::archiveLocation(option));
+//   std::optional<std::string> bytes = archive->bytes(id);   // the file as it was added
+//   auto record = archive->load(id);                         // bytes and searched fields
+//
+// An inspection is named by its id (a number from 1) and by the SHA-256 of its bytes, which is
+// unique: adding the same bytes again keeps the one inspection. Every add is one transaction,
+// so a process killed or a server gone halfway leaves nothing of that inspection behind.
+// Every error is an ArchiveError whose text names the archive without its password.
+#pragma once
+
+#include "archive/ArchiveLocation.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace zarn::archive {
+
+class Database;
+
+class ArchiveError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// The work was stopped by its progress callback; nothing of the current inspection is kept.
+class ArchiveCancelled : public ArchiveError {
+public:
+    ArchiveCancelled() : ArchiveError("stopped") {}
+};
+
+// What joins the place names of a result's place.
+inline constexpr std::string_view PlaceJoint = " / ";
+
+// One result of an inspection, with the texts as the results view shows them (UTF-8).
+struct ResultRecord {
+    std::string place;  // the place names from the root, joined by PlaceJoint
+    int32_t object = 0; // the ids of the place
+    int32_t block = 0;
+    int32_t element = 0;
+    int32_t functionCode = 0;
+    std::string function; // the function's name
+    std::string result;   // the R and M values, one per line
+    std::string parameters;
+    bool failed = false; // a value carries the failure mark "!"
+    friend bool operator==(const ResultRecord&, const ResultRecord&) = default;
+};
+
+// An inspection as the archive keeps it. Texts are UTF-8; `bytes` are the file's own.
+struct InspectionRecord {
+    std::string bytes;
+    std::string fileName;              // the name it was added under, without folders
+    std::optional<int64_t> fileTime;   // the file's modification time (Unix seconds)
+    std::optional<int64_t> archivedAt; // when first archived; set by add() when empty
+    int32_t family = 0;
+    std::string operatorLines; // operator lines 1..3, one per line
+    std::string siteLines;     // test-site lines 1..3
+    std::string footerLines;   // footer lines 1..3
+    std::string comments;      // comment and autotest lines, empty ones left out
+    std::vector<ResultRecord> results;
+};
+
+// One line of a list.
+struct InspectionSummary {
+    int64_t id = 0;
+    std::string hash; // SHA-256 of the bytes, hexadecimal
+    std::string fileName;
+    int64_t archivedAt = 0;
+    std::optional<int64_t> fileTime;
+    int64_t takenAt = 0; // the file's time when known, else the archiving time
+    int32_t family = 0;
+    std::string operatorLines;
+    std::string siteLines;
+    int64_t size = 0; // bytes of the file
+    int64_t results = 0;
+    int64_t failures = 0;
+};
+
+// Search conditions; each given one must hold. Texts match anywhere, ignoring ASCII case; they
+// are never read as patterns (a "%" finds a "%").
+struct ListFilter {
+    std::optional<std::string> site;
+    std::optional<std::string> operatorText;
+    std::optional<std::string> text; // file name, heading, comments or a place name
+    std::optional<int64_t> since;    // takenAt >= since (Unix seconds)
+    std::optional<int64_t> until;    // takenAt < until
+};
+
+// A result marked "!", with where and when.
+struct FailureRow {
+    int64_t inspection = 0;
+    int64_t takenAt = 0;
+    std::string siteLines;
+    std::string fileName;
+    std::string place;
+    std::string function;
+    std::string result;
+    std::string parameters;
+};
+
+struct AddOutcome {
+    int64_t id = 0;
+    bool added = false; // false: the same bytes were archived already (as `id`)
+};
+
+// Called while an inspection's results are stored: rows stored, rows in all. Returning false
+// stops the add (ArchiveCancelled) and keeps nothing of it.
+using AddProgress = std::function<bool(int64_t done, int64_t total)>;
+// Called after each inspection of a sync: inspections looked at, inspections in all.
+using SyncProgress = std::function<bool(int64_t done, int64_t total)>;
+
+struct SyncOutcome {
+    int64_t copied = 0;  // inspections the target lacked
+    int64_t present = 0; // inspections the target had already
+};
+
+class Archive {
+public:
+    // The newest schema version; older archives are brought up to it when opened for writing.
+    static constexpr int SchemaVersion = 1;
+
+    // Opens (and for SQLite creates, with its folder) the archive at `location` and brings its
+    // schema up to date. `busyMs`: how long an SQLite file locked by another program is waited
+    // for.
+    static std::unique_ptr<Archive> open(const Location& location, int busyMs = 5000);
+    ~Archive();
+    Archive(const Archive&) = delete;
+    Archive& operator=(const Archive&) = delete;
+
+    const Location& location() const { return location_; }
+    int schemaVersion();
+
+    AddOutcome add(const InspectionRecord& record, const AddProgress& progress = {});
+
+    std::vector<InspectionSummary> list(const ListFilter& filter = {});
+    std::optional<InspectionSummary> summary(int64_t id);
+    // The bytes of an inspection exactly as they were added; nothing for an unknown id.
+    std::optional<std::string> bytes(int64_t id);
+    // Everything kept of an inspection; nothing for an unknown id.
+    std::optional<InspectionRecord> load(int64_t id);
+    // The inspections whose site lines contain `siteText`, oldest first.
+    std::vector<InspectionSummary> history(const std::string& siteText);
+    // Every result marked "!" of the inspections taken at or after `since`, newest first.
+    std::vector<FailureRow> failures(std::optional<int64_t> since = std::nullopt);
+    // The id of the inspection with these bytes' hash.
+    std::optional<int64_t> findHash(const std::string& hash);
+
+    // Copies every inspection of `from` that this archive lacks (by content hash); each one is
+    // its own transaction, so a sync cut off halfway is simply run again.
+    SyncOutcome syncFrom(Archive& from, const SyncProgress& progress = {});
+
+private:
+    Archive(Location location, std::unique_ptr<Database> db);
+    void migrate();
+
+    Location location_;
+    std::unique_ptr<Database> db_;
+};
+
+// The record of a structure file's bytes. Texts of the file are decoded with `codePage` where
+// they are not UTF-8; function names, quantities and units come from `namef`.
+} // namespace zarn::archive

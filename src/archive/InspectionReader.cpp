@@ -1,0 +1,134 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "archive/InspectionReader.h"
+
+#include "core/app/ResultsView.h"
+#include "core/base/TextRoutines.h"
+#include "core/lang/LStr.h"
+#include "core/lang/TextEncoding.h"
+
+#include <filesystem>
+
+namespace zarn::archive {
+
+namespace {
+
+// UTF-8 for the database: a PostgreSQL text holds neither NUL bytes nor another encoding.
+std::string utf8(std::string_view bytes, int codePage) {
+    std::string out = displayText(bytes, codePage);
+    std::erase(out, '\0');
+    return out;
+}
+
+// Non-empty texts, one per line (CR and LF inside a text become spaces).
+void appendLine(std::string& out, std::string_view text, int codePage) {
+    if (text.empty())
+        return;
+    std::string line = utf8(text, codePage);
+    for (char& c : line)
+        if (c == '\r' || c == '\n')
+            c = ' ';
+    if (!out.empty())
+        out += '\n';
+    out += line;
+}
+
+// A value cell as shown: its entries one per line.
+std::string shownValues(std::string_view cell, const NamefTables& namef, int codePage) {
+    std::string out = utf8(formatValueCell(cell, namef), codePage);
+    for (char& c : out)
+        if (c == '\r')
+            c = '\n';
+    return out;
+}
+
+std::string joinLines(const std::string& a, const std::string& b) {
+    if (a.empty() || b.empty())
+        return a + b;
+    return a + '\n' + b;
+}
+
+} // namespace
+
+bool cellHasFailureMark(std::string_view cell) {
+    size_t start = 0;
+    while (start <= cell.size()) {
+        size_t end = cell.find(text::CR, start);
+        if (end == std::string_view::npos)
+            end = cell.size();
+        const std::string_view entry = cell.substr(start, end - start);
+        // A text entry ("AAA...") is shown as it is; only a measured value carries marks.
+        if (entry.substr(0, 3) != "AAA" && entry.size() > 6 &&
+            entry.substr(6).find('!') != std::string_view::npos)
+            return true;
+        start = end + 1;
+    }
+    return false;
+}
+
+ReadInspection readInspection(std::string bytes, const std::string& fileName,
+                              std::optional<int64_t> fileTime, const NamefTables& namef,
+                              int codePage) {
+    TLStr texts;
+    InstallationTree tree;
+    ResultsTable table;
+    PrintoutHeading heading;
+    PrintoutComments comments;
+    TProtocol protocol(texts);
+    const StructureParts parts{tree, table, heading, comments, protocol};
+
+    ReadInspection out;
+    out.read = readStructure(bytes, parts, {});
+    InspectionRecord& rec = out.record;
+    rec.fileName = utf8(std::filesystem::path(fileName).filename().string(), codePage);
+    rec.fileTime = fileTime;
+    rec.family = out.read.family;
+
+    using H = PrintoutHeading;
+    for (H::Text t : {H::Op1, H::Op2, H::Op3})
+        appendLine(rec.operatorLines, heading.text(t), codePage);
+    for (H::Text t : {H::Site1, H::Site2, H::Site3})
+        appendLine(rec.siteLines, heading.text(t), codePage);
+    for (H::Text t : {H::Footer, H::Footer2, H::Footer3})
+        appendLine(rec.footerLines, heading.text(t), codePage);
+    for (int n = 1; n <= PrintoutComments::LineCount; ++n)
+        appendLine(rec.comments, comments.line(n), codePage);
+    for (int n = 1; n <= PrintoutComments::AutotestLineCount; ++n)
+        appendLine(rec.comments, comments.autotestLine(n), codePage);
+
+    rec.results.reserve(static_cast<size_t>(std::max(0, table.resultCount())));
+    for (int r = 1; r < table.rowCount(); ++r) {
+        const int code = text::digitsToInt(text::field(table.cell(col::Function, r), 1));
+        if (code == 0)
+            continue; // not a measurement: the view and the export leave it out too
+        ResultRecord res;
+        const std::string& names = table.cell(col::Names, r);
+        for (int level = 1; level <= 3; ++level) {
+            const std::string name = utf8(text::field(names, level), codePage);
+            if (name.empty())
+                continue;
+            if (!res.place.empty())
+                res.place += PlaceJoint;
+            res.place += name;
+        }
+        for (char& c : res.place)
+            if (c == '\r' || c == '\n')
+                c = ' ';
+        const RowIds& ids = table.ids(r);
+        res.object = ids.object;
+        res.block = ids.block;
+        res.element = ids.element;
+        res.functionCode = code;
+        res.function = utf8(text::replaceChar(namef.function(code), '$', ' '), codePage);
+        res.result = joinLines(shownValues(table.cell(col::RValues, r), namef, codePage),
+                               shownValues(table.cell(col::MValues, r), namef, codePage));
+        res.parameters = shownValues(table.cell(col::PValues, r), namef, codePage);
+        res.failed = cellHasFailureMark(table.cell(col::RValues, r)) ||
+                     cellHasFailureMark(table.cell(col::MValues, r)) ||
+                     cellHasFailureMark(table.cell(col::PValues, r));
+        rec.results.push_back(std::move(res));
+    }
+    rec.bytes = std::move(bytes);
+    return out;
+}
+
+} // namespace zarn::archive

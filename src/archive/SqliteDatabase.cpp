@@ -1,0 +1,228 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The SQLite engine: one file, statements prepared once and kept while the file is open.
+#include "archive/Database.h"
+
+#include <cstdlib>
+#include <map>
+#include <sqlite3.h>
+#include <vector>
+
+namespace zarn::archive {
+
+namespace {
+
+class SqliteDatabase : public Database {
+public:
+    SqliteDatabase(const std::string& path, int busyMs) : path_(path) {
+        const int rc = sqlite3_open_v2(
+            path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
+            nullptr);
+        if (rc != SQLITE_OK) {
+            const std::string why = db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(rc);
+            sqlite3_close(db_);
+            db_ = nullptr;
+            throw DbError(kindOf(rc), "cannot open the archive " + path + ": " + why);
+        }
+        sqlite3_extended_result_codes(db_, 1);
+        sqlite3_busy_timeout(db_, busyMs);
+        exec("PRAGMA foreign_keys = ON");
+    }
+
+    ~SqliteDatabase() override {
+        for (auto& [sql, prepared] : statements_)
+            sqlite3_finalize(prepared.stmt);
+        sqlite3_close(db_);
+    }
+
+    Engine engine() const override { return Engine::Sqlite; }
+    std::string_view serialKey() const override { return "INTEGER PRIMARY KEY"; }
+    std::string_view bytesType() const override { return "BLOB"; }
+
+    using Database::exec;
+    using Database::query;
+
+    void exec(std::string_view sql, std::span<const Param> params) override {
+        run(sql, params, nullptr);
+    }
+
+    std::vector<Row> query(std::string_view sql, std::span<const Param> params) override {
+        std::vector<Row> rows;
+        run(sql, params, &rows);
+        return rows;
+    }
+
+    std::optional<std::string> queryBytes(std::string_view sql,
+                                          std::span<const Param> params) override {
+        return firstCell(query(sql, params));
+    }
+
+    // One multi-row INSERT, prepared once for each table, column list and row count.
+    void insertRows(std::string_view table, std::span<const std::string_view> columns,
+                    std::span<const Param> values) override {
+        if (columns.empty() || values.empty())
+            return;
+        const size_t rows = values.size() / columns.size();
+        std::string sql = "INSERT INTO " + tableColumns(table, columns) + " VALUES ";
+        size_t p = 1;
+        for (size_t r = 0; r < rows; ++r) {
+            sql += r ? ",(" : "(";
+            for (size_t c = 0; c < columns.size(); ++c)
+                sql += (c ? ",$" : "$") + std::to_string(p++);
+            sql += ')';
+        }
+        exec(sql, values);
+    }
+
+    void begin(bool write) override { exec(write ? "BEGIN IMMEDIATE" : "BEGIN"); }
+    void commit() override { exec("COMMIT"); }
+    void rollback() noexcept override {
+        if (!sqlite3_get_autocommit(db_))
+            sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+    }
+
+private:
+    static DbError::Kind kindOf(int rc) {
+        switch (rc & 0xff) {
+        case SQLITE_CONSTRAINT:
+            return rc == SQLITE_CONSTRAINT_UNIQUE || rc == SQLITE_CONSTRAINT_PRIMARYKEY
+                       ? DbError::Kind::UniqueViolation
+                       : DbError::Kind::Other;
+        case SQLITE_BUSY:
+        case SQLITE_LOCKED:
+            return DbError::Kind::Busy;
+        case SQLITE_READONLY:
+        case SQLITE_CANTOPEN:
+        case SQLITE_PERM:
+            return DbError::Kind::ReadOnly;
+        default:
+            return DbError::Kind::Other;
+        }
+    }
+
+    [[noreturn]] void fail(int rc) const {
+        const DbError::Kind kind = kindOf(rc);
+        std::string what = "the archive " + path_;
+        switch (kind) {
+        case DbError::Kind::Busy:
+            what += " is locked by another program; try again when it has finished";
+            break;
+        case DbError::Kind::ReadOnly:
+            what += " cannot be written (" + std::string(sqlite3_errmsg(db_)) +
+                    "): check the permissions of the file and its folder";
+            break;
+        default:
+            what += ": " + std::string(sqlite3_errmsg(db_));
+        }
+        throw DbError(kind, what);
+    }
+
+    // A prepared statement with the SQLite index of each parameter $1, $2, ... (0: unused).
+    struct Prepared {
+        sqlite3_stmt* stmt = nullptr;
+        std::vector<int> indexes;
+    };
+
+    Prepared& prepare(std::string_view sql) {
+        auto it = statements_.find(sql);
+        if (it != statements_.end()) {
+            sqlite3_reset(it->second.stmt);
+            sqlite3_clear_bindings(it->second.stmt);
+            return it->second;
+        }
+        Prepared p;
+        const int rc = sqlite3_prepare_v3(db_, sql.data(), static_cast<int>(sql.size()),
+                                          SQLITE_PREPARE_PERSISTENT, &p.stmt, nullptr);
+        if (rc != SQLITE_OK)
+            fail(rc);
+        // Looking a name up scans every parameter: do it once per statement.
+        const int count = sqlite3_bind_parameter_count(p.stmt);
+        for (int index = 1; index <= count; ++index) {
+            const char* name = sqlite3_bind_parameter_name(p.stmt, index);
+            if (!name || name[0] != '$')
+                continue;
+            const size_t number = static_cast<size_t>(std::strtoul(name + 1, nullptr, 10));
+            if (number == 0)
+                continue;
+            if (p.indexes.size() < number)
+                p.indexes.resize(number, 0);
+            p.indexes[number - 1] = index;
+        }
+        return statements_.emplace(std::string(sql), std::move(p)).first->second;
+    }
+
+    void bind(const Prepared& prepared, std::span<const Param> params) {
+        sqlite3_stmt* stmt = prepared.stmt;
+        for (size_t i = 0; i < params.size(); ++i) {
+            const int index = i < prepared.indexes.size() ? prepared.indexes[i] : 0;
+            if (index == 0)
+                continue;
+            const Param& p = params[i];
+            int rc = SQLITE_OK;
+            switch (p.kind) {
+            case Param::Kind::Null:
+                rc = sqlite3_bind_null(stmt, index);
+                break;
+            case Param::Kind::Int:
+                rc = sqlite3_bind_int64(stmt, index, p.number);
+                break;
+            case Param::Kind::Text:
+                rc = sqlite3_bind_text64(stmt, index, p.data.data(), p.data.size(), SQLITE_STATIC,
+                                         SQLITE_UTF8);
+                break;
+            case Param::Kind::Bytes:
+                rc = sqlite3_bind_blob64(stmt, index, p.data.data(), p.data.size(), SQLITE_STATIC);
+                break;
+            }
+            if (rc != SQLITE_OK)
+                fail(rc);
+        }
+    }
+
+    void run(std::string_view sql, std::span<const Param> params, std::vector<Row>* rows) {
+        const Prepared& prepared = prepare(sql);
+        sqlite3_stmt* stmt = prepared.stmt;
+        bind(prepared, params);
+        const int columns = sqlite3_column_count(stmt);
+        for (;;) {
+            const int rc = sqlite3_step(stmt);
+            if (rc == SQLITE_DONE)
+                break;
+            if (rc != SQLITE_ROW) {
+                sqlite3_reset(stmt);
+                fail(rc);
+            }
+            if (!rows)
+                continue;
+            Row row;
+            row.reserve(static_cast<size_t>(columns));
+            for (int c = 0; c < columns; ++c) {
+                if (sqlite3_column_type(stmt, c) == SQLITE_NULL) {
+                    row.emplace_back();
+                    continue;
+                }
+                const void* data = sqlite3_column_blob(stmt, c);
+                const int size = sqlite3_column_bytes(stmt, c);
+                if (!data || size <= 0)
+                    row.emplace_back(std::string());
+                else
+                    row.emplace_back(
+                        std::string(static_cast<const char*>(data), static_cast<size_t>(size)));
+            }
+            rows->push_back(std::move(row));
+        }
+        sqlite3_reset(stmt);
+        sqlite3_clear_bindings(stmt);
+    }
+
+    std::string path_;
+    sqlite3* db_ = nullptr;
+    std::map<std::string, Prepared, std::less<>> statements_;
+};
+
+} // namespace
+
+std::unique_ptr<Database> openSqlite(const std::string& path, int busyMs) {
+    return std::make_unique<SqliteDatabase>(path, busyMs);
+}
+
+} // namespace zarn::archive

@@ -1,0 +1,302 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// zarnctl archive as a user runs it, on an SQLite file and on a private PostgreSQL server:
+// files come back byte for byte, damaged files are refused, two adders at once keep each file
+// once, a sync runs again safely, Ctrl-C keeps nothing of the interrupted file, receive
+// --archive-add archives what it saved, and a password never shows.
+#include "sim/InstrumentSimulator.h"
+#include "sim/SimulatorLink.h"
+#include "support/PgCluster.h"
+#include "support/TempDir.h"
+#include "support/TestDocument.h"
+
+#include <array>
+#include <csignal>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <iterator>
+#include <nlohmann/json.hpp>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+
+using ::testing::HasSubstr;
+using ::testing::Not;
+
+struct Outcome {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+const std::string Samples = std::string(ZARN_SOURCE_DIR) + "/tests/data/structfile/";
+
+// Runs zarnctl with `args` (no shell), standard output and error kept apart.
+Outcome zarnctl(const std::vector<std::string>& args) {
+    const std::string exe = std::string(ZARN_BIN_DIR) + "/zarnctl";
+    zarn::test::TempDir dir("zarnctl-run");
+    const std::string outFile = dir.file("out"), errFile = dir.file("err");
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        if (!std::freopen(outFile.c_str(), "w", stdout) ||
+            !std::freopen(errFile.c_str(), "w", stderr))
+            ::_exit(126);
+        std::vector<char*> argv{const_cast<char*>(exe.c_str())};
+        for (const auto& a : args)
+            argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        ::execv(exe.c_str(), argv.data());
+        ::_exit(127);
+    }
+    int w = 0;
+    ::waitpid(pid, &w, 0);
+    return {WIFEXITED(w) ? WEXITSTATUS(w) : 128 + WTERMSIG(w), dir.read("out"), dir.read("err")};
+}
+
+std::string fileBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+enum class Engine { Sqlite, Postgres };
+
+class ZarnctlArchive : public testing::TestWithParam<Engine> {
+protected:
+    std::string newArchive(const std::string& name = "a") {
+        if (GetParam() == Engine::Sqlite)
+            return dir_.file(name + ".sqlite");
+        static int databases = 0;
+        return cluster().createDatabase(name + std::to_string(++databases));
+    }
+    static zarn::test::PgCluster& cluster() {
+        static zarn::test::PgCluster c;
+        return c;
+    }
+    std::vector<std::string> files(int count, int results = 20) {
+        std::vector<std::string> out;
+        for (int i = 0; i < count; ++i)
+            out.push_back(
+                dir_.write("f" + std::to_string(i) + ".zrn",
+                           zarn::test::sampleFileBytes("f" + std::to_string(i), results)));
+        return out;
+    }
+    static size_t listed(const std::string& archive) {
+        const Outcome r = zarnctl({"archive", "list", "--json", "--archive", archive});
+        EXPECT_EQ(r.status, 0) << r.err;
+        return nlohmann::json::parse(r.out.empty() ? "[]" : r.out).size();
+    }
+    zarn::test::TempDir dir_{"zarnctl-archive"};
+};
+
+TEST_P(ZarnctlArchive, FilesComeBackByteIdenticalAndTwiceIsOnce) {
+    const std::string archive = newArchive();
+    const std::vector<std::string> names = {"rich.zrn", "small.zrn", "version10.zrn",
+                                            "marker_comments.zrn"};
+    std::vector<std::string> args = {"archive", "add", "--archive", archive};
+    for (const auto& n : names)
+        args.push_back(Samples + n);
+    Outcome r = zarnctl(args);
+    ASSERT_EQ(r.status, 0) << r.err;
+    r = zarnctl(args);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_THAT(r.out, HasSubstr("archived already as 1"));
+    const auto list =
+        nlohmann::json::parse(zarnctl({"archive", "list", "--json", "--archive", archive}).out);
+    ASSERT_EQ(list.size(), names.size());
+    for (const auto& entry : list) {
+        const std::string id = std::to_string(entry["id"].get<int>());
+        const std::string out = dir_.file("back" + id + ".zrn");
+        r = zarnctl({"archive", "get", id, "-o", out, "--archive", archive});
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_TRUE(dir_.read("back" + id + ".zrn") ==
+                    fileBytes(Samples + entry["file"].get<std::string>()))
+            << entry["file"];
+    }
+    r = zarnctl({"archive", "show", "2", "--archive", archive});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_THAT(r.out, HasSubstr("SHA-256:"));
+    r = zarnctl({"archive", "show", "99", "--archive", archive});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_THAT(r.err, HasSubstr("holds no inspection 99"));
+    r = zarnctl({"archive", "history", "head 6", "--archive", archive});
+    EXPECT_EQ(r.status, 0) << r.err;
+    r = zarnctl({"archive", "failures", "--since", "2000-01-01", "--json", "--archive", archive});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(nlohmann::json::parse(r.out).size(), 3u);
+}
+
+TEST_P(ZarnctlArchive, ADamagedFileIsRefusedWithItsReasonsUnlessForced) {
+    const std::string archive = newArchive();
+    Outcome r = zarnctl({"archive", "add", "--archive", archive, Samples + "lf_truncated.zrn"});
+    EXPECT_EQ(r.status, 3);
+    EXPECT_THAT(r.err, HasSubstr("ends before its end marker"));
+    EXPECT_EQ(listed(archive), 0u);
+    r = zarnctl({"archive", "add", "--force", "--archive", archive, Samples + "lf_truncated.zrn"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_THAT(r.err, HasSubstr("warning"));
+    EXPECT_EQ(listed(archive), 1u);
+    const std::string junk = dir_.write("junk.zrn", "not a structure file\r\n");
+    r = zarnctl({"archive", "add", "--force", "--archive", archive, junk});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_THAT(r.err, HasSubstr("is not a structure file"));
+}
+
+TEST_P(ZarnctlArchive, TwoAddersAtOnceKeepEveryFileOnce) {
+    const std::string archive = newArchive();
+    const auto paths = files(10, 200);
+    std::vector<std::string> forward = {"archive", "add", "--archive", archive};
+    forward.insert(forward.end(), paths.begin(), paths.end());
+    std::vector<std::string> backward = {"archive", "add", "--archive", archive};
+    backward.insert(backward.end(), paths.rbegin(), paths.rend());
+    Outcome a, b;
+    std::thread ta([&] { a = zarnctl(forward); });
+    std::thread tb([&] { b = zarnctl(backward); });
+    ta.join();
+    tb.join();
+    EXPECT_EQ(a.status, 0) << a.err;
+    EXPECT_EQ(b.status, 0) << b.err;
+    const auto list =
+        nlohmann::json::parse(zarnctl({"archive", "list", "--json", "--archive", archive}).out);
+    ASSERT_EQ(list.size(), paths.size());
+    for (const auto& entry : list)
+        EXPECT_EQ(entry["results"], 200);
+}
+
+// From the other engine and back; twice copies nothing more.
+TEST_P(ZarnctlArchive, SyncCopiesWhatTheTargetLacksAndRunsAgainSafely) {
+    const std::string target = newArchive("t");
+    const std::string source = dir_.file("laptop.sqlite");
+    auto paths = files(5);
+    std::vector<std::string> add = {"archive", "add", "--archive", source};
+    add.insert(add.end(), paths.begin(), paths.end());
+    ASSERT_EQ(zarnctl(add).status, 0);
+    ASSERT_EQ(zarnctl({"archive", "add", "--archive", target, paths[0]}).status, 0);
+    Outcome r = zarnctl({"archive", "sync", "--from", source, "--to", target});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_THAT(r.out, HasSubstr("4 inspection(s) copied, 1 there already"));
+    r = zarnctl({"archive", "sync", "--from", source, "--to", target});
+    EXPECT_THAT(r.out, HasSubstr("0 inspection(s) copied, 5 there already"));
+    EXPECT_EQ(listed(target), 5u);
+    const std::string back = dir_.file("back.sqlite");
+    r = zarnctl({"archive", "sync", "--from", target, "--to", back});
+    EXPECT_THAT(r.out, HasSubstr("5 inspection(s) copied"));
+}
+
+TEST_P(ZarnctlArchive, CtrlCDuringAnAddKeepsNothingOfThatFile) {
+    const std::string archive = newArchive();
+    zarn::test::TestDocument large;
+    zarn::test::fillLarge(large);
+    const std::string big = dir_.write("big.zrn", large.write());
+    ASSERT_EQ(zarnctl({"archive", "list", "--archive", archive}).status, 0); // the schema
+    const std::string exe = std::string(ZARN_BIN_DIR) + "/zarnctl";
+    // Interrupted at several moments: before, during or after the add, the archive holds the
+    // whole inspection or none of it.
+    for (int delayMs : {150, 400, 800}) {
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            if (!std::freopen("/dev/null", "w", stdout) || !std::freopen("/dev/null", "w", stderr))
+                ::_exit(126);
+            ::execl(exe.c_str(), exe.c_str(), "archive", "add", "--archive", archive.c_str(),
+                    big.c_str(), static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
+        ::kill(pid, SIGINT);
+        int w = 0;
+        ::waitpid(pid, &w, 0);
+        const int status = WIFEXITED(w) ? WEXITSTATUS(w) : 128 + WTERMSIG(w);
+        EXPECT_TRUE(status == 130 || status == 0) << status;
+        const auto list =
+            nlohmann::json::parse(zarnctl({"archive", "list", "--json", "--archive", archive}).out);
+        ASSERT_LE(list.size(), 1u);
+        if (!list.empty()) {
+            EXPECT_EQ(status, 0);
+            EXPECT_EQ(list[0]["results"], 65535);
+            break;
+        }
+    }
+}
+
+TEST_P(ZarnctlArchive, ReceiveArchivesWhatItSaved) {
+    const std::string archive = newArchive();
+    std::vector<std::string> records;
+    for (uint16_t e = 1; e <= 4; ++e)
+        records.push_back(zarn::recordPayload(1, e, 3, {{'R', 4, 3, "> 999"}}));
+    zarn::SimulatorLink link(
+        zarn::InstrumentSimulator({zarn::defaultIdentificationPayload(), records}, {}));
+    const std::string file = dir_.file("received.zrn");
+    const Outcome r = zarnctl(
+        {"receive", "--port", link.slavePath(), "-o", file, "--archive-add", "--archive", archive});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_THAT(r.err, HasSubstr("archived as 1"));
+    const std::string back = dir_.file("back.zrn");
+    ASSERT_EQ(zarnctl({"archive", "get", "1", "-o", back, "--archive", archive}).status, 0);
+    EXPECT_EQ(dir_.read("back.zrn"), dir_.read("received.zrn"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, ZarnctlArchive, testing::Values(Engine::Sqlite, Engine::Postgres),
+                         [](const auto& info) {
+                             return info.param == Engine::Sqlite ? "Sqlite" : "Postgres";
+                         });
+
+struct BadCall {
+    const char* name;
+    std::vector<std::string> args;
+    int status;
+    const char* says;
+};
+
+class ZarnctlArchiveArguments : public testing::TestWithParam<BadCall> {};
+
+TEST_P(ZarnctlArchiveArguments, AreRefusedClearly) {
+    const zarn::test::TempDir dir("zarnctl-args");
+    auto args = GetParam().args;
+    for (auto& a : args)
+        if (a == "@ARCHIVE")
+            a = dir.file("a.sqlite");
+    const Outcome r = zarnctl(args);
+    EXPECT_EQ(r.status, GetParam().status) << r.err;
+    EXPECT_THAT(r.err, HasSubstr(GetParam().says));
+    EXPECT_THAT(r.err + r.out, Not(HasSubstr("s3cret")));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Calls, ZarnctlArchiveArguments,
+    testing::Values(
+        BadCall{"NoSubcommand", {"archive"}, 2, "expected a subcommand"},
+        BadCall{"UnknownSubcommand", {"archive", "frob"}, 2, "unknown subcommand"},
+        BadCall{"BadDate",
+                {"archive", "list", "--since", "2026-13-01", "--archive", "@ARCHIVE"},
+                2,
+                "there is no date"},
+        BadCall{"GarbageDate", {"archive", "list", "--until", "yesterday"}, 2, "takes a date"},
+        BadCall{"IdNotANumber", {"archive", "show", "1x", "--archive", "@ARCHIVE"}, 2, "ID"},
+        BadCall{
+            "IdZero", {"archive", "get", "0", "-o", "/tmp/x", "--archive", "@ARCHIVE"}, 2, "ID"},
+        BadCall{"GetWithoutOutput", {"archive", "get", "1", "--archive", "@ARCHIVE"}, 2, "-o"},
+        BadCall{"AddNothing", {"archive", "add", "--archive", "@ARCHIVE"}, 2, "FILE"},
+        BadCall{"AddMissingFile",
+                {"archive", "add", "/nonexistent.zrn", "--archive", "@ARCHIVE"},
+                1,
+                "cannot read /nonexistent.zrn"},
+        BadCall{"SyncWithoutTarget", {"archive", "sync", "--from", "x.sqlite"}, 2, "--to"},
+        BadCall{"EmptySite",
+                {"archive", "list", "--site=", "--archive", "@ARCHIVE"},
+                2,
+                "needs a text"},
+        BadCall{
+            "ServerUnreachable",
+            {"archive", "list", "--archive", "postgresql://u:s3cret@/db?host=/nonexistent&port=1"},
+            1,
+            "postgresql://u:***@/db"},
+        BadCall{"UnwritableFolder",
+                {"archive", "list", "--archive", "/proc/zarn/archive.sqlite"},
+                1,
+                "cannot open the archive /proc/zarn/archive.sqlite"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace

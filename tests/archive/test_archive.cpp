@@ -1,0 +1,475 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The archive on both engines: byte-identical round trips, idempotent adds, concurrent adders,
+// interrupted adds and syncs, a server that goes away, locked and read-only files, and user
+// text that looks like SQL.
+#include "archive/ArchiveFixture.h"
+#include "archive/InspectionReader.h"
+#include "archive/Sha256.h"
+#include "support/TestDocument.h"
+
+#include <csignal>
+#include <filesystem>
+#include <gmock/gmock.h>
+#include <sqlite3.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace zarn::archive::test {
+namespace {
+
+using ::testing::HasSubstr;
+using ::testing::Not;
+
+// Runs `child` in a forked process; its return value is the exit status.
+int inChild(const std::function<int()>& child) {
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        int status = 1;
+        try {
+            status = child();
+        } catch (...) {
+            status = 99;
+        }
+        ::_exit(status);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    if (WIFSIGNALED(status))
+        return 128 + WTERMSIG(status);
+    return WEXITSTATUS(status);
+}
+
+TEST_P(ArchiveTest, EveryFileComesBackByteIdenticalAndAddingAgainKeepsOne) {
+    auto archive = openNew();
+    zarn::test::TestDocument rich;
+    zarn::test::fillRich(rich);
+    const std::string richBytes = rich.write();
+    NamefTables namef;
+    std::vector<std::string> files = {richBytes, zarn::test::sampleFileBytes("one", 40),
+                                      zarn::test::sampleFileBytes("two", 1),
+                                      std::string("\0\x02\xff not a structure file", 24)};
+    std::vector<int64_t> ids;
+    for (size_t i = 0; i < files.size(); ++i) {
+        auto read =
+            readInspection(files[i], "f" + std::to_string(i) + ".zrn", std::nullopt, namef, 1250);
+        const auto outcome = archive->add(read.record);
+        EXPECT_TRUE(outcome.added);
+        ids.push_back(outcome.id);
+        const auto again = archive->add(read.record);
+        EXPECT_FALSE(again.added);
+        EXPECT_EQ(again.id, outcome.id);
+        const auto back = archive->load(outcome.id);
+        ASSERT_TRUE(back);
+        EXPECT_EQ(back->results, read.record.results);
+        EXPECT_EQ(back->siteLines, read.record.siteLines);
+        EXPECT_EQ(back->comments, read.record.comments);
+    }
+    for (size_t i = 0; i < files.size(); ++i) {
+        EXPECT_EQ(archive->bytes(ids[i]), files[i]);
+        EXPECT_EQ(archive->summary(ids[i])->hash, sha256Hex(files[i]));
+    }
+    EXPECT_EQ(archive->list().size(), files.size());
+    EXPECT_FALSE(archive->bytes(999999));
+    EXPECT_FALSE(archive->load(999999));
+    // The same bytes under another name are the same inspection.
+    auto renamed = readInspection(files[1], "other.zrn", 5, namef, 1250);
+    EXPECT_EQ(archive->add(renamed.record).id, ids[1]);
+}
+
+TEST_P(ArchiveTest, SearchedFieldsAreTakenFromTheFile) {
+    auto archive = openNew();
+    const auto rec = sampleRecord("Kranj", 8);
+    ASSERT_EQ(rec.results.size(), 8u);
+    EXPECT_EQ(rec.siteLines, "Site Kranj");
+    EXPECT_EQ(rec.operatorLines, "Operator Kranj");
+    EXPECT_THAT(rec.comments, HasSubstr("Comment Kranj"));
+    const auto id = archive->add(rec).id;
+    const auto s = archive->summary(id);
+    ASSERT_TRUE(s);
+    EXPECT_EQ(s->results, 8);
+    int64_t failed = 0;
+    for (const auto& r : rec.results)
+        failed += r.failed;
+    EXPECT_GT(failed, 0);
+    EXPECT_EQ(s->failures, failed);
+    EXPECT_EQ(archive->failures().size(), static_cast<size_t>(failed));
+    EXPECT_EQ(s->takenAt, 1700000000);
+}
+
+TEST_P(ArchiveTest, ListHistoryAndFailuresFilterAndOrder) {
+    auto archive = openNew();
+    auto old = sampleRecord("School", 8);
+    old.fileTime = 1000;
+    auto newer = sampleRecord("School", 12);
+    newer.comments += "\nnewer";
+    newer.bytes += " ";
+    newer.fileTime = 3000;
+    auto other = sampleRecord("Factory", 8);
+    other.fileTime = 2000;
+    const auto idOld = archive->add(old).id;
+    const auto idNew = archive->add(newer).id;
+    const auto idOther = archive->add(other).id;
+
+    const auto history = archive->history("school");
+    ASSERT_EQ(history.size(), 2u);
+    EXPECT_EQ(history[0].id, idOld);
+    EXPECT_EQ(history[1].id, idNew);
+
+    ListFilter since;
+    since.since = 2000;
+    const auto recent = archive->list(since);
+    ASSERT_EQ(recent.size(), 2u);
+    EXPECT_EQ(recent[0].id, idNew); // newest first
+    EXPECT_EQ(recent[1].id, idOther);
+    ListFilter until;
+    until.until = 2000;
+    ASSERT_EQ(archive->list(until).size(), 1u);
+    ListFilter text;
+    text.text = "NEWER";
+    ASSERT_EQ(archive->list(text).size(), 1u);
+    EXPECT_EQ(archive->list(text)[0].id, idNew);
+    ListFilter place;
+    place.text = "place"; // place names of the sample tree
+    EXPECT_EQ(archive->list(place).size(), 3u);
+
+    for (const auto& f : archive->failures(2500))
+        EXPECT_EQ(f.inspection, idNew);
+    EXPECT_FALSE(archive->failures(2500).empty());
+    EXPECT_TRUE(archive->failures(4000).empty());
+}
+
+// Each searched field holds text that means something to SQL; a search finds exactly the
+// inspection that holds it, as text, and the database is unharmed.
+TEST_P(ArchiveTest, SqlMetacharactersAreSearchedAsText) {
+    auto archive = openNew();
+    const std::vector<std::string> nasty = {
+        "O'Brien",     "\"quoted\"",  "100%",
+        "a_b",         "back\\slash", "x'; DROP TABLE zarn_result; --",
+        "' OR '1'='1", "$1",          "semi;colon",
+        "čšž ünï",     "tab\there",   "\\N",
+        "line\nbreak"};
+    enum Field { Site, Operator, Comment, Place, FileName };
+    for (Field field : {Site, Operator, Comment, Place, FileName}) {
+        SCOPED_TRACE(field);
+        auto archiveForField = openNew("m");
+        std::vector<int64_t> ids;
+        for (size_t i = 0; i < nasty.size(); ++i) {
+            auto rec = sampleRecord("m" + std::to_string(i), 4);
+            const std::string& value = nasty[i];
+            switch (field) {
+            case Site:
+                rec.siteLines = value;
+                break;
+            case Operator:
+                rec.operatorLines = value;
+                break;
+            case Comment:
+                rec.comments = value;
+                break;
+            case Place:
+                for (auto& r : rec.results)
+                    r.place = "Board / " + value;
+                break;
+            case FileName:
+                rec.fileName = value + ".zrn";
+                break;
+            }
+            ids.push_back(archiveForField->add(rec).id);
+        }
+        for (size_t i = 0; i < nasty.size(); ++i) {
+            ListFilter filter;
+            if (field == Site)
+                filter.site = nasty[i];
+            else if (field == Operator)
+                filter.operatorText = nasty[i];
+            else
+                filter.text = nasty[i];
+            const auto found = archiveForField->list(filter);
+            ASSERT_EQ(found.size(), 1u) << nasty[i];
+            EXPECT_EQ(found[0].id, ids[i]);
+            // Stored as given, whichever way the engine takes rows in.
+            if (field == Place) {
+                EXPECT_EQ(archiveForField->load(ids[i])->results.back().place,
+                          "Board / " + nasty[i]);
+            }
+            if (field == Site) {
+                const auto h = archiveForField->history(nasty[i]);
+                ASSERT_EQ(h.size(), 1u);
+                EXPECT_EQ(h[0].id, ids[i]);
+            }
+        }
+        EXPECT_EQ(archiveForField->list().size(), nasty.size());
+        EXPECT_EQ(countRows(archiveForField->location(), "zarn_result"),
+                  static_cast<int64_t>(4 * nasty.size()));
+    }
+    (void)archive;
+}
+
+TEST_P(ArchiveTest, TwoProcessesAddingTheSameFilesAtOnceKeepEachOnce) {
+    const Location location = newArchiveLocation();
+    Archive::open(location); // the schema, so that both start from the same archive
+    constexpr int Files = 12;
+    std::vector<InspectionRecord> records;
+    for (int i = 0; i < Files; ++i)
+        records.push_back(sampleRecord("c" + std::to_string(i), 300));
+    const auto adder = [&](bool reversed) {
+        return [&, reversed] {
+            auto archive = Archive::open(location, 60000);
+            for (int k = 0; k < Files; ++k)
+                archive->add(records[static_cast<size_t>(reversed ? Files - 1 - k : k)]);
+            return 0;
+        };
+    };
+    pid_t pids[2];
+    for (int p = 0; p < 2; ++p) {
+        pids[p] = ::fork();
+        if (pids[p] == 0) {
+            int status = 1;
+            try {
+                status = adder(p == 1)();
+            } catch (const std::exception& e) {
+                fprintf(stderr, "adder: %s\n", e.what());
+            }
+            ::_exit(status);
+        }
+    }
+    for (pid_t pid : pids) {
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    auto archive = Archive::open(location);
+    const auto all = archive->list();
+    EXPECT_EQ(all.size(), static_cast<size_t>(Files));
+    for (const auto& s : all)
+        EXPECT_EQ(s.results, 300);
+    EXPECT_EQ(countRows(location, "zarn_result"), Files * 300);
+    EXPECT_EQ(countRows(location, "zarn_file"), Files);
+}
+
+TEST_P(ArchiveTest, AKilledAddLeavesNoHalfInspection) {
+    const Location location = newArchiveLocation();
+    Archive::open(location)->add(sampleRecord("kept", 10));
+    const auto big = sampleRecord("big", 6000);
+    const int status = inChild([&] {
+        auto archive = Archive::open(location);
+        archive->add(big, [](int64_t done, int64_t total) {
+            if (done * 2 >= total)
+                ::raise(SIGKILL);
+            return true;
+        });
+        return 0;
+    });
+    EXPECT_EQ(status, 128 + SIGKILL);
+    auto archive = Archive::open(location);
+    EXPECT_EQ(archive->list().size(), 1u);
+    EXPECT_EQ(countRows(location, "zarn_result"), 10);
+    EXPECT_EQ(countRows(location, "zarn_file"), 1);
+    // The add runs again in full.
+    EXPECT_TRUE(archive->add(big).added);
+    EXPECT_EQ(countRows(location, "zarn_result"), 6010);
+}
+
+TEST_P(ArchiveTest, AStoppedAddKeepsNothingOfThatInspection) {
+    auto archive = openNew();
+    const auto rec = sampleRecord("stop", 2000);
+    EXPECT_THROW(archive->add(rec, [](int64_t done, int64_t) { return done < 800; }),
+                 ArchiveCancelled);
+    EXPECT_TRUE(archive->list().empty());
+    EXPECT_EQ(countRows(archive->location(), "zarn_result"), 0);
+    EXPECT_TRUE(archive->add(rec).added);
+}
+
+// A sync cut off halfway and run again: every inspection arrives once, byte for byte; a third
+// run copies nothing. The source is on the other engine.
+TEST_P(ArchiveTest, ASyncCutOffHalfwayAndRunAgainCopiesEachOnce) {
+    const Engine other = GetParam() == Engine::Sqlite ? Engine::Postgres : Engine::Sqlite;
+    auto source = Archive::open(newLocation(other, dir_, "src" + std::to_string(databases_++)));
+    constexpr int Files = 10;
+    for (int i = 0; i < Files; ++i)
+        source->add(sampleRecord("s" + std::to_string(i), 50 + i));
+    auto target = openNew("dst");
+    const auto ownId = target->add(sampleRecord("s3", 53)).id; // one is there already
+    EXPECT_THROW(target->syncFrom(*source, [](int64_t done, int64_t) { return done < 5; }),
+                 ArchiveCancelled);
+    const size_t afterCut = target->list().size();
+    EXPECT_GT(afterCut, 1u);
+    EXPECT_LT(afterCut, static_cast<size_t>(Files));
+    const auto second = target->syncFrom(*source);
+    EXPECT_EQ(second.copied + afterCut, static_cast<size_t>(Files));
+    const auto third = target->syncFrom(*source);
+    EXPECT_EQ(third.copied, 0);
+    EXPECT_EQ(third.present, Files);
+    ASSERT_EQ(target->list().size(), static_cast<size_t>(Files));
+    for (const auto& s : source->list()) {
+        const auto id = target->findHash(s.hash);
+        ASSERT_TRUE(id);
+        EXPECT_EQ(target->bytes(*id), source->bytes(s.id));
+        EXPECT_EQ(target->load(*id)->results, source->load(s.id)->results);
+        // A copy keeps when it was first archived; the target's own keeps its own time.
+        if (*id != ownId) {
+            EXPECT_EQ(target->summary(*id)->archivedAt, s.archivedAt);
+        }
+    }
+}
+
+TEST_P(ArchiveTest, ANewerSchemaIsRefusedAndTheVersionIsKept) {
+    const Location location = newArchiveLocation();
+    EXPECT_EQ(Archive::open(location)->schemaVersion(), Archive::SchemaVersion);
+    EXPECT_EQ(Archive::open(location)->schemaVersion(), Archive::SchemaVersion);
+    rawDatabase(location)->exec("UPDATE zarn_schema SET version = 99");
+    try {
+        Archive::open(location);
+        FAIL() << "a newer schema was opened";
+    } catch (const ArchiveError& e) {
+        EXPECT_THAT(e.what(), HasSubstr("newer"));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, ArchiveTest, ::testing::Values(Engine::Sqlite, Engine::Postgres),
+                         engineName);
+
+// PostgreSQL alone: a server that goes away mid-add.
+class PostgresOnly : public ArchiveTest {};
+
+TEST_P(PostgresOnly, AServerStoppedMidAddGivesAClearErrorAndNoPartialRows) {
+    const Location location = newArchiveLocation();
+    auto archive = Archive::open(location);
+    archive->add(sampleRecord("before", 10));
+    const auto rec = sampleRecord("cut", 4000);
+    try {
+        archive->add(rec, [](int64_t done, int64_t total) {
+            if (done * 2 >= total && done - 400 < total / 2)
+                pgCluster().stopNow();
+            return true;
+        });
+        FAIL() << "the add succeeded without its server";
+    } catch (const ArchiveError& e) {
+        EXPECT_THAT(e.what(), HasSubstr("connection"));
+        EXPECT_THAT(e.what(), HasSubstr("postgresql://zarn@/"));
+    }
+    pgCluster().start();
+    auto again = Archive::open(location);
+    EXPECT_EQ(again->list().size(), 1u);
+    EXPECT_EQ(countRows(location, "zarn_result"), 10);
+    EXPECT_TRUE(again->add(rec).added);
+}
+
+TEST_P(PostgresOnly, APasswordNeverAppearsInAnError) {
+    const std::string secret = "s3cr%40t-Pa55";
+    for (const std::string& url :
+         {"postgresql://zarn:" + secret + "@/nosuchdb?host=" + pgCluster().socketDir() +
+              "&port=" + std::to_string(pgCluster().port()),
+          "postgresql://zarn:" + secret + "@/x?host=/nonexistent&port=1",
+          "postgresql://zarn@/x?host=/nonexistent&port=1&password=" + secret,
+          "postgresql://zarn:" + secret + "@/x?bogus=1"}) {
+        try {
+            Archive::open(parseLocation(url));
+            FAIL() << "opened " << url;
+        } catch (const ArchiveError& e) {
+            EXPECT_THAT(e.what(), Not(HasSubstr("s3cr"))) << e.what();
+            EXPECT_THAT(e.what(), HasSubstr("***"));
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, PostgresOnly, ::testing::Values(Engine::Postgres), engineName);
+
+// SQLite alone: files that cannot be written or are locked.
+TEST(SqliteArchive, ALockedFileGivesAClearError) {
+    zarn::test::TempDir dir("zarn-archive");
+    const Location location{Location::Kind::Sqlite, dir.file("locked.sqlite")};
+    Archive::open(location);
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(location.target.c_str(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+    try {
+        Archive::open(location, 200)->add(sampleRecord("l", 5));
+        FAIL() << "added to a locked file";
+    } catch (const ArchiveError& e) {
+        EXPECT_THAT(e.what(), HasSubstr("is locked by another program"));
+        EXPECT_THAT(e.what(), HasSubstr(location.target));
+    }
+    sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(other);
+    EXPECT_TRUE(Archive::open(location)->add(sampleRecord("l", 5)).added);
+}
+
+TEST(SqliteArchive, AFileThatCannotBeWrittenIsReadButNotWritten) {
+    zarn::test::TempDir dir("zarn-archive");
+    std::filesystem::permissions(dir.path(), std::filesystem::perms::all);
+    const Location location{Location::Kind::Sqlite, dir.file("ro.sqlite")};
+    Archive::open(location)->add(sampleRecord("r", 5));
+    std::filesystem::permissions(location.target, std::filesystem::perms::owner_read |
+                                                      std::filesystem::perms::group_read |
+                                                      std::filesystem::perms::others_read);
+    // Root writes any file: the check runs as nobody then.
+    const int status = inChild([&] {
+        if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0))
+            return 10;
+        auto archive = Archive::open(location);
+        if (archive->list().size() != 1)
+            return 11;
+        try {
+            archive->add(sampleRecord("w", 5));
+            return 12;
+        } catch (const ArchiveError& e) {
+            const std::string what = e.what();
+            return what.find("cannot be written") != std::string::npos &&
+                           what.find(location.target) != std::string::npos
+                       ? 0
+                       : 13;
+        }
+    });
+    EXPECT_EQ(status, 0);
+}
+
+TEST(ArchiveLocation, PasswordsAreRedacted) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"postgresql://u:secret@host:5432/db", "postgresql://u:***@host:5432/db"},
+        {"postgres://u:p%40ss@h/db?sslmode=require", "postgres://u:***@h/db?sslmode=require"},
+        {"postgresql://u@h/db?password=secret&sslmode=require",
+         "postgresql://u@h/db?password=***&sslmode=require"},
+        {"host=h password='a b\\'c' dbname=x", "host=h password=*** dbname=x"},
+        {"postgresql://h/db", "postgresql://h/db"},
+        {"postgresql://u:a@b@h/db", "postgresql://u:***@h/db"},
+    };
+    for (const auto& [in, out] : cases)
+        EXPECT_EQ(redactPassword(in), out) << in;
+}
+
+TEST(ArchiveLocation, OptionThenEnvironmentThenDataFolder) {
+    ::setenv("XDG_DATA_HOME", "/xdg", 1);
+    ::unsetenv("ZARN_ARCHIVE");
+    EXPECT_EQ(archiveLocation(std::nullopt).target, "/xdg/zarn/archive.sqlite");
+    ::unsetenv("XDG_DATA_HOME");
+    ::setenv("HOME", "/home/u", 1);
+    EXPECT_EQ(archiveLocation(std::nullopt).target, "/home/u/.local/share/zarn/archive.sqlite");
+    ::setenv("ZARN_ARCHIVE", "postgresql://h/db", 1);
+    EXPECT_EQ(archiveLocation(std::nullopt).kind, Location::Kind::Postgres);
+    EXPECT_EQ(archiveLocation(std::string("sqlite:/a/b.sqlite")).target, "/a/b.sqlite");
+    EXPECT_EQ(archiveLocation(std::string("/a/c.sqlite")).kind, Location::Kind::Sqlite);
+    ::unsetenv("ZARN_ARCHIVE");
+}
+
+TEST(ArchiveSha256, KnownDigests) {
+    EXPECT_EQ(sha256Hex(""), "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
+    EXPECT_EQ(sha256Hex("abc"), "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
+    EXPECT_EQ(sha256Hex(std::string(1000000, 'a')),
+              "cdc76e5c9914fb9281a1c7e284d73e67f1809a48a497200e046d39ccc7112cd0");
+    // 56 bytes: the length needs a second block.
+    EXPECT_EQ(sha256Hex("abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq"),
+              "248d6a61d20638b8e5c026930c3e6039a33ce45964ff2167f6ecedd419db06c1");
+}
+
+TEST(ArchiveFailureMark, OnlyMeasuredValuesCarryIt) {
+    EXPECT_TRUE(cellHasFailureMark("001003 0.41!"));
+    EXPECT_TRUE(cellHasFailureMark("AAAPASS\r001003>1999!"));
+    EXPECT_FALSE(cellHasFailureMark("AAAFAIL!"));
+    EXPECT_FALSE(cellHasFailureMark("001003>1999"));
+    EXPECT_FALSE(cellHasFailureMark(""));
+    EXPECT_FALSE(cellHasFailureMark("00!"));
+}
+
+} // namespace
+} // namespace zarn::archive::test
