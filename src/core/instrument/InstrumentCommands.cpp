@@ -38,16 +38,17 @@ constexpr std::string_view Rebuild = "8: ERROR";  // building the tree
 constexpr std::string_view Show = "9: ERROR";     // switching to the results view
 constexpr std::string_view Finish = "10: ERROR";  // hiding the progress dialog
 constexpr std::string_view PortOpen = "11: COMM ERROR";
-constexpr std::string_view Other = "12: ERROR"; // entering transfer mode, and the rest
+constexpr std::string_view Enter = "12: ERROR"; // entering transfer mode
+constexpr std::string_view Other = "12: ERROR"; // any other failure
 } // namespace message
 
 // One run of Receive Results after the port opened and the user let the data go. Each phase
 // shows its own numbered messages and says whether it ran clean; the command goes on with the
 // next phase either way.
-class Reception {
+class ReceivePhases {
 public:
-    Reception(SerialPort& port, UserInteraction& ui, ResultsReception& host,
-              const DialogueTimeouts& timeouts, ReceiveOutcome& out, ErrorReporter& errors)
+    ReceivePhases(SerialPort& port, UserInteraction& ui, ResultsReception& host,
+                  const DialogueTimeouts& timeouts, ReceiveOutcome& out, ErrorReporter& errors)
         : port_(port), ui_(ui), host_(host), texts_(host.workspace().texts()),
           namef_(host.workspace().namef()), timeouts_(timeouts), out_(out), errors_(errors),
           dialogue_(port, ui, texts_, timeouts) {}
@@ -81,7 +82,7 @@ public:
     Entered enter() {
         int entered = TransferModeGivenUp;
         const bool clean =
-            errors_.step(message::Other, [&] { entered = dialogue_.enterTransferMode(); });
+            errors_.step(message::Enter, [&] { entered = dialogue_.enterTransferMode(); });
         return {entered == TransferModeEntered, clean};
     }
 
@@ -214,7 +215,7 @@ ReceiveOutcome receiveResults(SerialPort& port, UserInteraction& ui, ResultsRece
             out.status = ReceiveOutcome::Status::Declined;
             return out;
         }
-        Reception reception(port, ui, host, timeouts, out, errors);
+        ReceivePhases reception(port, ui, host, timeouts, out, errors);
         bool clean = reception.prepare();
         const auto entered = reception.enter();
         clean &= entered.clean;
@@ -255,7 +256,7 @@ InstrumentDataOutcome receiveInstrumentData(SerialPort& port, UserInteraction& u
     ui.progressLabels("", texts.text("Searching_30"));
     ui.progressPosition(0);
     int entered = TransferModeGivenUp;
-    errors.step(message::Other, [&] { entered = dialogue.enterTransferMode(); });
+    errors.step(message::Enter, [&] { entered = dialogue.enterTransferMode(); });
     if (entered == TransferModeEntered) {
         out.entered = true;
         InstrumentDialogue::IdentifyResult id;
