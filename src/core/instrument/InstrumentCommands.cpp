@@ -11,6 +11,8 @@
 
 #include <algorithm>
 #include <exception>
+#include <string_view>
+#include <utility>
 
 namespace zarn {
 
@@ -20,112 +22,216 @@ int receptionGauge(int received, int count) {
     return static_cast<int>((static_cast<int64_t>(received) * 200 + count) / (2 * count));
 }
 
+namespace {
+
+// The numbered messages of the instrument commands, by the step that fails. Users quote the
+// numbers, so they stay as they are; some steps share one.
+namespace message {
+constexpr std::string_view Prepare = "2: ERROR";  // progress dialog before the dialogue
+constexpr std::string_view Identify = "3: ERROR"; // anything inside identify
+constexpr std::string_view Count = "4: ERROR";    // anything inside count records
+constexpr std::string_view Begin = "6: ERROR";    // clearing and filling the header row
+constexpr std::string_view Records = "7: ERROR";  // the record loop
+constexpr std::string_view Leave = "7: ERROR";    // leaving transfer mode
+constexpr std::string_view Record = "8: ERROR";   // one record (the loop goes on)
+constexpr std::string_view Rebuild = "8: ERROR";  // building the tree
+constexpr std::string_view Show = "9: ERROR";     // switching to the results view
+constexpr std::string_view Finish = "10: ERROR";  // hiding the progress dialog
+constexpr std::string_view PortOpen = "11: COMM ERROR";
+constexpr std::string_view Enter = "12: ERROR"; // entering transfer mode
+constexpr std::string_view Other = "12: ERROR"; // any other failure
+} // namespace message
+
+// One run of Receive Results after the port opened and the user let the data go. Each phase
+// shows its own numbered messages and says whether it ran clean; the command goes on with the
+// next phase either way.
+class ReceivePhases {
+public:
+    ReceivePhases(SerialPort& port, UserInteraction& ui, ResultsReception& host,
+                  const DialogueTimeouts& timeouts, ReceiveOutcome& out, ErrorReporter& errors)
+        : port_(port), ui_(ui), host_(host), texts_(host.workspace().texts()),
+          namef_(host.workspace().namef()), timeouts_(timeouts), out_(out), errors_(errors),
+          dialogue_(port, ui, texts_, timeouts) {}
+
+    struct Entered {
+        bool entered = false;
+        bool clean = true;
+    };
+    struct Identified {
+        Identification id;
+        bool clean = true;
+    };
+    struct Counted {
+        int factor = 1; // of the record time-out
+        bool clean = true;
+    };
+    struct Read {
+        bool missing = false; // the missing-records message was shown
+        bool clean = true;
+    };
+
+    bool prepare() {
+        return errors_.step(message::Prepare, [&] {
+            ui_.clearCancel();
+            ui_.progressShow(texts_.text("ReceiveResults_30"));
+            ui_.progressLabels("", texts_.text("Searching_30"));
+            ui_.progressPosition(0);
+        });
+    }
+
+    Entered enter() {
+        int entered = TransferModeGivenUp;
+        const bool clean =
+            errors_.step(message::Enter, [&] { entered = dialogue_.enterTransferMode(); });
+        return {entered == TransferModeEntered, clean};
+    }
+
+    Identified identify() {
+        InstrumentDialogue::IdentifyResult id;
+        const bool clean = errors_.step(message::Identify, [&] { id = dialogue_.identify(); });
+        out_.identified = id.ok;
+        // Name, code and firm are the fixed texts also when identification failed.
+        applyFixedTexts(id.id);
+        if (id.id.familyCode)
+            host_.setDataFamilyCode(*id.id.familyCode);
+        ui_.progressLabels("", texts_.text("ReceivingResults_30"));
+        return {std::move(id.id), clean};
+    }
+
+    // Counts the records and starts the results afresh with the instrument's header row.
+    Counted count(const Identification& id) {
+        Counted c;
+        c.clean = errors_.step(message::Count, [&] { out_.count = dialogue_.countRecords(); });
+        c.clean &= errors_.step(message::Begin, [&] {
+            c.factor = std::max(1, out_.count / 250);
+            host_.beginReception(identificationRowOf(id));
+        });
+        out_.familyMatches = host_.dataFamilyCode() == InstrumentFamilyCode;
+        out_.familyCode = host_.dataFamilyCode();
+        return c;
+    }
+
+    // Reads records until one fails or the user cancels; only data of the instrument's own
+    // family is asked for.
+    Read read(int factor) {
+        Read r;
+        const bool loopClean = errors_.step(message::Records, [&] {
+            if (!out_.familyMatches)
+                return;
+            dialogue_.send(frames::StartSending);
+            dialogue_.awaitAck(timeouts_.ack);
+            dialogue_.setRecordTimeout(factor * timeouts_.recordUnit);
+            int result = RecordRead;
+            do {
+                InstrumentDialogue::RecordResult rec;
+                if (!errors_.step(message::Record, [&] { rec = dialogue_.readRecord(); })) {
+                    r.clean = false;
+                    rec.result = RecordFaulty;
+                }
+                result = rec.result;
+                if (result == RecordRead)
+                    keep(rec.payload);
+                ui_.progressCount(out_.received, out_.count);
+                ui_.progressPosition(receptionGauge(out_.received, out_.count));
+                ui_.processEvents();
+            } while (!ui_.cancelRequested() && result == RecordRead);
+            if (result != RecordRead && out_.received < out_.count) {
+                r.missing = true;
+                ui_.messageDlg(texts_.text("MeasuresMissing_30") + text::CR +
+                                   text::toText(out_.received) + "/" + text::toText(out_.count),
+                               DialogType::Error, {DialogButton::Ok}, 1);
+            }
+            dialogue_.setRecordTimeout(timeouts_.recordUnit);
+        });
+        r.clean = r.clean && loopClean;
+        return r;
+    }
+
+    // Leaves transfer mode, builds the tree and shows the results.
+    bool leave() {
+        bool clean = true;
+        // A vanished device cannot take the command; saying so once is enough.
+        if (!port_.deviceLost())
+            clean = errors_.step(message::Leave, [&] { dialogue_.leaveTransferMode(); });
+        clean &= errors_.step(message::Rebuild, [&] { host_.rebuildTree(); });
+        clean &=
+            errors_.step(message::Show, [&] { host_.showReceivedResults(out_.familyMatches); });
+        return clean;
+    }
+
+    bool finish() {
+        return errors_.step(message::Finish, [&] { ui_.progressHide(); });
+    }
+
+private:
+    void keep(const std::string& payload) {
+        const auto row = decodeRecord(payload, namef_);
+        // A payload too short for its ids names no place; it is not kept, and counts as
+        // missing.
+        if (row.complete) {
+            host_.addReceivedRow(row.cells);
+            ++out_.received;
+        }
+    }
+
+    SerialPort& port_;
+    UserInteraction& ui_;
+    ResultsReception& host_;
+    const TLStr& texts_;
+    const NamefTables& namef_;
+    const DialogueTimeouts& timeouts_;
+    ReceiveOutcome& out_;
+    ErrorReporter& errors_;
+    InstrumentDialogue dialogue_;
+};
+
+ReceiveOutcome::Status statusOf(const SerialPort& port, bool entered, bool missing, bool clean) {
+    using Status = ReceiveOutcome::Status;
+    if (port.deviceLost())
+        return Status::DeviceLost;
+    if (!entered)
+        return Status::NotEntered;
+    if (missing)
+        return Status::RecordsMissing;
+    return clean ? Status::Received : Status::Failed;
+}
+
+} // namespace
+
 ReceiveOutcome receiveResults(SerialPort& port, UserInteraction& ui, ResultsReception& host,
                               const DialogueTimeouts& timeouts) {
-    const TLStr& texts = host.workspace().texts();
-    const NamefTables& namef = host.workspace().namef();
     ReceiveOutcome out;
     ErrorReporter errors(ui, out.error);
     try {
         port.open();
     } catch (const std::exception& e) {
-        errors.show("11: COMM ERROR", e);
+        errors.show(message::PortOpen, e);
         out.status = ReceiveOutcome::Status::PortNotOpened;
         return out;
     }
     const PortCloser closer(port);
-    bool failed = false;
-    bool missing = false;
     try {
         if (!host.mayDiscardData()) {
             out.status = ReceiveOutcome::Status::Declined;
             return out;
         }
-        InstrumentDialogue dialogue(port, ui, texts, timeouts);
-        failed |= !errors.step("2: ERROR", [&] {
-            ui.clearCancel();
-            ui.progressShow(texts.text("ReceiveResults_30"));
-            ui.progressLabels("", texts.text("Searching_30"));
-            ui.progressPosition(0);
-        });
-
-        int entered = TransferModeGivenUp;
-        failed |= !errors.step("12: ERROR", [&] { entered = dialogue.enterTransferMode(); });
-        if (entered == TransferModeEntered) {
-            InstrumentDialogue::IdentifyResult id;
-            failed |= !errors.step("3: ERROR", [&] { id = dialogue.identify(); });
-            out.identified = id.ok;
-            // Name, code and firm are the fixed texts also when identification failed.
-            applyFixedTexts(id.id);
-            if (id.id.familyCode)
-                host.setDataFamilyCode(*id.id.familyCode);
-            ui.progressLabels("", texts.text("ReceivingResults_30"));
-            int factor = 1;
-            failed |= !errors.step("6: ERROR", [&] {
-                failed |= !errors.step("4: ERROR", [&] { out.count = dialogue.countRecords(); });
-                factor = std::max(1, out.count / 250);
-                host.beginReception(identificationRowOf(id.id));
-            });
-            out.familyMatches = host.dataFamilyCode() == InstrumentFamilyCode;
-            out.familyCode = host.dataFamilyCode();
-
-            failed |= !errors.step("7: ERROR", [&] {
-                if (!out.familyMatches)
-                    return;
-                dialogue.send(frames::StartSending);
-                dialogue.awaitAck(timeouts.ack);
-                dialogue.setRecordTimeout(factor * timeouts.recordUnit);
-                int result = RecordRead;
-                do {
-                    InstrumentDialogue::RecordResult rec;
-                    if (!errors.step("8: ERROR", [&] { rec = dialogue.readRecord(); })) {
-                        failed = true;
-                        rec.result = RecordFaulty;
-                    }
-                    result = rec.result;
-                    if (result == RecordRead) {
-                        const auto row = decodeRecord(rec.payload, namef);
-                        // A payload too short for its ids names no place; it is not kept,
-                        // and counts as missing.
-                        if (row.complete) {
-                            host.addReceivedRow(row.cells);
-                            ++out.received;
-                        }
-                    }
-                    ui.progressCount(out.received, out.count);
-                    ui.progressPosition(receptionGauge(out.received, out.count));
-                    ui.processEvents();
-                } while (!ui.cancelRequested() && result == RecordRead);
-                if (result != RecordRead && out.received < out.count) {
-                    missing = true;
-                    ui.messageDlg(texts.text("MeasuresMissing_30") + text::CR +
-                                      text::toText(out.received) + "/" + text::toText(out.count),
-                                  DialogType::Error, {DialogButton::Ok}, 1);
-                }
-                dialogue.setRecordTimeout(timeouts.recordUnit);
-            });
-            // A vanished device cannot take the command; saying so once is enough.
-            if (!port.deviceLost())
-                failed |= !errors.step("7: ERROR", [&] { dialogue.leaveTransferMode(); });
-
-            failed |= !errors.step("8: ERROR", [&] { host.rebuildTree(); });
-            failed |=
-                !errors.step("9: ERROR", [&] { host.showReceivedResults(out.familyMatches); });
+        ReceivePhases reception(port, ui, host, timeouts, out, errors);
+        bool clean = reception.prepare();
+        const auto entered = reception.enter();
+        clean &= entered.clean;
+        bool missing = false;
+        if (entered.entered) {
+            const auto identified = reception.identify();
+            const auto counted = reception.count(identified.id);
+            const auto read = reception.read(counted.factor);
+            const bool left = reception.leave();
+            clean &= identified.clean && counted.clean && read.clean && left;
+            missing = read.missing;
         }
-        failed |= !errors.step("10: ERROR", [&] { ui.progressHide(); });
-
-        if (port.deviceLost())
-            out.status = ReceiveOutcome::Status::DeviceLost;
-        else if (entered != TransferModeEntered)
-            out.status = ReceiveOutcome::Status::NotEntered;
-        else if (missing)
-            out.status = ReceiveOutcome::Status::RecordsMissing;
-        else if (failed)
-            out.status = ReceiveOutcome::Status::Failed;
-        else
-            out.status = ReceiveOutcome::Status::Received;
+        clean &= reception.finish();
+        out.status = statusOf(port, entered.entered, missing, clean);
     } catch (const std::exception& e) {
-        errors.show("12: ERROR", e);
+        errors.show(message::Other, e);
         out.status =
             port.deviceLost() ? ReceiveOutcome::Status::DeviceLost : ReceiveOutcome::Status::Failed;
     }
@@ -150,11 +256,11 @@ InstrumentDataOutcome receiveInstrumentData(SerialPort& port, UserInteraction& u
     ui.progressLabels("", texts.text("Searching_30"));
     ui.progressPosition(0);
     int entered = TransferModeGivenUp;
-    errors.step("12: ERROR", [&] { entered = dialogue.enterTransferMode(); });
+    errors.step(message::Enter, [&] { entered = dialogue.enterTransferMode(); });
     if (entered == TransferModeEntered) {
         out.entered = true;
         InstrumentDialogue::IdentifyResult id;
-        errors.step("3: ERROR", [&] {
+        errors.step(message::Identify, [&] {
             id = dialogue.identify();
             ui.progressPosition(100);
             dialogue.pause(100);
@@ -163,7 +269,7 @@ InstrumentDataOutcome receiveInstrumentData(SerialPort& port, UserInteraction& u
         out.identified = id.ok;
         out.data = instrumentDataOf(id.id);
         if (!port.deviceLost())
-            errors.step("7: ERROR", [&] { dialogue.leaveTransferMode(); });
+            errors.step(message::Leave, [&] { dialogue.leaveTransferMode(); });
     }
     ui.progressHide();
     return out;

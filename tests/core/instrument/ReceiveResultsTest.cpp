@@ -24,6 +24,8 @@
 #include <gtest/gtest.h>
 #include <memory>
 #include <random>
+#include <stdexcept>
+#include <string_view>
 #include <thread>
 #include <unistd.h>
 
@@ -325,6 +327,54 @@ INSTANTIATE_TEST_SUITE_P(
                               ids(1, 2),
                               ""}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A step that fails shows its own number once, and the command goes on with the next one:
+// the records stay and the instrument still leaves transfer mode.
+struct StepFault {
+    const char* name;
+    std::string_view failing; // "show", "hide" (the progress dialog) or "view" (the results view)
+    const char* message;
+};
+
+class StepFaults : public Reception, public testing::WithParamInterface<StepFault> {};
+
+TEST_P(StepFaults, ShowTheirNumberAndTheCommandGoesOn) {
+    class FailingInteraction : public ScriptedInteraction {
+    public:
+        std::string_view failing;
+        void progressShow(std::string_view caption) override {
+            if (failing == "show")
+                throw std::runtime_error("no dialog");
+            ScriptedInteraction::progressShow(caption);
+        }
+        void progressHide() override {
+            if (failing == "hide")
+                throw std::runtime_error("no dialog");
+            ScriptedInteraction::progressHide();
+        }
+    } failing;
+    const auto& c = GetParam();
+    failing.failing = c.failing;
+    ResultsReception failingHost{ws, failing};
+    if (c.failing == "view")
+        failingHost.onShown = [](bool) { throw std::runtime_error("no view"); };
+    start(blockRecords(1, 3));
+    ws.document().setSaved(true);
+    const auto out = receiveResults(port, failing, failingHost, timeouts);
+    EXPECT_EQ(out.status, Status::Failed);
+    ASSERT_EQ(failing.messages.size(), 1u);
+    EXPECT_EQ(text::field(failing.messages[0].text, 1), c.message);
+    EXPECT_EQ(text::field(out.error, 1), c.message);
+    EXPECT_EQ(out.received, 3);
+    EXPECT_EQ(rowIds(), ids(1, 3));
+    EXPECT_EQ(commands().back(), "MEX");
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, StepFaults,
+                         testing::Values(StepFault{"ProgressShow", "show", "2: ERROR"},
+                                         StepFault{"ResultsView", "view", "9: ERROR"},
+                                         StepFault{"ProgressHide", "hide", "10: ERROR"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Reception, LastTextWithoutZeroByteEndsAtThePayload) {
     start({recordPayload(1, 1, 3, {}) + "TPA SS", recordPayload(1, 2, 3, {{'T', 0, 0, "X"}})});
