@@ -246,7 +246,7 @@ std::optional<int> TPreview::typedZoom(std::string_view text) {
     std::string_view t = text::trim(text);
     if (!t.empty() && t.back() == '%')
         t.remove_suffix(1);
-    const std::optional<int> value = parseInteger(t);
+    const std::optional<int> value = text::strictInt(t);
     if (!value || *value < MinZoom || *value > MaxZoom)
         return std::nullopt;
     return value;
