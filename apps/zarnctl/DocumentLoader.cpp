@@ -102,7 +102,6 @@ zarn::NodeHandle nodeAtPath(const zarn::InstallationTree& tree, const std::strin
     return node;
 }
 
-
 std::string LoadedDocument::display(std::string_view bytes) const {
     return zarn::displayText(bytes, codePage_);
 }
