@@ -49,22 +49,6 @@ std::string joinLines(const std::string& a, const std::string& b) {
 
 } // namespace
 
-bool cellHasFailureMark(std::string_view cell) {
-    size_t start = 0;
-    while (start <= cell.size()) {
-        size_t end = cell.find(text::CR, start);
-        if (end == std::string_view::npos)
-            end = cell.size();
-        const std::string_view entry = cell.substr(start, end - start);
-        // A text entry ("AAA...") is shown as it is; only a measured value carries marks.
-        if (entry.substr(0, 3) != "AAA" && entry.size() > 6 &&
-            entry.substr(6).find('!') != std::string_view::npos)
-            return true;
-        start = end + 1;
-    }
-    return false;
-}
-
 ReadInspection readInspection(std::string bytes, const std::string& fileName,
                               std::optional<int64_t> fileTime, const NamefTables& namef,
                               int codePage) {
@@ -122,9 +106,7 @@ ReadInspection readInspection(std::string bytes, const std::string& fileName,
         res.result = joinLines(shownValues(table.cell(col::RValues, r), namef, codePage),
                                shownValues(table.cell(col::MValues, r), namef, codePage));
         res.parameters = shownValues(table.cell(col::PValues, r), namef, codePage);
-        res.failed = cellHasFailureMark(table.cell(col::RValues, r)) ||
-                     cellHasFailureMark(table.cell(col::MValues, r)) ||
-                     cellHasFailureMark(table.cell(col::PValues, r));
+        res.failed = resultFails(table, r);
         rec.results.push_back(std::move(res));
     }
     rec.bytes = std::move(bytes);

@@ -25,7 +25,4 @@ ReadInspection readInspection(std::string bytes, const std::string& fileName,
                               std::optional<int64_t> fileTime, const NamefTables& namef,
                               int codePage);
 
-// Whether a value cell carries the failure mark "!" in one of its measured entries.
-bool cellHasFailureMark(std::string_view cell);
-
 } // namespace zarn::archive

@@ -463,6 +463,7 @@ TEST(ArchiveSha256, KnownDigests) {
 }
 
 TEST(ArchiveFailureMark, OnlyMeasuredValuesCarryIt) {
+    using zarn::cellHasFailureMark;
     EXPECT_TRUE(cellHasFailureMark("001003 0.41!"));
     EXPECT_TRUE(cellHasFailureMark("AAAPASS\r001003>1999!"));
     EXPECT_FALSE(cellHasFailureMark("AAAFAIL!"));

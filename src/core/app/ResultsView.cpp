@@ -251,4 +251,25 @@ void fillViewGrid(StringGridData& grid, const ResultsViewContent& content,
         }
 }
 
+bool cellHasFailureMark(std::string_view cell) {
+    size_t start = 0;
+    while (start <= cell.size()) {
+        size_t end = cell.find(text::CR, start);
+        if (end == std::string_view::npos)
+            end = cell.size();
+        const std::string_view entry = cell.substr(start, end - start);
+        if (entry.substr(0, 3) != "AAA" && entry.size() > 6 &&
+            entry.substr(6).find('!') != std::string_view::npos)
+            return true;
+        start = end + 1;
+    }
+    return false;
+}
+
+bool resultFails(const ResultsTable& table, int row) {
+    return cellHasFailureMark(table.cell(col::RValues, row)) ||
+           cellHasFailureMark(table.cell(col::MValues, row)) ||
+           cellHasFailureMark(table.cell(col::PValues, row));
+}
+
 } // namespace zarn

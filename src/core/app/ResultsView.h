@@ -82,4 +82,10 @@ void fillViewGrid(StringGridData& grid, const ResultsViewContent& content,
                   const std::vector<std::string>& headings,
                   const std::vector<ViewRole>& columnRoles);
 
+// Whether a value cell carries the failure mark "!" in one of its measured entries; a text
+// entry ("AAA...") shows its "!" as it is and carries no mark.
+bool cellHasFailureMark(std::string_view cell);
+// Whether a result row fails: one of its value cells (R, M, P) carries the failure mark.
+bool resultFails(const ResultsTable& table, int row);
+
 } // namespace zarn

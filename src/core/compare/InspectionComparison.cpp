@@ -328,26 +328,6 @@ const char* pairingName(PlacePairing by) {
     return "";
 }
 
-bool resultFails(const ResultsTable& table, int row) {
-    for (int c : {col::RValues, col::MValues, col::PValues}) {
-        const std::string& cell = table.cell(c, row);
-        size_t start = 0;
-        for (;;) {
-            const size_t cr = cell.find(text::CR, start);
-            const std::string_view entry =
-                std::string_view(cell).substr(start, cr == std::string::npos ? cr : cr - start);
-            // A literal text shows its "!" as it is; only a value carries the mark.
-            if (entry.substr(0, 3) != "AAA" && entry.size() > 6 &&
-                entry.substr(6).find('!') != std::string_view::npos)
-                return true;
-            if (cr == std::string::npos)
-                break;
-            start = cr + 1;
-        }
-    }
-    return false;
-}
-
 bool sameValues(std::string_view earlier, std::string_view later, const NamefTables& namef,
                 double tolerancePercent) {
     if (text::countFields(earlier) != text::countFields(later))

@@ -19,6 +19,7 @@
 
 #include "core/app/InstallationTree.h"
 #include "core/app/ResultsTable.h"
+#include "core/app/ResultsView.h"
 #include "core/lang/NamefTables.h"
 
 #include <cstdint>
@@ -105,9 +106,6 @@ InspectionComparison compareInspections(InspectionView earlier, InspectionView l
                                         const CompareOptions& options = {});
 
 // --- values ---------------------------------------------------------------------------------
-
-// Whether a result row carries the failure mark "!" in one of its value entries (R, M, P).
-bool resultFails(const ResultsTable& table, int row);
 
 // Whether two value cells (CR-separated entries "qqquuuvalue" or "AAAtext") say the same
 // within the tolerance. Numbers with the same quantity are compared in one unit; the signs
