@@ -36,11 +36,11 @@ struct Doc : test::ExportDocument {
                               "AAAPASS");
             results.setCell(col::MValues, n, "003004 230");
         }
-        protocol.AddBlockMeasurementPage();
+        protocol.addBlockMeasurementPage();
         auto& table = protocol.blockMeasurementPage(1)->table(0);
         for (int r = 2; r < 202; ++r)
             for (int c = 0; c < 11; ++c)
-                TProtocol::SetTableCell(table, c, r, "0.35\r0.36");
+                TProtocol::setTableCell(table, c, r, "0.35\r0.36");
     }
 };
 

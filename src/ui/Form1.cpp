@@ -49,12 +49,12 @@ TForm1::TForm1(ProgramPaths paths, UserInteraction* interaction, QWidget* parent
       ownInteraction_(interaction ? nullptr : std::make_unique<QtInteraction>(this)),
       ui_(interaction ? interaction : ownInteraction_.get()),
       pictureDecoder_(std::make_unique<QtPictureDecoder>()), session_(std::move(paths), *ui_),
-      ws_(session_.workspace()) {
+      workspace_(session_.workspace()) {
     setObjectName(QStringLiteral("TForm1"));
     structure().protocol().setPictureDecoder(pictureDecoder_.get());
-    ws_.document().setFileWriter(
+    workspace_.document().setFileWriter(
         [this](const std::string& path) { return writeStructureFile(path); });
-    ws_.document().setChangeHandler([this] { refreshCaption(); });
+    workspace_.document().setChangeHandler([this] { refreshCaption(); });
 
     buildMenus();
     buildToolBar();
@@ -224,7 +224,7 @@ void TForm1::buildClientArea() {
     Tree->setSelectionMode(QAbstractItemView::SingleSelection);
     Tree->setContextMenuPolicy(Qt::PreventContextMenu);
     Tree->viewport()->installEventFilter(this);
-    treeModel_ = new InstallationTreeModel(ws_.tree(), images_, this);
+    treeModel_ = new InstallationTreeModel(workspace_.tree(), images_, this);
     treeModel_->setRenameHandler(
         [this](NodeHandle node, const std::string& name) { renameNode(node, name); });
     Tree->setModel(treeModel_);
@@ -296,7 +296,7 @@ void TForm1::createDialogs() {
         return comparisonReport_ && compare_ ? compare_->reportContent(reportContent())
                                              : reportContent();
     });
-    Margins = new TMargins(ws_.settings(), this);
+    Margins = new TMargins(workspace_.settings(), this);
     Margins->setSavedHandler([this] { document().setSaved(false); });
     AboutBox = new TAboutBox(this);
     AboutBox->loadPicture(QString::fromStdString(paths().dataFile("images/PRODUCT.JPG")));
@@ -309,11 +309,12 @@ void TForm1::createDialogs() {
     InstrumentData->setPreparePort([this] { prepareComm(); });
     SelectLanguage->setOkHandler([this](int index) { languageChosen(index); });
     Help = new HelpWindow(this);
-    PersonalData = new TPersonalData(structure().heading(), ws_.settings(), texts(), *ui_, this);
+    PersonalData =
+        new TPersonalData(structure().heading(), workspace_.settings(), texts(), *ui_, this);
     PersonalData->setAcceptedHandler([this] { document().setSaved(false); });
     SelectPages = new TSelectPages(this);
     Preview->setDialogs(Margins, SelectPages);
-    CommentBox = new TCommentBox(structure().comments(), ws_.settings(), this);
+    CommentBox = new TCommentBox(structure().comments(), workspace_.settings(), this);
     CommentBox->setAcceptedHandler([this] { document().setSaved(false); });
     setMessageHelpHandler([this](int, const std::string&) { Contents1Click(); });
 }
@@ -359,12 +360,12 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
 
 std::string TForm1::readSetting(std::string_view section, std::string_view key,
                                 std::string_view defaultValue) const {
-    return ws_.settings().read(section, key, defaultValue);
+    return workspace_.settings().read(section, key, defaultValue);
 }
 
 void TForm1::writeSetting(std::string_view section, std::string_view key,
                           std::string_view value) const {
-    ws_.settings().write(section, key, value);
+    workspace_.settings().write(section, key, value);
 }
 
 bool TForm1::startUp() {
@@ -517,7 +518,7 @@ void TForm1::applyMenuVisibility() {
 void TForm1::applyViewFont() {
     // The defaults are ViewFont's, as zarnctl has them, not the desktop's own font size, so
     // the preview and `zarnctl report` compose the same pages.
-    const ViewFont vf = readViewFont(ws_.settings(), ViewFont{});
+    const ViewFont vf = readViewFont(workspace_.settings(), ViewFont{});
     QFont f(QString::fromStdString(vf.name), vf.size);
     f.setStyleHint(QFont::TypeWriter);
     f.setBold(vf.bold);
@@ -549,7 +550,7 @@ void TForm1::treeSelectionChanged() {
     if (selectingFromCore_)
         return;
     const NodeHandle node = treeModel_->nodeOf(Tree->currentIndex());
-    ws_.tree().setSelected(node);
+    workspace_.tree().setSelected(node);
     QCoreApplication::processEvents();
     refreshView();
 }
@@ -562,8 +563,8 @@ void TForm1::selectInTree(NodeHandle node) {
     else
         Tree->selectionModel()->clearCurrentIndex();
     selectingFromCore_ = false;
-    if (ws_.tree().isValid(node) || node == NoNode) {
-        PanelStruct->setVisible(!ws_.tree().empty());
+    if (workspace_.tree().isValid(node) || node == NoNode) {
+        PanelStruct->setVisible(!workspace_.tree().empty());
         refreshView();
     }
 }
@@ -572,8 +573,8 @@ void TForm1::refreshView() {
     if (refreshing_)
         return;
     refreshing_ = true;
-    const ResultsViewContent content = ws_.resultsView();
-    fillViewGrid(TabelaV->cells(), content, ws_.viewHeadings(), defaultColumnRoles());
+    const ResultsViewContent content = workspace_.resultsView();
+    fillViewGrid(TabelaV->cells(), content, workspace_.viewHeadings(), defaultColumnRoles());
     if (compare_)
         compare_->markView(TabelaV->cells(), content);
     TabelaV->reload();
@@ -584,16 +585,16 @@ void TForm1::refreshView() {
 }
 
 void TForm1::renameNode(NodeHandle node, const std::string& name) {
-    ws_.renameNode(node, name);
+    workspace_.renameNode(node, name);
     refreshView();
 }
 
 ModalResult TForm1::askToKeepData() {
-    return ws_.askToKeepData(*ui_);
+    return workspace_.askToKeepData(*ui_);
 }
 
 QString TForm1::helpFile() const {
-    const std::string& full = ws_.document().helpFileName();
+    const std::string& full = workspace_.document().helpFileName();
     const size_t slash = full.rfind('/');
     const std::string name = slash == std::string::npos ? full : full.substr(slash + 1);
     if (name.empty())

@@ -73,12 +73,12 @@ public:
     const ProgramPaths& paths() const { return session_.paths(); }
     UserInteraction& interaction() { return *ui_; }
     ProgramSession& session() { return session_; }
-    Workspace& workspace() { return ws_; }
-    InstallationTree& tree() { return ws_.tree(); }
-    ResultsTable& Tabela() { return ws_.results(); }
-    DocumentState& document() { return ws_.document(); }
-    TLStr& texts() { return ws_.texts(); }
-    NamefTables& namef() { return ws_.namef(); }
+    Workspace& workspace() { return workspace_; }
+    InstallationTree& tree() { return workspace_.tree(); }
+    ResultsTable& Tabela() { return workspace_.results(); }
+    DocumentState& document() { return workspace_.document(); }
+    TLStr& texts() { return workspace_.texts(); }
+    NamefTables& namef() { return workspace_.namef(); }
     TLanguage& language() { return session_.language(); }
     // Heading, comments and protocol pages, and the structure-file flows.
     StructureDocument& structure() { return session_.structure(); }
@@ -173,10 +173,10 @@ private:
     // Outlives the session, whose protocol pages decode their pictures with it.
     std::unique_ptr<QtPictureDecoder> pictureDecoder_;
     ProgramSession session_;
-    Workspace& ws_;
+    Workspace& workspace_;
     TVaComm Comm;
 
-    TOdlozisce Odlozisce_;
+    TOdlozisce Odlozisce;
     TreeImages images_;
     QtTranslations qtTranslations_;
     InstallationTreeModel* treeModel_ = nullptr;

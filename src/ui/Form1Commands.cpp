@@ -41,7 +41,7 @@ namespace zarn {
 // --- File -----------------------------------------------------------------------------------
 
 void TForm1::New1Click() {
-    if (ws_.newStructure(*ui_))
+    if (workspace_.newStructure(*ui_))
         PanelStruct->show();
 }
 
@@ -61,15 +61,15 @@ void TForm1::structureRead(const StructureReadResult& result) {
         return;
     PanelStruct->show();
     expandFirstNode();
-    selectInTree(ws_.tree().firstNode());
+    selectInTree(workspace_.tree().firstNode());
     // Results of another instrument family are not shown. A file that is no structure file
     // leaves the family of the results in memory, and with it the panel, as it was.
-    PanelStruct->setVisible(ws_.document().dataFamilyCode() == Configuration::FamilyCode);
+    PanelStruct->setVisible(workspace_.document().dataFamilyCode() == Configuration::FamilyCode);
     refreshView();
 }
 
 void TForm1::expandFirstNode() {
-    const NodeHandle first = ws_.tree().firstNode();
+    const NodeHandle first = workspace_.tree().firstNode();
     if (first != NoNode)
         Tree->expandRecursively(treeModel_->indexOf(first));
 }
@@ -80,12 +80,12 @@ bool TForm1::writeStructureFile(const std::string& path) {
 
 void TForm1::Save1Click() {
     if (!PanelStruct->isHidden())
-        ws_.save(*ui_);
+        workspace_.save(*ui_);
 }
 
 void TForm1::SaveAs1Click() {
     if (!PanelStruct->isHidden())
-        ws_.saveAs(*ui_);
+        workspace_.saveAs(*ui_);
 }
 
 void TForm1::Export1Click() {
@@ -114,7 +114,7 @@ void TForm1::showReport(bool comparison) {
     } catch (const EPagePrinter&) {
         // A document being printed keeps its orientation.
     }
-    Preview->ComposeReport();
+    Preview->composeReport();
 }
 
 ReportContent TForm1::reportContent() const {
@@ -128,7 +128,7 @@ ReportContent TForm1::reportContent() const {
     content.comments = structure().comments();
     content.operatorCaption = PersonalData->Operater->title();
     content.siteCaption = PersonalData->PanelSite->title();
-    content.waitText = ws_.texts().text("Wait_25");
+    content.waitText = workspace_.texts().text("Wait_25");
     content.margins = Margins->texts();
     content.codePage = displayCodePage();
     return content;
@@ -196,7 +196,7 @@ void TForm1::ReceiveResults1Click() {
         return;
     const InstrumentCommandScope busy(*this);
     prepareComm();
-    ResultsReception host(ws_, *ui_);
+    ResultsReception host(workspace_, *ui_);
     host.onShown = [this](bool familyMatches) {
         if (familyMatches && PanelStruct->isHidden())
             PanelStruct->show();
@@ -215,7 +215,7 @@ void TForm1::InstrumentsData1Click() {
 
 void TForm1::COMPort1Click() {
     prepareComm();
-    ConfigureCOM->setSettings(ws_.settings());
+    ConfigureCOM->setSettings(workspace_.settings());
     ConfigureCOM->setPortMap(session_.portMap());
     ConfigureCOM->applyLanguage(texts());
     ConfigureCOM->setSelection(session_.portChoice());
@@ -242,9 +242,10 @@ void TForm1::Comments1Click() {
 void TForm1::Contents1Click() {
     const QString file = helpFile();
     if (file.isEmpty()) {
-        ui_->messageDlg(ws_.texts().text("NoHelpFile_40"), DialogType::Error, {DialogButton::Ok});
+        ui_->messageDlg(workspace_.texts().text("NoHelpFile_40"), DialogType::Error,
+                        {DialogButton::Ok});
     } else if (!Help->showContents(file)) {
-        ui_->messageDlg(ws_.texts().text("HelpFileMissing_40") + "\r" +
+        ui_->messageDlg(workspace_.texts().text("HelpFileMissing_40") + "\r" +
                             QFile::encodeName(file).toStdString(),
                         DialogType::Error, {DialogButton::Ok});
     }
@@ -281,10 +282,10 @@ void TForm1::Copy1Click() {
             // Each cell is decoded on its own, as the view shows it: a cell in the code page
             // next to UTF-8 cells must not turn them into code-page letters.
             const StringGridData& cells = TabelaV->cells();
-            copySelection(Odlozisce_, r.left, r.top, r.right, r.bottom, [&](int col, int row) {
+            copySelection(Odlozisce, r.left, r.top, r.right, r.bottom, [&](int col, int row) {
                 return displayText(cells.cell(col, row), displayCodePage());
             });
-            text = clipboardText(Odlozisce_.text());
+            text = clipboardText(Odlozisce.text());
         }
     }
     QGuiApplication::clipboard()->setText(text);

@@ -213,32 +213,32 @@ ModalResult runMessageForm(QWidget* owner, std::string_view message, DialogType 
 
 } // namespace
 
-ModalResult MessageDlgPosHelp(std::string_view message, DialogType type, ButtonSet buttons,
+ModalResult messageDlgPosHelp(std::string_view message, DialogType type, ButtonSet buttons,
                               int helpContext, int x, int y, const std::string& helpFile) {
     return runMessageForm(nullptr, message, type, buttons, helpContext, x, y, helpFile);
 }
 
-ModalResult MessageDlgOver(QWidget* owner, std::string_view message, DialogType type,
+ModalResult messageDlgOver(QWidget* owner, std::string_view message, DialogType type,
                            ButtonSet buttons, int helpContext) {
     return runMessageForm(owner, message, type, buttons, helpContext, -1, -1, {});
 }
 
-ModalResult MessageDlg(std::string_view message, DialogType type, ButtonSet buttons,
+ModalResult messageDlg(std::string_view message, DialogType type, ButtonSet buttons,
                        int helpContext) {
-    return MessageDlgPosHelp(message, type, buttons, helpContext, -1, -1);
+    return messageDlgPosHelp(message, type, buttons, helpContext, -1, -1);
 }
 
-ModalResult MessageDlgPos(std::string_view message, DialogType type, ButtonSet buttons,
+ModalResult messageDlgPos(std::string_view message, DialogType type, ButtonSet buttons,
                           int helpContext, int x, int y) {
-    return MessageDlgPosHelp(message, type, buttons, helpContext, x, y);
+    return messageDlgPosHelp(message, type, buttons, helpContext, x, y);
 }
 
-void ShowMessage(std::string_view message) {
-    MessageDlgPosHelp(message, DialogType::Custom, {DialogButton::Ok}, 0, -1, -1);
+void showMessage(std::string_view message) {
+    messageDlgPosHelp(message, DialogType::Custom, {DialogButton::Ok}, 0, -1, -1);
 }
 
-void ShowMessagePos(std::string_view message, int x, int y) {
-    MessageDlgPosHelp(message, DialogType::Custom, {DialogButton::Ok}, 0, x, y);
+void showMessagePos(std::string_view message, int x, int y) {
+    messageDlgPosHelp(message, DialogType::Custom, {DialogButton::Ok}, 0, x, y);
 }
 
 } // namespace zarn

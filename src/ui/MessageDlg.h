@@ -2,7 +2,7 @@
 // The program's own message dialog: translated title and button captions, the type's icon,
 // thirteen possible buttons with the platform's modal results (Close 30, Custom 31).
 //
-// MessageDlg and friends are free functions so that every window can use them; the texts
+// messageDlg and friends are free functions so that every window can use them; the texts
 // they show come from the language in use (setMessageDlgTexts) and stay empty until the
 // first language is applied.
 #pragma once
@@ -37,7 +37,7 @@ const MessageDlgTexts& messageDlgTexts();
 using MessageHelpHandler = std::function<void(int helpContext, const std::string& helpFile)>;
 void setMessageHelpHandler(MessageHelpHandler handler);
 
-// The dialog itself; MessageDlg builds one, runs it modally and destroys it.
+// The dialog itself; messageDlg builds one, runs it modally and destroys it.
 class TMessageForm : public QDialog {
     Q_OBJECT
 public:
@@ -70,16 +70,16 @@ private:
 };
 
 // The common form: x and y of -1 keep the dialog centred on the screen.
-ModalResult MessageDlgPosHelp(std::string_view message, DialogType type, ButtonSet buttons,
+ModalResult messageDlgPosHelp(std::string_view message, DialogType type, ButtonSet buttons,
                               int helpContext, int x, int y, const std::string& helpFile = {});
-ModalResult MessageDlg(std::string_view message, DialogType type, ButtonSet buttons,
+ModalResult messageDlg(std::string_view message, DialogType type, ButtonSet buttons,
                        int helpContext = 0);
 // Belonging to `owner` (null: the active window), so that it comes in front of that window.
-ModalResult MessageDlgOver(QWidget* owner, std::string_view message, DialogType type,
+ModalResult messageDlgOver(QWidget* owner, std::string_view message, DialogType type,
                            ButtonSet buttons, int helpContext = 0);
-ModalResult MessageDlgPos(std::string_view message, DialogType type, ButtonSet buttons,
+ModalResult messageDlgPos(std::string_view message, DialogType type, ButtonSet buttons,
                           int helpContext, int x, int y);
-void ShowMessage(std::string_view message);
-void ShowMessagePos(std::string_view message, int x, int y);
+void showMessage(std::string_view message);
+void showMessagePos(std::string_view message, int x, int y);
 
 } // namespace zarn

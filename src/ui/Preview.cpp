@@ -148,7 +148,7 @@ void TPreview::applyTexts() {
     IcoSavePdf->setToolTip(ownText("HintSaveAsPdf_30"));
 }
 
-bool TPreview::ComposeReport() {
+bool TPreview::composeReport() {
     Page->clear();
     if (!contentSource_)
         return false;
@@ -161,10 +161,10 @@ bool TPreview::ComposeReport() {
         report_->compose(content, &ui_);
     } catch (const std::exception& e) {
         ui_.messageDlg(e.what(), DialogType::Error, {DialogButton::Ok});
-        UpdateNavigation();
+        updateNavigation();
         return false;
     }
-    UpdateNavigation();
+    updateNavigation();
     return true;
 }
 
@@ -172,7 +172,7 @@ int TPreview::zoomValue() const {
     return text::digitsToInt(fromDisplay(Zoom->currentText()));
 }
 
-void TPreview::UpdateNavigation() {
+void TPreview::updateNavigation() {
     const int page = prn_->currentPage();
     const int count = prn_->pageCount();
     IcoLeftK->setEnabled(page > 1);
@@ -192,7 +192,7 @@ void TPreview::showPage(int page) {
     } catch (const EPagePrinter& e) {
         ui_.messageDlg(e.what(), DialogType::Error, {DialogButton::Ok});
     }
-    UpdateNavigation();
+    updateNavigation();
 }
 
 void TPreview::IcoLeftKClick() {
@@ -222,7 +222,7 @@ void TPreview::ZoomChange(int item) {
         PrnView->zoomToWidth();
     else if (item == WholePageItem)
         PrnView->zoomToFit();
-    UpdateNavigation();
+    updateNavigation();
 }
 
 // A typed number of percent within what the view draws is taken; anything else is refused
@@ -233,12 +233,12 @@ void TPreview::ZoomEntered() {
         const QString message = ownText("ZoomRange_40").arg(MinZoom).arg(MaxZoom);
         ui_.messageDlg(fromDisplay(message), DialogType::Warning, {DialogButton::Ok});
         Zoom->setEditText(QStringLiteral("%1%").arg(PrnView->zoomPercent()));
-        UpdateNavigation();
+        updateNavigation();
         return;
     }
     Zoom->setEditText(QStringLiteral("%1%").arg(*typed));
     PrnView->setZoomPercent(*typed);
-    UpdateNavigation();
+    updateNavigation();
 }
 
 std::optional<int> TPreview::typedZoom(std::string_view text) {
@@ -272,7 +272,7 @@ void TPreview::IcoZoomOutClick() {
 // Orientation and paper may change, so the report is composed again.
 void TPreview::IcoPrintSetClick() {
     printerSetup()->run(*prn_);
-    ComposeReport();
+    composeReport();
 }
 
 TPrinterSetup* TPreview::printerSetup() {
@@ -288,7 +288,7 @@ void TPreview::IcoMarginsClick() {
     margins_->exec();
     if (margins_->saved()) {
         margins_->load();
-        ComposeReport();
+        composeReport();
     }
 }
 

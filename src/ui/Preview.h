@@ -59,8 +59,8 @@ public:
 
     // Composes the whole report anew and shows the window. False when it could not be
     // composed (the reason was shown).
-    bool ComposeReport();
-    void UpdateNavigation();
+    bool composeReport();
+    void updateNavigation();
 
     TPagePrinter& Prn() { return *prn_; }
     // The printer set-up dialog of IcoPrintSet, made at its first use, in the language's texts.

@@ -53,11 +53,11 @@ QWidget* QtInteraction::messageOwner() const {
 
 ModalResult QtInteraction::messageDlg(std::string_view message, DialogType type, ButtonSet buttons,
                                       int helpContext) {
-    return MessageDlgOver(messageOwner(), message, type, buttons, helpContext);
+    return messageDlgOver(messageOwner(), message, type, buttons, helpContext);
 }
 
 void QtInteraction::showMessage(std::string_view message) {
-    MessageDlgOver(messageOwner(), message, DialogType::Custom, {DialogButton::Ok});
+    messageDlgOver(messageOwner(), message, DialogType::Custom, {DialogButton::Ok});
 }
 
 void QtInteraction::showFatalError(std::string_view message) {

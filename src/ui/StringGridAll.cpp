@@ -51,7 +51,7 @@ public:
         else if (row < grid_.cells().fixedRows() || index.column() < grid_.cells().fixedCols())
             background = pal.color(QPalette::Button);
         painter->fillRect(option.rect, background);
-        grid_.DrawCell(*painter, index.column(), row, option.rect, selected);
+        grid_.drawCell(*painter, index.column(), row, option.rect, selected);
     }
 
 private:
@@ -117,7 +117,7 @@ void StringGridHeader::paintSection(QPainter* painter, const QRect& rect, int lo
     painter->drawLine(rect.bottomLeft(), rect.bottomRight());
     painter->setPen(palette().color(QPalette::ButtonText));
     painter->setFont(grid_.font());
-    grid_.DrawCell(*painter, logicalIndex, 0, rect, false);
+    grid_.drawCell(*painter, logicalIndex, 0, rect, false);
     painter->restore();
 }
 
@@ -183,12 +183,12 @@ void TStringGridAll::setAlignment(TSAlign a) {
     header_->viewport()->update();
 }
 
-void TStringGridAll::SetColAlignment(int col, TSAlign a) {
+void TStringGridAll::setColAlignment(int col, TSAlign a) {
     data_.setColAlignment(col, a);
     viewport()->update();
 }
 
-void TStringGridAll::SetFixedAlignment(int col, TSAlign a) {
+void TStringGridAll::setFixedAlignment(int col, TSAlign a) {
     data_.setFixedAlignment(col, a);
     header_->viewport()->update();
 }
@@ -206,7 +206,7 @@ void TStringGridAll::setGridFont(const QFont& font) {
     header_->viewport()->update();
 }
 
-void TStringGridAll::DrawCell(QPainter& painter, int col, int row, const QRect& rect,
+void TStringGridAll::drawCell(QPainter& painter, int col, int row, const QRect& rect,
                               bool selected) {
     const QColor defaultColour =
         selected ? palette().color(QPalette::HighlightedText)

@@ -69,19 +69,19 @@ public:
     // Shows the current content of cells() after a bulk change.
     void reload();
 
-    TSAlign Alignment() const { return data_.alignment(); }
+    TSAlign alignment() const { return data_.alignment(); }
     void setAlignment(TSAlign a);
-    TSAlign GetColAlignment(int col) const { return data_.colAlignment(col); }
-    void SetColAlignment(int col, TSAlign a);
-    TSAlign GetFixedAlignment(int col) const { return data_.fixedAlignment(col); }
-    void SetFixedAlignment(int col, TSAlign a);
+    TSAlign colAlignment(int col) const { return data_.colAlignment(col); }
+    void setColAlignment(int col, TSAlign a);
+    TSAlign fixedAlignment(int col) const { return data_.fixedAlignment(col); }
+    void setFixedAlignment(int col, TSAlign a);
 
     // Default sizes of rows and columns; resets every row and column to them.
     void setDefaultSizes(int colWidth, int rowHeight);
 
     // Draws cell (col, row) of the grid into rect: background already filled, `selected`
     // chooses the highlight text colour as the default. Grows the row and column to fit.
-    void DrawCell(QPainter& painter, int col, int row, const QRect& rect, bool selected);
+    void drawCell(QPainter& painter, int col, int row, const QRect& rect, bool selected);
 
     // The selected rectangle in grid coordinates (rows counted with the fixed row).
     struct GridRect {

@@ -58,37 +58,37 @@ void fillRich(TestDocument& d) {
     d.comments.setSwitches("011");
 
     auto& p = d.protocol;
-    p.AddObjectPage();
+    p.addObjectPage();
     auto* obj = p.objectPage(1);
     obj->objectName = "Object \xE8";
     for (int n = 1; n <= TObjPage::Edits; ++n)
         obj->setEdit(n, "obj edit " + std::to_string(n));
-    p.AddBlockPage();
+    p.addBlockPage();
     auto* blk = p.blockPage(1);
     blk->objectName = "Object";
     blk->blockName = "Block A";
     blk->setEdit(6, "EN 60364");
     blk->setCheck(1, true);
     blk->setCheck(29, true);
-    p.AddLightningRodPage();
+    p.addLightningRodPage();
     auto* rod = p.lightningRodPage(1);
     rod->blockName = "Rod";
     rod->setEdit(20, "55");
     rod->setCheck(24, true);
-    p.AddFloorPlanPage();
+    p.addFloorPlanPage();
     p.floorPlanPage(1)->setEdit(1, "ground floor");
     p.floorPlanPage(1)->pictureFile = "/nonexistent/plan \xE8.jpg";
-    p.AddBlockMeasurementPage();
+    p.addBlockMeasurementPage();
     auto& m = p.blockMeasurementPage(1)->table(0);
     m.objectName = "Object";
     m.blockName = "Block A";
     m.setSubText(1, "sub one");
     m.setSubText(2, "sub two");
-    TProtocol::SetTableCell(m, 3, 4, "0.35\r0.36");
-    TProtocol::SetTableCell(m, 12, 2, "wide");
-    p.AddLightningRodMeasurementPage();
-    TProtocol::SetTableCell(p.lightningRodMeasurementPage(1)->table(1), 1, 2, "1.2 Ohm");
-    p.AddObjectPage();
+    TProtocol::setTableCell(m, 3, 4, "0.35\r0.36");
+    TProtocol::setTableCell(m, 12, 2, "wide");
+    p.addLightningRodMeasurementPage();
+    TProtocol::setTableCell(p.lightningRodMeasurementPage(1)->table(1), 1, 2, "1.2 Ohm");
+    p.addObjectPage();
     p.objectPage(2)->setEdit(4, "second object");
 }
 

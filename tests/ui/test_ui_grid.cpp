@@ -19,7 +19,7 @@ int pixelsOf(TStringGridAll& grid, int col, int row, bool selected, QColor colou
     image.fill(background);
     {
         QPainter p(&image);
-        grid.DrawCell(p, col, row, image.rect(), selected);
+        grid.drawCell(p, col, row, image.rect(), selected);
     }
     int n = 0;
     for (int y = 0; y < image.height(); ++y)
@@ -108,8 +108,8 @@ private slots:
         grid.setCell(1, 1, "xw");
         QImage image(100, 40, QImage::Format_RGB32);
         QPainter p(&image);
-        grid.DrawCell(p, 0, 1, image.rect(), false);
-        grid.DrawCell(p, 1, 1, image.rect(), false);
+        grid.drawCell(p, 0, 1, image.rect(), false);
+        grid.drawCell(p, 1, 1, image.rect(), false);
         p.end();
         QCOMPARE(grid.cells().colWidth(0), grid.cells().colWidth(1));
     }
@@ -165,14 +165,14 @@ private slots:
         TStringGridAll grid;
         grid.setColCount(3);
         grid.setRowCount(5);
-        QCOMPARE(grid.GetColAlignment(2), TSAlign::alsLeft);
+        QCOMPARE(grid.colAlignment(2), TSAlign::alsLeft);
         grid.setAlignment(TSAlign::alsRight);
-        QCOMPARE(grid.GetColAlignment(2), TSAlign::alsRight);
-        grid.SetColAlignment(2, TSAlign::alsCenter);
-        grid.SetFixedAlignment(1, TSAlign::alsLeft);
-        QCOMPARE(grid.GetColAlignment(2), TSAlign::alsCenter);
-        QCOMPARE(grid.GetFixedAlignment(2), TSAlign::alsRight);
-        QCOMPARE(grid.GetFixedAlignment(1), TSAlign::alsLeft);
+        QCOMPARE(grid.colAlignment(2), TSAlign::alsRight);
+        grid.setColAlignment(2, TSAlign::alsCenter);
+        grid.setFixedAlignment(1, TSAlign::alsLeft);
+        QCOMPARE(grid.colAlignment(2), TSAlign::alsCenter);
+        QCOMPARE(grid.fixedAlignment(2), TSAlign::alsRight);
+        QCOMPARE(grid.fixedAlignment(1), TSAlign::alsLeft);
 
         grid.selectRect({1, 2, 2, 3});
         const auto r = grid.selectionRect();

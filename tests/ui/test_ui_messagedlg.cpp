@@ -106,7 +106,7 @@ private slots:
             form->button(kind)->click();
         });
         QCOMPARE(static_cast<int>(
-                     MessageDlg("Pick one", DialogType::Information, {kind, DialogButton::Help})),
+                     messageDlg("Pick one", DialogType::Information, {kind, DialogButton::Help})),
                  result);
     }
 
@@ -187,14 +187,14 @@ private slots:
             QCOMPARE(w->pos(), QPoint(40, 50));
             qobject_cast<TMessageForm*>(w)->button(DialogButton::Ok)->click();
         });
-        QCOMPARE(MessageDlgPos("here", DialogType::Warning, {DialogButton::Ok}, 0, 40, 50),
+        QCOMPARE(messageDlgPos("here", DialogType::Warning, {DialogButton::Ok}, 0, 40, 50),
                  modal::Ok);
         test::onNextModal([](QWidget* w) {
             QCOMPARE(w->windowTitle(), QStringLiteral("Custom"));
             QVERIFY(!qobject_cast<TMessageForm*>(w)->iconLabel());
             qobject_cast<TMessageForm*>(w)->button(DialogButton::Ok)->click();
         });
-        ShowMessage("plain notice");
+        showMessage("plain notice");
     }
 };
 

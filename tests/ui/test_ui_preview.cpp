@@ -134,7 +134,7 @@ private slots:
 
     void typedZoomThenZoomIn() {
         Preview p;
-        QVERIFY(p.window.ComposeReport());
+        QVERIFY(p.window.composeReport());
         QCOMPARE(p.window.Zoom->currentIndex(), 3);
         QCOMPARE(p.window.PrnView->zoomPercent(), 100);
         p.window.Zoom->lineEdit()->clear();
@@ -173,7 +173,7 @@ private slots:
         QFETCH(int, zoom);
         QFETCH(bool, refused);
         Preview p;
-        QVERIFY(p.window.ComposeReport());
+        QVERIFY(p.window.composeReport());
         QCOMPARE(p.window.PrnView->zoomPercent(), 100);
         p.window.Zoom->setFocus();
         // Select what is there, as a user does, and type over it.
@@ -196,7 +196,7 @@ private slots:
 
     void navigationAndPageLabel() {
         Preview p(3, PrintoutComments::LineCount);
-        QVERIFY(p.window.ComposeReport());
+        QVERIFY(p.window.composeReport());
         const int count = p.window.Prn().pageCount();
         QVERIFY(count >= 3);
         QCOMPARE(p.window.Page->text(), QStringLiteral("1 of %1").arg(count));
@@ -234,7 +234,7 @@ private slots:
         QFETCH(QString, to);
         QFETCH(QList<int>, printed);
         Preview p(3, PrintoutComments::LineCount);
-        QVERIFY(p.window.ComposeReport());
+        QVERIFY(p.window.composeReport());
         QVERIFY(p.window.Prn().pageCount() >= 3);
         test::onNextModal([&](QWidget*) {
             QCOMPARE(p.selectPages.FromPage->text(), QStringLiteral("1"));
@@ -253,7 +253,7 @@ private slots:
         Preview& p = w.p;
         TMargins& margins = w.margins;
         const PrivateProfile& settings = w.settings;
-        QVERIFY(p.window.ComposeReport());
+        QVERIFY(p.window.composeReport());
         QCOMPARE(p.window.Prn().marginLeft(), 25.4);
         test::onNextModal([&](QWidget*) {
             QCOMPARE(margins.MarLeft->text(), QStringLiteral("2.54"));
@@ -277,10 +277,10 @@ private slots:
 
     void invalidMarginIsReportedAndNothingComposed() {
         Preview p;
-        QVERIFY(p.window.ComposeReport());
+        QVERIFY(p.window.composeReport());
         const PageRecording* before = p.window.Prn().page(1);
         p.margins.setText(MarginSide::Right, "wide");
-        QVERIFY(!p.window.ComposeReport());
+        QVERIFY(!p.window.composeReport());
         QCOMPARE(p.ui.messages.size(), size_t(1));
         QVERIFY(p.ui.messages[0].text.find("right margin") != std::string::npos);
         QCOMPARE(p.window.Prn().page(1), before);
@@ -290,7 +290,7 @@ private slots:
         QTemporaryDir dir;
         const QString file = dir.filePath(QStringLiteral("report.pdf"));
         Preview p;
-        QVERIFY(p.window.ComposeReport());
+        QVERIFY(p.window.composeReport());
         p.ui.saveFileAnswers.push_back(file.toStdString());
         QTest::mouseClick(p.window.IcoSavePdf, Qt::LeftButton);
         QFile pdf(file);
@@ -310,7 +310,7 @@ private slots:
     void saveAsPdfAsksBeforeReplacing() {
         QTemporaryDir dir;
         Preview p;
-        QVERIFY(p.window.ComposeReport());
+        QVERIFY(p.window.composeReport());
         const QString bare = dir.filePath(QStringLiteral("report200"));
         p.ui.saveFileAnswers.push_back(bare.toStdString());
         QTest::mouseClick(p.window.IcoSavePdf, Qt::LeftButton);
@@ -357,7 +357,7 @@ private slots:
         p.texts.set("HintSaveAsPdf_30", "Die Seiten als PDF-Datei speichern");
         p.texts.set("SaveAsPdfTitle_30", "Als PDF speichern");
         p.texts.set("PdfFiles_13", "PDF-Dateien");
-        QVERIFY(p.window.ComposeReport());
+        QVERIFY(p.window.composeReport());
         QCOMPARE(p.window.IcoSavePdf->text(), QStringLiteral("Als PDF speichern..."));
         QCOMPARE(p.window.IcoSavePdf->toolTip(),
                  QStringLiteral("Die Seiten als PDF-Datei speichern"));
@@ -394,7 +394,7 @@ private slots:
     // again for them. Cancel changes nothing.
     void printerSetupTurnsThePage() {
         Preview p;
-        QVERIFY(p.window.ComposeReport());
+        QVERIFY(p.window.composeReport());
         QCOMPARE(p.window.Prn().orientation(), TPrinterOrientation::poPortrait);
         TPrinterSetup* setup = p.window.printerSetup();
         QCOMPARE(setup->parentWidget(), &p.window);
@@ -460,7 +460,7 @@ private slots:
         Preview& p = w.p;
         TMargins& margins = w.margins;
         const PrivateProfile& settings = w.settings;
-        QVERIFY(p.window.ComposeReport());
+        QVERIFY(p.window.composeReport());
         const PageRecording* before = p.window.Prn().page(1);
         test::onNextModal([&](QWidget*) {
             margins.MarTop->setText(QStringLiteral("15"));

@@ -53,8 +53,8 @@ void LanguageLoad_WholeLanguage(benchmark::State& state) {
     for (auto _ : state) {
         zarn::TLanguage language(dir.path(), texts, namef, ui);
         language.setStartupBegun();
-        language.LoadLanguageList();
-        const auto applied = language.ApplyLanguage("");
+        language.loadLanguageList();
+        const auto applied = language.applyLanguage("");
         // Protocol captions, as the protocol window reads them after the language.
         const auto file = zarn::IniDocument::load(language.languageFilePath());
         size_t protocolBytes = 0;

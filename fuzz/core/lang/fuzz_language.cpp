@@ -84,12 +84,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     zarn::TLanguage language(programDir(), texts, namef, ui);
     if (startupBegun)
         language.setStartupBegun();
-    if (!language.LoadLanguageList())
+    if (!language.loadLanguageList())
         return 0;
     if (language.itemIndex() < 0 ||
         static_cast<size_t>(language.itemIndex()) >= language.languages().size())
         __builtin_trap(); // the stored number must always select an existing language
-    const auto applied = language.ApplyLanguage("untitled");
+    const auto applied = language.applyLanguage("untitled");
 
     // Whatever the file held, the text table keeps its capacities.
     for (const auto& key : zarn::requiredLanguageKeys()) {

@@ -50,8 +50,8 @@ std::shared_ptr<TStringGridAll2> makeTable(const TableLayout& layout, const TLSt
     t->setFixedCols(0);
     t->setAlignment(TSAlign::alsCenter);
     for (int c = 0; c < layout.columns; ++c) {
-        TProtocol::SetTableCell(*t, c, 0, texts.text(headingKey(layout, c)));
-        TProtocol::SetTableCell(*t, c, 1, hasUnit(layout, c) ? texts.text(unitKey(layout, c)) : "");
+        TProtocol::setTableCell(*t, c, 0, texts.text(headingKey(layout, c)));
+        TProtocol::setTableCell(*t, c, 1, hasUnit(layout, c) ? texts.text(unitKey(layout, c)) : "");
         t->setColAlignment(c, TSAlign::alsCenter);
         t->setFixedAlignment(c, TSAlign::alsCenter);
         auto data = std::make_unique<TCellData>();
@@ -153,10 +153,10 @@ void TMeasurementPage::setTableCell(int n, int col, int row, std::string_view te
     const TStringGridAll2& current = std::as_const(*this).table(n);
     if (col < current.colCount() && row < current.rowCount() && current.cell(col, row) == text)
         return;
-    TProtocol::SetTableCell(table(n), col, row, text);
+    TProtocol::setTableCell(table(n), col, row, text);
 }
 
-void TProtocol::SetTableCell(TStringGridAll2& table, int col, int row, std::string_view text) {
+void TProtocol::setTableCell(TStringGridAll2& table, int col, int row, std::string_view text) {
     if (col < 0 || row < 0)
         return;
     if (table.colCount() <= col)
@@ -169,7 +169,7 @@ void TProtocol::SetTableCell(TStringGridAll2& table, int col, int row, std::stri
     table.setCell(col, row, text);
 }
 
-bool TProtocol::IsTableEmpty(const TStringGridAll2* table) {
+bool TProtocol::isTableEmpty(const TStringGridAll2* table) {
     if (!table || table->rowCount() < 3)
         return true;
     for (int r = 2; r < table->rowCount(); ++r) {

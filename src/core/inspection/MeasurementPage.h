@@ -55,7 +55,7 @@ public:
     void setObjectName(int n, std::string_view name);
     void setBlockName(int n, std::string_view name);
     void setSubText(int n, int k, std::string_view text);
-    // As TProtocol::SetTableCell on table n.
+    // As TProtocol::setTableCell on table n.
     void setTableCell(int n, int col, int row, std::string_view text);
 
 private:

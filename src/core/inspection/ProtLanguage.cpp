@@ -42,7 +42,7 @@ TProtLanguage::Result TProtLanguage::readTexts(const IniDocument& file,
     return {};
 }
 
-TProtLanguage::Result TProtLanguage::ApplyProtocolTexts(const IniDocument& file,
+TProtLanguage::Result TProtLanguage::applyProtocolTexts(const IniDocument& file,
                                                         TProtocol& protocol) {
     ProtocolTemplateTexts t;
     auto result = readTexts(file, t);

@@ -32,7 +32,7 @@ public:
 
     // Reads the captions; on the first missing or empty key nothing is applied and the key is
     // reported. Pages created afterwards copy the new captions, existing pages keep theirs.
-    static Result ApplyProtocolTexts(const IniDocument& languageFile, TProtocol& protocol);
+    static Result applyProtocolTexts(const IniDocument& languageFile, TProtocol& protocol);
     // The captions alone (the same rules).
     static Result readTexts(const IniDocument& languageFile, ProtocolTemplateTexts& texts);
 };

@@ -16,23 +16,23 @@ void TProtocol::append(PageKind kind, int32_t index) {
     directory_.push_back({kind, index});
 }
 
-void TProtocol::AddObjectPage() {
+void TProtocol::addObjectPage() {
     objectPages_.push_back(std::make_unique<TObjPage>(captions(&ProtocolTemplateTexts::object)));
     append(PageKind::Object, static_cast<int32_t>(objectPages_.size()));
 }
 
-void TProtocol::AddBlockPage() {
+void TProtocol::addBlockPage() {
     blockPages_.push_back(std::make_unique<TBlokPage>(captions(&ProtocolTemplateTexts::block)));
     append(PageKind::Block, static_cast<int32_t>(blockPages_.size()));
 }
 
-void TProtocol::AddLightningRodPage() {
+void TProtocol::addLightningRodPage() {
     lightningRodPages_.push_back(
         std::make_unique<TStrelaPage>(captions(&ProtocolTemplateTexts::lightningRod)));
     append(PageKind::LightningRod, static_cast<int32_t>(lightningRodPages_.size()));
 }
 
-void TProtocol::AddFloorPlanPage() {
+void TProtocol::addFloorPlanPage() {
     floorPlanPages_.push_back(
         std::make_unique<TTlorisPage>(captions(&ProtocolTemplateTexts::floorPlan)));
     append(PageKind::FloorPlan, static_cast<int32_t>(floorPlanPages_.size()));
@@ -46,13 +46,13 @@ TMeasurementPage::Tables& TProtocol::measurementTemplate(PageKind kind) {
     return tables;
 }
 
-void TProtocol::AddBlockMeasurementPage() {
+void TProtocol::addBlockMeasurementPage() {
     blockMeasurementPages_.push_back(std::make_unique<TMeasurementPage>(
         PageKind::BlockMeasurement, measurementTemplate(PageKind::BlockMeasurement)));
     append(PageKind::BlockMeasurement, static_cast<int32_t>(blockMeasurementPages_.size()));
 }
 
-void TProtocol::AddLightningRodMeasurementPage() {
+void TProtocol::addLightningRodMeasurementPage() {
     lightningRodMeasurementPages_.push_back(std::make_unique<TMeasurementPage>(
         PageKind::LightningRodMeasurement, measurementTemplate(PageKind::LightningRodMeasurement)));
     append(PageKind::LightningRodMeasurement,
@@ -62,22 +62,22 @@ void TProtocol::AddLightningRodMeasurementPage() {
 bool TProtocol::addPage(int kind) {
     switch (kind) {
     case 1:
-        AddObjectPage();
+        addObjectPage();
         return true;
     case 2:
-        AddBlockPage();
+        addBlockPage();
         return true;
     case 3:
-        AddLightningRodPage();
+        addLightningRodPage();
         return true;
     case 4:
-        AddFloorPlanPage();
+        addFloorPlanPage();
         return true;
     case 5:
-        AddBlockMeasurementPage();
+        addBlockMeasurementPage();
         return true;
     case 6:
-        AddLightningRodMeasurementPage();
+        addLightningRodMeasurementPage();
         return true;
     default:
         return false;
@@ -154,7 +154,7 @@ TMeasurementPage* TProtocol::measurementPage(const TPages& e) const {
     }
 }
 
-void TProtocol::ClearProtocol(const PrivateProfile* settings) {
+void TProtocol::clearProtocol(const PrivateProfile* settings) {
     blockMeasurementPages_.clear();
     lightningRodMeasurementPages_.clear();
 

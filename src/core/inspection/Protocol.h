@@ -49,12 +49,12 @@ public:
     void setHeaderCharset(int charset) { charset_ = charset; }
 
     // --- creation: each appends one page and its directory entry ------------------------------
-    void AddObjectPage();
-    void AddBlockPage();
-    void AddLightningRodPage();
-    void AddFloorPlanPage();
-    void AddBlockMeasurementPage();
-    void AddLightningRodMeasurementPage();
+    void addObjectPage();
+    void addBlockPage();
+    void addLightningRodPage();
+    void addFloorPlanPage();
+    void addBlockMeasurementPage();
+    void addLightningRodMeasurementPage();
     // The creation operation of the kind; false (nothing added) for a kind outside 1..6.
     bool addPage(int kind);
 
@@ -78,16 +78,16 @@ public:
     TMeasurementPage* measurementPage(const TPages& e) const;
 
     // Stores a text in a measurement table, growing it until the cell exists.
-    static void SetTableCell(TStringGridAll2& table, int col, int row, std::string_view text);
+    static void setTableCell(TStringGridAll2& table, int col, int row, std::string_view text);
     // True when no data-row cell holds text once line feeds are removed; a missing table and a
     // table of fewer than three rows are empty.
-    static bool IsTableEmpty(const TStringGridAll2* table);
+    static bool isTableEmpty(const TStringGridAll2* table);
 
     // Tears the protocol down: frees the measurement pages, then visits the directory from
     // the last entry to the first, leaving the values of object, block and lightning-rod pages
     // in the settings (so the first page of a kind wins), and frees everything. Without
     // settings nothing is written.
-    void ClearProtocol(const PrivateProfile* settings);
+    void clearProtocol(const PrivateProfile* settings);
 
 private:
     template <typename Page>

@@ -268,7 +268,7 @@ private:
                 continue;
             for (int t = 0; t < 2; ++t) {
                 const TStringGridAll2& table = page->table(t);
-                if (TProtocol::IsTableEmpty(&table))
+                if (TProtocol::isTableEmpty(&table))
                     continue;
                 out_ += r_;
                 single(table.objectName);

@@ -63,7 +63,7 @@ void TLanguage::fail(const std::string& message, bool resetLanguage) {
         PrivateProfile(settingsPath()).write("SETUP", "Language", "1");
 }
 
-bool TLanguage::LoadLanguageList() {
+bool TLanguage::loadLanguageList() {
     terminate_ = false;
     languages_.clear();
     displayNames_.clear();
@@ -123,7 +123,7 @@ void TLanguage::setItemIndex(int index) {
     itemIndex_ = (index >= 0 && static_cast<size_t>(index) < languages_.size()) ? index : -1;
 }
 
-std::optional<std::string> TLanguage::ReadLanguageEntry(std::string_view languageKey,
+std::optional<std::string> TLanguage::readLanguageEntry(std::string_view languageKey,
                                                         std::string_view name) {
     const auto index = IniDocument::load(programDir_ + std::string(IndexFileName));
     std::string value = index ? index->read(languageKey, name) : std::string();
@@ -135,21 +135,21 @@ std::optional<std::string> TLanguage::ReadLanguageEntry(std::string_view languag
     return value;
 }
 
-uint8_t TLanguage::CharsetForLcid(int lcid) {
+uint8_t TLanguage::charsetForLcid(int lcid) {
     return lcid == 1071 ? CyrillicCharset : DefaultCharset;
 }
 
-std::optional<TLanguage::SelectedLanguage> TLanguage::OpenSelectedLanguage() {
+std::optional<TLanguage::SelectedLanguage> TLanguage::openSelectedLanguage() {
     if (itemIndex_ < 0 || static_cast<size_t>(itemIndex_) >= languages_.size()) {
         fail("Error in LANGUAGE.INI", false);
         terminate_ = true;
         return std::nullopt;
     }
     currentKey_ = languages_[static_cast<size_t>(itemIndex_)];
-    auto file = ReadLanguageEntry(currentKey_, "File");
+    auto file = readLanguageEntry(currentKey_, "File");
     if (!file)
         return std::nullopt;
-    const auto lcidText = ReadLanguageEntry(currentKey_, "lcid");
+    const auto lcidText = readLanguageEntry(currentKey_, "lcid");
     if (!lcidText)
         return std::nullopt;
     const auto lcid = text::strictInt(*lcidText);
@@ -160,7 +160,7 @@ std::optional<TLanguage::SelectedLanguage> TLanguage::OpenSelectedLanguage() {
     }
     currentFile_ = *file;
     lcid_ = *lcid;
-    charset_ = CharsetForLcid(lcid_);
+    charset_ = charsetForLcid(lcid_);
     return SelectedLanguage{currentKey_, currentFile_};
 }
 
@@ -168,7 +168,7 @@ std::string TLanguage::languageFilePath() const {
     return programDir_ + currentFile_;
 }
 
-std::string TLanguage::ReadText(std::string_view key) {
+std::string TLanguage::readText(std::string_view key) {
     const auto it = languageTexts_.find(lowerCase(key));
     std::string value = it == languageTexts_.end() ? std::string() : it->second;
     if (value.empty()) {
@@ -179,12 +179,12 @@ std::string TLanguage::ReadText(std::string_view key) {
     return value;
 }
 
-std::string TLanguage::ReadOptionalText(std::string_view key, std::string_view fallback) const {
+std::string TLanguage::readOptionalText(std::string_view key, std::string_view fallback) const {
     const auto it = languageTexts_.find(lowerCase(key));
     return it == languageTexts_.end() || it->second.empty() ? std::string(fallback) : it->second;
 }
 
-AppliedLanguage TLanguage::ApplyLanguage(std::string_view currentFileName) {
+AppliedLanguage TLanguage::applyLanguage(std::string_view currentFileName) {
     terminate_ = false;
     AppliedLanguage out;
     out.currentFileName = std::string(currentFileName);
@@ -192,7 +192,7 @@ AppliedLanguage TLanguage::ApplyLanguage(std::string_view currentFileName) {
     const std::string oldDefault =
         texts_.defaultFileName().empty() ? std::string("..") : texts_.defaultFileName();
 
-    if (!OpenSelectedLanguage()) {
+    if (!openSelectedLanguage()) {
         out.terminate = true;
         return out;
     }
@@ -210,7 +210,7 @@ AppliedLanguage TLanguage::ApplyLanguage(std::string_view currentFileName) {
 
     for (const auto& step : languageKeyPlan()) {
         std::string value =
-            step.optional ? ReadOptionalText(step.key, step.fallback) : ReadText(step.key);
+            step.optional ? readOptionalText(step.key, step.fallback) : readText(step.key);
         if (terminate_) {
             out.terminate = true;
             return out;
@@ -260,7 +260,7 @@ AppliedLanguage LanguageSelection::ok(std::string_view currentFileName) {
     // Stored before the texts are applied: a broken language file resets it to 1.
     PrivateProfile(language_.settingsPath())
         .write("SETUP", "Language", text::toText(language_.itemIndex() + 1));
-    AppliedLanguage applied = language_.ApplyLanguage(currentFileName);
+    AppliedLanguage applied = language_.applyLanguage(currentFileName);
     remembered_ = language_.itemIndex();
     return applied;
 }

@@ -48,32 +48,32 @@ public:
     TLanguage(const TLanguage&) = delete;
     TLanguage& operator=(const TLanguage&) = delete;
 
-    // Set at the main window's first activation, before LoadLanguageList, never cleared.
+    // Set at the main window's first activation, before loadLanguageList, never cleared.
     // Before it is set, a missing text is reported and left empty and loading goes on.
     void setStartupBegun() { startupBegun_ = true; }
     bool startupBegun() const { return startupBegun_; }
 
     // Reads the language list (without the retired keys) and selects the stored language.
     // False when the program must end.
-    bool LoadLanguageList();
+    bool loadLanguageList();
 
     // Loads the selected language: section LANGUAGE into the text table and the window texts,
     // section NAMEF into the NAMEF tables. `currentFileName` is the structure file in use; an
     // untitled structure takes the new language's untitled name.
-    AppliedLanguage ApplyLanguage(std::string_view currentFileName = {});
+    AppliedLanguage applyLanguage(std::string_view currentFileName = {});
 
     // The value of a key of section LANGUAGE of the language file last opened by
-    // ApplyLanguage; "" on failure (reported; see terminateRequested()).
-    std::string ReadText(std::string_view key);
+    // applyLanguage; "" on failure (reported; see terminateRequested()).
+    std::string readText(std::string_view key);
     // A key this program added: its text, or `fallback` when the file lacks it.
-    std::string ReadOptionalText(std::string_view key, std::string_view fallback) const;
+    std::string readOptionalText(std::string_view key, std::string_view fallback) const;
 
     // The value of `name` in the language's section of LNG_MAIN.INI; nothing on failure
     // (reported, and the program must end).
-    std::optional<std::string> ReadLanguageEntry(std::string_view languageKey,
+    std::optional<std::string> readLanguageEntry(std::string_view languageKey,
                                                  std::string_view name);
 
-    static uint8_t CharsetForLcid(int lcid);
+    static uint8_t charsetForLcid(int lcid);
 
     struct SelectedLanguage {
         std::string key;
@@ -81,9 +81,9 @@ public:
     };
     // Takes the selected entry as the current language and reads its file name and lcid.
     // Nothing when that fails (reported, and the program must end).
-    std::optional<SelectedLanguage> OpenSelectedLanguage();
+    std::optional<SelectedLanguage> openSelectedLanguage();
 
-    // Full path of the current language's file (after OpenSelectedLanguage or ApplyLanguage),
+    // Full path of the current language's file (after openSelectedLanguage or applyLanguage),
     // for the readers of sections PROTOCOL and NAMEF.
     std::string languageFilePath() const;
 

@@ -58,7 +58,7 @@ const std::vector<KeyStep>& languageKeyPlan();
 // The English text of a key this program added (KeyStep::fallback); "" for any other key.
 const std::string& ownKeyFallback(std::string_view key);
 
-// Keys read by the edition set-up of the main window rather than by ApplyLanguage.
+// Keys read by the edition set-up of the main window rather than by applyLanguage.
 const std::vector<std::string>& editionKeys();
 
 // Every key a language file must hold in section LANGUAGE: the key plan's keys once each

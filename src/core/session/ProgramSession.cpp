@@ -18,7 +18,7 @@ ProgramSession::ProgramSession(ProgramPaths paths, UserInteraction& ui)
 SessionTexts ProgramSession::startUp() {
     language_.setStartupBegun();
     language_.setChoiceForRunOnly(runLanguage_.has_value());
-    if (!language_.LoadLanguageList()) {
+    if (!language_.loadLanguageList()) {
         SessionTexts failed;
         failed.failure = SessionTexts::Failure::LanguageList;
         return failed;
@@ -33,7 +33,7 @@ SessionTexts ProgramSession::startUp() {
         language_.setItemIndex(*runLanguage_);
     }
     SessionTexts result =
-        takeLanguage(language_.ApplyLanguage(workspace_.document().currentFileName()));
+        takeLanguage(language_.applyLanguage(workspace_.document().currentFileName()));
     if (!result.ok())
         return result;
     DocumentState& document = workspace_.document();
@@ -81,7 +81,7 @@ SessionTexts ProgramSession::takeLanguage(AppliedLanguage applied) {
 bool ProgramSession::loadProtocolTexts(SessionTexts& result) {
     const auto file = IniDocument::load(language_.languageFilePath());
     const auto applied =
-        TProtLanguage::ApplyProtocolTexts(file.value_or(IniDocument{}), structure_.protocol());
+        TProtLanguage::applyProtocolTexts(file.value_or(IniDocument{}), structure_.protocol());
     if (!applied.ok) {
         ui_.showFatalError(applied.message());
         result.failure = SessionTexts::Failure::ProtocolTexts;
@@ -96,7 +96,7 @@ bool ProgramSession::loadProtocolTexts(SessionTexts& result) {
 // the language file after the rest of it.
 bool ProgramSession::readEditionTexts() {
     for (const std::string& key : editionKeys()) {
-        std::string value = language_.ReadText(key);
+        std::string value = language_.readText(key);
         if (language_.terminateRequested())
             return false;
         workspace_.texts().set(key, value);

@@ -160,7 +160,7 @@ StructureReadResult Reader::run() {
 
     // The document is replaced as a whole: the pages of the previous structure must not
     // survive into this one even when the file ends before its protocol section.
-    parts_.protocol.ClearProtocol(env_.settings);
+    parts_.protocol.clearProtocol(env_.settings);
 
     bool reachedTable = false;
     if (readHeading(result_.version) && readComments() && readNodes(reachedTable) && reachedTable &&

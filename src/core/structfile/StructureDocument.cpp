@@ -125,7 +125,7 @@ bool StructureDocument::writeTo(const std::string& path) {
 }
 
 void StructureDocument::close() {
-    protocol_.ClearProtocol(rememberDefaults_ ? &workspace_.settings() : nullptr);
+    protocol_.clearProtocol(rememberDefaults_ ? &workspace_.settings() : nullptr);
 }
 
 } // namespace zarn

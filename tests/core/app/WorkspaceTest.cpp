@@ -18,8 +18,8 @@ namespace {
 class WorkspaceTest : public testing::Test {
 protected:
     void SetUp() override {
-        ws_ = std::make_unique<Workspace>(dir_.string());
-        TLStr& t = ws_->texts();
+        workspace_ = std::make_unique<Workspace>(dir_.string());
+        TLStr& t = workspace_->texts();
         t.set("Object_20", "OBJECT");
         t.set("Noname_8", "untitled");
         t.set("ExtensionMini_3", "zst");
@@ -29,9 +29,9 @@ protected:
         t.set("StructFiles_13", "Structure files");
         t.set("AlreadyExists_40", "already exists.");
         t.set("ReplaceIt_40", "Replace it?");
-        ws_->applyConfiguration();
-        ws_->loadDefaultNames();
-        ws_->document().setFileWriter([this](const std::string& path) {
+        workspace_->applyConfiguration();
+        workspace_->loadDefaultNames();
+        workspace_->document().setFileWriter([this](const std::string& path) {
             written_.push_back(path);
             return writerWorks_;
         });
@@ -39,7 +39,7 @@ protected:
 
     // A root with two leaves and rows for both leaves and one row of another block.
     void fillStructure() {
-        InstallationTree& tree = ws_->tree();
+        InstallationTree& tree = workspace_->tree();
         root_ = tree.createNode(NoNode);
         tree.initialiseNode(root_, kind::Object);
         tree.setText(root_, "001");
@@ -51,7 +51,7 @@ protected:
             tree.setId(leaf, e);
             leaf_ = leaf;
         }
-        ResultsTable& t = ws_->results();
+        ResultsTable& t = workspace_->results();
         for (auto [b, e] : std::vector<std::pair<int, int>>{{2, 1}, {2, 2}, {3, 2}, {2, 2}}) {
             const int r = t.addRow();
             t.setCell(col::Ids, r, "1\r" + std::to_string(b) + "\r" + std::to_string(e));
@@ -62,7 +62,7 @@ protected:
 
     test::TempDir tmp_{"zarn-workspace"};
     const fs::path dir_ = tmp_.path();
-    std::unique_ptr<Workspace> ws_;
+    std::unique_ptr<Workspace> workspace_;
     std::vector<std::string> written_;
     bool writerWorks_ = true;
     NodeHandle root_ = NoNode;
@@ -73,17 +73,17 @@ protected:
 
 TEST_F(WorkspaceTest, RenamingARootRenamesField2OfItsBlockRows) {
     fillStructure();
-    ws_->document().setSaved(true);
-    ws_->renameNode(root_, "Main\tboard\n");
-    EXPECT_EQ(ws_->tree().text(root_), "Main board ");
-    EXPECT_FALSE(ws_->document().saved());
-    const ResultsTable& t = ws_->results();
+    workspace_->document().setSaved(true);
+    workspace_->renameNode(root_, "Main\tboard\n");
+    EXPECT_EQ(workspace_->tree().text(root_), "Main board ");
+    EXPECT_FALSE(workspace_->document().saved());
+    const ResultsTable& t = workspace_->results();
     EXPECT_EQ(t.cell(col::Names, 1), "001\rMain board \r001\r6,13");
     EXPECT_EQ(t.cell(col::Names, 2), "001\rMain board \r002\r6,13");
     EXPECT_EQ(t.cell(col::Names, 3), "001\r003\r002\r6,13"); // another block
     EXPECT_EQ(t.cell(col::Names, 4), "001\rMain board \r002\r6,13");
 
-    ws_->renameNode(leaf_, "L2");
+    workspace_->renameNode(leaf_, "L2");
     EXPECT_EQ(t.cell(col::Names, 1), "001\rMain board \r001\r6,13");
     EXPECT_EQ(t.cell(col::Names, 2), "001\rMain board \rL2\r6,13");
     EXPECT_EQ(t.cell(col::Names, 3), "001\r003\r002\r6,13");
@@ -93,41 +93,41 @@ TEST_F(WorkspaceTest, NewStructureAndDefaultNames) {
     fillStructure();
     ScriptedInteraction ui;
     ui.answers = {modal::Cancel};
-    EXPECT_FALSE(ws_->newStructure(ui));
-    EXPECT_EQ(ws_->tree().nodeCount(), 3u);
+    EXPECT_FALSE(workspace_->newStructure(ui));
+    EXPECT_EQ(workspace_->tree().nodeCount(), 3u);
 
-    ws_->settings().write("DEFNAMES", "OBJECT", "Building");
-    ws_->loadDefaultNames();
+    workspace_->settings().write("DEFNAMES", "OBJECT", "Building");
+    workspace_->loadDefaultNames();
     ui.answers = {modal::No};
-    EXPECT_TRUE(ws_->newStructure(ui));
-    EXPECT_EQ(ws_->tree().nodeCount(), 1u);
-    EXPECT_EQ(ws_->results().rowCount(), 1);
-    EXPECT_EQ(ws_->tree().text(ws_->tree().selected()), "Building1");
-    EXPECT_TRUE(ws_->document().saved());
-    EXPECT_EQ(ws_->document().currentFileName(), "untitled.zst");
+    EXPECT_TRUE(workspace_->newStructure(ui));
+    EXPECT_EQ(workspace_->tree().nodeCount(), 1u);
+    EXPECT_EQ(workspace_->results().rowCount(), 1);
+    EXPECT_EQ(workspace_->tree().text(workspace_->tree().selected()), "Building1");
+    EXPECT_TRUE(workspace_->document().saved());
+    EXPECT_EQ(workspace_->document().currentFileName(), "untitled.zst");
 
     // An empty value takes the language's name; a language change resets the keys.
-    ws_->settings().write("DEFNAMES", "OBJECT", "");
-    ws_->settings().write("DEFNAMES", "FUSE", "F");
-    ws_->loadDefaultNames();
-    EXPECT_EQ(ws_->defaultNames().name(kind::Object), "OBJECT");
-    EXPECT_EQ(ws_->defaultNames().name(kind::Fuse), "F");
-    ws_->texts().set("FUSE_20", "Sicherung");
-    ws_->resetDefaultNames();
-    EXPECT_EQ(ws_->defaultNames().name(kind::Fuse), "Sicherung");
-    EXPECT_EQ(ws_->settings().read("DEFNAMES", "FUSE", "x"), "");
-    EXPECT_EQ(ws_->settings().read("DEFNAMES", "EATHING", "x"), "");
+    workspace_->settings().write("DEFNAMES", "OBJECT", "");
+    workspace_->settings().write("DEFNAMES", "FUSE", "F");
+    workspace_->loadDefaultNames();
+    EXPECT_EQ(workspace_->defaultNames().name(kind::Object), "OBJECT");
+    EXPECT_EQ(workspace_->defaultNames().name(kind::Fuse), "F");
+    workspace_->texts().set("FUSE_20", "Sicherung");
+    workspace_->resetDefaultNames();
+    EXPECT_EQ(workspace_->defaultNames().name(kind::Fuse), "Sicherung");
+    EXPECT_EQ(workspace_->settings().read("DEFNAMES", "FUSE", "x"), "");
+    EXPECT_EQ(workspace_->settings().read("DEFNAMES", "EATHING", "x"), "");
 }
 
 // Closing with unsaved results under the default name: Yes opens Save As; cancelling it asks
 // again; No then discards.
 TEST_F(WorkspaceTest, AskToKeepDataUnderDefaultName) {
     fillStructure();
-    ASSERT_FALSE(ws_->document().saved());
+    ASSERT_FALSE(workspace_->document().saved());
     ScriptedInteraction ui;
     ui.answers = {modal::Yes, modal::No};
     ui.saveFileAnswers = {std::nullopt};
-    EXPECT_EQ(ws_->askToKeepData(ui), modal::No);
+    EXPECT_EQ(workspace_->askToKeepData(ui), modal::No);
     ASSERT_EQ(ui.messages.size(), 2u);
     EXPECT_EQ(ui.messages[0].text, "Save results ?");
     EXPECT_EQ(ui.messages[0].type, DialogType::Confirmation);
@@ -136,27 +136,27 @@ TEST_F(WorkspaceTest, AskToKeepDataUnderDefaultName) {
     // Yes, then a name without a dot: the extension is appended and the file written.
     ui.answers = {modal::Yes};
     ui.saveFileAnswers = {(dir_ / "site").string()};
-    EXPECT_EQ(ws_->askToKeepData(ui), modal::Yes);
+    EXPECT_EQ(workspace_->askToKeepData(ui), modal::Yes);
     EXPECT_EQ(written_, (std::vector<std::string>{(dir_ / "site.zst").string()}));
-    EXPECT_TRUE(ws_->document().saved());
-    EXPECT_EQ(ws_->document().caption(), "zarn: " + (dir_ / "site.zst").string());
+    EXPECT_TRUE(workspace_->document().saved());
+    EXPECT_EQ(workspace_->document().caption(), "zarn: " + (dir_ / "site.zst").string());
 }
 
 TEST_F(WorkspaceTest, AskToKeepDataWithChosenFile) {
     fillStructure();
-    ws_->document().setCurrentFileName("/tmp/x/plant.zst");
-    ws_->results().setCell(0, 1, "changed");
+    workspace_->document().setCurrentFileName("/tmp/x/plant.zst");
+    workspace_->results().setCell(0, 1, "changed");
     ScriptedInteraction ui;
     writerWorks_ = false; // a failed write asks again
     ui.answers = {modal::Yes, modal::Cancel};
-    EXPECT_EQ(ws_->askToKeepData(ui), modal::Cancel);
+    EXPECT_EQ(workspace_->askToKeepData(ui), modal::Cancel);
     ASSERT_EQ(ui.messages.size(), 2u);
     EXPECT_EQ(ui.messages[0].text, "Save results\r/tmp/x/plant.zst ?");
     EXPECT_EQ(written_.size(), 1u);
 
     writerWorks_ = true;
     ui.answers = {modal::Yes};
-    EXPECT_EQ(ws_->askToKeepData(ui), modal::Yes);
+    EXPECT_EQ(workspace_->askToKeepData(ui), modal::Yes);
     EXPECT_EQ(written_.back(), "/tmp/x/plant.zst");
 
     // Nothing to lose: no question at all.
@@ -174,23 +174,23 @@ TEST_F(WorkspaceTest, SaveAsAsksBeforeReplacing) {
     // No: choose again; then Cancel on the second question stops without writing.
     ui.saveFileAnswers = {existing, existing};
     ui.answers = {modal::No, modal::Cancel};
-    EXPECT_FALSE(ws_->saveAs(ui));
+    EXPECT_FALSE(workspace_->saveAs(ui));
     ASSERT_EQ(ui.messages.size(), 2u);
     EXPECT_EQ(ui.messages[0].text, existing + "\ralready exists.\rReplace it?");
     EXPECT_EQ(ui.messages[0].type, DialogType::Warning);
     EXPECT_TRUE(written_.empty());
-    EXPECT_EQ(ws_->document().currentFileName(), "untitled.zst");
+    EXPECT_EQ(workspace_->document().currentFileName(), "untitled.zst");
 
     ui.saveFileAnswers = {existing};
     ui.answers = {modal::Yes};
-    EXPECT_TRUE(ws_->saveAs(ui));
+    EXPECT_TRUE(workspace_->saveAs(ui));
     EXPECT_EQ(written_, (std::vector<std::string>{existing}));
-    EXPECT_EQ(ws_->document().currentFileName(), existing);
+    EXPECT_EQ(workspace_->document().currentFileName(), existing);
 
     // Save to the chosen file needs no dialog.
-    EXPECT_TRUE(ws_->save(ui));
+    EXPECT_TRUE(workspace_->save(ui));
     EXPECT_EQ(written_.size(), 2u);
-    EXPECT_EQ(ws_->document().saveFilter(), "Structure files (*.zst)|*.zst");
+    EXPECT_EQ(workspace_->document().saveFilter(), "Structure files (*.zst)|*.zst");
 }
 
 // The one check of a chosen file: a folder or a FIFO is refused with its reason and the name is
@@ -203,7 +203,7 @@ TEST_F(WorkspaceTest, SaveAsRefusesAFolderOrFifoWithoutWaiting) {
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     ScriptedInteraction ui;
     ui.saveFileAnswers = {folder, fifo, std::nullopt};
-    EXPECT_FALSE(ws_->saveAs(ui));
+    EXPECT_FALSE(workspace_->saveAs(ui));
     ASSERT_EQ(ui.messages.size(), 2u);
     EXPECT_EQ(ui.messages[0].text, folder + "\rit is a folder");
     EXPECT_EQ(ui.messages[0].type, DialogType::Error);
@@ -219,14 +219,14 @@ TEST_F(WorkspaceTest, SaveAsRefusesAFolderOrFifoWithoutWaiting) {
 TEST_F(WorkspaceTest, FailedSaveKeepsTheNameAndOffersAnother) {
     fillStructure();
     const std::string plant = (dir_ / "plant.zst").string();
-    ws_->document().setCurrentFileName(plant);
+    workspace_->document().setCurrentFileName(plant);
     ScriptedInteraction ui;
     writerWorks_ = false;
     ui.saveFileAnswers = {(dir_ / "new.zst").string()};
-    EXPECT_FALSE(ws_->saveAs(ui));
-    EXPECT_EQ(ws_->document().currentFileName(), plant);
-    EXPECT_EQ(ws_->document().caption(), "zarn: " + plant);
-    EXPECT_FALSE(ws_->save(ui));
+    EXPECT_FALSE(workspace_->saveAs(ui));
+    EXPECT_EQ(workspace_->document().currentFileName(), plant);
+    EXPECT_EQ(workspace_->document().caption(), "zarn: " + plant);
+    EXPECT_FALSE(workspace_->save(ui));
     EXPECT_EQ(written_.back(), plant);
 
     // Exit: Yes fails on the file in use; the next Yes offers Save As, which fails too; the
@@ -235,17 +235,17 @@ TEST_F(WorkspaceTest, FailedSaveKeepsTheNameAndOffersAnother) {
     ui.messages.clear();
     ui.answers = {modal::Yes, modal::Yes, modal::Yes, modal::No};
     ui.saveFileAnswers = {(dir_ / "a.zst").string(), std::nullopt};
-    EXPECT_EQ(ws_->askToKeepData(ui), modal::No);
+    EXPECT_EQ(workspace_->askToKeepData(ui), modal::No);
     EXPECT_EQ(written_, (std::vector<std::string>{plant, (dir_ / "a.zst").string()}));
     EXPECT_EQ(ui.saveFileRequests.size(), 3u); // one above, two here
     EXPECT_EQ(ui.messages.size(), 4u);
-    EXPECT_EQ(ws_->document().currentFileName(), plant);
+    EXPECT_EQ(workspace_->document().currentFileName(), plant);
 
     // A name that works becomes the document's.
     writerWorks_ = true;
     ui.saveFileAnswers = {(dir_ / "good.zst").string()};
-    EXPECT_TRUE(ws_->saveAs(ui));
-    EXPECT_EQ(ws_->document().currentFileName(), (dir_ / "good.zst").string());
+    EXPECT_TRUE(workspace_->saveAs(ui));
+    EXPECT_EQ(workspace_->document().currentFileName(), (dir_ / "good.zst").string());
 }
 
 TEST(DocumentState, ApplyingTheConfigurationFollowsTheLanguage) {
@@ -287,11 +287,11 @@ TEST_F(WorkspaceTest, OpenedNameWithUpperCaseExtensionIsSavedToItself) {
     ScriptedInteraction ui;
     for (const auto& c : cases) {
         const std::string path = (dir_ / c.name).string();
-        ws_->document().setCurrentFileName(path);
-        ws_->applyConfiguration(); // as after reading the file
-        EXPECT_EQ(ws_->document().currentFileName(), (dir_ / c.current).string()) << c.name;
+        workspace_->document().setCurrentFileName(path);
+        workspace_->applyConfiguration(); // as after reading the file
+        EXPECT_EQ(workspace_->document().currentFileName(), (dir_ / c.current).string()) << c.name;
         written_.clear();
-        EXPECT_TRUE(ws_->save(ui));
+        EXPECT_TRUE(workspace_->save(ui));
         EXPECT_EQ(written_, std::vector<std::string>{(dir_ / c.current).string()}) << c.name;
     }
     EXPECT_TRUE(ui.messages.empty());
@@ -299,14 +299,16 @@ TEST_F(WorkspaceTest, OpenedNameWithUpperCaseExtensionIsSavedToItself) {
 
 TEST_F(WorkspaceTest, ViewFontAndMenus) {
     const ViewFont current{"Courier New", 10, false};
-    EXPECT_EQ(readViewFont(ws_->settings(), current), current);
-    ws_->settings().write("TabFONTS", "FontName", "DejaVu Sans Mono");
-    ws_->settings().write("TabFONTS", "FontSize", "12");
-    ws_->settings().write("TabFONTS", "FontBold", "1");
-    EXPECT_EQ(readViewFont(ws_->settings(), current), (ViewFont{"DejaVu Sans Mono", 12, true}));
-    ws_->settings().write("TabFONTS", "FontSize", "big");
-    ws_->settings().write("TabFONTS", "FontBold", "yes");
-    EXPECT_EQ(readViewFont(ws_->settings(), current), (ViewFont{"DejaVu Sans Mono", 10, false}));
+    EXPECT_EQ(readViewFont(workspace_->settings(), current), current);
+    workspace_->settings().write("TabFONTS", "FontName", "DejaVu Sans Mono");
+    workspace_->settings().write("TabFONTS", "FontSize", "12");
+    workspace_->settings().write("TabFONTS", "FontBold", "1");
+    EXPECT_EQ(readViewFont(workspace_->settings(), current),
+              (ViewFont{"DejaVu Sans Mono", 12, true}));
+    workspace_->settings().write("TabFONTS", "FontSize", "big");
+    workspace_->settings().write("TabFONTS", "FontBold", "yes");
+    EXPECT_EQ(readViewFont(workspace_->settings(), current),
+              (ViewFont{"DejaVu Sans Mono", 10, false}));
 
     const MenuVisibility v = menuVisibility();
     ASSERT_EQ(v.toolbar.size(), 4u);

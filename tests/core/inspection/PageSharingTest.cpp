@@ -55,17 +55,17 @@ TEST(PageSharing, FormPagesShareTheCaptionsOfTheLanguageTheyWereMadeWith) {
     ProtocolTemplateTexts first;
     first.block = {{1, "Report"}, {10, "Check one"}};
     d.protocol.setTemplateTexts(first);
-    d.protocol.AddBlockPage();
-    d.protocol.AddBlockPage();
+    d.protocol.addBlockPage();
+    d.protocol.addBlockPage();
     EXPECT_EQ(&d.protocol.blockPage(1)->labels(), &d.protocol.blockPage(2)->labels());
 
     ProtocolTemplateTexts second;
     second.block = {{1, "Bericht"}};
     d.protocol.setTemplateTexts(second);
-    d.protocol.AddBlockPage();
+    d.protocol.addBlockPage();
     EXPECT_EQ(d.protocol.blockPage(3)->labels(), second.block);
     EXPECT_EQ(d.protocol.blockPage(1)->labels(), first.block); // kept alive by its pages
-    d.protocol.AddObjectPage();
+    d.protocol.addObjectPage();
     EXPECT_TRUE(d.protocol.objectPage(1)->labels().empty());
 }
 
@@ -84,9 +84,9 @@ TEST(PageSharing, MeasurementTablesStaySharedUntilAPageChangesOne) {
     const std::string written = d.write();
 
     // Changing one sharing page leaves the other pages, and pages made later, as they were.
-    TProtocol::SetTableCell(d.protocol.blockMeasurementPage(1)->table(0), 1, 2, "9.9");
+    TProtocol::setTableCell(d.protocol.blockMeasurementPage(1)->table(0), 1, 2, "9.9");
     d.protocol.blockMeasurementPage(1)->table(1).setSubText(1, "changed");
-    d.protocol.AddBlockMeasurementPage();
+    d.protocol.addBlockMeasurementPage();
     for (int index : {3, 4}) {
         EXPECT_EQ(firstTable(d.protocol, index).cell(1, 2), "") << index;
         EXPECT_EQ(std::as_const(*d.protocol.blockMeasurementPage(index)).table(1).subText(1), "")
@@ -107,7 +107,7 @@ TEST(PageSharing, FileHeaderOtherThanTheLanguageGivesThePageItsOwnTable) {
                     .opened);
     EXPECT_EQ(firstTable(d.protocol, 1).cell(0, 0), "Nr.");
     EXPECT_EQ(firstTable(d.protocol, 2).cell(0, 0), "No.");
-    d.protocol.AddBlockMeasurementPage();
+    d.protocol.addBlockMeasurementPage();
     EXPECT_EQ(firstTable(d.protocol, 3).cell(0, 0), "No.");
 }
 
@@ -127,10 +127,10 @@ TEST(PageSharing, HeaderChangeBetweenPagesReachesOnlyLaterPages) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         Doc d;
-        d.protocol.AddBlockMeasurementPage();
+        d.protocol.addBlockMeasurementPage();
         c.change(d);
-        d.protocol.AddBlockMeasurementPage();
-        d.protocol.AddBlockMeasurementPage();
+        d.protocol.addBlockMeasurementPage();
+        d.protocol.addBlockMeasurementPage();
         const auto& before = firstTable(d.protocol, 1);
         const auto& after = firstTable(d.protocol, 2);
         EXPECT_EQ(before.cell(0, 0), "No.");

@@ -70,7 +70,7 @@ TEST_F(ProtocolTest, ThreePageFileGivesDirectoryOfKinds125) {
     EXPECT_EQ(m.colCount(), 5); // never shrinks below its creation size
     EXPECT_EQ(m.rowCount(), 3);
 
-    protocol.ClearProtocol(settings_.get());
+    protocol.clearProtocol(settings_.get());
     EXPECT_EQ(protocol.pageCount(), 0);
     EXPECT_EQ(protocol.countOf(PageKind::BlockMeasurement), 0);
     const auto ini = settingsFile();
@@ -83,28 +83,28 @@ TEST_F(ProtocolTest, ThreePageFileGivesDirectoryOfKinds125) {
 TEST_F(ProtocolTest, TeardownLeavesTheFirstPageOfEachKind) {
     TProtocol p(texts_);
     for (int i = 1; i <= 3; ++i) {
-        p.AddObjectPage();
+        p.addObjectPage();
         p.objectPage(i)->setEdit(5, "distributor " + std::to_string(i));
-        p.AddLightningRodPage();
+        p.addLightningRodPage();
         p.lightningRodPage(i)->setCheck(i, true);
     }
     EXPECT_EQ(p.entry(6), (TPages{PageKind::LightningRod, 3}));
-    p.ClearProtocol(settings_.get());
+    p.clearProtocol(settings_.get());
     const auto ini = settingsFile();
     EXPECT_EQ(ini.read("OBJPAGE", "distributor"), "distributor 1");
     EXPECT_EQ(ini.read("STRELAPAGE", "check"), "1" + std::string(23, '0'));
     EXPECT_FALSE(ini.hasSection("BLOKPAGE"));
 
     // Without settings nothing is written; a new protocol counts from 1 again.
-    p.AddObjectPage();
+    p.addObjectPage();
     EXPECT_EQ(p.entry(1), (TPages{PageKind::Object, 1}));
-    p.ClearProtocol(nullptr);
+    p.clearProtocol(nullptr);
 }
 
 TEST_F(ProtocolTest, MeasurementTablesHeadersGrowthAndEmptiness) {
     TProtocol p(texts_);
-    p.AddBlockMeasurementPage();
-    p.AddLightningRodMeasurementPage();
+    p.addBlockMeasurementPage();
+    p.addLightningRodMeasurementPage();
     auto& block = p.blockMeasurementPage(1)->table(0);
     EXPECT_EQ(block.rowCount(), 3);
     EXPECT_EQ(block.colCount(), 11);
@@ -131,19 +131,19 @@ TEST_F(ProtocolTest, MeasurementTablesHeadersGrowthAndEmptiness) {
     EXPECT_EQ(rod2.colCount(), 2);
     EXPECT_EQ(rod2.cell(1, 0), "R\rearth");
 
-    EXPECT_TRUE(TProtocol::IsTableEmpty(&block));
-    EXPECT_TRUE(TProtocol::IsTableEmpty(nullptr));
-    TProtocol::SetTableCell(block, 2, 5, "\n\n");
+    EXPECT_TRUE(TProtocol::isTableEmpty(&block));
+    EXPECT_TRUE(TProtocol::isTableEmpty(nullptr));
+    TProtocol::setTableCell(block, 2, 5, "\n\n");
     EXPECT_EQ(block.rowCount(), 6);
-    EXPECT_TRUE(TProtocol::IsTableEmpty(&block)); // line feeds only
-    TProtocol::SetTableCell(block, 12, 3, "x");
+    EXPECT_TRUE(TProtocol::isTableEmpty(&block)); // line feeds only
+    TProtocol::setTableCell(block, 12, 3, "x");
     EXPECT_EQ(block.colCount(), 13);
-    EXPECT_FALSE(TProtocol::IsTableEmpty(&block));
+    EXPECT_FALSE(TProtocol::isTableEmpty(&block));
 
     TStringGridAll2 small(4, 2);
     small.setCell(0, 1, "data");
-    EXPECT_TRUE(TProtocol::IsTableEmpty(&small)); // fewer than three rows
-    TProtocol::SetTableCell(small, 0, 2, "");
+    EXPECT_TRUE(TProtocol::isTableEmpty(&small)); // fewer than three rows
+    TProtocol::setTableCell(small, 0, 2, "");
     EXPECT_EQ(small.fixedRows(), 2);
 }
 
@@ -154,12 +154,12 @@ TEST(ProtLanguage, EveryKeyMustHaveAValue) {
         ini += key + "=" + key.substr(0, key.size() - 2) + "\r\n";
     TLStr texts;
     TProtocol p(texts);
-    const auto ok = TProtLanguage::ApplyProtocolTexts(IniDocument(ini), p);
+    const auto ok = TProtLanguage::applyProtocolTexts(IniDocument(ini), p);
     EXPECT_TRUE(ok.ok);
     EXPECT_EQ(p.templateTexts().block.at(38), "BB_CBox29");
     EXPECT_EQ(p.templateTexts().lightningRod.at(43), "SS_CBox19");
     EXPECT_EQ(p.templateTexts().lightningRod.size(), 48u);
-    p.AddBlockPage();
+    p.addBlockPage();
     EXPECT_EQ(p.blockPage(1)->labels().at(10), "BB_CBox1");
 
     struct {
@@ -171,7 +171,7 @@ TEST(ProtLanguage, EveryKeyMustHaveAValue) {
         std::string bad = ini;
         bad.replace(bad.find(b.from), b.from.size(), b.to);
         TProtocol q(texts);
-        const auto r = TProtLanguage::ApplyProtocolTexts(IniDocument(bad), q);
+        const auto r = TProtLanguage::applyProtocolTexts(IniDocument(bad), q);
         EXPECT_FALSE(r.ok);
         EXPECT_EQ(r.missingKey, b.key);
         EXPECT_EQ(r.message(), "Error in LANGUAGES\r" + b.key);

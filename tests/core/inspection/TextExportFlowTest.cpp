@@ -49,13 +49,13 @@ protected:
         language_ =
             std::make_unique<TLanguage>(dir_.path(), workspace_->texts(), workspace_->namef(), ui_);
         language_->setStartupBegun();
-        ASSERT_TRUE(language_->LoadLanguageList());
-        ASSERT_FALSE(language_->ApplyLanguage().terminate);
+        ASSERT_TRUE(language_->loadLanguageList());
+        ASSERT_FALSE(language_->applyLanguage().terminate);
         workspace_->applyConfiguration();
         document_ = std::make_unique<StructureDocument>(*workspace_);
         document_->setRememberProtocolDefaults(false);
         const auto file = IniDocument::load(language_->languageFilePath());
-        ASSERT_TRUE(TProtLanguage::ApplyProtocolTexts(*file, document_->protocol()).ok);
+        ASSERT_TRUE(TProtLanguage::applyProtocolTexts(*file, document_->protocol()).ok);
     }
 
     ExportSource source() {
@@ -99,8 +99,8 @@ protected:
                 }
             }
         }
-        document_->protocol().AddBlockMeasurementPage();
-        TProtocol::SetTableCell(document_->protocol().blockMeasurementPage(1)->table(0), 1, 2,
+        document_->protocol().addBlockMeasurementPage();
+        TProtocol::setTableCell(document_->protocol().blockMeasurementPage(1)->table(0), 1, 2,
                                 "0.35");
         const std::string path = dir_.path() + "generated.zrn";
         EXPECT_TRUE(document_->writeTo(path));

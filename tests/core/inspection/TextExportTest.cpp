@@ -70,24 +70,24 @@ struct ExportDoc : test::ExportDocument {
             "013007"
             "30");
 
-        protocol.AddObjectPage();
-        protocol.AddBlockMeasurementPage();
+        protocol.addObjectPage();
+        protocol.addBlockMeasurementPage();
         auto& block = protocol.blockMeasurementPage(1)->table(0);
         block.objectName = "Obj";
         block.blockName = "Block 1";
-        TProtocol::SetTableCell(block, 0, 2, "1");
-        TProtocol::SetTableCell(block, 1, 2, "L1\rL2");
-        TProtocol::SetTableCell(block, 2, 3, "0.35");
+        TProtocol::setTableCell(block, 0, 2, "1");
+        TProtocol::setTableCell(block, 1, 2, "L1\rL2");
+        TProtocol::setTableCell(block, 2, 3, "0.35");
         protocol.blockMeasurementPage(1)->table(1).objectName = "empty, left out";
-        protocol.AddLightningRodMeasurementPage();
+        protocol.addLightningRodMeasurementPage();
         auto& rodFirst = protocol.lightningRodMeasurementPage(1)->table(0);
         rodFirst.objectName = "only line feeds, left out";
-        TProtocol::SetTableCell(rodFirst, 1, 2, "\n\n");
+        TProtocol::setTableCell(rodFirst, 1, 2, "\n\n");
         auto& rod = protocol.lightningRodMeasurementPage(1)->table(1);
         rod.objectName = "Rod obj";
         rod.blockName = "Rod 1";
-        TProtocol::SetTableCell(rod, 0, 2, "E1");
-        TProtocol::SetTableCell(rod, 1, 2, "12.5");
+        TProtocol::setTableCell(rod, 0, 2, "E1");
+        TProtocol::setTableCell(rod, 1, 2, "12.5");
     }
 };
 
@@ -281,8 +281,8 @@ TEST_P(Quoting, EveryPlaceOfTheLayout) {
     auto& table = d.protocol.blockMeasurementPage(1)->table(0);
     table.objectName = t;
     table.blockName = t;
-    TProtocol::SetTableCell(table, 2, 0, t);
-    TProtocol::SetTableCell(table, 3, 3, t);
+    TProtocol::setTableCell(table, 2, 0, t);
+    TProtocol::setTableCell(table, 3, 3, t);
     ExportSource source = d.source();
     source.columnRoles = {ViewRole::Number, ViewRole::ElementName, ViewRole::Function,
                           ViewRole::DAndTValues};
@@ -330,7 +330,7 @@ TEST_P(Progress, FollowsTreeThenRows) {
     ExportDoc d;
     d.tree.clear();
     d.results.clear();
-    d.protocol.ClearProtocol(nullptr);
+    d.protocol.clearProtocol(nullptr);
     for (int i = 0; i < c.nodes; ++i)
         d.node(NoNode, "Block " + std::to_string(i), i + 1);
     for (int i = 0; i < c.rows; ++i)

@@ -51,7 +51,7 @@ TEST_P(LanguageFilter, RemovesRetiredKeysByExactBytes) {
     dir.write("LNG_MAIN.INI", bytes);
 
     LanguageRig rig(dir);
-    const bool ok = rig.language.LoadLanguageList();
+    const bool ok = rig.language.loadLanguageList();
     EXPECT_EQ(rig.language.languages(), c.kept);
     if (c.kept.empty()) {
         EXPECT_FALSE(ok);
@@ -89,7 +89,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(LanguageList, MissingIndexFileEndsTheProgram) {
     ProgramDir dir;
     LanguageRig rig(dir);
-    EXPECT_FALSE(rig.language.LoadLanguageList());
+    EXPECT_FALSE(rig.language.loadLanguageList());
     EXPECT_EQ(rig.messages(), std::vector<std::string>{"Error in LANGUAGE.INI"});
     EXPECT_EQ(dir.setting("SETUP", "Language"), "<none>");
 }
@@ -109,7 +109,7 @@ TEST_P(StoredLanguage, SelectsByDigitsOfTheStoredNumber) {
     if (c.stored)
         dir.write("ZARN.INI", std::string("[SETUP]\r\nLANGUAGE=") + c.stored + "\r\n");
     LanguageRig rig(dir);
-    ASSERT_TRUE(rig.language.LoadLanguageList());
+    ASSERT_TRUE(rig.language.loadLanguageList());
     EXPECT_EQ(rig.language.itemIndex(), c.expectedIndex);
 }
 
@@ -140,8 +140,8 @@ TEST_P(BrokenIndexEntry, ReportsTheNameAndResetsTheLanguage) {
     LanguageRig rig(dir);
     rig.language.setStartupBegun();
     // The list checks names and lcids; the file name is read when the language is opened.
-    if (rig.language.LoadLanguageList()) {
-        EXPECT_TRUE(rig.language.ApplyLanguage().terminate);
+    if (rig.language.loadLanguageList()) {
+        EXPECT_TRUE(rig.language.applyLanguage().terminate);
     }
     EXPECT_TRUE(rig.language.terminateRequested());
     EXPECT_EQ(rig.messages(), std::vector<std::string>{c.message});
@@ -173,8 +173,8 @@ protected:
     }
     AppliedLanguage start(LanguageRig& rig, std::string_view currentFileName = {}) {
         rig.language.setStartupBegun();
-        EXPECT_TRUE(rig.language.LoadLanguageList());
-        return rig.language.ApplyLanguage(currentFileName);
+        EXPECT_TRUE(rig.language.loadLanguageList());
+        return rig.language.applyLanguage(currentFileName);
     }
 
     ProgramDir dir;
@@ -265,9 +265,9 @@ TEST_F(ApplyLanguageTest, OptionalTextsTakeTheFilesOrElseEnglish) {
     dir.write("EN.LNG", file);
     LanguageRig rig(dir);
     ASSERT_FALSE(start(rig).terminate);
-    EXPECT_EQ(rig.language.ReadOptionalText("NoHelpFile_40", "English"), "en:no help");
-    EXPECT_EQ(rig.language.ReadOptionalText("HelpFileMissing_40", "English"), "English");
-    EXPECT_EQ(rig.language.ReadOptionalText("NotThere_40", "English"), "English");
+    EXPECT_EQ(rig.language.readOptionalText("NoHelpFile_40", "English"), "en:no help");
+    EXPECT_EQ(rig.language.readOptionalText("HelpFileMissing_40", "English"), "English");
+    EXPECT_EQ(rig.language.readOptionalText("NotThere_40", "English"), "English");
     EXPECT_TRUE(rig.messages().empty());
     EXPECT_FALSE(rig.language.terminateRequested());
 }
@@ -344,9 +344,9 @@ TEST_P(MissingLanguageKey, EndsTheProgramAfterStartupBegan) {
     dir.write("SL.LNG", languageFile("sl:", {{GetParam().key, ""}}));
     LanguageRig rig(dir);
     rig.language.setStartupBegun();
-    ASSERT_TRUE(rig.language.LoadLanguageList());
+    ASSERT_TRUE(rig.language.loadLanguageList());
     ASSERT_EQ(rig.language.itemIndex(), 1);
-    const auto applied = rig.language.ApplyLanguage();
+    const auto applied = rig.language.applyLanguage();
     EXPECT_TRUE(applied.terminate);
     EXPECT_TRUE(rig.language.terminateRequested());
     EXPECT_EQ(rig.messages(),
@@ -401,9 +401,9 @@ TEST_F(ApplyLanguageTest, MissingFileReportsTheFirstKey) {
 TEST_F(ApplyLanguageTest, BeforeStartupMissingTextsStayEmptyAndLoadingGoesOn) {
     dir.write("EN.LNG", languageFile("en:", {{"CommError_40", ""}, {"&OK_11", ""}}));
     LanguageRig rig(dir);
-    ASSERT_TRUE(rig.language.LoadLanguageList());
+    ASSERT_TRUE(rig.language.loadLanguageList());
     rig.texts.set("CommError_40", "old");
-    const auto applied = rig.language.ApplyLanguage();
+    const auto applied = rig.language.applyLanguage();
     EXPECT_FALSE(applied.terminate);
     EXPECT_FALSE(rig.language.terminateRequested());
     // &OK_11 is read in nine places; each read reports it.
@@ -488,7 +488,7 @@ TEST_F(ApplyLanguageTest, CharsetFollowsTheLcid) {
     EXPECT_EQ(rig.language.lcid(), 1071);
 
     for (auto [lcid, charset] : {std::pair{1071, 204}, {1049, 1}, {1060, 1}, {1033, 1}, {0, 1}})
-        EXPECT_EQ(TLanguage::CharsetForLcid(lcid), charset) << lcid;
+        EXPECT_EQ(TLanguage::charsetForLcid(lcid), charset) << lcid;
 }
 
 TEST(LanguageKeys, PlanCoversEveryKeyWithValidTargets) {

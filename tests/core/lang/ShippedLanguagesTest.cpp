@@ -133,14 +133,14 @@ TEST_P(ShippedLanguage, LoadsThroughTheLanguageObject) {
               "[SETUP]\nLanguage=" + std::to_string(position - languages.begin() + 1) + "\n");
     LanguageRig rig(dir);
     rig.language.setStartupBegun();
-    ASSERT_TRUE(rig.language.LoadLanguageList());
-    const auto applied = rig.language.ApplyLanguage();
+    ASSERT_TRUE(rig.language.loadLanguageList());
+    const auto applied = rig.language.applyLanguage();
     EXPECT_FALSE(applied.terminate);
     EXPECT_TRUE(rig.messages().empty());
     EXPECT_EQ(rig.language.currentKey(), GetParam());
     EXPECT_EQ(rig.texts.defaultFileName().substr(rig.texts.defaultFileName().size() - 4), ".zrn");
     for (const auto& key : editionKeys())
-        EXPECT_FALSE(rig.language.ReadText(key).empty()) << key;
+        EXPECT_FALSE(rig.language.readText(key).empty()) << key;
     EXPECT_FALSE(rig.language.terminateRequested());
 }
 

@@ -31,16 +31,16 @@ void writeBytes(const std::string& path, const std::string& bytes) {
 class DocumentFlows : public testing::Test {
 protected:
     void SetUp() override {
-        TLStr& t = ws_.texts();
+        TLStr& t = workspace_.texts();
         t.set("Noname_8", "untitled");
         t.set("ExtensionMini_3", "zrn");
         t.set("MainCaptionMini_20", "zarn");
         t.set("SaveResults_30", "Save results");
         t.set("FileNotExist_40", "File does not exist");
-        ws_.applyConfiguration();
+        workspace_.applyConfiguration();
         doc_.setInteraction(&ui_);
         doc_.setRememberProtocolDefaults(false);
-        ws_.document().setFileWriter([this](const std::string& path) {
+        workspace_.document().setFileWriter([this](const std::string& path) {
             ++writes_;
             return doc_.writeFile(path);
         });
@@ -56,8 +56,8 @@ protected:
     }
 
     TempDir tmp_{"zarn-document"};
-    Workspace ws_{tmp_.path().string()};
-    StructureDocument doc_{ws_};
+    Workspace workspace_{tmp_.path().string()};
+    StructureDocument doc_{workspace_};
     ScriptedInteraction ui_;
     int writes_ = 0;
 };
@@ -69,9 +69,9 @@ protected:
 TEST_F(DocumentFlows, FileThatIsNoStructureChangesNothing) {
     const std::string plan = sampleFile("plan.zrn");
     doc_.openFile(plan);
-    ASSERT_EQ(ws_.tree().nodeCount(), 12u);
-    ws_.results().setCell(0, 1, "changed");
-    ws_.document().setSaved(false);
+    ASSERT_EQ(workspace_.tree().nodeCount(), 12u);
+    workspace_.results().setCell(0, 1, "changed");
+    workspace_.document().setSaved(false);
 
     const struct {
         const char* name;
@@ -96,13 +96,13 @@ TEST_F(DocumentFlows, FileThatIsNoStructureChangesNothing) {
         if (c.opened) {
             EXPECT_NE(ui_.messages[0].text.find("is not a structure file"), std::string::npos);
         }
-        EXPECT_EQ(ws_.document().currentFileName(), plan) << c.name;
-        EXPECT_EQ(ws_.document().caption(), "zarn: " + plan) << c.name;
-        EXPECT_FALSE(ws_.document().saved()) << c.name;
-        EXPECT_EQ(ws_.tree().nodeCount(), 12u) << c.name;
-        EXPECT_EQ(ws_.results().cell(0, 1), "changed") << c.name;
+        EXPECT_EQ(workspace_.document().currentFileName(), plan) << c.name;
+        EXPECT_EQ(workspace_.document().caption(), "zarn: " + plan) << c.name;
+        EXPECT_FALSE(workspace_.document().saved()) << c.name;
+        EXPECT_EQ(workspace_.tree().nodeCount(), 12u) << c.name;
+        EXPECT_EQ(workspace_.results().cell(0, 1), "changed") << c.name;
     }
-    EXPECT_TRUE(ws_.save(ui_));
+    EXPECT_TRUE(workspace_.save(ui_));
     EXPECT_EQ(bytesOf(tmp_.file("junk.zrn")), "junk\r\nmore junk\r\n");
     EXPECT_EQ(bytesOf(tmp_.file("later.zrn")), "*** INSTAL STRUCTURE v12\r\n16\r\n");
     EXPECT_NE(bytesOf(plan).find("changed"), std::string::npos);
@@ -119,7 +119,7 @@ TEST_F(DocumentFlows, PartlyReadFileIsReportedAndNotReplacedUnasked) {
 
     const auto result = doc_.openFile(cut);
     ASSERT_FALSE(result.tookWholeFile());
-    EXPECT_EQ(ws_.document().currentFileName(), cut);
+    EXPECT_EQ(workspace_.document().currentFileName(), cut);
     ASSERT_EQ(ui_.messages.size(), 1u);
     EXPECT_EQ(ui_.messages[0].type, DialogType::Warning);
     for (const auto& missing : describeUnread(result))
@@ -127,16 +127,16 @@ TEST_F(DocumentFlows, PartlyReadFileIsReportedAndNotReplacedUnasked) {
     EXPECT_NE(ui_.messages[0].text.find("of 200 results were read"), std::string::npos);
 
     // No: the file stays byte for byte and the document unsaved.
-    ws_.document().setSaved(false);
+    workspace_.document().setSaved(false);
     ui_.messages.clear();
     ui_.answers = {modal::No};
-    EXPECT_FALSE(ws_.save(ui_));
+    EXPECT_FALSE(workspace_.save(ui_));
     ASSERT_EQ(ui_.messages.size(), 1u);
     EXPECT_EQ(ui_.messages[0].buttons.bits(),
               (ButtonSet{DialogButton::Yes, DialogButton::No}.bits()));
     EXPECT_NE(ui_.messages[0].text.find(cut), std::string::npos);
     EXPECT_EQ(bytesOf(cut), bytes);
-    EXPECT_FALSE(ws_.document().saved());
+    EXPECT_FALSE(workspace_.document().saved());
 
     // Through another name of the same file the question is the same.
     const std::string link = tmp_.file("link.zrn");
@@ -144,19 +144,19 @@ TEST_F(DocumentFlows, PartlyReadFileIsReportedAndNotReplacedUnasked) {
     ui_.messages.clear();
     ui_.saveFileAnswers = {link};
     ui_.answers = {modal::Yes, modal::No}; // replace the existing name; then keep the file
-    EXPECT_FALSE(ws_.saveAs(ui_));
+    EXPECT_FALSE(workspace_.saveAs(ui_));
     EXPECT_EQ(bytesOf(cut), bytes);
-    EXPECT_EQ(ws_.document().currentFileName(), cut);
+    EXPECT_EQ(workspace_.document().currentFileName(), cut);
 
     // Yes writes; later saves do not ask again.
     ui_.messages.clear();
     ui_.answers = {modal::Yes};
-    EXPECT_TRUE(ws_.save(ui_));
-    EXPECT_TRUE(ws_.document().saved());
+    EXPECT_TRUE(workspace_.save(ui_));
+    EXPECT_TRUE(workspace_.document().saved());
     EXPECT_NE(bytesOf(cut), bytes);
-    ws_.document().setSaved(false);
+    workspace_.document().setSaved(false);
     ui_.messages.clear();
-    EXPECT_TRUE(ws_.save(ui_));
+    EXPECT_TRUE(workspace_.save(ui_));
     EXPECT_TRUE(ui_.messages.empty());
 
     // Saving elsewhere does not ask, nor does a Save over a whole file opened afterwards.
@@ -165,11 +165,11 @@ TEST_F(DocumentFlows, PartlyReadFileIsReportedAndNotReplacedUnasked) {
     doc_.openFile(cut2);
     ui_.messages.clear();
     ui_.saveFileAnswers = {tmp_.file("other.zrn")};
-    EXPECT_TRUE(ws_.saveAs(ui_));
+    EXPECT_TRUE(workspace_.saveAs(ui_));
     EXPECT_TRUE(ui_.messages.empty());
     doc_.openFile(full);
     EXPECT_TRUE(ui_.messages.empty());
-    ws_.document().setSaved(false);
-    EXPECT_TRUE(ws_.save(ui_));
+    workspace_.document().setSaved(false);
+    EXPECT_TRUE(workspace_.save(ui_));
     EXPECT_TRUE(ui_.messages.empty());
 }
