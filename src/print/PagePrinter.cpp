@@ -25,6 +25,22 @@ int inchesToPixels(double inches, int dpi) {
 
 } // namespace
 
+// The pages drawn on the canvas, as recordings.
+class TPagePrinter::RecordedPages : public PageSource {
+public:
+    explicit RecordedPages(QSize size) : size_(size) {}
+    int pageCount() const override { return static_cast<int>(pages_.size()); }
+    QSize pageSize() const override { return size_; }
+    void drawPage(QPainter& painter, int page) const override {
+        playRecording(painter, *pages_[static_cast<size_t>(page - 1)]);
+    }
+    void add(std::unique_ptr<PageRecording> page) { pages_.push_back(std::move(page)); }
+
+private:
+    QSize size_;
+    std::vector<std::unique_ptr<PageRecording>> pages_;
+};
+
 PrinterGeometry fallbackGeometry(TMeasureUnit unit) {
     PrinterGeometry g;
     g.dpiX = kFallbackDpi;
@@ -122,8 +138,10 @@ bool QPrinterTarget::jobOpen() const {
     return painter_ && painter_->isActive();
 }
 
-void QPrinterTarget::drawPage(const PageRecording& page) {
-    playRecording(*painter_, page);
+void QPrinterTarget::drawPage(const PageSource& document, int page) {
+    painter_->save();
+    document.drawPage(*painter_, page);
+    painter_->restore();
 }
 
 void QPrinterTarget::newPage() {
@@ -372,14 +390,17 @@ double TPagePrinter::printableHeight() const {
     return paperHeight() - marginTop_ - marginBottom_;
 }
 
+int TPagePrinter::unitsToPixels(double value, TMeasureUnit unit, int dpi) {
+    const double inches = unit == TMeasureUnit::muMillimeters ? value / kMmPerInch : value;
+    return inchesToPixels(inches, dpi);
+}
+
 int TPagePrinter::unitsToPixelsX(double value) const {
-    const double inches = measureUnit_ == TMeasureUnit::muMillimeters ? value / kMmPerInch : value;
-    return inchesToPixels(inches, geometry().dpiX);
+    return unitsToPixels(value, measureUnit_, geometry().dpiX);
 }
 
 int TPagePrinter::unitsToPixelsY(double value) const {
-    const double inches = measureUnit_ == TMeasureUnit::muMillimeters ? value / kMmPerInch : value;
-    return inchesToPixels(inches, geometry().dpiY);
+    return unitsToPixels(value, measureUnit_, geometry().dpiY);
 }
 
 int TPagePrinter::pixelsPerInchX() const {
@@ -420,13 +441,14 @@ void TPagePrinter::openPage() {
 
 void TPagePrinter::closePage() {
     canvas_.end();
-    pages_.push_back(std::move(recording_));
+    recorded_->add(std::move(recording_));
 }
 
 void TPagePrinter::beginDoc() {
     canvas_.end(); // the scratch canvas, or a page of a document never ended
     recording_.reset();
-    pages_.clear();
+    recorded_ = std::make_shared<RecordedPages>(recordingSize());
+    document_ = recorded_;
     printing_ = true;
     currentPage_ = 1;
     openPage();
@@ -444,10 +466,27 @@ void TPagePrinter::endDoc() {
     if (!printing_)
         return;
     closePage();
+    recorded_.reset();
     printing_ = false;
     openPage(); // the scratch canvas
     currentPage_ = 1;
     emit pageShown(currentPage_);
+}
+
+void TPagePrinter::setDocument(std::shared_ptr<const PageSource> document) {
+    if (printing_) {
+        canvas_.end();
+        recorded_.reset();
+        printing_ = false;
+        openPage(); // the scratch canvas
+    }
+    document_ = std::move(document);
+    currentPage_ = pageCount() > 0 ? 1 : 0;
+    emit pageShown(currentPage_);
+}
+
+int TPagePrinter::pageCount() const {
+    return document_ ? document_->pageCount() : 0;
 }
 
 QPainter& TPagePrinter::canvas() {
@@ -466,10 +505,12 @@ void TPagePrinter::showPage(int page) {
     emit pageShown(currentPage_);
 }
 
-const PageRecording* TPagePrinter::page(int page) const {
+void TPagePrinter::drawPage(QPainter& painter, int page) const {
     if (page < 1 || page > pageCount())
-        return nullptr;
-    return pages_[static_cast<size_t>(page - 1)].get();
+        return;
+    painter.save();
+    document_->drawPage(painter, page);
+    painter.restore();
 }
 
 // --- output -------------------------------------------------------------------------------
@@ -482,10 +523,13 @@ bool TPagePrinter::print(UserInteraction* interaction) {
 bool TPagePrinter::print(PrintTarget& target, UserInteraction* interaction) {
     if (printing_)
         endDoc();
-    if (pageCount() == 0)
+    // The pages being sent stay whole even if events run meanwhile compose a new document.
+    const std::shared_ptr<const PageSource> document = document_;
+    const int count = document ? document->pageCount() : 0;
+    if (count == 0)
         return true;
-    const int first = printFromPage_ != 0 ? std::min(printFromPage_, pageCount()) : 1;
-    const int last = printToPage_ != 0 ? std::min(printToPage_, pageCount()) : pageCount();
+    const int first = printFromPage_ != 0 ? std::min(printFromPage_, count) : 1;
+    const int last = printToPage_ != 0 ? std::min(printToPage_, count) : count;
     if (first < 1 || last < first)
         return true; // a negative range names no page
 
@@ -534,7 +578,7 @@ bool TPagePrinter::print(PrintTarget& target, UserInteraction* interaction) {
             }
             progress->progressLabels("Sending Pages To Printer", pageText);
         }
-        target.drawPage(*pages_[static_cast<size_t>(pageNumber - 1)]);
+        target.drawPage(*document, pageNumber);
         ++sent;
         if (progress)
             progress->progressPosition(static_cast<int>(sent * 100 / total));

@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// TPagePrinter: records the pages the report draws, in printer device pixels, keeps them as
-// vector recordings and sends a range of them to a printer or a PDF file.
+// TPagePrinter: holds a document of pages in printer device pixels and sends a range of them to
+// a printer or a PDF file. A document is either drawn on the page canvas and kept as vector
+// recordings (BeginDoc, NewPage, EndDoc), or a PageSource that draws any page on demand straight
+// onto the device (the results report): nothing is recorded and replayed then, and a long
+// report keeps only what it needs to draw each page again.
 //
 // The geometry is the printer's: its resolution, paper size and unprintable offsets. The page
 // canvas has its origin at the top-left corner of the printable area, so a recording replays
@@ -87,6 +90,19 @@ private:
 // painter's current coordinates (a plain replay would scale by the device's resolution).
 void playRecording(QPainter& painter, const PageRecording& page);
 
+// The pages of a document. A page is drawn with one device pixel as one unit of the painter's
+// current coordinates and the origin at the printable area's corner; it sets every pen, brush
+// and font it uses, so it looks the same on any painter.
+class PageSource {
+public:
+    virtual ~PageSource() = default;
+    virtual int pageCount() const = 0;
+    // The page area in device pixels: paper minus the left and top offsets.
+    virtual QSize pageSize() const = 0;
+    // Draws page n (from 1 to pageCount()).
+    virtual void drawPage(QPainter& painter, int page) const = 0;
+};
+
 // Where Print sends pages: one printer job. QPrinterTarget is the real one; tests count
 // page breaks through their own.
 class PrintTarget {
@@ -97,8 +113,8 @@ public:
     // Starts the job; EPagePrinter when the printer refuses.
     virtual void beginJob(const QString& title) = 0;
     virtual bool jobOpen() const = 0;
-    // Draws a recording at the origin of the current printer page.
-    virtual void drawPage(const PageRecording& page) = 0;
+    // Draws page n of the document at the origin of the current printer page.
+    virtual void drawPage(const PageSource& document, int page) = 0;
     // Starts the next printer page; EPagePrinter on failure.
     virtual void newPage() = 0;
     // Ends the job normally (whatever was sent is printed).
@@ -116,7 +132,7 @@ public:
     void setCopies(int copies) override;
     void beginJob(const QString& title) override;
     bool jobOpen() const override;
-    void drawPage(const PageRecording& page) override;
+    void drawPage(const PageSource& document, int page) override;
     void newPage() override;
     void endJob() override;
     void abortJob() override;
@@ -199,6 +215,8 @@ public:
     double printableHeight() const; // paper height − top and bottom margins
     int unitsToPixelsX(double value) const;
     int unitsToPixelsY(double value) const;
+    // The same rule for any resolution: a length in `unit` to pixels at `dpi`, rounded.
+    static int unitsToPixels(double value, TMeasureUnit unit, int dpi);
     // The printer's resolution; the stand-in's 300 dpi without a printer.
     int pixelsPerInchX() const;
     int pixelsPerInchY() const;
@@ -210,7 +228,7 @@ public:
     QSize recordingSize() const;
 
     // --- the document ---------------------------------------------------------------------
-    // Discards every page and starts page 1.
+    // Discards every page and starts page 1 of a recorded document.
     void beginDoc();
     // Closes the current page, starts the next one; returns its number. EPagePrinter outside
     // a document.
@@ -221,14 +239,20 @@ public:
     // The canvas of the page being recorded; outside a document a scratch canvas, so it is
     // always active. Each new page starts with font(), a black pen and no brush.
     QPainter& canvas();
-    int pageCount() const { return static_cast<int>(pages_.size()); }
+    int pageCount() const;
     // The page being recorded or shown; 0 when none.
     int currentPage() const { return currentPage_; }
     // Shows page n; EPagePrinter "PageNumber must be between 1 and <PageCount>" when out of
     // range; with no pages, currentPage() becomes 0.
     void showPage(int page);
-    // A recorded page, 1-based; nullptr when out of range.
-    const PageRecording* page(int page) const;
+    // Makes `document` the document (a recorded one, or one being recorded, is discarded) and
+    // shows page 1.
+    void setDocument(std::shared_ptr<const PageSource> document);
+    // The document; null before the first one. Its pages are drawn in device pixels.
+    const PageSource* document() const { return document_.get(); }
+    // Draws page n (from 1) of the document, leaving the painter's state as it was; nothing
+    // when out of range.
+    void drawPage(QPainter& painter, int page) const;
 
     // --- output -------------------------------------------------------------------------
     // Sends the page range to printer(); false when cancelled. Progress and Cancel go
@@ -268,7 +292,9 @@ private:
     int printFromPage_ = 0;
     int printToPage_ = 0;
 
-    std::vector<std::unique_ptr<PageRecording>> pages_;
+    class RecordedPages;
+    std::shared_ptr<const PageSource> document_;
+    std::shared_ptr<RecordedPages> recorded_;  // document_ while it is being recorded
     std::unique_ptr<PageRecording> recording_; // page being recorded, or the scratch canvas
     QPainter canvas_;
     int currentPage_ = 0;

@@ -33,12 +33,12 @@ void PdfPrintTarget::beginJob(const QString& title) {
         throw EPagePrinter("cannot write " + fileName_.toStdString() + ": the PDF was not begun");
 }
 
-void PdfPrintTarget::drawPage(const PageRecording& page) {
-    // The recordings start at the printable area's corner, the PDF page at the paper's.
+void PdfPrintTarget::drawPage(const PageSource& document, int page) {
+    // The pages start at the printable area's corner, the PDF page at the paper's.
     painter_.save();
     painter_.scale(double(pdf_.logicalDpiX()) / g_.dpiX, double(pdf_.logicalDpiY()) / g_.dpiY);
     painter_.translate(g_.offsetX, g_.offsetY);
-    playRecording(painter_, page);
+    document.drawPage(painter_, page);
     painter_.restore();
 }
 

@@ -23,7 +23,7 @@ public:
     void setCopies(int) override {}
     void beginJob(const QString& title) override;
     bool jobOpen() const override { return painter_.isActive(); }
-    void drawPage(const PageRecording& page) override;
+    void drawPage(const PageSource& document, int page) override;
     void newPage() override;
     void endJob() override;
     void abortJob() override;

@@ -9,10 +9,16 @@
 #include "print/PagePrinter.h"
 
 #include <QFontMetrics>
+#include <QHash>
+#include <QImage>
+#include <QPainter>
 #include <QPolygon>
 #include <QTextLayout>
 #include <algorithm>
 #include <cmath>
+#include <map>
+#include <memory>
+#include <optional>
 
 namespace zarn {
 
@@ -63,8 +69,6 @@ private:
 
 } // namespace
 
-ResultsReport::ResultsReport(TPagePrinter& printer) : prn_(printer) {}
-
 ColumnFit ResultsReport::fitColumns(int columnCount, int available,
                                     const std::function<int(int, int)>& widthAt) {
     ColumnFit fit;
@@ -80,114 +84,143 @@ ColumnFit ResultsReport::fitColumns(int columnCount, int available,
     }
 }
 
-QString ResultsReport::decoded(const std::string& bytes) const {
-    return QString::fromStdString(displayText(bytes, content_->codePage));
-}
-
-QFont ResultsReport::fontOf(const FontSpec& spec, int fontStep, bool bold) const {
-    QFont f(QString::fromStdString(spec.name));
-    const int points = std::max(1, spec.size - fontStep);
-    // Pixel sizes keep the measurements the same on every device the pages replay on.
-    f.setPixelSize(
-        std::max(1, static_cast<int>(std::lround(points * prn_.pixelsPerInchY() / 72.0))));
-    f.setBold(spec.bold || bold);
-    f.setItalic(spec.italic);
-    f.setUnderline(spec.underline);
-    return f;
-}
-
-QFont ResultsReport::printFont(double points, bool bold) const {
-    QFont f(QString::fromLatin1(PrintFontName));
-    f.setStyleHint(QFont::SansSerif);
-    f.setPixelSize(
-        std::max(1, static_cast<int>(std::lround(points * prn_.pixelsPerInchY() / 72.0))));
-    f.setBold(bold);
-    return f;
-}
-
-// Metrics are made once per font: a long report asks for them on every row.
-const QFontMetrics& ResultsReport::metrics(const QFont& font) const {
-    const QString key = font.key();
-    auto it = metrics_.find(key);
-    if (it == metrics_.end())
-        it = metrics_.emplace(key, QFontMetrics(font)).first;
-    return it->second;
-}
-
-int ResultsReport::textWidth(const QFont& font, const QString& text) const {
-    return metrics(font).horizontalAdvance(text);
-}
-
-int ResultsReport::textHeight(const QFont& font) const {
-    return metrics(font).height();
-}
-
-// Text with its top-left corner at (x, y).
-void ResultsReport::textOut(int x, int y, const QString& text) {
-    QPainter& p = prn_.canvas();
-    p.drawText(QPoint(x, y + metrics(p.font()).ascent()), text);
-}
-
-void ResultsReport::takeCells(const ReportContent& content) {
-    const StringGridData& grid = *content.grid;
-    cells_.assign(static_cast<size_t>(grid.rowCount()), {});
-    for (int r = 0; r < grid.rowCount(); ++r) {
-        auto& row = cells_[static_cast<size_t>(r)];
-        row.resize(static_cast<size_t>(grid.colCount()));
-        for (int c = 0; c < grid.colCount(); ++c) {
-            const TCellData* data = grid.object(c, r);
-            const CellMarkup markup = markupCell(grid.cell(c, r), grid.alignmentFor(c, r), data);
-            Cell& cell = row[static_cast<size_t>(c)];
-            cell.bold = markup.bold;
-            if (data && data->font)
-                cell.font = data->font;
-            for (const MarkupLine& line : markup.lines)
-                cell.lines.push_back({decoded(line.text), line.alignment == TSAlign::alsCenter});
-            if (cell.lines.empty())
-                cell.lines.push_back({});
-        }
+QSize ResultsReport::logoSize(QSize natural, int height, int room) {
+    if (natural.isEmpty() || height <= 0)
+        return {};
+    double w = std::round(double(natural.width()) * height / natural.height());
+    double h = height;
+    if (room > 0 && w > room) {
+        h = std::round(h * room / w);
+        w = room;
     }
+    return {static_cast<int>(std::max(1.0, w)), static_cast<int>(std::max(1.0, h))};
 }
 
-int ResultsReport::columnWidth(int col, int step) const {
-    const int gap = prn_.unitsToPixelsX(3);
-    const QFontMetrics& plain = metrics(fontOf(content_->gridFont, step, false));
-    const QFontMetrics& bold = metrics(fontOf(content_->gridFont, step, true));
-    int widest = 0;
-    for (const auto& row : cells_) {
-        const Cell& cell = row[static_cast<size_t>(col)];
-        const QFontMetrics& fm = cell.font   ? metrics(fontOf(*cell.font, step, cell.bold))
-                                 : cell.bold ? bold
-                                             : plain;
-        for (const Line& line : cell.lines)
-            widest = std::max(widest, fm.horizontalAdvance(line.text) + gap);
+// --- the composed document -----------------------------------------------------------------
+
+class ResultsReport::Document : public PageSource {
+public:
+    Document(const TPagePrinter& prn, const ReportContent& content);
+
+    // The whole composition: the cells, the columns, the pages.
+    void compose(const ReportContent& content, UserInteraction* ui);
+
+    int pageCount() const override { return static_cast<int>(pageStarts_.size()); }
+    QSize pageSize() const override { return size_; }
+    void drawPage(QPainter& p, int page) const override;
+
+    ColumnFit fit;
+    int tableX = 0;
+
+private:
+    struct Line {
+        QString text;
+        bool centred = false;
+        int width = 0; // in the cell's font at the fitted step
+    };
+    struct Cell {
+        std::vector<Line> lines;
+        bool bold = false;
+        int font = -1; // index into fonts_ of the cell's own font; -1: the grid font
+    };
+    // A row font at the fitted step, plain and bold: the grid font or a cell's own.
+    struct RowFont {
+        QFont plain;
+        QFont bold;
+        int height = 0;
+        int ascent = 0;
+        int boldAscent = 0;
+    };
+    // One band of a page, from its top at y: lines first … first + count − 1 of a row's cells
+    // (row 0 is the heading row), or comment line `first` (row −1).
+    struct Band {
+        int row;
+        int first;
+        int count;
+        int y;
+    };
+
+    int mmX(double mm) const {
+        return TPagePrinter::unitsToPixels(mm, TMeasureUnit::muMillimeters, dpiX_);
     }
-    return widest;
-}
+    int mmY(double mm) const {
+        return TPagePrinter::unitsToPixels(mm, TMeasureUnit::muMillimeters, dpiY_);
+    }
+    QFont fontOf(const FontSpec& spec, int fontStep, bool bold) const;
+    QFont printFont(double points, bool bold = false) const;
+    const QFontMetrics& metrics(const QFont& font) const;
+    int textWidth(const QFont& font, const QString& text) const;
+    int textHeight(const QFont& font) const;
+    // Text with its top-left corner at (x, y), in `font`.
+    void textOut(QPainter& p, const QFont& font, int x, int y, const QString& text) const;
+    QString decoded(const std::string& bytes) const;
 
-void ResultsReport::compose(const ReportContent& content, UserInteraction* ui) {
-    const MarginsMm margins = marginsInMillimetres(content.margins);
-    prn_.setMeasureUnit(TMeasureUnit::muMillimeters);
-    // Margins that leave no room stop here too, before a page changes.
-    requirePrintableArea(margins, prn_.paperMillimetres());
-    content_ = &content;
+    // Laying out.
+    void takeCells(const StringGridData& grid);
+    int columnWidth(int col, int step);
+    void takeRowFonts();
+    void newPage();
+    void layOutRow(int row, bool header);
+    void addRowBand(int row, bool header, int first, int count);
+    int rowLineHeight(int row) const;
+    int rowLineCount(int row) const;
+    const RowFont& rowFont(int row) const;
+    void layOutComments();
 
-    prn_.setMarginLeft(margins.left);
-    prn_.setMarginRight(margins.right);
-    prn_.setMarginTop(margins.top);
-    prn_.setMarginBottom(margins.bottom);
+    // Drawing.
+    void pageFrame(QPainter& p, int page) const;
+    void pageHeading(QPainter& p) const;
+    void drawRowBand(QPainter& p, const Band& band) const;
+    // Width left for the logo: from the heading's indent to the frame's right band.
+    int logoRoom() const;
+    int headingIndent() const;
 
-    sideGap_ = prn_.unitsToPixelsX(2);
-    headingHeight_ = prn_.unitsToPixelsY(30);
-    footerReserve_ = prn_.unitsToPixelsY(10);
-    const QPoint origin = prn_.drawOrigin();
+    ReportContent content_; // without the grid, which the caller owns
+    int dpiX_;
+    int dpiY_;
+    QSize size_;
+    std::vector<std::vector<Cell>> cells_; // [row][col]
+    std::vector<FontSpec> fonts_;          // the cells' own fonts
+    std::vector<RowFont> rowFonts_;        // the grid font, then fonts_
+    std::optional<QImage> logo_;           // scaled once; the same image on every page
+    QFont commentFont_;
+    std::vector<QString> comments_; // the comment lines as printed, wrapped
+    mutable std::map<QString, QFontMetrics> metrics_;
+
+    std::vector<Band> bands_;
+    std::vector<size_t> pageStarts_; // index of each page's first band
+
+    // Device pixels of the page.
+    int x0_ = 0;
+    int y0_ = 0;
+    int pw_ = 0;
+    int ph_ = 0;
+    int sideGap_ = 0;
+    int headingHeight_ = 0;
+    int footerReserve_ = 0;
+    bool shade_ = false;
+
+    // The state of laying out.
+    int y_ = 0;
+    bool headerDrawn_ = false;
+    bool pageStarted_ = false;
+};
+
+ResultsReport::Document::Document(const TPagePrinter& prn, const ReportContent& content)
+    : content_(content), dpiX_(prn.pixelsPerInchX()), dpiY_(prn.pixelsPerInchY()),
+      size_(prn.recordingSize()) {
+    content_.grid = nullptr;
+    sideGap_ = mmX(2);
+    headingHeight_ = mmY(30);
+    footerReserve_ = mmY(10);
+    const QPoint origin = prn.drawOrigin();
     x0_ = origin.x();
     y0_ = origin.y();
-    pw_ = prn_.unitsToPixelsX(prn_.printableWidth());
-    ph_ = prn_.unitsToPixelsY(prn_.printableHeight());
-    shade_ = prn_.pixelsPerInchX() > 250;
+    pw_ = prn.unitsToPixelsX(prn.printableWidth());
+    ph_ = prn.unitsToPixelsY(prn.printableHeight());
+    shade_ = dpiX_ > 250;
+    commentFont_ = commentFontAt(dpiY_);
 
-    logo_.reset();
     if (content.heading.logoMode() == 1) {
         const std::string& path = content.heading.text(PrintoutHeading::Logo);
         // The path comes with any structure file: only a regular file under the picture
@@ -197,47 +230,303 @@ void ResultsReport::compose(const ReportContent& content, UserInteraction* ui) {
         if (const auto bytes = readPictureFile(path))
             image.loadFromData(reinterpret_cast<const uchar*>(bytes->data()),
                                static_cast<int>(bytes->size()));
-        const int h = prn_.unitsToPixelsY(12);
+        const int h = mmY(12);
         if (!image.isNull() && image.height() > 0 && h > 0) {
             const QSize size = logoSize(image.size(), h, logoRoom());
             logo_ = image.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
         }
     }
+}
 
-    prn_.beginDoc();
-    headerDrawn_ = false;
-    pageStarted_ = false;
+QString ResultsReport::Document::decoded(const std::string& bytes) const {
+    return QString::fromStdString(displayText(bytes, content_.codePage));
+}
 
+QFont ResultsReport::Document::fontOf(const FontSpec& spec, int fontStep, bool bold) const {
+    QFont f(QString::fromStdString(spec.name));
+    const int points = std::max(1, spec.size - fontStep);
+    // Pixel sizes keep the measurements the same on every device the pages are drawn on.
+    f.setPixelSize(std::max(1, static_cast<int>(std::lround(points * dpiY_ / 72.0))));
+    f.setBold(spec.bold || bold);
+    f.setItalic(spec.italic);
+    f.setUnderline(spec.underline);
+    return f;
+}
+
+QFont ResultsReport::Document::printFont(double points, bool bold) const {
+    QFont f(QString::fromLatin1(PrintFontName));
+    f.setStyleHint(QFont::SansSerif);
+    f.setPixelSize(std::max(1, static_cast<int>(std::lround(points * dpiY_ / 72.0))));
+    f.setBold(bold);
+    return f;
+}
+
+// Metrics are made once per font: a long report asks for them on every row.
+const QFontMetrics& ResultsReport::Document::metrics(const QFont& font) const {
+    const QString key = font.key();
+    auto it = metrics_.find(key);
+    if (it == metrics_.end())
+        it = metrics_.emplace(key, QFontMetrics(font)).first;
+    return it->second;
+}
+
+int ResultsReport::Document::textWidth(const QFont& font, const QString& text) const {
+    return metrics(font).horizontalAdvance(text);
+}
+
+int ResultsReport::Document::textHeight(const QFont& font) const {
+    return metrics(font).height();
+}
+
+void ResultsReport::Document::textOut(QPainter& p, const QFont& font, int x, int y,
+                                      const QString& text) const {
+    p.setFont(font);
+    p.drawText(QPoint(x, y + metrics(font).ascent()), text);
+}
+
+void ResultsReport::Document::takeCells(const StringGridData& grid) {
+    cells_.assign(static_cast<size_t>(grid.rowCount()), {});
+    for (int r = 0; r < grid.rowCount(); ++r) {
+        auto& row = cells_[static_cast<size_t>(r)];
+        row.resize(static_cast<size_t>(grid.colCount()));
+        for (int c = 0; c < grid.colCount(); ++c) {
+            const TCellData* data = grid.object(c, r);
+            const CellMarkup markup = markupCell(grid.cell(c, r), grid.alignmentFor(c, r), data);
+            Cell& cell = row[static_cast<size_t>(c)];
+            cell.bold = markup.bold;
+            if (data && data->font) {
+                auto known = std::find(fonts_.begin(), fonts_.end(), *data->font);
+                if (known == fonts_.end())
+                    known = fonts_.insert(fonts_.end(), *data->font);
+                cell.font = static_cast<int>(known - fonts_.begin());
+            }
+            cell.lines.reserve(std::max<size_t>(1, markup.lines.size()));
+            for (const MarkupLine& line : markup.lines)
+                cell.lines.push_back({decoded(line.text), line.alignment == TSAlign::alsCenter});
+            if (cell.lines.empty())
+                cell.lines.push_back({});
+        }
+    }
+}
+
+// Each line's width is kept: the last step measured is the fitted one, whose widths centre the
+// lines when they are drawn. The results repeat the same few texts, so each is measured once.
+int ResultsReport::Document::columnWidth(int col, int step) {
+    const int gap = mmX(3);
+    const QFontMetrics& plain = metrics(fontOf(content_.gridFont, step, false));
+    const QFontMetrics& bold = metrics(fontOf(content_.gridFont, step, true));
+    QHash<QString, int> plainWidths;
+    QHash<QString, int> boldWidths;
+    int widest = 0;
+    for (auto& row : cells_) {
+        Cell& cell = row[static_cast<size_t>(col)];
+        if (cell.font >= 0) {
+            const QFontMetrics& fm =
+                metrics(fontOf(fonts_[static_cast<size_t>(cell.font)], step, cell.bold));
+            for (Line& line : cell.lines)
+                line.width = fm.horizontalAdvance(line.text);
+        } else {
+            const QFontMetrics& fm = cell.bold ? bold : plain;
+            QHash<QString, int>& known = cell.bold ? boldWidths : plainWidths;
+            for (Line& line : cell.lines) {
+                auto it = known.constFind(line.text);
+                if (it == known.cend())
+                    it = known.insert(line.text, fm.horizontalAdvance(line.text));
+                line.width = *it;
+            }
+        }
+        for (const Line& line : cell.lines)
+            widest = std::max(widest, line.width + gap);
+    }
+    return widest;
+}
+
+void ResultsReport::Document::takeRowFonts() {
+    rowFonts_.clear();
+    const auto add = [this](const FontSpec& spec) {
+        RowFont f;
+        f.plain = fontOf(spec, fit.fontStep, false);
+        f.bold = f.plain;
+        f.bold.setBold(true);
+        f.height = metrics(f.plain).height();
+        f.ascent = metrics(f.plain).ascent();
+        f.boldAscent = metrics(f.bold).ascent();
+        rowFonts_.push_back(std::move(f));
+    };
+    add(content_.gridFont);
+    for (const FontSpec& spec : fonts_)
+        add(spec);
+}
+
+void ResultsReport::Document::compose(const ReportContent& content, UserInteraction* ui) {
     WaitNotice wait(ui, content.waitText);
-    takeCells(content);
+    if (content.grid)
+        takeCells(*content.grid);
     const int columnCount = content.grid ? content.grid->colCount() : 0;
-    fit_ = fitColumns(columnCount, pw_ - 2 * sideGap_,
-                      [this](int col, int step) { return columnWidth(col, step); });
-    tableX_ = x0_ + sideGap_ + (pw_ - 2 * sideGap_ - fit_.tableWidth) / 2;
+    fit = fitColumns(columnCount, pw_ - 2 * sideGap_,
+                     [this](int col, int step) { return columnWidth(col, step); });
+    tableX = x0_ + sideGap_ + (pw_ - 2 * sideGap_ - fit.tableWidth) / 2;
+    takeRowFonts();
     y_ = y0_;
+    pageStarts_.assign(1, 0);
 
     const int rows = static_cast<int>(cells_.size());
     for (int r = 1; r < rows; ++r) {
-        drawRow(r, false);
+        layOutRow(r, false);
         wait.position(static_cast<int>(std::lround(r * 100.0 / (rows - 1))));
     }
     // A view without rows still prints its heading, and the comments go below it.
     if (!pageStarted_) {
-        startPage();
+        pageStarted_ = true;
         y_ = y0_ + headingHeight_;
     }
-    drawComments();
-    prn_.endDoc();
-    content_ = nullptr;
-    cells_.clear();
-    metrics_.clear();
+    layOutComments();
 }
 
-void ResultsReport::pageFrame() {
-    QPainter& p = prn_.canvas();
+void ResultsReport::Document::newPage() {
+    pageStarts_.push_back(bands_.size());
+    headerDrawn_ = false;
+    pageStarted_ = true;
+}
+
+// The font of a row is its first cell's own, or the grid font.
+const ResultsReport::Document::RowFont& ResultsReport::Document::rowFont(int row) const {
+    const auto& cells = cells_[static_cast<size_t>(row)];
+    return rowFonts_[static_cast<size_t>(cells.empty() ? 0 : cells.front().font + 1)];
+}
+
+int ResultsReport::Document::rowLineHeight(int row) const {
+    return rowFont(row).height;
+}
+
+int ResultsReport::Document::rowLineCount(int row) const {
+    size_t lines = 1;
+    for (const Cell& cell : cells_[static_cast<size_t>(row)])
+        lines = std::max(lines, cell.lines.size());
+    return static_cast<int>(lines);
+}
+
+void ResultsReport::Document::layOutRow(int row, bool header) {
+    const int h = rowLineHeight(row);
+    const int lines = rowLineCount(row);
+    const int pad = mmY(1);
+    const int height = lines * h + pad;
+    const int limit = y0_ + ph_ - footerReserve_;
+    if (header) {
+        addRowBand(row, true, 0, lines);
+        return;
+    }
+    // The room a fresh page has below its heading row.
+    const int freshRoom = limit - (y0_ + headingHeight_ + rowLineCount(0) * rowLineHeight(0) + pad);
+    // A row that fits on a page goes whole onto the next one when this one is full; the first
+    // row never leaves page 1 empty.
+    if (pageStarted_ && y_ + height > limit && height <= freshRoom)
+        newPage();
+    // A row taller than a page is split: as many lines as each page holds, the heading row
+    // repeated on every page.
+    int first = 0;
+    while (first < lines) {
+        if (!headerDrawn_) {
+            pageStarted_ = true;
+            y_ = y0_ + headingHeight_;
+            layOutRow(0, true);
+        }
+        const int room = std::max(0, (limit - y_ - pad) / std::max(1, h));
+        const int count = std::min(lines - first, room);
+        if (count == 0) {
+            // Not one line fits; a page with nothing but its heading row takes one anyway.
+            if (y_ <= y0_ + headingHeight_ + rowLineCount(0) * rowLineHeight(0) + pad) {
+                addRowBand(row, false, first, 1);
+                ++first;
+                continue;
+            }
+            newPage();
+            continue;
+        }
+        addRowBand(row, false, first, count);
+        first += count;
+        if (first < lines)
+            newPage();
+    }
+}
+
+void ResultsReport::Document::addRowBand(int row, bool header, int first, int count) {
+    const int h = rowLineHeight(row);
+    bands_.push_back({row, first, count, y_});
+    y_ += count * h + mmY(1);
+    if (header)
+        headerDrawn_ = true;
+}
+
+void ResultsReport::Document::layOutComments() {
+    PrintoutComments comments = content_.comments;
+    if (!comments.printComments())
+        return;
+    int n = 0;
+    for (int i = PrintoutComments::LineCount; i >= 1; --i) {
+        if (!comments.line(i).empty()) {
+            n = i;
+            break;
+        }
+    }
+    if (n == 0)
+        return;
+    const int h = textHeight(commentFont_);
+    const int limit = y0_ + ph_ - footerReserve_;
+    const int textTop = mmY(0.5);
+    const int textLeft = mmX(1.5);
+    // A long line is wrapped at the frame's inner edge; its parts are lines of their own.
+    const int width = x0_ + pw_ - sideGap_ - (tableX + textLeft);
+    for (int i = 1; i <= n; ++i) {
+        for (QString& part : wrapText(decoded(comments.line(i)), commentFont_, width))
+            comments_.push_back(std::move(part));
+    }
+    const int count = static_cast<int>(comments_.size());
+
+    // Comments that do not fit below the table start on a page of their own.
+    if (y_ + int64_t(h) * (count + 1) > limit) {
+        newPage();
+        y_ = y0_ + headingHeight_;
+    }
+    int a = h;
+    for (int i = 0; i < count; ++i) {
+        if (y_ + textTop + a + h > limit) {
+            newPage();
+            a = h;
+            y_ = y0_ + headingHeight_;
+        }
+        bands_.push_back({-1, i, 1, y_ + textTop + a});
+        a += h;
+    }
+}
+
+// --- drawing a page ---------------------------------------------------------------------------
+
+void ResultsReport::Document::drawPage(QPainter& p, int page) const {
+    // One printer pixel at the resolutions the report was laid out for; as thick on finer
+    // printers, so the rules do not fade to hairlines.
+    p.setPen(QPen(Qt::black, std::max(1, static_cast<int>(std::lround(dpiX_ / 300.0)))));
+    p.setBrush(Qt::NoBrush);
+    p.setBackgroundMode(Qt::TransparentMode);
+    pageFrame(p, page);
+    pageHeading(p);
+    const size_t begin = pageStarts_[static_cast<size_t>(page - 1)];
+    const size_t end = static_cast<size_t>(page) < pageStarts_.size()
+                           ? pageStarts_[static_cast<size_t>(page)]
+                           : bands_.size();
+    for (size_t b = begin; b < end; ++b) {
+        const Band& band = bands_[b];
+        if (band.row >= 0) {
+            drawRowBand(p, band);
+            continue;
+        }
+        textOut(p, commentFont_, tableX + mmX(1.5), band.y,
+                comments_[static_cast<size_t>(band.first)]);
+    }
+}
+
+void ResultsReport::Document::pageFrame(QPainter& p, int page) const {
     if (shade_) {
-        const auto mmX = [this](double mm) { return prn_.unitsToPixelsX(mm); };
-        const auto mmY = [this](double mm) { return prn_.unitsToPixelsY(mm); };
         const auto fill = [&p](int l, int t, int r, int b) {
             p.fillRect(QRect(l, t, r - l, b - t), LightGrey);
         };
@@ -271,39 +560,26 @@ void ResultsReport::pageFrame() {
         }
         fill(x0_, y0_ + mmY(16), x0_ + pw_, y0_ + mmY(25));
     }
-    PrintoutComments switches = content_->comments;
+    PrintoutComments switches = content_.comments;
     if (switches.numberPages()) {
-        p.setFont(printFont(PageNumberPoints));
-        const QString number = QStringLiteral(" -%1- ").arg(prn_.currentPage());
-        textOut(x0_ + (pw_ - textWidth(p.font(), number)) / 2, y0_ + ph_, number);
+        const QFont font = printFont(PageNumberPoints);
+        const QString number = QStringLiteral(" -%1- ").arg(page);
+        textOut(p, font, x0_ + (pw_ - textWidth(font, number)) / 2, y0_ + ph_, number);
     }
 }
 
-QSize ResultsReport::logoSize(QSize natural, int height, int room) {
-    if (natural.isEmpty() || height <= 0)
-        return {};
-    double w = std::round(double(natural.width()) * height / natural.height());
-    double h = height;
-    if (room > 0 && w > room) {
-        h = std::round(h * room / w);
-        w = room;
-    }
-    return {static_cast<int>(std::max(1.0, w)), static_cast<int>(std::max(1.0, h))};
+int ResultsReport::Document::headingIndent() const {
+    return mmX(104.0 / 3.0);
 }
 
-int ResultsReport::headingIndent() const {
-    return prn_.unitsToPixelsX(104.0 / 3.0);
-}
-
-int ResultsReport::logoRoom() const {
+int ResultsReport::Document::logoRoom() const {
     return std::max(1, pw_ - headingIndent() - sideGap_);
 }
 
-void ResultsReport::pageHeading() {
-    QPainter& p = prn_.canvas();
-    const PrintoutHeading& heading = content_->heading;
+void ResultsReport::Document::pageHeading(QPainter& p) const {
+    const PrintoutHeading& heading = content_.heading;
     const int l = headingIndent();
-    const int top = y0_ + prn_.unitsToPixelsY(4);
+    const int top = y0_ + mmY(4);
     const auto text = [&heading, this](PrintoutHeading::Text t) {
         return decoded(heading.text(t));
     };
@@ -311,8 +587,7 @@ void ResultsReport::pageHeading() {
     const QFont first = printFont(FirstLinePoints);
     const QFont other = printFont(OtherLinePoints);
 
-    p.setFont(label);
-    textOut(x0_ + l, y0_, content_->operatorCaption + QLatin1Char(':'));
+    textOut(p, label, x0_ + l, y0_, content_.operatorCaption + QLatin1Char(':'));
 
     if (heading.logoMode() == 0) {
         const QString l1 = text(PrintoutHeading::Op1);
@@ -322,21 +597,20 @@ void ResultsReport::pageHeading() {
         const int w = std::max({w1, textWidth(other, l2), textWidth(other, l3)});
         const int h1 = textHeight(first);
         const int h2 = textHeight(other);
-        p.setFont(first);
-        textOut(x0_ + l + w - w1, top, l1);
+        textOut(p, first, x0_ + l + w - w1, top, l1);
         // Without operator lines there is nothing to underline (a zero-length line is a dot).
         if (w > 0)
             p.drawLine(x0_ + l, top + h1 + 1, x0_ + l + w, top + h1 + 1);
-        p.setFont(other);
-        textOut(x0_ + l, top + h1 + 3, l2);
-        textOut(x0_ + l, top + h1 + 3 + h2 + 3, l3);
+        textOut(p, other, x0_ + l, top + h1 + 3, l2);
+        textOut(p, other, x0_ + l, top + h1 + 3 + h2 + 3, l3);
     } else if (heading.logoMode() == 1 && logo_) {
+        // The one image object: a PDF embeds it once and refers to it from every page.
         p.drawImage(QPoint(x0_ + l, top), *logo_);
     }
 
     // The test-site block is right-aligned; its width includes its label.
-    const int e = x0_ + pw_ - prn_.unitsToPixelsX(2);
-    const QString siteLabel = content_->siteCaption + QLatin1Char(':');
+    const int e = x0_ + pw_ - mmX(2);
+    const QString siteLabel = content_.siteCaption + QLatin1Char(':');
     const QString s1 = text(PrintoutHeading::Site1);
     const QString s2 = text(PrintoutHeading::Site2);
     const QString s3 = text(PrintoutHeading::Site3);
@@ -345,150 +619,100 @@ void ResultsReport::pageHeading() {
         std::max({textWidth(label, siteLabel), w1, textWidth(other, s2), textWidth(other, s3)});
     const int h1 = textHeight(first);
     const int h2 = textHeight(other);
-    p.setFont(label);
-    textOut(e - w, y0_, siteLabel);
-    p.setFont(first);
-    textOut(e - w1, top, s1);
+    textOut(p, label, e - w, y0_, siteLabel);
+    textOut(p, first, e - w1, top, s1);
     p.drawLine(e, top + h1 + 1, e - w, top + h1 + 1);
-    p.setFont(other);
-    textOut(e - w, top + h1 + 3, s2);
-    textOut(e - w, top + h1 + 3 + h2 + 3, s3);
+    textOut(p, other, e - w, top + h1 + 3, s2);
+    textOut(p, other, e - w, top + h1 + 3 + h2 + 3, s3);
 
     const QFont footer = printFont(FooterPoints);
-    p.setFont(footer);
-    int y = y0_ + ph_ - prn_.unitsToPixelsY(10);
+    int y = y0_ + ph_ - mmY(10);
     for (auto t : {PrintoutHeading::Footer, PrintoutHeading::Footer2, PrintoutHeading::Footer3}) {
         const QString line = text(t);
-        textOut(x0_ + (pw_ - textWidth(footer, line)) / 2, y, line);
+        textOut(p, footer, x0_ + (pw_ - textWidth(footer, line)) / 2, y, line);
         y += textHeight(footer);
     }
 }
 
-void ResultsReport::startPage() {
-    // One printer pixel at the resolutions the report was laid out for; as thick on finer
-    // printers, so the rules do not fade to hairlines.
-    prn_.canvas().setPen(
-        QPen(Qt::black, std::max(1, static_cast<int>(std::lround(prn_.pixelsPerInchX() / 300.0)))));
-    pageFrame();
-    pageHeading();
-    pageStarted_ = true;
-}
+void ResultsReport::Document::drawRowBand(QPainter& p, const Band& band) const {
+    const bool header = band.row == 0;
+    const auto& cells = cells_[static_cast<size_t>(band.row)];
+    const RowFont& fonts = rowFont(band.row);
+    const int rowFontIndex = cells.empty() ? -1 : cells.front().font;
+    const int h = fonts.height;
+    const int y = band.y;
+    const int height = band.count * h + mmY(1);
 
-void ResultsReport::newPage() {
-    prn_.newPage();
-    headerDrawn_ = false;
-    startPage();
-}
-
-int ResultsReport::rowLineHeight(int row) const {
-    const auto& cells = cells_[static_cast<size_t>(row)];
-    const FontSpec& rowSpec =
-        !cells.empty() && cells.front().font ? *cells.front().font : content_->gridFont;
-    return textHeight(fontOf(rowSpec, fit_.fontStep, false));
-}
-
-int ResultsReport::rowLineCount(int row) const {
-    size_t lines = 1;
-    for (const Cell& cell : cells_[static_cast<size_t>(row)])
-        lines = std::max(lines, cell.lines.size());
-    return static_cast<int>(lines);
-}
-
-void ResultsReport::drawRow(int row, bool header) {
-    const int h = rowLineHeight(row);
-    const int lines = rowLineCount(row);
-    const int pad = prn_.unitsToPixelsY(1);
-    const int height = lines * h + pad;
-    const int limit = y0_ + ph_ - footerReserve_;
-    if (header) {
-        drawRowLines(row, true, 0, lines);
-        return;
-    }
-    // The room a fresh page has below its heading row.
-    const int freshRoom = limit - (y0_ + headingHeight_ + rowLineCount(0) * rowLineHeight(0) + pad);
-    // A row that fits on a page goes whole onto the next one when this one is full; the first
-    // row never leaves page 1 empty.
-    if (pageStarted_ && y_ + height > limit && height <= freshRoom)
-        newPage();
-    // A row taller than a page is split: as many lines as each page holds, the heading row
-    // repeated on every page.
-    int first = 0;
-    while (first < lines) {
-        if (!headerDrawn_) {
-            if (!pageStarted_)
-                startPage();
-            y_ = y0_ + headingHeight_;
-            drawRow(0, true);
-        }
-        const int fit = std::max(0, (limit - y_ - pad) / std::max(1, h));
-        const int count = std::min(lines - first, fit);
-        if (count == 0) {
-            // Not one line fits; a page with nothing but its heading row takes one anyway.
-            if (y_ <= y0_ + headingHeight_ + rowLineCount(0) * rowLineHeight(0) + pad) {
-                drawRowLines(row, false, first, 1);
-                ++first;
-                continue;
-            }
-            newPage();
-            continue;
-        }
-        drawRowLines(row, false, first, count);
-        first += count;
-        if (first < lines)
-            newPage();
-    }
-}
-
-void ResultsReport::drawRowLines(int row, bool header, int first, int count) {
-    const auto& cells = cells_[static_cast<size_t>(row)];
-    const FontSpec& rowSpec =
-        !cells.empty() && cells.front().font ? *cells.front().font : content_->gridFont;
-    const QFont rowFont = fontOf(rowSpec, fit_.fontStep, false);
-    const int h = textHeight(rowFont);
-    const int height = count * h + prn_.unitsToPixelsY(1);
-
-    QPainter& p = prn_.canvas();
-    const int textLeft = prn_.unitsToPixelsX(1.5);
-    const int textTop = prn_.unitsToPixelsY(0.5);
-    const int gap = prn_.unitsToPixelsX(3);
-    QFont boldFont = rowFont;
-    boldFont.setBold(true);
-    int x = tableX_;
-    for (size_t c = 0; c < cells.size() && c < fit_.widths.size(); ++c) {
-        const int w = fit_.widths[c];
+    const int textLeft = mmX(1.5);
+    const int textTop = mmY(0.5);
+    const int gap = mmX(3);
+    // The rules go last, in one call: on top of the shading, and one path in a PDF.
+    std::vector<QLine> rules;
+    rules.reserve(cells.size() + 3);
+    int x = tableX;
+    for (size_t c = 0; c < cells.size() && c < fit.widths.size(); ++c) {
+        const int w = fit.widths[c];
         if (header && shade_)
-            p.fillRect(QRect(x, y_, w, height), LightGrey);
+            p.fillRect(QRect(x, y, w, height), LightGrey);
         const Cell& cell = cells[c];
-        const QFont& font = cell.bold ? boldFont : rowFont;
+        const QFont& font = cell.bold ? fonts.bold : fonts.plain;
+        const int ascent = cell.bold ? fonts.boldAscent : fonts.ascent;
+        // A line was measured in the cell's font: the row's, unless the cell has another.
+        const bool measured = cell.font == rowFontIndex;
         p.setFont(font);
-        int lineTop = y_ + textTop;
-        const int end = std::min(static_cast<int>(cell.lines.size()), first + count);
-        for (int i = first; i < end; ++i) {
+        int lineTop = y + textTop;
+        const int end = std::min(static_cast<int>(cell.lines.size()), band.first + band.count);
+        for (int i = band.first; i < end; ++i) {
             const Line& line = cell.lines[static_cast<size_t>(i)];
-            const int o = line.centred ? (w - gap - textWidth(font, line.text)) / 2 : 0;
-            textOut(x + textLeft + o, lineTop, line.text);
+            const int o = line.centred
+                              ? (w - gap - (measured ? line.width : textWidth(font, line.text))) / 2
+                              : 0;
+            p.drawText(QPoint(x + textLeft + o, lineTop + ascent), line.text);
             lineTop += h;
         }
-        p.drawLine(x, y_, x, y_ + height);
+        rules.emplace_back(x, y, x, y + height);
         x += w;
     }
-    const int right = tableX_ + fit_.tableWidth;
-    p.drawLine(right, y_, right, y_ + height);
+    const int right = tableX + fit.tableWidth;
+    rules.emplace_back(right, y, right, y + height);
     // A part of a split row that starts a page is closed above, as a heading row is.
-    if (header || first > 0)
-        p.drawLine(tableX_, y_, right, y_);
-    y_ += height;
-    p.drawLine(tableX_, y_, right, y_);
-    if (header)
-        headerDrawn_ = true;
+    if (header || band.first > 0)
+        rules.emplace_back(tableX, y, right, y);
+    rules.emplace_back(tableX, y + height, right, y + height);
+    p.drawLines(rules.data(), static_cast<int>(rules.size()));
+}
+
+// --- the composer ---------------------------------------------------------------------------
+
+ResultsReport::ResultsReport(TPagePrinter& printer) : prn_(printer) {}
+
+void ResultsReport::compose(const ReportContent& content, UserInteraction* ui) {
+    const MarginsMm margins = marginsInMillimetres(content.margins);
+    prn_.setMeasureUnit(TMeasureUnit::muMillimeters);
+    // Margins that leave no room stop here too, before a page changes.
+    requirePrintableArea(margins, prn_.paperMillimetres());
+
+    prn_.setMarginLeft(margins.left);
+    prn_.setMarginRight(margins.right);
+    prn_.setMarginTop(margins.top);
+    prn_.setMarginBottom(margins.bottom);
+
+    auto document = std::make_shared<Document>(prn_, content);
+    document->compose(content, ui);
+    fit_ = document->fit;
+    tableX_ = document->tableX;
+    prn_.setDocument(std::move(document));
 }
 
 QFont ResultsReport::commentFont() const {
+    return commentFontAt(prn_.pixelsPerInchY());
+}
+
+QFont ResultsReport::commentFontAt(int dpiY) {
     QFont font;
     font.setFamilies(commentFontFamilies());
     font.setStyleHint(QFont::SansSerif);
-    font.setPixelSize(std::max(
-        1, static_cast<int>(std::lround(CommentPixels * prn_.pixelsPerInchY() / ScreenDpi))));
+    font.setPixelSize(std::max(1, static_cast<int>(std::lround(CommentPixels * dpiY / ScreenDpi))));
     return font;
 }
 
@@ -526,51 +750,6 @@ std::vector<QString> ResultsReport::wrapText(const QString& text, const QFont& f
     if (lines.empty())
         lines.push_back(text);
     return lines;
-}
-
-void ResultsReport::drawComments() {
-    PrintoutComments comments = content_->comments;
-    if (!comments.printComments())
-        return;
-    int n = 0;
-    for (int i = PrintoutComments::LineCount; i >= 1; --i) {
-        if (!comments.line(i).empty()) {
-            n = i;
-            break;
-        }
-    }
-    if (n == 0)
-        return;
-    const QFont font = commentFont();
-    const int h = textHeight(font);
-    const int limit = y0_ + ph_ - footerReserve_;
-    const int textTop = prn_.unitsToPixelsY(0.5);
-    const int textLeft = prn_.unitsToPixelsX(1.5);
-    // A long line is wrapped at the frame's inner edge; its parts are lines of their own.
-    const int width = x0_ + pw_ - sideGap_ - (tableX_ + textLeft);
-    std::vector<QString> printed;
-    for (int i = 1; i <= n; ++i) {
-        for (QString& part : wrapText(decoded(comments.line(i)), font, width))
-            printed.push_back(std::move(part));
-    }
-    const int count = static_cast<int>(printed.size());
-
-    // Comments that do not fit below the table start on a page of their own.
-    if (y_ + int64_t(h) * (count + 1) > limit) {
-        newPage();
-        y_ = y0_ + headingHeight_;
-    }
-    int a = h;
-    for (const QString& line : printed) {
-        if (y_ + textTop + a + h > limit) {
-            newPage();
-            a = h;
-            y_ = y0_ + headingHeight_;
-        }
-        prn_.canvas().setFont(font);
-        textOut(tableX_ + textLeft, y_ + textTop + a, line);
-        a += h;
-    }
 }
 
 } // namespace zarn

@@ -2,10 +2,13 @@
 // The results report: the results view drawn as a ruled table on the pages of a TPagePrinter,
 // each page with its frame and the printout heading, followed by the comment lines.
 //
-// The same composition serves the preview, the printer, PDF files and the tests: it only draws
-// on the page printer's canvas, in printer pixels. Every length below is converted with the page
-// printer's own units-to-pixels rule, so a 200-dpi and a 300-dpi printer get the same layout in
-// millimetres.
+// The same composition serves the preview, the printer, PDF files and the tests. Composing lays
+// the pages out (which rows and comment lines go where) and gives the page printer a document
+// that draws any page on demand, in printer pixels, straight onto the device: the preview, the
+// printer or the PDF. Nothing is recorded, so a long report costs the cells and a few numbers per
+// row rather than a picture per page, and the logo is one image drawn on every page (a PDF holds
+// it once). Every length below is converted with the page printer's own units-to-pixels rule,
+// so a 200-dpi and a 300-dpi printer get the same layout in millimetres.
 #pragma once
 
 #include "core/app/PrintMargins.h"
@@ -14,15 +17,10 @@
 #include "core/inspection/PrintoutHeading.h"
 
 #include <QFont>
-#include <QFontMetrics>
-#include <QImage>
-#include <QPainter>
 #include <QSize>
 #include <QString>
 #include <QStringList>
 #include <functional>
-#include <map>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -96,62 +94,15 @@ public:
 
     // The font the comment lines are printed in.
     QFont commentFont() const;
+    static QFont commentFontAt(int dpiY);
 
 private:
-    struct Line {
-        QString text;
-        bool centred = false;
-    };
-    struct Cell {
-        std::vector<Line> lines;
-        bool bold = false;
-        std::optional<FontSpec> font;
-    };
-
-    QFont fontOf(const FontSpec& spec, int fontStep, bool bold) const;
-    QFont printFont(double points, bool bold = false) const;
-    void textOut(int x, int y, const QString& text);
-    const QFontMetrics& metrics(const QFont& font) const;
-    int textWidth(const QFont& font, const QString& text) const;
-    int textHeight(const QFont& font) const;
-
-    void takeCells(const ReportContent& content);
-    int columnWidth(int col, int step) const;
-    void pageFrame();
-    void pageHeading();
-    void startPage(); // frame and heading of a fresh page
-    void newPage();
-    void drawRow(int row, bool header);
-    // Lines first … first + count − 1 of every cell of a row, as one ruled band at y_.
-    void drawRowLines(int row, bool header, int first, int count);
-    int rowLineHeight(int row) const;
-    int rowLineCount(int row) const;
-    // Width left for the logo: from the heading's indent to the frame's right band.
-    int logoRoom() const;
-    int headingIndent() const;
-    void drawComments();
-    QString decoded(const std::string& bytes) const;
+    // The composed pages: the cells, the layout and what every page draws, drawn on demand.
+    class Document;
 
     TPagePrinter& prn_;
-    const ReportContent* content_ = nullptr;
-    std::vector<std::vector<Cell>> cells_; // [row][col]
-    std::optional<QImage> logo_;
-    mutable std::map<QString, QFontMetrics> metrics_;
     ColumnFit fit_;
-
-    // Device pixels of the page being composed.
-    int x0_ = 0;
-    int y0_ = 0;
-    int pw_ = 0;
-    int ph_ = 0;
-    int sideGap_ = 0;
-    int headingHeight_ = 0;
-    int footerReserve_ = 0;
     int tableX_ = 0;
-    int y_ = 0;
-    bool headerDrawn_ = false;
-    bool pageStarted_ = false;
-    bool shade_ = false;
 };
 
 } // namespace zarn

@@ -215,11 +215,13 @@ void PagePrinterView::paintEvent(QPaintEvent*) {
     const bool mm = printer_.measureUnit() == TMeasureUnit::muMillimeters;
     auto inches = [&](double units) { return mm ? units / mmPerInch : units; };
 
-    if (const PageRecording* page = printer_.page(printer_.currentPage())) {
+    const PageSource* document = printer_.document();
+    const int current = printer_.currentPage();
+    if (document && current >= 1 && current <= document->pageCount()) {
         const int left = sheet.left() + toScreenX(double(g.offsetX) / g.dpiX) + 1;
         const int top = sheet.top() + toScreenY(double(g.offsetY) / g.dpiY) + 1;
         const QRect target(QPoint(left, top), QPoint(sheet.right() + 1, sheet.bottom() + 1));
-        const QSize source = page->sizePixels();
+        const QSize source = document->pageSize();
         if (target.width() > 0 && target.height() > 0 && !source.isEmpty()) {
             painter.save();
             painter.setRenderHint(QPainter::Antialiasing);
@@ -229,7 +231,7 @@ void PagePrinterView::paintEvent(QPaintEvent*) {
             painter.translate(target.topLeft());
             painter.scale(double(target.width()) / source.width(),
                           double(target.height()) / source.height());
-            playRecording(painter, *page);
+            printer_.drawPage(painter, current);
             painter.restore();
         }
     }

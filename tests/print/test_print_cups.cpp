@@ -166,7 +166,7 @@ public:
         closed = test::runTool(QStringLiteral("cupsreject"), {queue_}).ok;
     }
     bool jobOpen() const override { return real_.jobOpen(); }
-    void drawPage(const PageRecording& page) override { real_.drawPage(page); }
+    void drawPage(const PageSource& document, int page) override { real_.drawPage(document, page); }
     void newPage() override { real_.newPage(); }
     void endJob() override { real_.endJob(); }
     void abortJob() override { real_.abortJob(); }

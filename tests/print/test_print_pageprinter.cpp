@@ -41,10 +41,9 @@ public:
         events.push_back("begin");
     }
     bool jobOpen() const override { return open_; }
-    void drawPage(const PageRecording& page) override {
-        for (int n = 1; n <= printer_.pageCount(); ++n)
-            if (printer_.page(n) == &page)
-                events.push_back(std::to_string(n));
+    void drawPage(const PageSource& document, int page) override {
+        if (&document == printer_.document())
+            events.push_back(std::to_string(page));
     }
     void newPage() override {
         if (++breaks_ == failNewPageAt)
@@ -289,7 +288,7 @@ TEST_F(PagePrinterTest, RecordingReplaysInDevicePixels) {
     image.fill(Qt::white);
     {
         QPainter painter(&image);
-        playRecording(painter, *printer.page(1));
+        printer.drawPage(painter, 1);
     }
     EXPECT_EQ(image.pixel(origin + QPoint(1, 1)), qRgb(0, 0, 0));
     EXPECT_EQ(image.pixel(origin + QPoint(98, 48)), qRgb(0, 0, 0));

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Replays recorded report pages onto a paint engine that keeps what was drawn: texts with their
-// baseline points, filled rectangles with their colours, lines and pictures.
+// Draws report pages onto a paint engine that keeps what was drawn: texts with their baseline
+// points, filled rectangles with their colours, lines and pictures.
 #pragma once
 
 #include "print/PagePrinter.h"
@@ -159,12 +159,12 @@ private:
 // What page n (from 1) of the document draws, in the page's own pixels.
 inline DrawnPage drawnPage(const TPagePrinter& printer, int n) {
     DrawnPage page;
-    const PageRecording* recording = printer.page(n);
-    if (!recording)
+    const PageSource* document = printer.document();
+    if (!document || n < 1 || n > document->pageCount())
         return page;
-    RecordingDevice device(page, recording->sizePixels());
+    RecordingDevice device(page, document->pageSize());
     QPainter painter(&device);
-    playRecording(painter, *recording);
+    printer.drawPage(painter, n);
     painter.end();
     return page;
 }

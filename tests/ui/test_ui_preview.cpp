@@ -37,23 +37,17 @@ namespace {
 // A print job that notes which pages it was sent.
 class PageLog : public PrintTarget {
 public:
-    explicit PageLog(const TPagePrinter& printer) : printer_(printer) {}
     std::vector<int> pages;
     int copies() const override { return 1; }
     void setCopies(int) override {}
     void beginJob(const QString&) override { open_ = true; }
     bool jobOpen() const override { return open_; }
-    void drawPage(const PageRecording& page) override {
-        for (int n = 1; n <= printer_.pageCount(); ++n)
-            if (printer_.page(n) == &page)
-                pages.push_back(n);
-    }
+    void drawPage(const PageSource&, int page) override { pages.push_back(page); }
     void newPage() override {}
     void endJob() override { open_ = false; }
     void abortJob() override { open_ = false; }
 
 private:
-    const TPagePrinter& printer_;
     bool open_ = false;
 };
 
@@ -66,7 +60,7 @@ struct Preview {
     int comments = 0;
     TPreview window{texts, ui};
     TSelectPages selectPages;
-    PageLog log{window.Prn()};
+    PageLog log;
 
     explicit Preview(int rows = 3, int commentLines = 0) : comments(commentLines) {
         texts.set("of_5", "of");
@@ -278,12 +272,12 @@ private slots:
     void invalidMarginIsReportedAndNothingComposed() {
         Preview p;
         QVERIFY(p.window.composeReport());
-        const PageRecording* before = p.window.Prn().page(1);
+        const PageSource* before = p.window.Prn().document();
         p.margins.setText(MarginSide::Right, "wide");
         QVERIFY(!p.window.composeReport());
         QCOMPARE(p.ui.messages.size(), size_t(1));
         QVERIFY(p.ui.messages[0].text.find("right margin") != std::string::npos);
-        QCOMPARE(p.window.Prn().page(1), before);
+        QCOMPARE(p.window.Prn().document(), before);
     }
 
     void saveAsPdf() {
@@ -413,9 +407,9 @@ private slots:
         QTest::mouseClick(p.window.IcoPrintSet, Qt::LeftButton);
         QCOMPARE(p.window.Prn().orientation(), TPrinterOrientation::poLandscape);
         QVERIFY(p.log.pages.empty()); // nothing printed
-        const PageRecording* page = p.window.Prn().page(1);
-        QVERIFY(page);
-        QVERIFY(page->sizePixels().width() > page->sizePixels().height());
+        const PageSource* document = p.window.Prn().document();
+        QVERIFY(document && document->pageCount() > 0);
+        QVERIFY(document->pageSize().width() > document->pageSize().height());
     }
 
     // The dialogs the preview opens belong to it, so they show in front of it.
@@ -461,7 +455,7 @@ private slots:
         TMargins& margins = w.margins;
         const PrivateProfile& settings = w.settings;
         QVERIFY(p.window.composeReport());
-        const PageRecording* before = p.window.Prn().page(1);
+        const PageSource* before = p.window.Prn().document();
         test::onNextModal([&](QWidget*) {
             margins.MarTop->setText(QStringLiteral("15"));
             margins.MarBottom->setText(QStringLiteral("15"));
@@ -477,7 +471,7 @@ private slots:
         QVERIFY2(p.ui.messages[0].text.find("top") != std::string::npos,
                  p.ui.messages[0].text.c_str());
         QCOMPARE(settings.read("MARGINS", "MarginTop"), std::string());
-        QCOMPARE(p.window.Prn().page(1), before);
+        QCOMPARE(p.window.Prn().document(), before);
     }
 
     // The main window's Print button composes the selected node's view in portrait.

@@ -214,7 +214,7 @@ private slots:
         ResultsReport report(prn_);
         report.compose(view.content);
         QCOMPARE(prn_.pageCount(), 1);
-        const PageRecording* before = prn_.page(1);
+        const PageSource* before = prn_.document();
 
         view.content.margins.setText(static_cast<MarginSide>(side), text.toStdString());
         try {
@@ -224,7 +224,7 @@ private slots:
             QVERIFY2(QString::fromStdString(e.what()).contains(named), e.what());
         }
         QCOMPARE(prn_.pageCount(), 1);
-        QCOMPARE(prn_.page(1), before); // the previous document stays as it was
+        QCOMPARE(prn_.document(), before); // the previous document stays as it was
     }
 
     void decimalCommaOrPointGiveTheSameMargin() {
@@ -533,7 +533,7 @@ private slots:
         ResultsReport report(prn_);
         report.compose(view.content);
         const int pages = prn_.pageCount();
-        const PageRecording* before = prn_.page(1);
+        const PageSource* before = prn_.document();
         view.content.margins.setText(MarginSide::Left, left.toStdString());
         view.content.margins.setText(MarginSide::Right, right.toStdString());
         view.content.margins.setText(MarginSide::Top, top.toStdString());
@@ -547,7 +547,7 @@ private slots:
             QVERIFY2(QString::fromStdString(e.what()).contains(named), e.what());
             QCOMPARE(QString::fromLatin1(marginName(e.side()).data()) + " margin", named);
             QCOMPARE(prn_.pageCount(), pages);
-            QCOMPARE(prn_.page(1), before);
+            QCOMPARE(prn_.document(), before);
         }
     }
 
