@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <benchmark/benchmark.h>
 #include <functional>
+#include <string_view>
 #include <vector>
 
 namespace zarn::bench {
@@ -26,6 +27,13 @@ inline void releaseFixtures() {
     }
 }
 
+// A benchmark that measures a whole process (its peak memory, say) runs itself as the child:
+// `bench_x --child ARGS...` calls this function instead of the benchmarks.
+inline std::function<int(int argc, char** argv)>& childRun() {
+    static std::function<int(int, char**)> run;
+    return run;
+}
+
 } // namespace zarn::bench
 
 #define ZARN_QT_BENCHMARK_MAIN()                                                                   \
@@ -33,6 +41,8 @@ inline void releaseFixtures() {
         if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))                                        \
             qputenv("QT_QPA_PLATFORM", "offscreen");                                               \
         QApplication app(argc, argv);                                                              \
+        if (argc >= 2 && std::string_view(argv[1]) == "--child" && zarn::bench::childRun())        \
+            return zarn::bench::childRun()(argc, argv);                                            \
         benchmark::Initialize(&argc, argv);                                                        \
         if (benchmark::ReportUnrecognizedArguments(argc, argv))                                    \
             return 1;                                                                              \

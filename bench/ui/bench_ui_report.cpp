@@ -2,10 +2,18 @@
 // The report of a results view of 9,999 rows written as PDF by `zarnctl report`, as a user runs
 // it: a separate process, timed from start to exit, with its peak memory. When LibreOffice is
 // installed, the same results as delimited text converted to PDF by `soffice --headless` are the
-// baseline.
+// baseline; when it is not, the comparison says so and misses its goal.
+//
+// The same report with a heading logo (a 400 x 100 picture) is measured against the report
+// without it, in time and in PDF size; and the largest view a file holds, 65,535 results with
+// the logo, in time and peak memory.
 #include "BenchQtMain.h"
+#include "support/TestDocument.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -16,7 +24,9 @@
 #include <chrono>
 #include <cstdio>
 #include <fcntl.h>
+#include <fstream>
 #include <spawn.h>
+#include <sstream>
 #include <sys/resource.h>
 #include <sys/wait.h>
 
@@ -90,6 +100,52 @@ ReportFixture& fixture() {
     return f;
 }
 
+// A 400 x 100 logo with some detail, so that it does not compress to nothing.
+QString writeLogo(const QTemporaryDir& dir) {
+    QImage logo(400, 100, QImage::Format_RGB32);
+    for (int y = 0; y < logo.height(); ++y)
+        for (int x = 0; x < logo.width(); ++x)
+            logo.setPixel(x, y, qRgb((x * 7) % 256, (y * 13) % 256, ((x + y) * 3) % 256));
+    const QString path = dir.filePath(QStringLiteral("logo.png"));
+    logo.save(path);
+    return path;
+}
+
+void writeWithLogo(zarn::test::TestDocument& doc, const QString& logo, const QString& path) {
+    doc.heading.setText(zarn::PrintoutHeading::Logo, logo.toStdString());
+    doc.heading.setLogoMode(1);
+    std::ofstream(path.toStdString(), std::ios::binary) << doc.write();
+}
+
+// The 9,999 rows of the first fixture with the logo, and 65,535 results under one root (the most
+// a file holds) with it.
+struct LogoFixture {
+    QString logo;
+    QString rows9999;
+    QString rows65535;
+    LogoFixture() {
+        ReportFixture& f = fixture();
+        logo = writeLogo(f.dir);
+        std::ifstream in(f.structure.toStdString(), std::ios::binary);
+        std::stringstream bytes;
+        bytes << in.rdbuf();
+        zarn::test::TestDocument received;
+        received.read(bytes.str());
+        rows9999 = f.dir.filePath(QStringLiteral("logo.zrn"));
+        writeWithLogo(received, logo, rows9999);
+        // One root of 5 places with 13,107 results each: the results table full.
+        zarn::test::TestDocument large;
+        zarn::test::fillSample(large.tree, large.table, {1, 5, 13107});
+        rows65535 = f.dir.filePath(QStringLiteral("large.zrn"));
+        writeWithLogo(large, logo, rows65535);
+    }
+};
+
+LogoFixture& logoFixture() {
+    static LogoFixture f;
+    return f;
+}
+
 struct Run {
     bool ok = false;
     long peakKb = 0;
@@ -148,15 +204,21 @@ void ReportPdf_BaselineLibreOfficeText(benchmark::State& state) {
         pdfPages(QString::fromStdString(outDir) + QStringLiteral("/site.pdf"));
 }
 
-void ReportPdf_Zarnctl10000Rows(benchmark::State& state) {
-    ReportFixture& f = fixture();
-    const std::string pdf = f.dir.filePath(QStringLiteral("site.pdf")).toStdString();
+// `zarnctl report FILE --node NODE -o PDF`, timed per run; the pages, the peak memory and the
+// PDF's size as counters. The PDF stays, for comparing pages before and after a change
+// (scripts/compare-pdf-pages.py) when ZARN_BENCH_PDF_DIR names a folder for them.
+void runReport(benchmark::State& state, const QString& structure, const char* node,
+               const QString& pdfPath) {
+    const std::string pdf = pdfPath.toStdString();
+    // ZARN_BENCH_ZARNCTL runs another build's zarnctl: the same reports before a change.
+    const QString other = qEnvironmentVariable("ZARN_BENCH_ZARNCTL");
+    const std::string zarnctl = other.isEmpty() ? ZARN_BIN_DIR "/zarnctl" : other.toStdString();
     long peak = 0;
     double totalMs = 0;
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
-        const Run run = runProgram({ZARN_BIN_DIR "/zarnctl", "report", f.structure.toStdString(),
-                                    "--node", "1.1", "-o", pdf});
+        const Run run =
+            runProgram({zarnctl, "report", structure.toStdString(), "--node", node, "-o", pdf});
         if (!run.ok) {
             state.SkipWithError("zarnctl report failed");
             break;
@@ -166,18 +228,54 @@ void ReportPdf_Zarnctl10000Rows(benchmark::State& state) {
                 .count();
         peak = std::max(peak, run.peakKb);
     }
-    const int pages = pdfPages(QString::fromStdString(pdf));
+    // ZARN_BENCH_PDF_DIR keeps a copy of each PDF, to compare the pages of two builds.
+    if (const QString keep = qEnvironmentVariable("ZARN_BENCH_PDF_DIR"); !keep.isEmpty()) {
+        const QString copy = QDir(keep).filePath(QFileInfo(pdfPath).fileName());
+        QFile::remove(copy);
+        QFile::copy(pdfPath, copy);
+    }
+    const int pages = pdfPages(pdfPath);
     state.counters["pages"] = pages;
     state.counters["peak_MB"] = double(peak) / 1024.0;
+    state.counters["pdf_MB"] = double(QFile(pdfPath).size()) / (1024.0 * 1024.0);
     if (pages > 0 && state.iterations() > 0)
         state.counters["ms_per_page"] = totalMs / double(state.iterations()) / pages;
-    state.SetLabel("goal: ms<5000 (also: ratio<=0.33 to LibreOffice, peak_MB<300)");
+}
+
+void ReportPdf_Zarnctl10000Rows(benchmark::State& state) {
+    ReportFixture& f = fixture();
+    runReport(state, f.structure, "1.1", f.dir.filePath(QStringLiteral("site.pdf")));
+    // Without LibreOffice there is no ratio, and the goal is missed rather than skipped.
+    state.SetLabel("goal: ratio<=0.33 goal: peak_MB<300");
+}
+
+// The same report without a logo is the baseline of the one with it.
+void ReportLogo_BaselineNoLogo9999Rows(benchmark::State& state) {
+    ReportFixture& f = fixture();
+    runReport(state, f.structure, "1.1", f.dir.filePath(QStringLiteral("nologo.pdf")));
+}
+
+void ReportLogo_Logo9999Rows(benchmark::State& state) {
+    ReportFixture& f = fixture();
+    LogoFixture& l = logoFixture();
+    const QString pdf = f.dir.filePath(QStringLiteral("logo.pdf"));
+    runReport(state, l.rows9999, "1.1", pdf);
+    const qint64 without = QFile(f.dir.filePath(QStringLiteral("nologo.pdf"))).size();
+    if (without > 0)
+        state.counters["size_ratio"] = double(QFile(pdf).size()) / double(without);
+    state.SetLabel("goal: ratio<=1.2 goal: size_ratio<=1.2");
+}
+
+void ReportLarge_Zarnctl65535RowsLogo(benchmark::State& state) {
+    ReportFixture& f = fixture();
+    runReport(state, logoFixture().rows65535, "1", f.dir.filePath(QStringLiteral("large.pdf")));
+    state.SetLabel("goal: ms<10000 goal: peak_MB<300");
 }
 
 const bool registered = [] {
     if (QStandardPaths::findExecutable(QStringLiteral("soffice")).isEmpty())
-        std::fprintf(stderr, "bench_ui_report: LibreOffice (soffice) is not installed; the "
-                             "comparison with it is skipped\n");
+        std::fprintf(stderr, "bench_ui_report: LibreOffice (soffice) is not installed: there is "
+                             "no baseline, and the goal against it is missed\n");
     else
         benchmark::RegisterBenchmark("ReportPdf/BaselineLibreOfficeText",
                                      ReportPdf_BaselineLibreOfficeText)
@@ -188,6 +286,20 @@ const bool registered = [] {
         ->Unit(benchmark::kMillisecond)
         ->UseRealTime()
         ->Iterations(3);
+    benchmark::RegisterBenchmark("ReportLogo/BaselineNoLogo9999Rows",
+                                 ReportLogo_BaselineNoLogo9999Rows)
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime()
+        ->Iterations(3);
+    benchmark::RegisterBenchmark("ReportLogo/Logo9999Rows", ReportLogo_Logo9999Rows)
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime()
+        ->Iterations(3);
+    benchmark::RegisterBenchmark("ReportLarge/Zarnctl65535RowsLogo",
+                                 ReportLarge_Zarnctl65535RowsLogo)
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime()
+        ->Iterations(1);
     return true;
 }();
 

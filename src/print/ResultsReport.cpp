@@ -19,6 +19,8 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <string_view>
+#include <unordered_map>
 
 namespace zarn {
 
@@ -179,10 +181,20 @@ private:
     int dpiX_;
     int dpiY_;
     QSize size_;
-    std::vector<std::vector<Cell>> cells_; // [row][col]
-    std::vector<FontSpec> fonts_;          // the cells' own fonts
-    std::vector<RowFont> rowFonts_;        // the grid font, then fonts_
-    std::optional<QImage> logo_;           // scaled once; the same image on every page
+    // The cell of (row, col) is cells_[cellOf_[row * cols_ + col]].
+    const Cell& cell(int row, int col) const {
+        return cells_[cellOf_[static_cast<size_t>(row) * static_cast<size_t>(cols_) +
+                              static_cast<size_t>(col)]];
+    }
+    int rowCount() const { return cols_ > 0 ? static_cast<int>(cellOf_.size()) / cols_ : 0; }
+
+    int cols_ = 0;
+    std::vector<Cell> cells_;                        // the distinct cells of each column
+    std::vector<uint32_t> cellOf_;                   // [row * cols_ + col]
+    std::vector<std::vector<uint32_t>> columnCells_; // the cells of each column
+    std::vector<FontSpec> fonts_;                    // the cells' own fonts
+    std::vector<RowFont> rowFonts_;                  // the grid font, then fonts_
+    std::optional<QImage> logo_;                     // scaled once; the same image on every page
     QFont commentFont_;
     std::vector<QString> comments_; // the comment lines as printed, wrapped
     mutable std::map<QString, QFontMetrics> metrics_;
@@ -284,59 +296,77 @@ void ResultsReport::Document::textOut(QPainter& p, const QFont& font, int x, int
     p.drawText(QPoint(x, y + metrics(font).ascent()), text);
 }
 
+// A column repeats a few texts (functions, units, places) over thousands of rows: each distinct
+// text of a column is made into a cell once, and the rows refer to it.
 void ResultsReport::Document::takeCells(const StringGridData& grid) {
-    cells_.assign(static_cast<size_t>(grid.rowCount()), {});
-    for (int r = 0; r < grid.rowCount(); ++r) {
-        auto& row = cells_[static_cast<size_t>(r)];
-        row.resize(static_cast<size_t>(grid.colCount()));
-        for (int c = 0; c < grid.colCount(); ++c) {
+    cols_ = std::max(0, grid.colCount());
+    const int rows = std::max(0, grid.rowCount());
+    cellOf_.assign(static_cast<size_t>(rows) * static_cast<size_t>(cols_), 0);
+    columnCells_.assign(static_cast<size_t>(cols_), {});
+    struct Key {
+        std::string_view text;
+        TSAlign alignment;
+        bool operator==(const Key&) const = default;
+    };
+    struct KeyHash {
+        size_t operator()(const Key& k) const {
+            return std::hash<std::string_view>()(k.text) ^ static_cast<size_t>(k.alignment);
+        }
+    };
+    for (int c = 0; c < cols_; ++c) {
+        std::unordered_map<Key, uint32_t, KeyHash> known;
+        for (int r = 0; r < rows; ++r) {
             const TCellData* data = grid.object(c, r);
-            const CellMarkup markup = markupCell(grid.cell(c, r), grid.alignmentFor(c, r), data);
-            Cell& cell = row[static_cast<size_t>(c)];
+            const Key key{grid.cell(c, r), grid.alignmentFor(c, r)};
+            // A cell with data of its own is a cell of its own.
+            if (!data) {
+                if (const auto it = known.find(key); it != known.end()) {
+                    cellOf_[static_cast<size_t>(r) * cols_ + c] = it->second;
+                    continue;
+                }
+            }
+            const CellMarkup markup = markupCell(key.text, key.alignment, data);
+            Cell cell;
             cell.bold = markup.bold;
             if (data && data->font) {
-                auto known = std::find(fonts_.begin(), fonts_.end(), *data->font);
-                if (known == fonts_.end())
-                    known = fonts_.insert(fonts_.end(), *data->font);
-                cell.font = static_cast<int>(known - fonts_.begin());
+                auto font = std::find(fonts_.begin(), fonts_.end(), *data->font);
+                if (font == fonts_.end())
+                    font = fonts_.insert(fonts_.end(), *data->font);
+                cell.font = static_cast<int>(font - fonts_.begin());
             }
             cell.lines.reserve(std::max<size_t>(1, markup.lines.size()));
             for (const MarkupLine& line : markup.lines)
                 cell.lines.push_back({decoded(line.text), line.alignment == TSAlign::alsCenter});
             if (cell.lines.empty())
                 cell.lines.push_back({});
+            const auto index = static_cast<uint32_t>(cells_.size());
+            cells_.push_back(std::move(cell));
+            columnCells_[static_cast<size_t>(c)].push_back(index);
+            cellOf_[static_cast<size_t>(r) * cols_ + c] = index;
+            if (!data)
+                known.emplace(key, index);
         }
     }
 }
 
 // Each line's width is kept: the last step measured is the fitted one, whose widths centre the
-// lines when they are drawn. The results repeat the same few texts, so each is measured once.
+// lines when they are drawn.
 int ResultsReport::Document::columnWidth(int col, int step) {
     const int gap = mmX(3);
     const QFontMetrics& plain = metrics(fontOf(content_.gridFont, step, false));
     const QFontMetrics& bold = metrics(fontOf(content_.gridFont, step, true));
-    QHash<QString, int> plainWidths;
-    QHash<QString, int> boldWidths;
     int widest = 0;
-    for (auto& row : cells_) {
-        Cell& cell = row[static_cast<size_t>(col)];
-        if (cell.font >= 0) {
-            const QFontMetrics& fm =
-                metrics(fontOf(fonts_[static_cast<size_t>(cell.font)], step, cell.bold));
-            for (Line& line : cell.lines)
-                line.width = fm.horizontalAdvance(line.text);
-        } else {
-            const QFontMetrics& fm = cell.bold ? bold : plain;
-            QHash<QString, int>& known = cell.bold ? boldWidths : plainWidths;
-            for (Line& line : cell.lines) {
-                auto it = known.constFind(line.text);
-                if (it == known.cend())
-                    it = known.insert(line.text, fm.horizontalAdvance(line.text));
-                line.width = *it;
-            }
-        }
-        for (const Line& line : cell.lines)
+    for (const uint32_t index : columnCells_[static_cast<size_t>(col)]) {
+        Cell& cell = cells_[index];
+        const QFontMetrics& fm =
+            cell.font >= 0
+                ? metrics(fontOf(fonts_[static_cast<size_t>(cell.font)], step, cell.bold))
+            : cell.bold ? bold
+                        : plain;
+        for (Line& line : cell.lines) {
+            line.width = fm.horizontalAdvance(line.text);
             widest = std::max(widest, line.width + gap);
+        }
     }
     return widest;
 }
@@ -370,7 +400,7 @@ void ResultsReport::Document::compose(const ReportContent& content, UserInteract
     y_ = y0_;
     pageStarts_.assign(1, 0);
 
-    const int rows = static_cast<int>(cells_.size());
+    const int rows = rowCount();
     for (int r = 1; r < rows; ++r) {
         layOutRow(r, false);
         wait.position(static_cast<int>(std::lround(r * 100.0 / (rows - 1))));
@@ -391,8 +421,7 @@ void ResultsReport::Document::newPage() {
 
 // The font of a row is its first cell's own, or the grid font.
 const ResultsReport::Document::RowFont& ResultsReport::Document::rowFont(int row) const {
-    const auto& cells = cells_[static_cast<size_t>(row)];
-    return rowFonts_[static_cast<size_t>(cells.empty() ? 0 : cells.front().font + 1)];
+    return rowFonts_[static_cast<size_t>(cols_ == 0 ? 0 : cell(row, 0).font + 1)];
 }
 
 int ResultsReport::Document::rowLineHeight(int row) const {
@@ -401,8 +430,8 @@ int ResultsReport::Document::rowLineHeight(int row) const {
 
 int ResultsReport::Document::rowLineCount(int row) const {
     size_t lines = 1;
-    for (const Cell& cell : cells_[static_cast<size_t>(row)])
-        lines = std::max(lines, cell.lines.size());
+    for (int c = 0; c < cols_; ++c)
+        lines = std::max(lines, cell(row, c).lines.size());
     return static_cast<int>(lines);
 }
 
@@ -636,9 +665,8 @@ void ResultsReport::Document::pageHeading(QPainter& p) const {
 
 void ResultsReport::Document::drawRowBand(QPainter& p, const Band& band) const {
     const bool header = band.row == 0;
-    const auto& cells = cells_[static_cast<size_t>(band.row)];
     const RowFont& fonts = rowFont(band.row);
-    const int rowFontIndex = cells.empty() ? -1 : cells.front().font;
+    const int rowFontIndex = cols_ == 0 ? -1 : cell(band.row, 0).font;
     const int h = fonts.height;
     const int y = band.y;
     const int height = band.count * h + mmY(1);
@@ -648,13 +676,13 @@ void ResultsReport::Document::drawRowBand(QPainter& p, const Band& band) const {
     const int gap = mmX(3);
     // The rules go last, in one call: on top of the shading, and one path in a PDF.
     std::vector<QLine> rules;
-    rules.reserve(cells.size() + 3);
+    rules.reserve(static_cast<size_t>(cols_) + 3);
     int x = tableX;
-    for (size_t c = 0; c < cells.size() && c < fit.widths.size(); ++c) {
-        const int w = fit.widths[c];
+    for (int c = 0; c < cols_ && c < static_cast<int>(fit.widths.size()); ++c) {
+        const int w = fit.widths[static_cast<size_t>(c)];
         if (header && shade_)
             p.fillRect(QRect(x, y, w, height), LightGrey);
-        const Cell& cell = cells[c];
+        const Cell& cell = this->cell(band.row, c);
         const QFont& font = cell.bold ? fonts.bold : fonts.plain;
         const int ascent = cell.bold ? fonts.boldAscent : fonts.ascent;
         // A line was measured in the cell's font: the row's, unless the cell has another.

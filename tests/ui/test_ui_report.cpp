@@ -14,6 +14,7 @@
 #include <QFile>
 #include <QImage>
 #include <QProcess>
+#include <QSet>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -584,6 +585,39 @@ private slots:
         const QString secondText = run(pdftotext, {second, QStringLiteral("-")});
         QVERIFY(secondText.contains(QStringLiteral("-2-")));
         QVERIFY(!secondText.contains(QStringLiteral("HEAD-A")));
+    }
+
+    // The logo is one image in the PDF, which every page shows: not one copy per page.
+    void pdfHoldsTheLogoOnce() {
+        const QString pdfimages = QStandardPaths::findExecutable(QStringLiteral("pdfimages"));
+        if (pdfimages.isEmpty())
+            QSKIP("poppler-utils (pdfimages) are not installed");
+        QTemporaryDir dir;
+        const QString logo = dir.filePath(QStringLiteral("logo.png"));
+        QImage image(400, 100, QImage::Format_RGB32);
+        image.fill(Qt::darkCyan);
+        QVERIFY(image.save(logo));
+        View view(60);
+        view.content.heading.setText(PrintoutHeading::Logo, logo.toStdString());
+        view.content.heading.setLogoMode(1);
+        ResultsReport(prn_).compose(view.content);
+        QVERIFY(prn_.pageCount() >= 3);
+        const QString pdf = dir.filePath(QStringLiteral("logo.pdf"));
+        writePdfPages(prn_, pdf);
+
+        QProcess list;
+        list.start(pdfimages, {QStringLiteral("-list"), pdf});
+        QVERIFY(list.waitForFinished(30000));
+        // "page num type width height color comp bpc enc interp object ID ...", two heading
+        // lines, then one line per image shown on a page.
+        QStringList shown = QString::fromUtf8(list.readAllStandardOutput())
+                                .split(QLatin1Char('\n'), Qt::SkipEmptyParts)
+                                .mid(2);
+        QSet<QString> objects;
+        for (const QString& line : shown)
+            objects.insert(line.simplified().section(QLatin1Char(' '), 10, 10));
+        QCOMPARE(shown.size(), prn_.pageCount());
+        QCOMPARE(objects.size(), 1);
     }
 };
 
