@@ -17,6 +17,11 @@ SIM = sys.argv.pop(1)
 DATA = sys.argv.pop(1)
 RICH = os.path.join(sys.argv.pop(1), "rich.zrn")
 ROWS = 120
+# A fixed report and its pages as an earlier build drew them (a logo, multi-line cells, page
+# numbers, comments that wrap and run onto a page of their own).
+PAGES = os.path.join(os.path.dirname(os.path.dirname(RICH)), "print")
+COMPARE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "scripts",
+                       "compare-pdf-pages.py")
 
 
 def run(*args, program_dir=None, env=None):
@@ -92,6 +97,26 @@ class Pdf(unittest.TestCase):
             self.assertIn(expected, t)
         # The heading row is repeated on every page.
         self.assertEqual(len(re.findall(r"Results", t)), n)
+
+    def test_the_pages_of_a_fixed_report_stay_the_same(self):
+        # Without printers the paper is the stand-in A4 at 300 dpi, whatever the machine has;
+        # the logo's path in the file is relative to the working folder.
+        program = self.out("defaults")
+        os.makedirs(program, exist_ok=True)
+        for name in os.listdir(DATA):
+            if os.path.isfile(os.path.join(DATA, name)):
+                shutil.copy(os.path.join(DATA, name), program)
+        pdf = self.out("pages.pdf")
+        r = subprocess.run([ZARNCTL, "--program-dir", program, "report", "report_pages.zrn",
+                            "--node", "1", "-o", pdf], capture_output=True, text=True,
+                           timeout=120, cwd=PAGES, env=NO_PRINTERS)
+        self.assertEqual(r.returncode, 0, r.stderr)
+        if not shutil.which("pdftoppm"):
+            self.skipTest("poppler-utils (pdftoppm) are not installed")
+        same = subprocess.run([sys.executable, COMPARE, "--all-pages",
+                               os.path.join(PAGES, "report_pages.pdf"), pdf],
+                              capture_output=True, text=True, timeout=120)
+        self.assertEqual(same.returncode, 0, same.stdout + same.stderr)
 
     def test_page_range(self):
         pdf = self.out("range.pdf")
