@@ -9,8 +9,10 @@
 #include "print/PagePrinter.h"
 
 #include <QFontMetrics>
+#include <QGlyphRun>
 #include <QHash>
 #include <QImage>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QPolygon>
 #include <QTextLayout>
@@ -119,6 +121,9 @@ private:
         QString text;
         bool centred = false;
         int width = 0; // in the cell's font at the fitted step
+        // The text shaped in that font, from the baseline, at its first drawing: a cell is
+        // drawn on every row that shows its text.
+        mutable std::optional<QList<QGlyphRun>> glyphs;
     };
     struct Cell {
         std::vector<Line> lines;
@@ -153,6 +158,8 @@ private:
     const QFontMetrics& metrics(const QFont& font) const;
     int textWidth(const QFont& font, const QString& text) const;
     int textHeight(const QFont& font) const;
+    // A line of a cell at its baseline, in `font`, the font it was measured in.
+    void drawShaped(QPainter& p, const QFont& font, QPoint baseline, const Line& line) const;
     // Text with its top-left corner at (x, y), in `font`.
     void textOut(QPainter& p, const QFont& font, int x, int y, const QString& text) const;
     QString decoded(const std::string& bytes) const;
@@ -290,6 +297,30 @@ int ResultsReport::Document::textHeight(const QFont& font) const {
     return metrics(font).height();
 }
 
+void ResultsReport::Document::drawShaped(QPainter& p, const QFont& font, QPoint baseline,
+                                         const Line& line) const {
+    if (!line.glyphs) {
+        QList<QGlyphRun> runs;
+        if (!line.text.isEmpty()) {
+            QTextLayout layout(line.text, font);
+            layout.beginLayout();
+            const QTextLine text = layout.createLine();
+            layout.endLayout();
+            runs = layout.glyphRuns();
+            // The runs are placed from the line's top; the baseline is the origin here.
+            for (QGlyphRun& run : runs) {
+                QList<QPointF> positions = run.positions();
+                for (QPointF& at : positions)
+                    at.ry() -= text.ascent();
+                run.setPositions(positions);
+            }
+        }
+        line.glyphs = std::move(runs);
+    }
+    for (const QGlyphRun& run : *line.glyphs)
+        p.drawGlyphRun(baseline, run);
+}
+
 void ResultsReport::Document::textOut(QPainter& p, const QFont& font, int x, int y,
                                       const QString& text) const {
     p.setFont(font);
@@ -336,7 +367,8 @@ void ResultsReport::Document::takeCells(const StringGridData& grid) {
             }
             cell.lines.reserve(std::max<size_t>(1, markup.lines.size()));
             for (const MarkupLine& line : markup.lines)
-                cell.lines.push_back({decoded(line.text), line.alignment == TSAlign::alsCenter});
+                cell.lines.push_back(
+                    {decoded(line.text), line.alignment == TSAlign::alsCenter, 0, {}});
             if (cell.lines.empty())
                 cell.lines.push_back({});
             const auto index = static_cast<uint32_t>(cells_.size());
@@ -674,6 +706,9 @@ void ResultsReport::Document::drawRowBand(QPainter& p, const Band& band) const {
     const int textLeft = mmX(1.5);
     const int textTop = mmY(0.5);
     const int gap = mmX(3);
+    // A PDF (a file or a printer's job) shapes every text it is given anew, which is most of
+    // its work: there, each cell line is shaped once and drawn as glyphs on every row.
+    const bool shapeOnce = p.paintEngine() && p.paintEngine()->type() == QPaintEngine::Pdf;
     // The rules go last, in one call: on top of the shading, and one path in a PDF.
     std::vector<QLine> rules;
     rules.reserve(static_cast<size_t>(cols_) + 3);
@@ -695,7 +730,11 @@ void ResultsReport::Document::drawRowBand(QPainter& p, const Band& band) const {
             const int o = line.centred
                               ? (w - gap - (measured ? line.width : textWidth(font, line.text))) / 2
                               : 0;
-            p.drawText(QPoint(x + textLeft + o, lineTop + ascent), line.text);
+            const QPoint baseline(x + textLeft + o, lineTop + ascent);
+            if (measured && shapeOnce)
+                drawShaped(p, font, baseline, line);
+            else
+                p.drawText(baseline, line.text);
             lineTop += h;
         }
         rules.emplace_back(x, y, x, y + height);
