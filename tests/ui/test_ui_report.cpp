@@ -48,6 +48,16 @@ struct View {
     }
 };
 
+// Gives the view's heading a logo: a picture of `size` in one colour, saved in `dir`.
+bool useLogo(View& view, const QTemporaryDir& dir, QSize size, const QColor& colour) {
+    const QString logo = dir.filePath(QStringLiteral("logo.png"));
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(colour);
+    view.content.heading.setText(PrintoutHeading::Logo, logo.toStdString());
+    view.content.heading.setLogoMode(1);
+    return image.save(logo);
+}
+
 int pixelsY(const TPagePrinter& prn, double mm) {
     return prn.unitsToPixelsY(mm);
 }
@@ -264,22 +274,16 @@ private slots:
 
     void logoReplacesOperatorLines() {
         QTemporaryDir dir;
-        const QString logo = dir.filePath(QStringLiteral("logo.png"));
-        QImage image(80, 40, QImage::Format_RGB32);
-        image.fill(Qt::red);
-        QVERIFY(image.save(logo));
-
         View view(1);
         view.content.heading.setText(PrintoutHeading::Op1, "OPERATOR-LINE");
-        view.content.heading.setText(PrintoutHeading::Logo, logo.toStdString());
-        view.content.heading.setLogoMode(1);
+        QVERIFY(useLogo(view, dir, {80, 40}, Qt::red));
+        const std::string logo = view.content.heading.text(PrintoutHeading::Logo);
         ResultsReport(prn_).compose(view.content);
         DrawnPage page = drawnPage(prn_, 1);
         QCOMPARE(page.images, 1);
         QVERIFY(!page.has(QStringLiteral("OPERATOR-LINE")));
 
-        view.content.heading.setText(PrintoutHeading::Logo,
-                                     (logo + QStringLiteral("x")).toStdString());
+        view.content.heading.setText(PrintoutHeading::Logo, logo + "x");
         ResultsReport(prn_).compose(view.content);
         page = drawnPage(prn_, 1);
         QCOMPARE(page.images, 0);
@@ -441,13 +445,8 @@ private slots:
     // aspect ratio kept; it never reaches the frame's right band.
     void wideLogoFitsAfterTheIndent() {
         QTemporaryDir dir;
-        const QString logo = dir.filePath(QStringLiteral("wide.png"));
-        QImage image(4000, 40, QImage::Format_RGB32);
-        image.fill(Qt::blue);
-        QVERIFY(image.save(logo));
         View view(1);
-        view.content.heading.setText(PrintoutHeading::Logo, logo.toStdString());
-        view.content.heading.setLogoMode(1);
+        QVERIFY(useLogo(view, dir, {4000, 40}, Qt::blue));
         ResultsReport(prn_).compose(view.content);
         const DrawnPage page = drawnPage(prn_, 1);
         QCOMPARE(page.imageRects.size(), size_t(1));
@@ -593,13 +592,8 @@ private slots:
         if (pdfimages.isEmpty())
             QSKIP("poppler-utils (pdfimages) are not installed");
         QTemporaryDir dir;
-        const QString logo = dir.filePath(QStringLiteral("logo.png"));
-        QImage image(400, 100, QImage::Format_RGB32);
-        image.fill(Qt::darkCyan);
-        QVERIFY(image.save(logo));
         View view(60);
-        view.content.heading.setText(PrintoutHeading::Logo, logo.toStdString());
-        view.content.heading.setLogoMode(1);
+        QVERIFY(useLogo(view, dir, {400, 100}, Qt::darkCyan));
         ResultsReport(prn_).compose(view.content);
         QVERIFY(prn_.pageCount() >= 3);
         const QString pdf = dir.filePath(QStringLiteral("logo.pdf"));
