@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // TPagePrinter: holds a document of pages in printer device pixels and sends a range of them to
 // a printer or a PDF file. A document is either drawn on the page canvas and kept as vector
-// recordings (BeginDoc, NewPage, EndDoc), or a PageSource that draws any page on demand straight
+// recordings (beginDoc, newPage, endDoc), or a PageSource that draws any page on demand straight
 // onto the device (the results report): nothing is recorded and replayed then, and a long
 // report keeps only what it needs to draw each page again.
 //

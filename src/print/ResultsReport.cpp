@@ -193,8 +193,7 @@ private:
         return cells_[cellOf_[static_cast<size_t>(row) * static_cast<size_t>(cols_) +
                               static_cast<size_t>(col)]];
     }
-    int rowCount() const { return cols_ > 0 ? static_cast<int>(cellOf_.size()) / cols_ : 0; }
-
+    int rows_ = 0;
     int cols_ = 0;
     std::vector<Cell> cells_;                        // the distinct cells of each column
     std::vector<uint32_t> cellOf_;                   // [row * cols_ + col]
@@ -331,7 +330,8 @@ void ResultsReport::Document::textOut(QPainter& p, const QFont& font, int x, int
 // text of a column is made into a cell once, and the rows refer to it.
 void ResultsReport::Document::takeCells(const StringGridData& grid) {
     cols_ = std::max(0, grid.colCount());
-    const int rows = std::max(0, grid.rowCount());
+    rows_ = std::max(0, grid.rowCount());
+    const int rows = rows_;
     cellOf_.assign(static_cast<size_t>(rows) * static_cast<size_t>(cols_), 0);
     columnCells_.assign(static_cast<size_t>(cols_), {});
     struct Key {
@@ -432,10 +432,9 @@ void ResultsReport::Document::compose(const ReportContent& content, UserInteract
     y_ = y0_;
     pageStarts_.assign(1, 0);
 
-    const int rows = rowCount();
-    for (int r = 1; r < rows; ++r) {
+    for (int r = 1; r < rows_; ++r) {
         layOutRow(r, false);
-        wait.position(static_cast<int>(std::lround(r * 100.0 / (rows - 1))));
+        wait.position(static_cast<int>(std::lround(r * 100.0 / (rows_ - 1))));
     }
     // A view without rows still prints its heading, and the comments go below it.
     if (!pageStarted_) {
