@@ -103,8 +103,8 @@ def main():
     if differences:
         print("\n".join(differences))
         return 1
-    print(f"same pages: {pages[0]} pages, the same text, pages {', '.join(map(str, drawn))} "
-          f"alike at {DPI} dpi")
+    which = "every page" if args.all_pages else "pages " + " and ".join(map(str, drawn))
+    print(f"same pages: {pages[0]} pages, the same text, {which} alike at {DPI} dpi")
     return 0
 
 
