@@ -111,10 +111,16 @@ class Pdf(unittest.TestCase):
                             "--node", "1", "-o", pdf], capture_output=True, text=True,
                            timeout=120, cwd=PAGES, env=NO_PRINTERS)
         self.assertEqual(r.returncode, 0, r.stderr)
-        if not shutil.which("pdftoppm"):
-            self.skipTest("poppler-utils (pdftoppm) are not installed")
-        same = subprocess.run([sys.executable, COMPARE, "--all-pages",
-                               os.path.join(PAGES, "report_pages.pdf"), pdf],
+        if not shutil.which("pdftoppm") or not shutil.which("pdffonts"):
+            self.skipTest("poppler-utils (pdftoppm, pdffonts) are not installed")
+        reference = os.path.join(PAGES, "report_pages.pdf")
+        # The pages were drawn with the fonts that stand in for Courier New and Arial here;
+        # a machine that picks other ones draws other pages.
+        fonts = [sorted(line.split()[0] for line in tool("pdffonts", f).splitlines()[2:])
+                 for f in (reference, pdf)]
+        if fonts[0] != fonts[1]:
+            self.skipTest(f"this machine draws the report in {fonts[1]}, not {fonts[0]}")
+        same = subprocess.run([sys.executable, COMPARE, "--all-pages", reference, pdf],
                               capture_output=True, text=True, timeout=120)
         self.assertEqual(same.returncode, 0, same.stdout + same.stderr)
 
