@@ -70,12 +70,17 @@ def main():
                 ok = value is not None and (value <= limit if m.group(2) == "<=" else value < limit)
                 verdicts.append(("met " if ok else "MISSED ") + m.group(1) + m.group(2) + m.group(3))
                 failed |= not ok
+            # A benchmark that could not measure says why (a missing reference program).
+            if b.get("error_occurred"):
+                verdicts.insert(0, "ERROR " + b.get("error_message", ""))
+                failed = True
             verdict = ", ".join(verdicts)
             extra_counters = ", ".join(
                 f"{k}={v:.4g}" for k, v in b.items()
                 if k not in ("name", "family_index", "per_family_instance_index", "run_name",
                              "run_type", "repetitions", "repetition_index", "threads",
-                             "iterations", "real_time", "cpu_time", "time_unit", "label")
+                             "iterations", "real_time", "cpu_time", "time_unit", "label",
+                             "error_occurred")
                 and isinstance(v, (int, float)))
             rows.append((os.path.basename(binary), b["name"], ms,
                          "baseline" if is_base else ("-" if ratio is None else f"{ratio:.2f}x"),

@@ -22,7 +22,6 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <chrono>
-#include <cstdio>
 #include <fcntl.h>
 #include <fstream>
 #include <spawn.h>
@@ -186,9 +185,15 @@ int pdfPages(const QString& pdf) {
 }
 
 void ReportPdf_BaselineLibreOfficeText(benchmark::State& state) {
-    ReportFixture& f = fixture();
     const std::string soffice =
         QStandardPaths::findExecutable(QStringLiteral("soffice")).toStdString();
+    if (soffice.empty()) {
+        state.SkipWithError("LibreOffice (soffice) is not installed: no reference to compare with");
+        for (auto _ : state) {
+        }
+        return;
+    }
+    ReportFixture& f = fixture();
     const std::string outDir = f.dir.filePath(QStringLiteral("office")).toStdString();
     const std::string profile =
         "-env:UserInstallation=file://" + f.dir.filePath(QStringLiteral("profile")).toStdString();
@@ -273,15 +278,12 @@ void ReportLarge_Zarnctl65535RowsLogo(benchmark::State& state) {
 }
 
 const bool registered = [] {
-    if (QStandardPaths::findExecutable(QStringLiteral("soffice")).isEmpty())
-        std::fprintf(stderr, "bench_ui_report: LibreOffice (soffice) is not installed: there is "
-                             "no baseline, and the goal against it is missed\n");
-    else
-        benchmark::RegisterBenchmark("ReportPdf/BaselineLibreOfficeText",
-                                     ReportPdf_BaselineLibreOfficeText)
-            ->Unit(benchmark::kMillisecond)
-            ->UseRealTime()
-            ->Iterations(2);
+    // Without LibreOffice the baseline reports so, and the goal against it is missed.
+    benchmark::RegisterBenchmark("ReportPdf/BaselineLibreOfficeText",
+                                 ReportPdf_BaselineLibreOfficeText)
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime()
+        ->Iterations(2);
     benchmark::RegisterBenchmark("ReportPdf/Zarnctl10000Rows", ReportPdf_Zarnctl10000Rows)
         ->Unit(benchmark::kMillisecond)
         ->UseRealTime()
