@@ -54,6 +54,12 @@ void TForm1::openStartupFile(const std::string& path) {
     structureRead(structure().openFile(path));
 }
 
+bool TForm1::openInspection(std::string_view bytes, const std::string& name) {
+    const StructureReadResult result = structure().openBytes(bytes, name);
+    structureRead(result);
+    return result.opened && result.version != 0;
+}
+
 void TForm1::structureRead(const StructureReadResult& result) {
     refreshCaption();
     // A file that could not be read, or is no structure file, left everything as it was.

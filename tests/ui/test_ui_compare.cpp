@@ -122,8 +122,8 @@ private slots:
         QVERIFY(panel->isVisible());
         QCOMPARE(visibleTexts(test::named<QMenu>(w, "File1")),
                  (QStringList{"&Open...", "&Save", "Save &As...", "-", "&Export...", "-",
-                              "Print &Preview", "-", "Compare &with...", "&End Comparison",
-                              "Print Com&parison...", "-", "E&xit"}));
+                              "Print &Preview", "-", "Ar&chive...", "Compare &with...",
+                              "&End Comparison", "Print Com&parison...", "-", "E&xit"}));
         QVERIFY(f.label("ComparedWithLab").contains(QStringLiteral("earlier.zrn")));
         QCOMPARE(f.label("SummaryLab"),
                  QStringLiteral("Summary:\n9 unchanged, 2 changed, 1 new, 0 gone; 1 new failure, "
