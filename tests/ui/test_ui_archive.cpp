@@ -307,7 +307,10 @@ private slots:
         QVERIFY(!w.close());
         QCOMPARE(f.ui.messages.size(), size_t(1));
         QVERIFY(w.isVisible());
-        // Save asks where to write (after the PDF's question), proposing the original name.
+        // Save asks where to write (after the PDF's question), proposing the original name,
+        // also after a language switch.
+        f.selectLanguage(1);
+        f.selectLanguage(0);
         f.ui.saveFileAnswers = {std::nullopt};
         w.Save1Click();
         QCOMPARE(f.ui.saveFileRequests.size(), size_t(2));
@@ -357,6 +360,26 @@ private slots:
         QCOMPARE(f.ui.messages.size(), size_t(1));
         QCOMPARE(f.ui.messages[0].text, std::string("The document holds no results to archive."));
         QCOMPARE(za::Archive::open(za::archiveLocation(std::nullopt))->list().size(), size_t(1));
+    }
+
+    // Add shows its progress; Cancel there keeps nothing of the document in the archive.
+    void cancelledAddKeepsNothing() {
+        Fixture f;
+        QVERIFY(f.start());
+        f.ui.cancelAtProcessEvents = 1;
+        QVERIFY(f.inArchiveWindow([&](ArchiveWindow& a) {
+            QTest::mouseClick(a.AddBtn, Qt::LeftButton);
+            QCOMPARE(a.List->rowCount(), 0);
+        }));
+        QCOMPARE(f.ui.caption, std::string("Adding to the archive"));
+        QVERIFY(!f.ui.progressVisible);
+        QVERIFY(f.ui.messages.empty());
+        QCOMPARE(za::Archive::open(za::archiveLocation(std::nullopt))->list().size(), size_t(0));
+        f.ui.cancelAtProcessEvents.reset();
+        QVERIFY(f.inArchiveWindow([&](ArchiveWindow& a) {
+            QTest::mouseClick(a.AddBtn, Qt::LeftButton);
+            QCOMPARE(a.List->rowCount(), 1);
+        }));
     }
 
     // An archive that cannot be written or reached gives a clear message; the document, the
