@@ -153,8 +153,10 @@ void TForm1::prepareComm() {
 void TForm1::beginInstrumentCommand() {
     instrumentBusy_ = true;
     heldActions_.clear();
+    // A hidden entry counts as disabled; holding it would keep it disabled once shown (End
+    // and Print Comparison after a comparison starts), and no one can choose it anyway.
     auto hold = [this](QAction* a) {
-        if (a && !a->isSeparator()) {
+        if (a && !a->isSeparator() && a->isVisible()) {
             heldActions_.emplace_back(a, a->isEnabled());
             a->setEnabled(false);
         }

@@ -200,6 +200,32 @@ private slots:
         QVERIFY(f.viewCells() == normalCells);
     }
 
+    // The commands of a comparison that starts after an instrument command (Receive Results
+    // holds every command while it runs) work: they were hidden, not disabled, before.
+    void comparisonCommandsWorkAfterAnInstrumentCommand() {
+        Fixture f;
+        QVERIFY(f.w().startUp());
+        TForm1& w = f.w();
+        test::fillSample(w.workspace());
+        w.tree().setSelected(w.tree().firstNode());
+        w.refreshView();
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        w.beginInstrumentCommand();
+        QVERIFY(!test::named<QAction>(w, "CompareWith1")->isEnabled());
+        w.endInstrumentCommand();
+        f.ui.openFileAnswers = {f.earlierFile.toStdString()};
+        f.chooseFromFileMenu("CompareWith1");
+        QVERIFY(w.compareMode()->active());
+        QVERIFY(test::named<QAction>(w, "PrintComparison1")->isEnabled());
+        auto* preview = test::named<TPreview>(w, "TPreview");
+        f.chooseFromFileMenu("PrintComparison1");
+        QVERIFY(preview->isVisible());
+        preview->close();
+        f.chooseFromFileMenu("EndComparison1");
+        QVERIFY(!w.compareMode()->active());
+    }
+
     // A change of the document while comparing (a renamed place) is compared again.
     void documentChangesAreComparedAgain() {
         Fixture f;
