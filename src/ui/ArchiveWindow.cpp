@@ -21,6 +21,7 @@
 #include <QPushButton>
 #include <QTableWidget>
 #include <QVBoxLayout>
+#include <cstdlib>
 #include <sys/stat.h>
 
 namespace zarn {
@@ -58,6 +59,19 @@ std::optional<std::string> searchText(const QLineEdit* edit) {
     if (typed.isEmpty())
         return std::nullopt;
     return fromDisplay(typed);
+}
+
+// The archive as the window names it: a file in the home folder as ~/...
+std::string shownLocation(const za::Location& location) {
+    std::string shown = location.shown();
+    const char* home = std::getenv("HOME");
+    if (location.kind == za::Location::Kind::Sqlite && home && *home == '/') {
+        const std::string prefix =
+            std::string(home) + (std::string_view(home).ends_with('/') ? "" : "/");
+        if (shown.starts_with(prefix))
+            shown = "~/" + shown.substr(prefix.size());
+    }
+    return shown;
 }
 
 std::string baseName(const std::string& path) {
@@ -182,8 +196,8 @@ void ArchiveWindow::Archive1Click() {
     listed_.clear();
     List->setRowCount(0);
     CountLab->clear();
-    const za::Location location = za::archiveLocation(std::nullopt);
-    LocationLab->setText(toDisplay(text("ArcLocation_30") + " " + location.shown()));
+    LocationLab->setText(
+        toDisplay(text("ArcLocation_30") + " " + shownLocation(za::archiveLocation(std::nullopt))));
     if (openArchive())
         fill();
     updateButtons();
