@@ -74,11 +74,6 @@ std::string shownLocation(const za::Location& location) {
     return shown;
 }
 
-std::string baseName(const std::string& path) {
-    const size_t slash = path.rfind('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
 } // namespace
 
 ArchiveWindow::ArchiveWindow(TForm1& form, QMenu* fileMenu, QAction* before)
@@ -358,7 +353,8 @@ void ArchiveWindow::AddBtnClick() {
             ::stat(doc.currentFileName().c_str(), &st) == 0)
             fileTime = static_cast<int64_t>(st.st_mtime);
     }
-    const std::string name = baseName(doc.currentFileName());
+    // The archive keeps the name without its folders.
+    const std::string& name = doc.currentFileName();
     auto read = za::readInspection(std::move(file.bytes), name, fileTime, form_.namef(),
                                    codePageForLcid(form_.language().lcid()));
     if (!read.read.tookWholeFile()) {

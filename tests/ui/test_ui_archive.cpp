@@ -3,6 +3,7 @@
 // the printed comparison saved as PDF, a language switch while comparing, Add twice, an
 // archive that is locked, read-only or out of reach, and search texts full of SQL's own
 // characters — all through the menus, the fields and the buttons, as a user does.
+#include "MainWindowSteps.h"
 #include "ReportRecorder.h"
 #include "UiTestSupport.h"
 #include "archive/Archive.h"
@@ -100,15 +101,7 @@ struct Fixture {
     ~Fixture() { qunsetenv("ZARN_ARCHIVE"); }
     TForm1& w() { return *form; }
 
-    bool start() {
-        if (!form->startUp())
-            return false;
-        test::fillSample(form->workspace());
-        form->tree().setSelected(form->tree().firstNode());
-        form->refreshView();
-        form->show();
-        return QTest::qWaitForWindowExposed(form.get());
-    }
+    bool start() { return test::startWithSample(*form); }
     // Archives the bytes under `name`, dated `time`; the id.
     int64_t seed(const std::string& bytes, const std::string& name, int64_t time) {
         auto read = za::readInspection(bytes, name, time, form->namef(),
@@ -116,17 +109,7 @@ struct Fixture {
         return za::Archive::open(za::archiveLocation(std::nullopt))->add(read.record).id;
     }
 
-    void chooseFromFileMenu(const char* entry) {
-        QMenu* file = test::named<QMenu>(*form, "File1");
-        QMenuBar* bar = form->menuBar();
-        QTest::mouseClick(bar, Qt::LeftButton, {},
-                          bar->actionGeometry(file->menuAction()).center());
-        QTRY_VERIFY(file->isVisible());
-        QAction* action = test::named<QAction>(*form, entry);
-        QVERIFY(action->isVisible());
-        QTest::mouseClick(file, Qt::LeftButton, {}, file->actionGeometry(action).center());
-        QTRY_VERIFY(!file->isVisible());
-    }
+    void chooseFromFileMenu(const char* entry) { test::chooseFromFileMenu(*form, entry); }
     // Chooses File › Archive… and runs `inside` on the window once it shows; closes the
     // window afterwards when `inside` left it open. False when no window showed.
     bool inArchiveWindow(const std::function<void(ArchiveWindow&)>& inside) {
@@ -142,23 +125,9 @@ struct Fixture {
         chooseFromFileMenu("Archive1");
         return shown;
     }
-    void selectLanguage(int index) {
-        test::onNextModal([index](QWidget* dlg) {
-            auto* d = qobject_cast<TSelectLanguage*>(dlg);
-            d->LangGroup->findChildren<QRadioButton*>()[index]->click();
-            d->OKBtn->click();
-        });
-        form->SelectLanguage1Click();
-    }
+    void selectLanguage(int index) { test::selectLanguage(*form, index); }
     QString label(const char* name) { return test::named<QLabel>(*form, name)->text(); }
-    std::vector<std::string> viewCells() {
-        auto& view = *test::named<TStringGridAll>(*form, "TabelaV");
-        std::vector<std::string> cells;
-        for (int r = 0; r < view.rowCount(); ++r)
-            for (int c = 0; c < view.colCount(); ++c)
-                cells.push_back(view.cell(c, r));
-        return cells;
-    }
+    std::vector<std::string> viewCells() { return test::viewCells(*form); }
 };
 
 // The rows of the list as the user reads them, cells joined by "|".
@@ -331,6 +300,8 @@ private slots:
             QCOMPARE(a.List->rowCount(), 0);
             QTest::mouseClick(a.AddBtn, Qt::LeftButton);
             QCOMPARE(a.List->rowCount(), 1);
+            QCOMPARE(a.List->item(0, 3)->text(),
+                     QString::fromStdString(f.w().document().currentFileName()));
             QTest::mouseClick(a.AddBtn, Qt::LeftButton);
             QCOMPARE(a.List->rowCount(), 1);
             QVERIFY(!a.List->selectedItems().isEmpty());
@@ -473,13 +444,21 @@ private slots:
         QFETCH(QString, field);
         QFETCH(QString, typed);
         QFETCH(QStringList, found);
-        Fixture f;
-        QVERIFY(f.start());
-        f.seed(inspectionBytes("50% O'Brien's", "Tom", "see [*] below", false), "obrien.zrn",
-               May2025);
-        f.seed(inspectionBytes("x_y'; DROP TABLE zarn_inspection; --", "Ann", "-- done", false),
-               "drop.zrn", May2025 + 60);
-        f.seed(inspectionBytes("Mill", "\"Boss\" a\\b", "", false), "slash.zrn", May2025 + 120);
+        // One window and archive for every row: the rows only search.
+        if (!searchFixture_) {
+            searchFixture_ = std::make_unique<Fixture>();
+            QVERIFY(searchFixture_->start());
+            searchFixture_->seed(inspectionBytes("50% O'Brien's", "Tom", "see [*] below", false),
+                                 "obrien.zrn", May2025);
+            searchFixture_->seed(
+                inspectionBytes("x_y'; DROP TABLE zarn_inspection; --", "Ann", "-- done", false),
+                "drop.zrn", May2025 + 60);
+            searchFixture_->seed(inspectionBytes("Mill", "\"Boss\" a\\b", "", false), "slash.zrn",
+                                 May2025 + 120);
+        }
+        Fixture& f = *searchFixture_;
+        // The archive of this fixture, whichever ran last.
+        qputenv("ZARN_ARCHIVE", f.archiveFile.toUtf8());
         QVERIFY(f.inArchiveWindow([&](ArchiveWindow& a) {
             QLineEdit* edit = field == QStringLiteral("site")       ? a.SiteEdit
                               : field == QStringLiteral("operator") ? a.OperatorEdit
@@ -491,6 +470,11 @@ private slots:
         }));
         QVERIFY(f.ui.messages.empty());
     }
+
+    void cleanupTestCase() { searchFixture_.reset(); }
+
+private:
+    std::unique_ptr<Fixture> searchFixture_;
 };
 
 QTEST_MAIN(ArchiveTest)

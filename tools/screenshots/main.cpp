@@ -183,6 +183,25 @@ QImage withMenuOpen(zarn::TForm1& form, const char* menuName) {
     return image;
 }
 
+// Chooses the command that opens the print preview and photographs its first page at page
+// width.
+void previewAtPageWidth(zarn::TForm1& form, const Camera& camera, const char* command,
+                        const char* name) {
+    named<QAction>(form, command)->trigger();
+    auto* preview = form.findChild<zarn::TPreview*>();
+    if (!preview || !preview->isVisible())
+        fail(QStringLiteral("%1: the print preview did not open").arg(QLatin1String(command)));
+    preview->setWindowState(Qt::WindowNoState);
+    preview->move(0, 0);
+    preview->resize(900, 700);
+    settle();
+    preview->Zoom->setCurrentIndex(zarn::TPreview::PageWidthItem);
+    preview->ZoomChange(zarn::TPreview::PageWidthItem);
+    settle(300);
+    camera.save(preview, name);
+    preview->close();
+}
+
 // The parts of a structure file apart from the window's document.
 struct LooseDocument {
     zarn::TLStr texts;
@@ -384,38 +403,12 @@ int run(const QString& outDir, const QString& dataDir) {
         settle();
         camera.save(&form, "comparison.png");
     }
-    named<QAction>(form, "PrintComparison1")->trigger();
-    {
-        auto* preview = form.findChild<zarn::TPreview*>();
-        if (!preview || !preview->isVisible())
-            fail(QStringLiteral("the printed comparison did not open"));
-        preview->setWindowState(Qt::WindowNoState);
-        preview->move(0, 0);
-        preview->resize(900, 700);
-        settle();
-        preview->Zoom->setCurrentIndex(zarn::TPreview::PageWidthItem);
-        preview->ZoomChange(zarn::TPreview::PageWidthItem);
-        settle(300);
-        camera.save(preview, "comparison-print.png");
-        preview->close();
-    }
+    previewAtPageWidth(form, camera, "PrintComparison1", "comparison-print.png");
     named<QAction>(form, "EndComparison1")->trigger();
     settle();
 
     // File > Print Preview: the first page at page width.
-    named<QAction>(form, "PrintPreview1")->trigger();
-    auto* preview = form.findChild<zarn::TPreview*>();
-    if (!preview || !preview->isVisible())
-        fail(QStringLiteral("the print preview did not open"));
-    preview->setWindowState(Qt::WindowNoState);
-    preview->move(0, 0);
-    preview->resize(900, 700);
-    settle();
-    preview->Zoom->setCurrentIndex(zarn::TPreview::PageWidthItem);
-    preview->ZoomChange(zarn::TPreview::PageWidthItem);
-    settle(300);
-    camera.save(preview, "preview.png");
-    preview->close();
+    previewAtPageWidth(form, camera, "PrintPreview1", "preview.png");
 
     // Help > Contents.
     named<QAction>(form, "Contents1")->trigger();
