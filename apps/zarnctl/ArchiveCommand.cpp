@@ -4,7 +4,9 @@
 #include "ArchiveAccess.h"
 #include "Command.h"
 #include "DocumentLoader.h"
+#include "InspectionSource.h"
 #include "InstrumentAccess.h"
+#include "archive/ArchiveTexts.h"
 #include "core/base/AtomicFile.h"
 
 #include <climits>
@@ -28,65 +30,22 @@ std::set<std::string> with(std::set<std::string> options) {
     return options;
 }
 
-// A date of the command line: YYYY-MM-DD, or YYYY-MM-DDTHH:MM[:SS] (also with a space), in
-// local time. `endOfDay`: a date alone stands for the end of that day (for --until).
+// A date of the command line; a text that is no date is a usage error.
 int64_t parseDate(const std::string& option, const std::string& text, bool endOfDay) {
-    std::tm tm{};
-    int y = 0, mo = 0, d = 0, h = 0, mi = 0, s = 0;
-    char sep = 0;
-    int used = 0;
-    bool timeGiven = false;
-    if (std::sscanf(text.c_str(), "%4d-%2d-%2d%n", &y, &mo, &d, &used) == 3 &&
-        static_cast<size_t>(used) == text.size()) {
-    } else if ((std::sscanf(text.c_str(), "%4d-%2d-%2d%c%2d:%2d%n", &y, &mo, &d, &sep, &h, &mi,
-                            &used) == 6 &&
-                static_cast<size_t>(used) == text.size()) ||
-               (std::sscanf(text.c_str(), "%4d-%2d-%2d%c%2d:%2d:%2d%n", &y, &mo, &d, &sep, &h, &mi,
-                            &s, &used) == 7 &&
-                static_cast<size_t>(used) == text.size())) {
-        timeGiven = sep == 'T' || sep == ' ';
-        if (!timeGiven)
-            throw UsageError(option + " takes a date YYYY-MM-DD or YYYY-MM-DDTHH:MM, not \"" +
-                             text + "\"");
-    } else {
-        throw UsageError(option + " takes a date YYYY-MM-DD or YYYY-MM-DDTHH:MM, not \"" + text +
-                         "\"");
-    }
-    if (y < 1970 || y > 9999 || mo < 1 || mo > 12 || d < 1 || d > 31 || h > 23 || mi > 59 ||
-        s > 59 || h < 0 || mi < 0 || s < 0)
+    const za::ArchiveDate date = za::parseArchiveDate(text, endOfDay);
+    if (date.time)
+        return *date.time;
+    if (date.wellFormed)
         throw UsageError(option + ": there is no date \"" + text + "\"");
-    tm.tm_year = y - 1900;
-    tm.tm_mon = mo - 1;
-    tm.tm_mday = d + (endOfDay && !timeGiven ? 1 : 0);
-    tm.tm_hour = h;
-    tm.tm_min = mi;
-    tm.tm_sec = s;
-    tm.tm_isdst = -1;
-    const std::time_t t = std::mktime(&tm);
-    if (t == static_cast<std::time_t>(-1))
-        throw UsageError(option + ": there is no date \"" + text + "\"");
-    return static_cast<int64_t>(t);
-}
-
-// A time for the table (local, to the minute) or for JSON (UTC, ISO 8601).
-std::string formatTime(int64_t seconds, bool utc) {
-    const std::time_t t = static_cast<std::time_t>(seconds);
-    std::tm tm{};
-    if (utc)
-        gmtime_r(&t, &tm);
-    else
-        localtime_r(&t, &tm);
-    std::ostringstream out;
-    out << std::put_time(&tm, utc ? "%Y-%m-%dT%H:%M:%SZ" : "%Y-%m-%d %H:%M");
-    return out.str();
+    throw UsageError(option + " takes a date YYYY-MM-DD or YYYY-MM-DDTHH:MM, not \"" + text + "\"");
 }
 
 std::string localTime(int64_t seconds) {
-    return formatTime(seconds, false);
+    return za::localArchiveTime(seconds);
 }
 
 std::string utcTime(int64_t seconds) {
-    return formatTime(seconds, true);
+    return za::utcArchiveTime(seconds);
 }
 
 std::string firstLine(const std::string& text) {
@@ -334,6 +293,21 @@ int runSync(Context& ctx, const ParsedArgs& args) {
         throw CommandError(e.what());
     }
 }
+
+// OLD or NEW of zarnctl diff given as archive:ID, in the archive of $ZARN_ARCHIVE or the
+// default one.
+InspectionBytes readArchived(Context&, const std::string& idText) {
+    const int64_t id = idArgument(idText);
+    auto archive = openArchive(std::nullopt);
+    const auto summary = archive->summary(id);
+    auto bytes = summary ? archive->bytes(id) : std::nullopt;
+    if (!bytes)
+        throw CommandError("the archive " + archive->location().shown() + " holds no inspection " +
+                           std::to_string(id));
+    return {std::move(*bytes), za::archivedInspectionName(*summary)};
+}
+
+const RegisterInspectionSource archiveSource{"archive:", readArchived};
 
 struct Subcommand {
     const char* name;

@@ -178,8 +178,9 @@ int runDiff(Context& ctx) {
 
 const RegisterCommand reg{
     {"diff", "OLD NEW [--tolerance PCT] [--json] [--only-changes]",
-     "Compares two inspections of one installation, each a structure file (or a source such\n"
-     "as archive:ID where one is available). Places pair by their names from the root, else\n"
+     "Compares two inspections of one installation, each a structure file or archive:ID (an\n"
+     "inspection of the archive of $ZARN_ARCHIVE, else of the default one; see zarnctl\n"
+     "archive). Places pair by their names from the root, else\n"
      "by block and element; results pair by place and function, in order. Each result is\n"
      "unchanged, changed, new or gone; numbers are compared in one unit and differ when they\n"
      "are more than PCT percent (whole number 0..1000, default 10) apart. The failure mark\n"

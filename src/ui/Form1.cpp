@@ -6,6 +6,7 @@
 #include "print/DisplayText.h"
 #include "print/FloorPlanPictures.h"
 #include "ui/AboutBox.h"
+#include "ui/ArchiveWindow.h"
 #include "ui/CommentBox.h"
 #include "ui/CompareMode.h"
 #include "ui/ConfigureCOM.h"
@@ -65,6 +66,8 @@ TForm1::TForm1(ProgramPaths paths, UserInteraction* interaction, QWidget* parent
     compare_ = new CompareMode(
         *this, File1, File1->actions().at(File1->actions().indexOf(Exit1) - 1), splitter_, TabelaV);
     connect(compare_, &CompareMode::printRequested, this, [this] { showReport(true); });
+    // File › Archive… goes with the comparison, before Compare with….
+    archive_ = new ArchiveWindow(*this, File1, compare_->CompareWith1);
     resize(1000, 700);
 }
 
@@ -442,6 +445,8 @@ void TForm1::afterConfiguration() {
     AboutBox->setTexts(doc.productName(), doc.versionLine(), doc.versionLine2());
     if (compare_)
         compare_->applyTexts();
+    if (archive_)
+        archive_->applyTexts();
     refreshCaption();
     refreshView();
 }

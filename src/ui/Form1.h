@@ -32,6 +32,7 @@ class QTreeView;
 
 namespace zarn {
 
+class ArchiveWindow;
 class CompareMode;
 class HelpWindow;
 class InstallationTreeModel;
@@ -65,6 +66,9 @@ public:
     bool startUp();
     // Opens the structure file named on the command line.
     void openStartupFile(const std::string& path);
+    // Opens an inspection kept elsewhere (the archive) as a document without a file, named
+    // `name`; asks nothing beforehand. False when nothing was opened (the reason was shown).
+    bool openInspection(std::string_view bytes, const std::string& name);
     // Writes the structure file (Save, Save As, and Yes when asked to keep data). False
     // when nothing was written.
     bool writeStructureFile(const std::string& path);
@@ -86,6 +90,8 @@ public:
     InstallationTreeModel* treeModel() const { return treeModel_; }
     // File › Compare with… and what follows from it.
     CompareMode* compareMode() const { return compare_; }
+    // File › Archive….
+    ArchiveWindow* archiveWindow() const { return archive_; }
     // The serial port of the instrument commands, opened by each command and closed after.
     const TVaComm& comm() const { return Comm; }
     // For this run, COM<portIndex + 1> leads to `device` and is the chosen port (zarn
@@ -245,6 +251,7 @@ private:
     ReportContent reportContent() const;
 
     CompareMode* compare_ = nullptr;
+    ArchiveWindow* archive_ = nullptr;
     bool comparisonReport_ = false; // the preview composes the printed comparison
 
     QLabel* panelCaption_ = nullptr;

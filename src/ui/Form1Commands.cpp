@@ -54,6 +54,12 @@ void TForm1::openStartupFile(const std::string& path) {
     structureRead(structure().openFile(path));
 }
 
+bool TForm1::openInspection(std::string_view bytes, const std::string& name) {
+    const StructureReadResult result = structure().openBytes(bytes, name);
+    structureRead(result);
+    return result.opened && result.version != 0;
+}
+
 void TForm1::structureRead(const StructureReadResult& result) {
     refreshCaption();
     // A file that could not be read, or is no structure file, left everything as it was.
@@ -147,8 +153,10 @@ void TForm1::prepareComm() {
 void TForm1::beginInstrumentCommand() {
     instrumentBusy_ = true;
     heldActions_.clear();
+    // A hidden entry counts as disabled; holding it would keep it disabled once shown (End
+    // and Print Comparison after a comparison starts), and no one can choose it anyway.
     auto hold = [this](QAction* a) {
-        if (a && !a->isSeparator()) {
+        if (a && !a->isSeparator() && a->isVisible()) {
             heldActions_.emplace_back(a, a->isEnabled());
             a->setEnabled(false);
         }

@@ -2,6 +2,7 @@
 // File › Compare with…: the marks of the results view, the side panel, the printed
 // comparison, a language switch while comparing, and leaving the comparison — all reached
 // through the menus with the mouse, as a user does.
+#include "MainWindowSteps.h"
 #include "ReportRecorder.h"
 #include "UiTestSupport.h"
 #include "core/grid/CellMarkup.h"
@@ -52,25 +53,8 @@ struct Fixture {
     }
     TForm1& w() { return *form; }
     TStringGridAll& view() { return *test::named<TStringGridAll>(*form, "TabelaV"); }
-    std::vector<std::string> viewCells() {
-        std::vector<std::string> cells;
-        for (int r = 0; r < view().rowCount(); ++r)
-            for (int c = 0; c < view().colCount(); ++c)
-                cells.push_back(view().cell(c, r));
-        return cells;
-    }
-    // Opens File with the mouse and clicks the entry.
-    void chooseFromFileMenu(const char* entry) {
-        QMenu* file = test::named<QMenu>(*form, "File1");
-        QMenuBar* bar = form->menuBar();
-        QTest::mouseClick(bar, Qt::LeftButton, {},
-                          bar->actionGeometry(file->menuAction()).center());
-        QTRY_VERIFY(file->isVisible());
-        QAction* action = test::named<QAction>(*form, entry);
-        QVERIFY(action->isVisible());
-        QTest::mouseClick(file, Qt::LeftButton, {}, file->actionGeometry(action).center());
-        QTRY_VERIFY(!file->isVisible());
-    }
+    std::vector<std::string> viewCells() { return test::viewCells(*form); }
+    void chooseFromFileMenu(const char* entry) { test::chooseFromFileMenu(*form, entry); }
     // The lines of the view's number column in a data row, markers laid out.
     CellMarkup numberCell(int row) { return markupCell(view().cell(0, row), TSAlign::alsCenter); }
     void clickViewRow(int row) {
@@ -78,15 +62,7 @@ struct Fixture {
         QTest::mouseClick(view().viewport(), Qt::LeftButton, {}, view().visualRect(index).center());
     }
     QString label(const char* name) { return test::named<QLabel>(*form, name)->text(); }
-    // Configuration › Select Language, choosing the language at `index` of the list.
-    void selectLanguage(int index) {
-        test::onNextModal([index](QWidget* dlg) {
-            auto* d = qobject_cast<TSelectLanguage*>(dlg);
-            d->LangGroup->findChildren<QRadioButton*>()[index]->click();
-            d->OKBtn->click();
-        });
-        form->SelectLanguage1Click();
-    }
+    void selectLanguage(int index) { test::selectLanguage(*form, index); }
 };
 
 QStringList visibleTexts(QMenu* menu) {
@@ -104,13 +80,8 @@ class CompareTest : public QObject {
 private slots:
     void compareMarkPrintSwitchLanguageAndLeave() {
         Fixture f;
-        QVERIFY(f.w().startUp());
+        QVERIFY(test::startWithSample(f.w()));
         TForm1& w = f.w();
-        test::fillSample(w.workspace());
-        w.tree().setSelected(w.tree().firstNode());
-        w.refreshView();
-        w.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&w));
         auto* panel = test::named<QWidget>(w, "PanelCompare");
         QVERIFY(!panel->isVisible());
         const auto normalCells = f.viewCells();
@@ -122,8 +93,8 @@ private slots:
         QVERIFY(panel->isVisible());
         QCOMPARE(visibleTexts(test::named<QMenu>(w, "File1")),
                  (QStringList{"&Open...", "&Save", "Save &As...", "-", "&Export...", "-",
-                              "Print &Preview", "-", "Compare &with...", "&End Comparison",
-                              "Print Com&parison...", "-", "E&xit"}));
+                              "Print &Preview", "-", "Ar&chive...", "Compare &with...",
+                              "&End Comparison", "Print Com&parison...", "-", "E&xit"}));
         QVERIFY(f.label("ComparedWithLab").contains(QStringLiteral("earlier.zrn")));
         QCOMPARE(f.label("SummaryLab"),
                  QStringLiteral("Summary:\n9 unchanged, 2 changed, 1 new, 0 gone; 1 new failure, "
@@ -198,6 +169,27 @@ private slots:
         QVERIFY(!test::named<QAction>(w, "EndComparison1")->isVisible());
         QVERIFY(!test::named<QAction>(w, "PrintComparison1")->isVisible());
         QVERIFY(f.viewCells() == normalCells);
+    }
+
+    // The commands of a comparison that starts after an instrument command (Receive Results
+    // holds every command while it runs) work: they were hidden, not disabled, before.
+    void comparisonCommandsWorkAfterAnInstrumentCommand() {
+        Fixture f;
+        QVERIFY(test::startWithSample(f.w()));
+        TForm1& w = f.w();
+        w.beginInstrumentCommand();
+        QVERIFY(!test::named<QAction>(w, "CompareWith1")->isEnabled());
+        w.endInstrumentCommand();
+        f.ui.openFileAnswers = {f.earlierFile.toStdString()};
+        f.chooseFromFileMenu("CompareWith1");
+        QVERIFY(w.compareMode()->active());
+        QVERIFY(test::named<QAction>(w, "PrintComparison1")->isEnabled());
+        auto* preview = test::named<TPreview>(w, "TPreview");
+        f.chooseFromFileMenu("PrintComparison1");
+        QVERIFY(preview->isVisible());
+        preview->close();
+        f.chooseFromFileMenu("EndComparison1");
+        QVERIFY(!w.compareMode()->active());
     }
 
     // A change of the document while comparing (a renamed place) is compared again.

@@ -9,15 +9,21 @@
 // DIR holds the language files, help and images (default: the executable's folder, where
 // the build copies them). Everything the run writes, ZARN.INI included, stays in a
 // temporary folder.
+#include "archive/Archive.h"
+#include "archive/InspectionReader.h"
 #include "core/comm/PortNames.h"
+#include "core/lang/TextEncoding.h"
 #include "core/session/ProgramPaths.h"
 #include "sim/InstrumentSimulator.h"
 #include "sim/SimulatorLink.h"
+#include "ui/ArchiveWindow.h"
+#include "ui/CompareMode.h"
 #include "ui/ConfigureCOM.h"
 #include "ui/Form1.h"
 #include "ui/GaugeDlg.h"
 #include "ui/HelpWindow.h"
 #include "ui/Preview.h"
+#include "ui/StringGridAll.h"
 #include "ui/TreeModel.h"
 
 #include <QAction>
@@ -29,6 +35,7 @@
 #include <QFile>
 #include <QFont>
 #include <QImage>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPainter>
@@ -36,11 +43,14 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStyleFactory>
+#include <QTableWidget>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QTimer>
 #include <QTreeView>
 #include <cstdio>
+#include <cstdlib>
+#include <ctime>
 #include <functional>
 #include <stdexcept>
 #include <string>
@@ -173,6 +183,92 @@ QImage withMenuOpen(zarn::TForm1& form, const char* menuName) {
     return image;
 }
 
+// Chooses the command that opens the print preview and photographs its first page at page
+// width.
+void previewAtPageWidth(zarn::TForm1& form, const Camera& camera, const char* command,
+                        const char* name) {
+    named<QAction>(form, command)->trigger();
+    auto* preview = form.findChild<zarn::TPreview*>();
+    if (!preview || !preview->isVisible())
+        fail(QStringLiteral("%1: the print preview did not open").arg(QLatin1String(command)));
+    preview->setWindowState(Qt::WindowNoState);
+    preview->move(0, 0);
+    preview->resize(900, 700);
+    settle();
+    preview->Zoom->setCurrentIndex(zarn::TPreview::PageWidthItem);
+    preview->ZoomChange(zarn::TPreview::PageWidthItem);
+    settle(300);
+    camera.save(preview, name);
+    preview->close();
+}
+
+// The parts of a structure file apart from the window's document.
+struct LooseDocument {
+    zarn::TLStr texts;
+    zarn::InstallationTree tree;
+    zarn::ResultsTable table;
+    zarn::PrintoutHeading heading;
+    zarn::PrintoutComments comments;
+    zarn::TProtocol protocol{texts};
+    zarn::StructureParts parts{tree, table, heading, comments, protocol};
+};
+
+// A value entry ("QQQUUU" and a number) with its number times `factor`, in as many decimals.
+std::string scaledEntry(const std::string& entry, double factor) {
+    if (entry.size() <= 6)
+        return entry;
+    const std::string value = entry.substr(6);
+    char* end = nullptr;
+    const double v = std::strtod(value.c_str(), &end);
+    if (end == value.c_str() || *end != '\0')
+        return entry;
+    const size_t dot = value.find('.');
+    const int decimals = dot == std::string::npos ? 0 : static_cast<int>(value.size() - dot - 1);
+    return entry.substr(0, 6) + QString::number(v * factor, 'f', decimals).toStdString();
+}
+
+// The same installation inspected earlier: two values otherwise, a failure then that is fixed
+// now, a failure now that was not there then, and one result not measured then. `site`,
+// `comment` and `factor` make other inspections of the list.
+std::string earlierInspection(const std::string& now, const char* site, const char* comment,
+                              double factor) {
+    LooseDocument d;
+    zarn::readStructure(now, d.parts, {});
+    d.heading.setText(zarn::PrintoutHeading::Site1, site);
+    d.comments.setLine(1, comment);
+    int changed = 0;
+    bool failureTaken = false;
+    bool failureAdded = false;
+    for (int row = 1; row < d.table.rowCount(); ++row) {
+        const std::string cell = d.table.cell(zarn::col::RValues, row);
+        if (!failureTaken && cell.find('!') != std::string::npos) {
+            std::string passed = cell;
+            std::erase(passed, '!');
+            d.table.setCell(zarn::col::RValues, row, passed);
+            failureTaken = true;
+        } else if (cell.find('\r') == std::string::npos && scaledEntry(cell, factor) != cell) {
+            if (changed < 2) {
+                d.table.setCell(zarn::col::RValues, row, scaledEntry(cell, factor));
+                ++changed;
+            } else if (!failureAdded) {
+                d.table.setCell(zarn::col::RValues, row, cell + "!");
+                failureAdded = true;
+            }
+        }
+    }
+    if (d.table.rowCount() > 4)
+        d.table.deleteRow(4);
+    return zarn::writeStructure(d.parts, zarn::structfile::ProductFamily, {});
+}
+
+// Archives the bytes as the file `name`, dated `time` (UTC).
+void archiveInspection(zarn::TForm1& form, const std::string& bytes, const std::string& name,
+                       int64_t time) {
+    auto read = zarn::archive::readInspection(bytes, name, time, form.namef(),
+                                              zarn::codePageForLcid(form.language().lcid()));
+    zarn::archive::Archive::open(zarn::archive::archiveLocation(std::nullopt))->add(read.record);
+}
+
 int run(const QString& outDir, const QString& dataDir) {
     QTemporaryDir programDir;
     if (!programDir.isValid() || !copyTree(QDir(dataDir), QDir(programDir.path())))
@@ -259,20 +355,60 @@ int run(const QString& outDir, const QString& dataDir) {
     camera.modal(named<QAction>(form, "Comments1"), "comments.png");
     camera.modal(named<QAction>(form, "Export1"), "export.png");
 
-    // File > Print Preview: the first page at page width.
-    named<QAction>(form, "PrintPreview1")->trigger();
-    auto* preview = form.findChild<zarn::TPreview*>();
-    if (!preview || !preview->isVisible())
-        fail(QStringLiteral("the print preview did not open"));
-    preview->setWindowState(Qt::WindowNoState);
-    preview->move(0, 0);
-    preview->resize(900, 700);
+    // File > Archive...: earlier inspections of the school and of other sites, in the
+    // default archive of a home of the run's own (shown as ~/.local/share/zarn/...), dated in
+    // UTC.
+    qputenv("HOME", programDir.path().toUtf8());
+    qunsetenv("XDG_DATA_HOME");
+    qunsetenv("ZARN_ARCHIVE");
+    qputenv("TZ", "UTC");
+    tzset();
+    {
+        const std::string now = form.structure().fileBytes().bytes;
+        archiveInspection(form,
+                          earlierInspection(now, "Riverside Primary School",
+                                            "Initial verification of the new boards.", 1.6),
+                          "riverside-2021.zrn", 1618912800);
+        archiveInspection(form, earlierInspection(now, "Town Hall", "Annual inspection.", 0.9),
+                          "town-hall.zrn", 1731921000);
+        archiveInspection(
+            form, earlierInspection(now, "Riverside Primary School", "Periodic inspection.", 1.3),
+            "riverside-2025.zrn", 1747042800);
+        archiveInspection(form, earlierInspection(now, "Hillside Depot", "Workshop boards.", 0.8),
+                          "hillside-depot.zrn", 1770110400);
+    }
+    camera.modal(
+        named<QAction>(form, "Archive1"), "archive.png",
+        [](QDialog* d) {
+            auto* window = qobject_cast<zarn::ArchiveWindow*>(d);
+            if (!window)
+                fail(QStringLiteral("the Archive window is not the expected one"));
+            settle();
+            window->SiteEdit->setText(QStringLiteral("riverside"));
+            window->SearchBtn->click();
+            window->List->selectRow(0);
+        },
+        [](QDialog* d) { named<QPushButton>(*d, "CompareBtn")->click(); });
+    if (!form.compareMode()->active())
+        fail(QStringLiteral("the comparison did not start"));
+    {
+        // The panel gives the earlier value of the first marked row (a second line under its
+        // number).
+        auto* view = named<zarn::TStringGridAll>(form, "TabelaV");
+        int marked = 1;
+        while (marked + 1 < view->rowCount() &&
+               view->cell(0, marked).find('\r') == std::string::npos)
+            ++marked;
+        view->setCurrentIndex(view->model()->index(marked - 1, 1));
+        settle();
+        camera.save(&form, "comparison.png");
+    }
+    previewAtPageWidth(form, camera, "PrintComparison1", "comparison-print.png");
+    named<QAction>(form, "EndComparison1")->trigger();
     settle();
-    preview->Zoom->setCurrentIndex(zarn::TPreview::PageWidthItem);
-    preview->ZoomChange(zarn::TPreview::PageWidthItem);
-    settle(300);
-    camera.save(preview, "preview.png");
-    preview->close();
+
+    // File > Print Preview: the first page at page width.
+    previewAtPageWidth(form, camera, "PrintPreview1", "preview.png");
 
     // Help > Contents.
     named<QAction>(form, "Contents1")->trigger();

@@ -31,6 +31,18 @@ void DocumentState::changed() {
 
 void DocumentState::setCurrentFileName(std::string name) {
     current_ = std::move(name);
+    nameOnly_ = false;
+    changed();
+}
+
+void DocumentState::setUnsavedName(std::string name) {
+    current_ = std::move(name);
+    nameOnly_ = true;
+    changed();
+}
+
+void DocumentState::renameCurrent(std::string name) {
+    current_ = std::move(name);
     changed();
 }
 

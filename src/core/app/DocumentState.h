@@ -34,6 +34,12 @@ public:
 
     const std::string& currentFileName() const { return current_; }
     void setCurrentFileName(std::string name);
+    // A document that came from elsewhere (the archive) and has no file yet: the caption and
+    // Save As show `name`, and Save asks where to write, as for a new document.
+    void setUnsavedName(std::string name);
+    // The same document under a changed name (a language's extension): an unsaved name stays
+    // one.
+    void renameCurrent(std::string name);
     const std::string& defaultFileName() const { return default_; }
     const std::string& extension() const { return extension_; }
     const std::string& captionText() const { return captionText_; }
@@ -79,7 +85,7 @@ public:
     bool saveAs(UserInteraction& ui, const TLStr& texts);
 
 private:
-    bool hasChosenFile() const { return !current_.empty() && current_ != default_; }
+    bool hasChosenFile() const { return !nameOnly_ && !current_.empty() && current_ != default_; }
     bool write(const std::string& path);
     void changed();
 
@@ -94,6 +100,7 @@ private:
     std::string versionLine_;
     std::string versionLine2_;
     bool saved_ = true;
+    bool nameOnly_ = false; // current_ names no file (setUnsavedName)
     int32_t dataFamily_ = Configuration::FamilyCode;
     FileWriter writer_;
     std::function<void()> onChange_;

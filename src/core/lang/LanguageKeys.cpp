@@ -306,6 +306,37 @@ std::vector<KeyStep> buildPlan() {
     p.optional("CmpNewFailure_20", "new failure");
     p.optional("CmpFixed_20", "failure fixed");
     p.optional("CmpStillFailing_20", "still failing");
+    // The inspection archive (File › Archive…), optional in the same way.
+    p.optional("&Archive_30", "Ar&chive...");
+    p.optional("ArcCaption_30", "Inspection archive");
+    p.optional("ArcLocation_30", "Archive:");
+    p.optional("ArcSite_20", "&Site:");
+    p.optional("ArcOperator_20", "O&perator:");
+    p.optional("ArcText_20", "&Text:");
+    p.optional("ArcFrom_20", "&From:");
+    p.optional("ArcUntil_20", "&Until:");
+    p.optional("ArcDateForm_20", "YYYY-MM-DD");
+    p.optional("ArcSearch_20", "Searc&h");
+    p.optional("ArcDate_20", "Date");
+    p.optional("ArcSiteCol_20", "Site");
+    p.optional("ArcOperatorCol_20", "Operator");
+    p.optional("ArcFile_20", "File");
+    p.optional("ArcResults_20", "Results");
+    p.optional("ArcFailed_20", "Failed");
+    p.optional("ArcFound_30", "Inspections found:");
+    p.optional("ArcOpen_20", "&Open");
+    p.optional("ArcCompare_20", "&Compare");
+    p.optional("ArcAdd_30", "&Add this document");
+    p.optional("ArcClose_20", "C&lose");
+    p.optional("ArcAdding_30", "Adding to the archive");
+    p.optional("ArcCannotUse_40", "The archive cannot be used:");
+    p.optional("ArcNotDate_40", "This is not a date (YYYY-MM-DD or YYYY-MM-DD HH:MM):");
+    p.optional("ArcGone_40", "The archive no longer holds this inspection.");
+    p.optional("ArcNothing_40", "The document holds no results to archive.");
+    p.optional("ArcNotWhole_40", "The document cannot be archived whole:");
+    p.optional("ArcAdded_40", "The document was added to the archive.");
+    p.optional("ArcPresent_40",
+               "The archive holds this inspection already; it was not added again.");
     return p.steps;
 }
 

@@ -67,7 +67,7 @@ SessionTexts ProgramSession::takeLanguage(AppliedLanguage applied) {
     result.uiTexts = std::move(applied.uiTexts);
     DocumentState& document = workspace_.document();
     if (!applied.currentFileName.empty() || !document.currentFileName().empty())
-        document.setCurrentFileName(applied.currentFileName);
+        document.renameCurrent(applied.currentFileName);
     if (!loadProtocolTexts(result))
         return result;
     if (!readEditionTexts()) {

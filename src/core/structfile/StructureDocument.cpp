@@ -48,34 +48,73 @@ std::string bulleted(const std::vector<std::string>& lines) {
 
 } // namespace
 
+namespace {
+
+// A read that opened something other than a structure file is reported; true for a structure
+// file.
+bool isStructure(const StructureReadResult& result, const std::string& name, UserInteraction* ui) {
+    if (result.version != 0)
+        return true;
+    if (ui)
+        ui->messageDlg(name +
+                           "\ris not a structure file this program can read (its first "
+                           "line is neither \"" +
+                           std::string(structfile::HeaderV11) + "\" nor \"" +
+                           std::string(structfile::HeaderV10) + "\").\rNothing was opened.",
+                       DialogType::Error, {DialogButton::Ok});
+    return false;
+}
+
+} // namespace
+
 StructureReadResult StructureDocument::openFile(const std::string& path) {
     auto& doc = workspace_.document();
     const auto result = readStructureFile(path, parts(), environment());
-    if (!result.opened)
+    if (!result.opened || !isStructure(result, path, ui_))
         return result;
-    if (result.version == 0) {
-        if (ui_)
-            ui_->messageDlg(path +
-                                "\ris not a structure file this program can read (its first "
-                                "line is neither \"" +
-                                std::string(structfile::HeaderV11) + "\" nor \"" +
-                                std::string(structfile::HeaderV10) + "\").\rNothing was opened.",
-                            DialogType::Error, {DialogButton::Ok});
-        return result;
-    }
     doc.setCurrentFileName(path);
+    doc.setSaved(true);
+    tookRead(result, path);
+    return result;
+}
+
+StructureReadResult StructureDocument::openBytes(std::string_view bytes, const std::string& name) {
+    auto& doc = workspace_.document();
+    const auto result = readStructure(bytes, parts(), environment(), name);
+    if (!result.opened || !isStructure(result, name, ui_))
+        return result;
+    doc.setUnsavedName(name);
+    doc.setSaved(false);
+    tookRead(result, name);
+    return result;
+}
+
+void StructureDocument::tookRead(const StructureReadResult& result, const std::string& shownName) {
+    auto& doc = workspace_.document();
     takeFamilyCode(result);
     workspace_.applyConfiguration();
-    doc.setSaved(true);
     partlyRead_.reset();
     if (result.productFamily() && !result.tookWholeFile()) {
         partlyRead_ = PartlyRead{doc.currentFileName(), describeUnread(result)};
         if (ui_)
-            ui_->messageDlg(path + "\rwas not read whole; what is shown lacks this:" +
+            ui_->messageDlg(shownName + "\rwas not read whole; what is shown lacks this:" +
                                 bulleted(partlyRead_->missing),
                             DialogType::Warning, {DialogButton::Ok});
     }
-    return result;
+}
+
+StructureDocument::FileBytes StructureDocument::fileBytes() {
+    FileBytes out;
+    out.refusal = unreadableTableReason(workspace_.results());
+    if (!out.refusal.empty())
+        return out;
+    out.bytes = writeStructure(parts(), familyCode(), environment(),
+                               workspace_.document().currentFileName());
+    if (ui_) {
+        ui_->progressHide();
+        ui_->progressCancelVisible(true);
+    }
+    return out;
 }
 
 void StructureDocument::takeFamilyCode(const StructureReadResult& result) {

@@ -54,6 +54,17 @@ public:
     // cannot be read or is no structure file is reported and changes nothing, its name
     // included; one that was not read whole is opened and the user is told what is missing.
     StructureReadResult openFile(const std::string& path);
+    // Reads an inspection kept elsewhere (the archive) from its bytes, as openFile reads a
+    // file, except that the document has no file yet: it is named `name` and counts as not
+    // saved, so that closing asks and Save asks where to write. Asks nothing beforehand.
+    StructureReadResult openBytes(std::string_view bytes, const std::string& name);
+    // The bytes Save would write now; none, with the reason, when the results table is over
+    // what a file holds (a file of them would not open whole).
+    struct FileBytes {
+        std::string bytes;
+        std::string refusal;
+    };
+    FileBytes fileBytes();
     // Writes the document to a file now, without dialogs; true when written (the saved flag
     // is then set).
     bool writeTo(const std::string& path);
@@ -72,6 +83,9 @@ private:
     // Whether the user lets a save replace the file in use that was not read whole; true when
     // `path` is not that file.
     bool mayReplacePartlyRead(const std::string& path);
+    // After a read that opened a structure file: family, configuration, and what is missing
+    // when it was not read whole.
+    void tookRead(const StructureReadResult& result, const std::string& shownName);
 
     Workspace& workspace_;
     PrintoutHeading heading_;

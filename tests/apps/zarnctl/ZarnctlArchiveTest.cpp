@@ -238,6 +238,30 @@ TEST_P(ZarnctlArchive, ReceiveArchivesWhatItSaved) {
     EXPECT_EQ(dir_.read("back.zrn"), dir_.read("received.zrn"));
 }
 
+// zarnctl diff takes archive:ID for OLD or NEW, from the archive of $ZARN_ARCHIVE; an ID the
+// archive lacks is trouble (exit 2), never "no change".
+TEST_P(ZarnctlArchive, DiffComparesArchivedInspections) {
+    const std::string archive = newArchive();
+    const std::string earlier = dir_.write("earlier.zrn", zarn::test::sampleFileBytes("e", 20));
+    const std::string later = dir_.write("later.zrn", zarn::test::sampleFileBytes("e", 21));
+    ASSERT_EQ(zarnctl({"archive", "add", earlier, "--archive", archive}).status, 0);
+    ASSERT_EQ(::setenv("ZARN_ARCHIVE", archive.c_str(), 1), 0);
+    Outcome r = zarnctl({"diff", "archive:1", earlier});
+    EXPECT_EQ(r.status, 0) << r.err;
+    r = zarnctl({"diff", "archive:1", later, "--json"});
+    EXPECT_EQ(r.status, 1) << r.err;
+    const auto diff = nlohmann::json::parse(r.out);
+    EXPECT_THAT(diff["earlier"].get<std::string>(), HasSubstr("earlier.zrn (archive:1, "));
+    EXPECT_EQ(diff["summary"]["new"], 1);
+    r = zarnctl({"diff", later, "archive:7"});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_THAT(r.err, HasSubstr("holds no inspection 7"));
+    r = zarnctl({"diff", "archive:x", later});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_THAT(r.err, HasSubstr("ID"));
+    ::unsetenv("ZARN_ARCHIVE");
+}
+
 INSTANTIATE_TEST_SUITE_P(Engines, ZarnctlArchive, testing::Values(Engine::Sqlite, Engine::Postgres),
                          [](const auto& info) {
                              return info.param == Engine::Sqlite ? "Sqlite" : "Postgres";

@@ -173,3 +173,53 @@ TEST_F(DocumentFlows, PartlyReadFileIsReportedAndNotReplacedUnasked) {
     EXPECT_TRUE(workspace_.save(ui_));
     EXPECT_TRUE(ui_.messages.empty());
 }
+
+// An inspection taken from its bytes (the archive) is a document without a file: named after
+// the original, not saved, so that closing asks and Save asks where to write (proposing that
+// name) instead of writing a file of that name wherever the program runs. The bytes Save would
+// write are the bytes it was taken from.
+TEST_F(DocumentFlows, InspectionFromBytesHasANameButNoFile) {
+    const std::string bytes = bytesOf(sampleFile("plan.zrn"));
+    const auto result = doc_.openBytes(bytes, "school.zrn");
+    ASSERT_TRUE(result.tookWholeFile());
+    EXPECT_EQ(workspace_.tree().nodeCount(), 12u);
+    EXPECT_EQ(workspace_.document().caption(), "zarn: school.zrn");
+    EXPECT_FALSE(workspace_.document().saved());
+    EXPECT_EQ(doc_.fileBytes().bytes, bytes);
+    EXPECT_TRUE(doc_.fileBytes().refusal.empty());
+
+    // A language that names the extension otherwise moves the name along.
+    workspace_.texts().set("ExtensionMini_3", "zin");
+    workspace_.applyConfiguration();
+    EXPECT_EQ(workspace_.document().currentFileName(), "school.zin");
+    workspace_.texts().set("ExtensionMini_3", "zrn");
+    workspace_.applyConfiguration();
+
+    // Closing asks; Yes goes to Save As with the name proposed, and cancelling it writes
+    // nothing and keeps asking.
+    ui_.answers = {modal::Yes, modal::Cancel};
+    ui_.saveFileAnswers = {std::nullopt};
+    EXPECT_EQ(workspace_.askToKeepData(ui_), modal::Cancel);
+    ASSERT_EQ(ui_.saveFileRequests.size(), 1u);
+    EXPECT_EQ(ui_.saveFileRequests[0].proposedName, "school.zrn");
+    EXPECT_EQ(writes_, 0);
+    EXPECT_FALSE(fs::exists("school.zrn"));
+
+    // Save asks for the file too; once written there, it is the document's file.
+    const std::string chosen = tmp_.file("chosen.zrn");
+    ui_.saveFileAnswers = {chosen};
+    EXPECT_TRUE(workspace_.save(ui_));
+    EXPECT_EQ(workspace_.document().currentFileName(), chosen);
+    EXPECT_TRUE(workspace_.document().saved());
+    EXPECT_EQ(bytesOf(chosen), bytes);
+    workspace_.document().setSaved(false);
+    EXPECT_TRUE(workspace_.save(ui_));
+    EXPECT_EQ(ui_.saveFileRequests.size(), 2u);
+
+    // Bytes that are no structure file change nothing.
+    ui_.messages.clear();
+    EXPECT_EQ(doc_.openBytes("junk\r\n", "junk.zrn").version, 0);
+    ASSERT_EQ(ui_.messages.size(), 1u);
+    EXPECT_NE(ui_.messages[0].text.find("junk.zrn\ris not a structure file"), std::string::npos);
+    EXPECT_EQ(workspace_.document().currentFileName(), chosen);
+}

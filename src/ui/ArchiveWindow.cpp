@@ -1,0 +1,400 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "ui/ArchiveWindow.h"
+
+#include "archive/ArchiveTexts.h"
+#include "archive/InspectionReader.h"
+#include "core/base/AtomicFile.h"
+#include "core/lang/LanguageKeys.h"
+#include "core/lang/TextEncoding.h"
+#include "print/DisplayText.h"
+#include "ui/CompareMode.h"
+#include "ui/Form1.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QVBoxLayout>
+#include <cstdlib>
+#include <sys/stat.h>
+
+namespace zarn {
+
+namespace za = zarn::archive;
+
+namespace {
+
+// The wait cursor while the archive works without a progress window; gone before any message.
+class WaitCursor {
+public:
+    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
+    WaitCursor(const WaitCursor&) = delete;
+    WaitCursor& operator=(const WaitCursor&) = delete;
+};
+
+enum Column { DateCol, SiteCol, OperatorCol, FileCol, ResultsCol, FailedCol, Columns };
+
+// The lines of a heading field that hold text, joined into one.
+QString joinedLines(const std::string& lines, bool firstOnly) {
+    QStringList parts;
+    for (const QString& line : toDisplay(lines).split(QLatin1Char('\n'))) {
+        if (line.trimmed().isEmpty())
+            continue;
+        parts << line.trimmed();
+        if (firstOnly)
+            break;
+    }
+    return parts.join(QStringLiteral(", "));
+}
+
+std::optional<std::string> searchText(const QLineEdit* edit) {
+    const QString typed = edit->text().trimmed();
+    if (typed.isEmpty())
+        return std::nullopt;
+    return fromDisplay(typed);
+}
+
+// The archive as the window names it: a file in the home folder as ~/...
+std::string shownLocation(const za::Location& location) {
+    std::string shown = location.shown();
+    const char* home = std::getenv("HOME");
+    if (location.kind == za::Location::Kind::Sqlite && home && *home == '/') {
+        const std::string prefix =
+            std::string(home) + (std::string_view(home).ends_with('/') ? "" : "/");
+        if (shown.starts_with(prefix))
+            shown = "~/" + shown.substr(prefix.size());
+    }
+    return shown;
+}
+
+} // namespace
+
+ArchiveWindow::ArchiveWindow(TForm1& form, QMenu* fileMenu, QAction* before)
+    : QDialog(&form), form_(form) {
+    setObjectName(QStringLiteral("ArchiveWindow"));
+    Archive1 = new QAction(fileMenu);
+    Archive1->setObjectName(QStringLiteral("Archive1"));
+    fileMenu->insertAction(before, Archive1);
+    connect(Archive1, &QAction::triggered, this, &ArchiveWindow::Archive1Click);
+
+    auto* layout = new QVBoxLayout(this);
+    LocationLab = new QLabel(this);
+    LocationLab->setObjectName(QStringLiteral("LocationLab"));
+    LocationLab->setTextFormat(Qt::PlainText);
+    LocationLab->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    layout->addWidget(LocationLab);
+
+    auto* fields = new QGridLayout;
+    layout->addLayout(fields);
+    auto field = [&](const char* labelName, const char* editName, QLabel*& label, QLineEdit*& edit,
+                     int row, int column) {
+        label = new QLabel(this);
+        label->setObjectName(QString::fromLatin1(labelName));
+        edit = new QLineEdit(this);
+        edit->setObjectName(QString::fromLatin1(editName));
+        label->setBuddy(edit);
+        fields->addWidget(label, row, column * 2);
+        fields->addWidget(edit, row, column * 2 + 1);
+    };
+    field("SiteLab", "SiteEdit", SiteLab, SiteEdit, 0, 0);
+    field("OperatorLab", "OperatorEdit", OperatorLab, OperatorEdit, 1, 0);
+    field("TextLab", "TextEdit", TextLab, TextEdit, 2, 0);
+    field("FromLab", "FromEdit", FromLab, FromEdit, 0, 1);
+    field("UntilLab", "UntilEdit", UntilLab, UntilEdit, 1, 1);
+    fields->setColumnStretch(1, 3);
+    fields->setColumnStretch(3, 1);
+    SearchBtn = new QPushButton(this);
+    SearchBtn->setObjectName(QStringLiteral("SearchBtn"));
+    // Enter in a search field searches.
+    SearchBtn->setDefault(true);
+    fields->addWidget(SearchBtn, 2, 3, Qt::AlignRight);
+
+    List = new QTableWidget(0, Columns, this);
+    List->setObjectName(QStringLiteral("List"));
+    List->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    List->setSelectionBehavior(QAbstractItemView::SelectRows);
+    List->setSelectionMode(QAbstractItemView::SingleSelection);
+    List->verticalHeader()->hide();
+    List->horizontalHeader()->setStretchLastSection(false);
+    List->horizontalHeader()->setSectionResizeMode(SiteCol, QHeaderView::Stretch);
+    layout->addWidget(List, 1);
+    CountLab = new QLabel(this);
+    CountLab->setObjectName(QStringLiteral("CountLab"));
+    layout->addWidget(CountLab);
+
+    auto* buttons = new QHBoxLayout;
+    layout->addLayout(buttons);
+    auto button = [&](const char* name) {
+        auto* b = new QPushButton(this);
+        b->setObjectName(QString::fromLatin1(name));
+        b->setAutoDefault(false);
+        buttons->addWidget(b);
+        return b;
+    };
+    OpenBtn = button("OpenBtn");
+    CompareBtn = button("CompareBtn");
+    AddBtn = button("AddBtn");
+    buttons->addStretch(1);
+    CloseBtn = button("CloseBtn");
+
+    connect(SearchBtn, &QPushButton::clicked, this, &ArchiveWindow::SearchBtnClick);
+    connect(OpenBtn, &QPushButton::clicked, this, &ArchiveWindow::OpenBtnClick);
+    connect(CompareBtn, &QPushButton::clicked, this, &ArchiveWindow::CompareBtnClick);
+    connect(AddBtn, &QPushButton::clicked, this, &ArchiveWindow::AddBtnClick);
+    connect(CloseBtn, &QPushButton::clicked, this, &QDialog::reject);
+    connect(List, &QTableWidget::itemSelectionChanged, this, &ArchiveWindow::updateButtons);
+    connect(List, &QTableWidget::cellDoubleClicked, this, &ArchiveWindow::OpenBtnClick);
+    resize(860, 480);
+    applyTexts();
+    updateButtons();
+}
+
+ArchiveWindow::~ArchiveWindow() = default;
+
+std::string ArchiveWindow::text(const char* key) const {
+    const std::string& t = form_.texts().text(key);
+    return t.empty() ? ownKeyFallback(key) : t;
+}
+
+void ArchiveWindow::applyTexts() {
+    auto shown = [this](const char* key) { return toDisplay(text(key)); };
+    Archive1->setText(shown("&Archive_30"));
+    setWindowTitle(shown("ArcCaption_30"));
+    SiteLab->setText(shown("ArcSite_20"));
+    OperatorLab->setText(shown("ArcOperator_20"));
+    TextLab->setText(shown("ArcText_20"));
+    FromLab->setText(shown("ArcFrom_20"));
+    UntilLab->setText(shown("ArcUntil_20"));
+    FromEdit->setPlaceholderText(shown("ArcDateForm_20"));
+    UntilEdit->setPlaceholderText(shown("ArcDateForm_20"));
+    SearchBtn->setText(shown("ArcSearch_20"));
+    List->setHorizontalHeaderLabels({shown("ArcDate_20"), shown("ArcSiteCol_20"),
+                                     shown("ArcOperatorCol_20"), shown("ArcFile_20"),
+                                     shown("ArcResults_20"), shown("ArcFailed_20")});
+    OpenBtn->setText(shown("ArcOpen_20"));
+    CompareBtn->setText(shown("ArcCompare_20"));
+    AddBtn->setText(shown("ArcAdd_30"));
+    CloseBtn->setText(shown("ArcClose_20"));
+    if (archive_)
+        CountLab->setText(shown("ArcFound_30") + QLatin1Char(' ') +
+                          QString::number(listed_.size()));
+}
+
+void ArchiveWindow::Archive1Click() {
+    listed_.clear();
+    List->setRowCount(0);
+    CountLab->clear();
+    LocationLab->setText(
+        toDisplay(text("ArcLocation_30") + " " + shownLocation(za::archiveLocation(std::nullopt))));
+    if (openArchive())
+        fill();
+    updateButtons();
+    exec();
+}
+
+bool ArchiveWindow::openArchive() {
+    if (archive_)
+        return true;
+    try {
+        WaitCursor wait;
+        archive_ = za::Archive::open(za::archiveLocation(std::nullopt), lockWaitMs_);
+        return true;
+    } catch (const za::ArchiveError& e) {
+        showError(e);
+        return false;
+    }
+}
+
+void ArchiveWindow::showError(const za::ArchiveError& e) {
+    form_.interaction().messageDlg(text("ArcCannotUse_40") + "\r" + e.what(), DialogType::Error,
+                                   {DialogButton::Ok});
+}
+
+std::optional<za::ListFilter> ArchiveWindow::filter() {
+    za::ListFilter f;
+    f.site = searchText(SiteEdit);
+    f.operatorText = searchText(OperatorEdit);
+    f.text = searchText(TextEdit);
+    for (auto [edit, endOfDay] : {std::pair{FromEdit, false}, std::pair{UntilEdit, true}}) {
+        const auto typed = searchText(edit);
+        if (!typed)
+            continue;
+        const auto date = za::parseArchiveDate(*typed, endOfDay);
+        if (!date.time) {
+            form_.interaction().messageDlg(text("ArcNotDate_40") + "\r" + *typed, DialogType::Error,
+                                           {DialogButton::Ok});
+            edit->setFocus();
+            return std::nullopt;
+        }
+        (endOfDay ? f.until : f.since) = date.time;
+    }
+    return f;
+}
+
+void ArchiveWindow::SearchBtnClick() {
+    if (openArchive())
+        fill();
+}
+
+void ArchiveWindow::fill(int64_t select) {
+    const auto f = filter();
+    if (!f || !archive_)
+        return;
+    try {
+        WaitCursor wait;
+        listed_ = archive_->list(*f);
+    } catch (const za::ArchiveError& e) {
+        listed_.clear();
+        List->setRowCount(0);
+        showError(e);
+        updateButtons();
+        return;
+    }
+    List->clearSelection();
+    List->setRowCount(static_cast<int>(listed_.size()));
+    for (int row = 0; row < List->rowCount(); ++row) {
+        const za::InspectionSummary& s = listed_[static_cast<size_t>(row)];
+        auto cell = [&](int column, const QString& value, bool number) {
+            auto* item = new QTableWidgetItem(value);
+            if (number)
+                item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+            List->setItem(row, column, item);
+            return item;
+        };
+        cell(DateCol, QString::fromStdString(za::localArchiveTime(s.takenAt)), false);
+        cell(SiteCol, joinedLines(s.siteLines, false), false)->setToolTip(toDisplay(s.siteLines));
+        cell(OperatorCol, joinedLines(s.operatorLines, true), false)
+            ->setToolTip(toDisplay(s.operatorLines));
+        cell(FileCol, toDisplay(s.fileName), false);
+        cell(ResultsCol, QString::number(s.results), true);
+        cell(FailedCol, QString::number(s.failures), true);
+        if (s.id == select)
+            List->selectRow(row);
+    }
+    List->resizeColumnsToContents();
+    applyTexts();
+    updateButtons();
+}
+
+void ArchiveWindow::updateButtons() {
+    const bool one = List->currentRow() >= 0 && !List->selectedItems().isEmpty();
+    OpenBtn->setEnabled(one);
+    CompareBtn->setEnabled(one);
+    AddBtn->setEnabled(archive_ != nullptr);
+}
+
+std::optional<ArchiveWindow::Chosen> ArchiveWindow::chosen() {
+    const int row = List->currentRow();
+    if (!archive_ || row < 0 || static_cast<size_t>(row) >= listed_.size() ||
+        List->selectedItems().isEmpty())
+        return std::nullopt;
+    const za::InspectionSummary& s = listed_[static_cast<size_t>(row)];
+    try {
+        std::optional<std::string> bytes;
+        {
+            WaitCursor wait;
+            bytes = archive_->bytes(s.id);
+        }
+        if (!bytes) {
+            form_.interaction().messageDlg(text("ArcGone_40"), DialogType::Error,
+                                           {DialogButton::Ok});
+            return std::nullopt;
+        }
+        return Chosen{std::move(*bytes), s.fileName, za::archivedInspectionName(s)};
+    } catch (const za::ArchiveError& e) {
+        showError(e);
+        updateButtons();
+        return std::nullopt;
+    }
+}
+
+void ArchiveWindow::OpenBtnClick() {
+    auto inspection = chosen();
+    if (!inspection || form_.askToKeepData() == modal::Cancel)
+        return;
+    if (form_.openInspection(inspection->bytes, inspection->fileName))
+        accept();
+}
+
+void ArchiveWindow::CompareBtnClick() {
+    auto inspection = chosen();
+    if (inspection && form_.compareMode()->compareWith(inspection->bytes, inspection->shownName))
+        accept();
+}
+
+void ArchiveWindow::AddBtnClick() {
+    if (!openArchive())
+        return;
+    UserInteraction& ui = form_.interaction();
+    if (form_.workspace().nothingToKeep()) {
+        ui.messageDlg(text("ArcNothing_40"), DialogType::Information, {DialogButton::Ok});
+        return;
+    }
+    const DocumentState& doc = form_.document();
+    StructureDocument::FileBytes file = form_.structure().fileBytes();
+    if (!file.refusal.empty()) {
+        ui.messageDlg(text("ArcNotWhole_40") + "\r" + file.refusal, DialogType::Error,
+                      {DialogButton::Ok});
+        return;
+    }
+    // The inspection's date is its file's when the document is that file unchanged.
+    std::optional<int64_t> fileTime;
+    if (doc.saved()) {
+        struct stat st {};
+        const FileBytes saved = readRegularFile(doc.currentFileName());
+        if (saved.ok && saved.bytes == file.bytes &&
+            ::stat(doc.currentFileName().c_str(), &st) == 0)
+            fileTime = static_cast<int64_t>(st.st_mtime);
+    }
+    // The archive keeps the name without its folders.
+    const std::string& name = doc.currentFileName();
+    auto read = za::readInspection(std::move(file.bytes), name, fileTime, form_.namef(),
+                                   codePageForLcid(form_.language().lcid()));
+    if (!read.read.tookWholeFile()) {
+        std::string why;
+        for (const auto& lost : describeUnread(read.read))
+            why += "\r" + lost;
+        ui.messageDlg(text("ArcNotWhole_40") + why, DialogType::Error, {DialogButton::Ok});
+        return;
+    }
+    ui.clearCancel();
+    ui.progressShow(text("ArcAdding_30"));
+    ui.progressLabels("", name);
+    ui.progressCancelVisible(true);
+    try {
+        const za::AddOutcome outcome =
+            archive_->add(read.record, [&ui](int64_t done, int64_t total) {
+                ui.progressCount(static_cast<int>(done), static_cast<int>(total));
+                ui.progressPosition(total ? static_cast<int>(100 * done / total) : 100);
+                ui.processEvents();
+                return !ui.cancelRequested();
+            });
+        ui.progressHide();
+        ui.messageDlg(text(outcome.added ? "ArcAdded_40" : "ArcPresent_40"),
+                      DialogType::Information, {DialogButton::Ok});
+        fill(outcome.id);
+    } catch (const za::ArchiveCancelled&) {
+        ui.progressHide();
+    } catch (const za::ArchiveError& e) {
+        ui.progressHide();
+        showError(e);
+        updateButtons();
+    }
+}
+
+void ArchiveWindow::done(int result) {
+    // The file is free again for other programs.
+    archive_.reset();
+    listed_.clear();
+    List->setRowCount(0);
+    QDialog::done(result);
+}
+
+} // namespace zarn

@@ -1,0 +1,100 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// File › Archive…: the inspections of the archive zarn uses (the one zarnctl uses too:
+// $ZARN_ARCHIVE, else the default file), searched by site, operator, text and dates.
+//
+// Open takes the chosen inspection into the main window as a document without a file, named
+// after the file it was archived from; Compare compares the document with it (CompareMode);
+// Add archives the document as Save would write it. The archive is open only while the window
+// shows, so that the file is free for zarnctl otherwise. Until the user chooses the command,
+// nothing of the main window looks or works differently.
+#pragma once
+
+#include "archive/Archive.h"
+
+#include <QDialog>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+class QAction;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QPushButton;
+class QTableWidget;
+
+namespace zarn {
+
+class TForm1;
+
+class ArchiveWindow : public QDialog {
+    Q_OBJECT
+public:
+    // Puts its command into `fileMenu` before `before`.
+    ArchiveWindow(TForm1& form, QMenu* fileMenu, QAction* before);
+    ~ArchiveWindow() override;
+
+    // The texts of the language in use, on the command and the window.
+    void applyTexts();
+    // How long a file locked by another program is waited for (milliseconds).
+    void setLockWait(int ms) { lockWaitMs_ = ms; }
+
+    QAction* Archive1 = nullptr;
+    QLabel* LocationLab = nullptr;
+    QLabel* SiteLab = nullptr;
+    QLineEdit* SiteEdit = nullptr;
+    QLabel* OperatorLab = nullptr;
+    QLineEdit* OperatorEdit = nullptr;
+    QLabel* TextLab = nullptr;
+    QLineEdit* TextEdit = nullptr;
+    QLabel* FromLab = nullptr;
+    QLineEdit* FromEdit = nullptr;
+    QLabel* UntilLab = nullptr;
+    QLineEdit* UntilEdit = nullptr;
+    QPushButton* SearchBtn = nullptr;
+    QTableWidget* List = nullptr;
+    QLabel* CountLab = nullptr;
+    QPushButton* OpenBtn = nullptr;
+    QPushButton* CompareBtn = nullptr;
+    QPushButton* AddBtn = nullptr;
+    QPushButton* CloseBtn = nullptr;
+
+public slots:
+    // File › Archive…: opens the archive and shows its inspections.
+    void Archive1Click();
+    void SearchBtnClick();
+    void OpenBtnClick();
+    void CompareBtnClick();
+    void AddBtnClick();
+
+protected:
+    void done(int result) override;
+
+private:
+    // The language's text of one of the window's own keys (English when the file lacks it).
+    std::string text(const char* key) const;
+    // Opens the archive when it is not open; false after showing why it cannot be.
+    bool openArchive();
+    // Shows an error of the archive.
+    void showError(const archive::ArchiveError& e);
+    // The search fields as a filter; nothing after showing which date is wrong.
+    std::optional<archive::ListFilter> filter();
+    // Fills the list; `select` is chosen when it is listed.
+    void fill(int64_t select = 0);
+    void updateButtons();
+    // The chosen inspection's bytes and name to show; nothing after showing why.
+    struct Chosen {
+        std::string bytes;
+        std::string fileName;
+        std::string shownName;
+    };
+    std::optional<Chosen> chosen();
+
+    TForm1& form_;
+    std::unique_ptr<archive::Archive> archive_;
+    std::vector<archive::InspectionSummary> listed_;
+    int lockWaitMs_ = 5000;
+};
+
+} // namespace zarn

@@ -1,0 +1,67 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Steps of the main window as a user takes them, shared by the window tests.
+#pragma once
+
+#include "UiTestSupport.h"
+#include "support/TestDocument.h"
+#include "ui/Form1.h"
+#include "ui/SelectLanguage.h"
+#include "ui/StringGridAll.h"
+
+#include <QAction>
+#include <QGroupBox>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QtTest>
+#include <string>
+#include <vector>
+
+namespace zarn::test {
+
+// Starts the window with the sample results, the first node chosen, and shows it; false when
+// it did not start or show.
+inline bool startWithSample(TForm1& form) {
+    if (!form.startUp())
+        return false;
+    fillSample(form.workspace());
+    form.tree().setSelected(form.tree().firstNode());
+    form.refreshView();
+    form.show();
+    return QTest::qWaitForWindowExposed(&form);
+}
+
+// Opens File with the mouse and clicks the entry.
+inline void chooseFromFileMenu(TForm1& form, const char* entry) {
+    QMenu* file = named<QMenu>(form, "File1");
+    QMenuBar* bar = form.menuBar();
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(file->menuAction()).center());
+    QTRY_VERIFY(file->isVisible());
+    QAction* action = named<QAction>(form, entry);
+    QVERIFY(action->isVisible());
+    QTest::mouseClick(file, Qt::LeftButton, {}, file->actionGeometry(action).center());
+    QTRY_VERIFY(!file->isVisible());
+}
+
+// Configuration › Select Language, choosing the language at `index` of the list.
+inline void selectLanguage(TForm1& form, int index) {
+    onNextModal([index](QWidget* dlg) {
+        auto* d = qobject_cast<TSelectLanguage*>(dlg);
+        d->LangGroup->findChildren<QRadioButton*>()[index]->click();
+        d->OKBtn->click();
+    });
+    form.SelectLanguage1Click();
+}
+
+// Every cell of the results view, row by row.
+inline std::vector<std::string> viewCells(TForm1& form) {
+    const auto& view = *named<TStringGridAll>(form, "TabelaV");
+    std::vector<std::string> cells;
+    for (int r = 0; r < view.rowCount(); ++r)
+        for (int c = 0; c < view.colCount(); ++c)
+            cells.push_back(view.cell(c, r));
+    return cells;
+}
+
+} // namespace zarn::test

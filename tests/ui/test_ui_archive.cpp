@@ -1,0 +1,481 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// File › Archive… against a real SQLite archive in a temporary folder: search, open, compare,
+// the printed comparison saved as PDF, a language switch while comparing, Add twice, an
+// archive that is locked, read-only or out of reach, and search texts full of SQL's own
+// characters — all through the menus, the fields and the buttons, as a user does.
+#include "MainWindowSteps.h"
+#include "ReportRecorder.h"
+#include "UiTestSupport.h"
+#include "archive/Archive.h"
+#include "archive/InspectionReader.h"
+#include "core/lang/TextEncoding.h"
+#include "support/ScriptedInteraction.h"
+#include "support/TestDocument.h"
+#include "ui/ArchiveWindow.h"
+#include "ui/CompareMode.h"
+#include "ui/Form1.h"
+#include "ui/Preview.h"
+#include "ui/SelectLanguage.h"
+#include "ui/StringGridAll.h"
+
+#include <QAction>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTableWidget>
+#include <QToolButton>
+#include <QtTest>
+#include <ctime>
+#include <filesystem>
+#include <sqlite3.h>
+#include <unistd.h>
+
+using namespace zarn;
+namespace za = zarn::archive;
+
+namespace {
+
+// 2025-05-01 10:00 and 2026-01-10 08:30 UTC; the tests run in UTC.
+constexpr int64_t May2025 = 1746093600;
+constexpr int64_t Jan2026 = 1768033800;
+
+std::string inspectionBytes(const std::string& site, const std::string& op,
+                            const std::string& comment, bool earlier) {
+    test::TestDocument d;
+    test::fillSample(d.tree, d.table);
+    if (earlier) {
+        // The earlier inspection of the comparison: the first insulation result lower, the
+        // first RCD result passing and the voltage result of place 1.3 not yet measured.
+        d.table.setCell(col::RValues, 1, "0040031.0");
+        d.table.setCell(col::RValues, 3, "012010312");
+        d.table.deleteRow(5);
+    }
+    d.heading.setText(PrintoutHeading::Site1, site);
+    d.heading.setText(PrintoutHeading::Op1, op);
+    d.comments.setLine(1, comment);
+    return d.write();
+}
+
+std::string fileBytes(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll().toStdString() : std::string();
+}
+
+// While it lives, the process acts as nobody when it runs as root, whom permissions do not
+// stop.
+class AsNobody {
+public:
+    explicit AsNobody(bool on) : on_(on && ::geteuid() == 0) {
+        if (on_ && ::seteuid(65534) != 0)
+            on_ = false;
+    }
+    ~AsNobody() {
+        if (on_ && ::seteuid(0) != 0)
+            qFatal("cannot become root again");
+    }
+    AsNobody(const AsNobody&) = delete;
+    AsNobody& operator=(const AsNobody&) = delete;
+
+private:
+    bool on_;
+};
+
+struct Fixture {
+    test::ProgramDir dir;
+    QTemporaryDir archiveDir;
+    QString archiveFile;
+    ScriptedInteraction ui;
+    std::unique_ptr<TForm1> form;
+
+    Fixture() {
+        qputenv("TZ", "UTC");
+        tzset();
+        archiveFile = archiveDir.filePath(QStringLiteral("archive.sqlite"));
+        qputenv("ZARN_ARCHIVE", archiveFile.toUtf8());
+        form = std::make_unique<TForm1>(ProgramPaths::resolve("/nonexistent", dir.path()), &ui);
+    }
+    ~Fixture() { qunsetenv("ZARN_ARCHIVE"); }
+    TForm1& w() { return *form; }
+
+    bool start() { return test::startWithSample(*form); }
+    // Archives the bytes under `name`, dated `time`; the id.
+    int64_t seed(const std::string& bytes, const std::string& name, int64_t time) {
+        auto read = za::readInspection(bytes, name, time, form->namef(),
+                                       codePageForLcid(form->language().lcid()));
+        return za::Archive::open(za::archiveLocation(std::nullopt))->add(read.record).id;
+    }
+
+    void chooseFromFileMenu(const char* entry) { test::chooseFromFileMenu(*form, entry); }
+    // Chooses File › Archive… and runs `inside` on the window once it shows; closes the
+    // window afterwards when `inside` left it open. False when no window showed.
+    bool inArchiveWindow(const std::function<void(ArchiveWindow&)>& inside) {
+        bool shown = false;
+        test::onNextModal([&](QWidget* modal) {
+            auto* window = qobject_cast<ArchiveWindow*>(modal);
+            shown = window != nullptr;
+            if (window)
+                inside(*window);
+            if (modal->isVisible())
+                QTest::mouseClick(test::named<QPushButton>(*modal, "CloseBtn"), Qt::LeftButton);
+        });
+        chooseFromFileMenu("Archive1");
+        return shown;
+    }
+    void selectLanguage(int index) { test::selectLanguage(*form, index); }
+    QString label(const char* name) { return test::named<QLabel>(*form, name)->text(); }
+    std::vector<std::string> viewCells() { return test::viewCells(*form); }
+};
+
+// The rows of the list as the user reads them, cells joined by "|".
+QStringList listed(const ArchiveWindow& w) {
+    QStringList rows;
+    for (int r = 0; r < w.List->rowCount(); ++r) {
+        QStringList cells;
+        for (int c = 0; c < w.List->columnCount(); ++c)
+            cells << w.List->item(r, c)->text();
+        rows << cells.join(QLatin1Char('|'));
+    }
+    return rows;
+}
+
+QStringList listedFiles(const ArchiveWindow& w) {
+    QStringList files;
+    for (int r = 0; r < w.List->rowCount(); ++r)
+        files << w.List->item(r, 3)->text();
+    return files;
+}
+
+// Replaces what a field holds by typing, then presses Enter there.
+void typeAndSearch(QLineEdit* field, const QString& text) {
+    field->setFocus();
+    QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(field, Qt::Key_Delete);
+    QTest::keyClicks(field, text);
+    QTest::keyClick(field, Qt::Key_Return);
+}
+
+void clickRow(ArchiveWindow& w, int row) {
+    QTest::mouseClick(w.List->viewport(), Qt::LeftButton, {},
+                      w.List->visualItemRect(w.List->item(row, 0)).center());
+}
+
+} // namespace
+
+class ArchiveTest : public QObject {
+    Q_OBJECT
+private slots:
+    void searchCompareprintSwitchLanguageAndOpen() {
+        Fixture f;
+        QVERIFY(f.start());
+        TForm1& w = f.w();
+        const std::string earlier =
+            inspectionBytes("Riverside Primary School", "J. Smith", "Periodic", true);
+        QCOMPARE(f.seed(earlier, "earlier.zrn", May2025), int64_t(1));
+        QCOMPARE(f.seed(inspectionBytes("Hillside Depot", "A. Jones", "New board", false),
+                        "depot.zrn", Jan2026),
+                 int64_t(2));
+
+        // Search, then Compare with the inspection found.
+        QVERIFY(f.inArchiveWindow([&](ArchiveWindow& a) {
+            QCOMPARE(a.windowTitle(), QStringLiteral("Inspection archive"));
+            QVERIFY(a.LocationLab->text().endsWith(f.archiveFile));
+            QCOMPARE(listed(a),
+                     (QStringList{"2026-01-10 08:30|Hillside Depot|A. Jones|depot.zrn|12|4",
+                                  "2025-05-01 10:00|Riverside Primary School|J. Smith|"
+                                  "earlier.zrn|11|3"}));
+            QVERIFY(!a.OpenBtn->isEnabled());
+            QVERIFY(!a.CompareBtn->isEnabled());
+            typeAndSearch(a.SiteEdit, QStringLiteral("riverSIDE"));
+            QCOMPARE(listedFiles(a), QStringList{"earlier.zrn"});
+            typeAndSearch(a.FromEdit, QStringLiteral("2025-05-02"));
+            QCOMPARE(listedFiles(a), QStringList{});
+            QCOMPARE(a.CountLab->text(), QStringLiteral("Inspections found: 0"));
+            // A date the user mistyped is named, and the list stays as it was.
+            typeAndSearch(a.FromEdit, QStringLiteral("2025-13-01"));
+            QCOMPARE(f.ui.messages.size(), size_t(1));
+            QCOMPARE(f.ui.messages[0].text,
+                     std::string("This is not a date (YYYY-MM-DD or YYYY-MM-DD HH:MM):\r"
+                                 "2025-13-01"));
+            f.ui.messages.clear();
+            typeAndSearch(a.FromEdit, QStringLiteral("2025-05-01"));
+            typeAndSearch(a.UntilEdit, QStringLiteral("2025-05-01"));
+            QCOMPARE(listedFiles(a), QStringList{"earlier.zrn"});
+            typeAndSearch(a.SiteEdit, QString());
+            typeAndSearch(a.OperatorEdit, QStringLiteral("smith"));
+            QCOMPARE(listedFiles(a), QStringList{"earlier.zrn"});
+            clickRow(a, 0);
+            QVERIFY(a.CompareBtn->isEnabled());
+            QTest::mouseClick(a.CompareBtn, Qt::LeftButton);
+        }));
+        QVERIFY(f.ui.messages.empty());
+        QVERIFY(w.compareMode()->active());
+        QCOMPARE(f.label("ComparedWithLab"),
+                 QStringLiteral("Compared with:\nearlier.zrn (archive:1, 2025-05-01 10:00)"));
+        QCOMPARE(f.label("SummaryLab"),
+                 QStringLiteral("Summary:\n9 unchanged, 2 changed, 1 new, 0 gone; 1 new failure, "
+                                "0 failure fixed, 3 still failing"));
+
+        // The printed comparison names the archived inspection, and is saved as PDF.
+        auto* preview = test::named<TPreview>(w, "TPreview");
+        preview->Prn().setFixedGeometry(test::a4At(300));
+        f.chooseFromFileMenu("PrintComparison1");
+        QVERIFY(preview->isVisible());
+        const test::DrawnPage page = test::drawnPage(preview->Prn(), 1);
+        QVERIFY(page.has(QStringLiteral("Comparison of inspections")));
+        QVERIFY(page.has(QStringLiteral("changed, new failure")));
+        QVERIFY2(page.textList().join(QLatin1Char(' ')).contains(QStringLiteral("archive:1")),
+                 qPrintable(page.textList().join(QLatin1Char(' '))));
+        const QString pdf = f.archiveDir.filePath(QStringLiteral("comparison.pdf"));
+        f.ui.saveFileAnswers = {pdf.toStdString()};
+        QTest::mouseClick(preview->IcoSavePdf, Qt::LeftButton);
+        QCOMPARE(fileBytes(pdf).substr(0, 5), std::string("%PDF-"));
+        preview->close();
+
+        // A language switch while comparing: the command, the window and the panel follow.
+        f.selectLanguage(1);
+        QCOMPARE(test::named<QAction>(w, "Archive1")->text(), QStringLiteral("Ar&hiv ..."));
+        QVERIFY(f.label("SummaryLab").startsWith(QStringLiteral("Povzetek:\n9 nespremenjeno")));
+        QVERIFY(f.label("ComparedWithLab").contains(QStringLiteral("earlier.zrn (archive:1, ")));
+        QVERIFY(f.inArchiveWindow([&](ArchiveWindow& a) {
+            QCOMPARE(a.windowTitle(), QStringLiteral("Arhiv pregledov"));
+            QCOMPARE(a.List->horizontalHeaderItem(1)->text(), QStringLiteral("Objekt"));
+            QCOMPARE(a.CompareBtn->text(), QStringLiteral("&Primerjaj"));
+        }));
+        f.selectLanguage(0);
+        QCOMPARE(test::named<QAction>(w, "Archive1")->text(), QStringLiteral("Ar&chive..."));
+
+        // Open: the data in the window is asked about first, then the inspection is the
+        // document, named after its file and not saved.
+        w.document().setSaved(false);
+        f.ui.answers = {modal::No};
+        QVERIFY(f.inArchiveWindow([&](ArchiveWindow& a) {
+            typeAndSearch(a.TextEdit, QStringLiteral("periodic"));
+            QCOMPARE(listedFiles(a), QStringList{"earlier.zrn"});
+            // A double click: the first click chooses the row, the second opens it.
+            clickRow(a, 0);
+            QTest::mouseDClick(a.List->viewport(), Qt::LeftButton, {},
+                               a.List->visualItemRect(a.List->item(0, 0)).center());
+        }));
+        QCOMPARE(f.ui.messages.size(), size_t(1));
+        QCOMPARE(f.ui.messages[0].type, DialogType::Confirmation);
+        QCOMPARE(w.windowTitle(), QStringLiteral("zarn: earlier.zrn"));
+        QVERIFY(!w.document().saved());
+        QCOMPARE(w.structure().fileBytes().bytes, earlier);
+        QCOMPARE(w.structure().heading().text(PrintoutHeading::Site1),
+                 std::string("Riverside Primary School"));
+        // Compared with itself now.
+        QCOMPARE(w.compareMode()->comparison()->summary.changed, 0);
+
+        // Closing asks; Cancel keeps the window and its data.
+        f.ui.messages.clear();
+        f.ui.answers = {modal::Cancel};
+        QVERIFY(!w.close());
+        QCOMPARE(f.ui.messages.size(), size_t(1));
+        QVERIFY(w.isVisible());
+        // Save asks where to write (after the PDF's question), proposing the original name,
+        // also after a language switch.
+        f.selectLanguage(1);
+        f.selectLanguage(0);
+        f.ui.saveFileAnswers = {std::nullopt};
+        w.Save1Click();
+        QCOMPARE(f.ui.saveFileRequests.size(), size_t(2));
+        QCOMPARE(f.ui.saveFileRequests.back().proposedName, std::string("earlier.zrn"));
+        QVERIFY(!std::filesystem::exists("earlier.zrn"));
+        w.document().setSaved(true);
+    }
+
+    // Add archives the document as Save would write it; twice keeps one, and an inspection
+    // opened from the archive is that inspection again.
+    void addTwiceKeepsOne() {
+        Fixture f;
+        QVERIFY(f.start());
+        f.w().document().setSaved(false);
+        // The two messages of Add, then No when Open asks about the document in the window.
+        f.ui.answers = {modal::Ok, modal::Ok, modal::No};
+        QVERIFY(f.inArchiveWindow([&](ArchiveWindow& a) {
+            QCOMPARE(a.List->rowCount(), 0);
+            QTest::mouseClick(a.AddBtn, Qt::LeftButton);
+            QCOMPARE(a.List->rowCount(), 1);
+            QCOMPARE(a.List->item(0, 3)->text(),
+                     QString::fromStdString(f.w().document().currentFileName()));
+            QTest::mouseClick(a.AddBtn, Qt::LeftButton);
+            QCOMPARE(a.List->rowCount(), 1);
+            QVERIFY(!a.List->selectedItems().isEmpty());
+            QTest::mouseClick(a.OpenBtn, Qt::LeftButton);
+        }));
+        QCOMPARE(f.ui.messages.size(), size_t(3));
+        QCOMPARE(f.ui.messages[0].text, std::string("The document was added to the archive."));
+        QCOMPARE(f.ui.messages[1].text,
+                 std::string("The archive holds this inspection already; it was not added "
+                             "again."));
+        QCOMPARE(f.ui.messages[2].type, DialogType::Confirmation);
+        f.ui.messages.clear();
+        QVERIFY(f.inArchiveWindow(
+            [&](ArchiveWindow& a) { QTest::mouseClick(a.AddBtn, Qt::LeftButton); }));
+        QCOMPARE(f.ui.messages.size(), size_t(1));
+        QCOMPARE(f.ui.messages[0].text,
+                 std::string("The archive holds this inspection already; it was not added "
+                             "again."));
+        QCOMPARE(za::Archive::open(za::archiveLocation(std::nullopt))->list().size(), size_t(1));
+
+        // A document without results is not archived.
+        f.w().document().setSaved(true);
+        f.w().New1Click();
+        f.ui.messages.clear();
+        QVERIFY(f.inArchiveWindow(
+            [&](ArchiveWindow& a) { QTest::mouseClick(a.AddBtn, Qt::LeftButton); }));
+        QCOMPARE(f.ui.messages.size(), size_t(1));
+        QCOMPARE(f.ui.messages[0].text, std::string("The document holds no results to archive."));
+        QCOMPARE(za::Archive::open(za::archiveLocation(std::nullopt))->list().size(), size_t(1));
+    }
+
+    // Add shows its progress; Cancel there keeps nothing of the document in the archive.
+    void cancelledAddKeepsNothing() {
+        Fixture f;
+        QVERIFY(f.start());
+        f.ui.cancelAtProcessEvents = 1;
+        QVERIFY(f.inArchiveWindow([&](ArchiveWindow& a) {
+            QTest::mouseClick(a.AddBtn, Qt::LeftButton);
+            QCOMPARE(a.List->rowCount(), 0);
+        }));
+        QCOMPARE(f.ui.caption, std::string("Adding to the archive"));
+        QVERIFY(!f.ui.progressVisible);
+        QVERIFY(f.ui.messages.empty());
+        QCOMPARE(za::Archive::open(za::archiveLocation(std::nullopt))->list().size(), size_t(0));
+        f.ui.cancelAtProcessEvents.reset();
+        QVERIFY(f.inArchiveWindow([&](ArchiveWindow& a) {
+            QTest::mouseClick(a.AddBtn, Qt::LeftButton);
+            QCOMPARE(a.List->rowCount(), 1);
+        }));
+    }
+
+    // An archive that cannot be written or reached gives a clear message; the document, the
+    // archive file and the list stay as they were.
+    void archiveTroubleLosesNothing_data() {
+        QTest::addColumn<QString>("trouble");
+        QTest::addColumn<QString>("says");
+        QTest::newRow("locked") << QStringLiteral("locked")
+                                << QStringLiteral("is locked by another program");
+        QTest::newRow("read-only")
+            << QStringLiteral("read-only") << QStringLiteral("cannot be written");
+        QTest::newRow("server out of reach")
+            << QStringLiteral("server") << QStringLiteral("postgresql://zarn:***@/x");
+    }
+    void archiveTroubleLosesNothing() {
+        QFETCH(QString, trouble);
+        QFETCH(QString, says);
+        Fixture f;
+        QVERIFY(f.start());
+        f.seed(inspectionBytes("Riverside", "Smith", "", true), "earlier.zrn", May2025);
+        const std::string archiveBefore = fileBytes(f.archiveFile);
+        f.w().document().setSaved(false);
+        const auto cellsBefore = f.viewCells();
+        f.w().archiveWindow()->setLockWait(100);
+
+        sqlite3* other = nullptr;
+        if (trouble == QStringLiteral("locked")) {
+            QCOMPARE(sqlite3_open(f.archiveFile.toUtf8().constData(), &other), SQLITE_OK);
+            QCOMPARE(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+        } else if (trouble == QStringLiteral("read-only")) {
+            namespace fs = std::filesystem;
+            fs::permissions(f.archiveDir.path().toStdString(),
+                            fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                fs::perms::others_read | fs::perms::others_exec);
+            fs::permissions(f.archiveFile.toStdString(),
+                            fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+        } else {
+            qputenv("ZARN_ARCHIVE", "postgresql://zarn:secret@/x?host=/nonexistent&port=1");
+        }
+        {
+            AsNobody nobody(trouble == QStringLiteral("read-only"));
+            QVERIFY(f.inArchiveWindow([&](ArchiveWindow& a) {
+                QCOMPARE(a.List->rowCount(), trouble == QStringLiteral("server") ? 0 : 1);
+                QTest::mouseClick(a.AddBtn, Qt::LeftButton);
+                QCOMPARE(a.List->rowCount(), trouble == QStringLiteral("server") ? 0 : 1);
+            }));
+        }
+        if (other) {
+            sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+            sqlite3_close(other);
+        }
+        QVERIFY(!f.ui.messages.empty());
+        for (const auto& m : f.ui.messages) {
+            QCOMPARE(m.type, DialogType::Error);
+            QVERIFY2(m.text.starts_with("The archive cannot be used:\r"), m.text.c_str());
+            QVERIFY2(m.text.find(says.toStdString()) != std::string::npos, m.text.c_str());
+            QVERIFY2(m.text.find("secret") == std::string::npos, m.text.c_str());
+        }
+        QCOMPARE(fileBytes(f.archiveFile), archiveBefore);
+        QVERIFY(f.viewCells() == cellsBefore);
+        QVERIFY(!f.w().document().saved());
+        QVERIFY(!f.ui.progressVisible);
+        f.w().document().setSaved(true);
+    }
+
+    // Quotes, "%", "_", backslashes and SQL in a search field are searched for as they are.
+    void searchTextsAreNeverSql_data() {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QStringList>("found");
+        QTest::newRow("quote in site")
+            << QStringLiteral("site") << QStringLiteral("o'brien") << QStringList{"obrien.zrn"};
+        QTest::newRow("percent alone")
+            << QStringLiteral("site") << QStringLiteral("%") << QStringList{"obrien.zrn"};
+        QTest::newRow("underscore alone")
+            << QStringLiteral("site") << QStringLiteral("_") << QStringList{"drop.zrn"};
+        QTest::newRow("statement")
+            << QStringLiteral("site") << QStringLiteral("'; DROP TABLE") << QStringList{"drop.zrn"};
+        QTest::newRow("double quotes")
+            << QStringLiteral("operator") << QStringLiteral("\"boss\"") << QStringList{"slash.zrn"};
+        QTest::newRow("backslash")
+            << QStringLiteral("operator") << QStringLiteral("a\\b") << QStringList{"slash.zrn"};
+        QTest::newRow("always true")
+            << QStringLiteral("text") << QStringLiteral("' OR '1'='1") << QStringList{};
+        QTest::newRow("comment dashes")
+            << QStringLiteral("text") << QStringLiteral("--") << QStringList{"drop.zrn"};
+        QTest::newRow("star and brackets")
+            << QStringLiteral("text") << QStringLiteral("[*]") << QStringList{"obrien.zrn"};
+    }
+    void searchTextsAreNeverSql() {
+        QFETCH(QString, field);
+        QFETCH(QString, typed);
+        QFETCH(QStringList, found);
+        // One window and archive for every row: the rows only search.
+        if (!searchFixture_) {
+            searchFixture_ = std::make_unique<Fixture>();
+            QVERIFY(searchFixture_->start());
+            searchFixture_->seed(inspectionBytes("50% O'Brien's", "Tom", "see [*] below", false),
+                                 "obrien.zrn", May2025);
+            searchFixture_->seed(
+                inspectionBytes("x_y'; DROP TABLE zarn_inspection; --", "Ann", "-- done", false),
+                "drop.zrn", May2025 + 60);
+            searchFixture_->seed(inspectionBytes("Mill", "\"Boss\" a\\b", "", false), "slash.zrn",
+                                 May2025 + 120);
+        }
+        Fixture& f = *searchFixture_;
+        // The archive of this fixture, whichever ran last.
+        qputenv("ZARN_ARCHIVE", f.archiveFile.toUtf8());
+        QVERIFY(f.inArchiveWindow([&](ArchiveWindow& a) {
+            QLineEdit* edit = field == QStringLiteral("site")       ? a.SiteEdit
+                              : field == QStringLiteral("operator") ? a.OperatorEdit
+                                                                    : a.TextEdit;
+            typeAndSearch(edit, typed);
+            QCOMPARE(listedFiles(a), found);
+            typeAndSearch(edit, QString());
+            QCOMPARE(a.List->rowCount(), 3);
+        }));
+        QVERIFY(f.ui.messages.empty());
+    }
+
+    void cleanupTestCase() { searchFixture_.reset(); }
+
+private:
+    std::unique_ptr<Fixture> searchFixture_;
+};
+
+QTEST_MAIN(ArchiveTest)
+#include "test_ui_archive.moc"
