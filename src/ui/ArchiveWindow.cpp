@@ -83,6 +83,16 @@ ArchiveWindow::ArchiveWindow(TForm1& form, QMenu* fileMenu, QAction* before)
     Archive1->setObjectName(QStringLiteral("Archive1"));
     fileMenu->insertAction(before, Archive1);
     connect(Archive1, &QAction::triggered, this, &ArchiveWindow::Archive1Click);
+    // Beside Compare with… (a file), which follows `before`'s neighbour in the menu.
+    CompareWithArchive1 = new QAction(fileMenu);
+    CompareWithArchive1->setObjectName(QStringLiteral("CompareWithArchive1"));
+    const QList<QAction*> entries = fileMenu->actions();
+    const qsizetype compareWith = entries.indexOf(before);
+    fileMenu->insertAction(
+        compareWith >= 0 && compareWith + 1 < entries.size() ? entries[compareWith + 1] : nullptr,
+        CompareWithArchive1);
+    connect(CompareWithArchive1, &QAction::triggered, this,
+            &ArchiveWindow::CompareWithArchive1Click);
 
     auto* layout = new QVBoxLayout(this);
     LocationLab = new QLabel(this);
@@ -150,7 +160,12 @@ ArchiveWindow::ArchiveWindow(TForm1& form, QMenu* fileMenu, QAction* before)
     connect(AddBtn, &QPushButton::clicked, this, &ArchiveWindow::AddBtnClick);
     connect(CloseBtn, &QPushButton::clicked, this, &QDialog::reject);
     connect(List, &QTableWidget::itemSelectionChanged, this, &ArchiveWindow::updateButtons);
-    connect(List, &QTableWidget::cellDoubleClicked, this, &ArchiveWindow::OpenBtnClick);
+    connect(List, &QTableWidget::cellDoubleClicked, this, [this] {
+        if (forComparison_)
+            CompareBtnClick();
+        else
+            OpenBtnClick();
+    });
     resize(860, 480);
     applyTexts();
     updateButtons();
@@ -166,6 +181,7 @@ std::string ArchiveWindow::text(const char* key) const {
 void ArchiveWindow::applyTexts() {
     auto shown = [this](const char* key) { return toDisplay(text(key)); };
     Archive1->setText(shown("&Archive_30"));
+    CompareWithArchive1->setText(shown("&CompareWithArchive_30"));
     setWindowTitle(shown("ArcCaption_30"));
     SiteLab->setText(shown("ArcSite_20"));
     OperatorLab->setText(shown("ArcOperator_20"));
@@ -188,6 +204,17 @@ void ArchiveWindow::applyTexts() {
 }
 
 void ArchiveWindow::Archive1Click() {
+    forComparison_ = false;
+    showInspections();
+}
+
+void ArchiveWindow::CompareWithArchive1Click() {
+    forComparison_ = true;
+    showInspections();
+    forComparison_ = false;
+}
+
+void ArchiveWindow::showInspections() {
     listed_.clear();
     List->setRowCount(0);
     CountLab->clear();

@@ -41,6 +41,8 @@ public:
     void setLockWait(int ms) { lockWaitMs_ = ms; }
 
     QAction* Archive1 = nullptr;
+    // File › Compare with Archived Inspection…: the same window, where a double click compares.
+    QAction* CompareWithArchive1 = nullptr;
     QLabel* LocationLab = nullptr;
     QLabel* SiteLab = nullptr;
     QLineEdit* SiteEdit = nullptr;
@@ -63,6 +65,7 @@ public:
 public slots:
     // File › Archive…: opens the archive and shows its inspections.
     void Archive1Click();
+    void CompareWithArchive1Click();
     void SearchBtnClick();
     void OpenBtnClick();
     void CompareBtnClick();
@@ -74,6 +77,8 @@ protected:
 private:
     // The language's text of one of the window's own keys (English when the file lacks it).
     std::string text(const char* key) const;
+    // Lists the archive's inspections and shows the window until it closes.
+    void showInspections();
     // Opens the archive when it is not open; false after showing why it cannot be.
     bool openArchive();
     // Shows an error of the archive.
@@ -95,6 +100,8 @@ private:
     std::unique_ptr<archive::Archive> archive_;
     std::vector<archive::InspectionSummary> listed_;
     int lockWaitMs_ = 5000;
+    // Shown from Compare with Archived Inspection…: a double click compares, not opens.
+    bool forComparison_ = false;
 };
 
 } // namespace zarn

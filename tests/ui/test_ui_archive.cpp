@@ -112,7 +112,8 @@ struct Fixture {
     void chooseFromFileMenu(const char* entry) { test::chooseFromFileMenu(*form, entry); }
     // Chooses File › Archive… and runs `inside` on the window once it shows; closes the
     // window afterwards when `inside` left it open. False when no window showed.
-    bool inArchiveWindow(const std::function<void(ArchiveWindow&)>& inside) {
+    bool inArchiveWindow(const std::function<void(ArchiveWindow&)>& inside,
+                         const char* entry = "Archive1") {
         bool shown = false;
         test::onNextModal([&](QWidget* modal) {
             auto* window = qobject_cast<ArchiveWindow*>(modal);
@@ -122,7 +123,7 @@ struct Fixture {
             if (modal->isVisible())
                 QTest::mouseClick(test::named<QPushButton>(*modal, "CloseBtn"), Qt::LeftButton);
         });
-        chooseFromFileMenu("Archive1");
+        chooseFromFileMenu(entry);
         return shown;
     }
     void selectLanguage(int index) { test::selectLanguage(*form, index); }
@@ -285,6 +286,41 @@ private slots:
         QCOMPARE(f.ui.saveFileRequests.size(), size_t(2));
         QCOMPARE(f.ui.saveFileRequests.back().proposedName, std::string("earlier.zrn"));
         QVERIFY(!std::filesystem::exists("earlier.zrn"));
+        w.document().setSaved(true);
+    }
+
+    // File › Compare with Archived Inspection…: the same list, where a double click compares
+    // and leaves the document as it was.
+    void compareWithArchivedInspectionByDoubleClick() {
+        Fixture f;
+        QVERIFY(f.start());
+        TForm1& w = f.w();
+        f.seed(inspectionBytes("Riverside Primary School", "J. Smith", "Periodic", true),
+               "earlier.zrn", May2025);
+        const std::string before = w.structure().fileBytes().bytes;
+        QVERIFY(f.inArchiveWindow(
+            [&](ArchiveWindow& a) {
+                QCOMPARE(listedFiles(a), QStringList{"earlier.zrn"});
+                clickRow(a, 0);
+                QTest::mouseDClick(a.List->viewport(), Qt::LeftButton, {},
+                                   a.List->visualItemRect(a.List->item(0, 0)).center());
+                QVERIFY(!a.isVisible());
+            },
+            "CompareWithArchive1"));
+        QVERIFY(f.ui.messages.empty());
+        QVERIFY(w.compareMode()->active());
+        QCOMPARE(f.label("SummaryLab"),
+                 QStringLiteral("Summary:\n9 unchanged, 2 changed, 1 new, 0 gone; 1 new failure, "
+                                "0 failure fixed, 3 still failing"));
+        QCOMPARE(w.structure().fileBytes().bytes, before);
+        // From File › Archive… the same double click opens again.
+        f.ui.answers = {modal::No};
+        QVERIFY(f.inArchiveWindow([&](ArchiveWindow& a) {
+            clickRow(a, 0);
+            QTest::mouseDClick(a.List->viewport(), Qt::LeftButton, {},
+                               a.List->visualItemRect(a.List->item(0, 0)).center());
+        }));
+        QCOMPARE(w.windowTitle(), QStringLiteral("zarn: earlier.zrn"));
         w.document().setSaved(true);
     }
 

@@ -94,7 +94,8 @@ private slots:
         QCOMPARE(visibleTexts(test::named<QMenu>(w, "File1")),
                  (QStringList{"&Open...", "&Save", "Save &As...", "-", "&Export...", "-",
                               "Print &Preview", "-", "Ar&chive...", "Compare &with...",
-                              "&End Comparison", "Print Com&parison...", "-", "E&xit"}));
+                              "Compare with Arc&hived Inspection...", "&End Comparison",
+                              "Print Com&parison...", "-", "E&xit"}));
         QVERIFY(f.label("ComparedWithLab").contains(QStringLiteral("earlier.zrn")));
         QCOMPARE(f.label("SummaryLab"),
                  QStringLiteral("Summary:\n9 unchanged, 2 changed, 1 new, 0 gone; 1 new failure, "

@@ -90,10 +90,10 @@ private slots:
         Fixture f;
         QVERIFY(f.start());
         TForm1& w = *f.form;
-        QCOMPARE(
-            visibleTexts(test::named<QMenu>(w, "File1")),
-            (QStringList{"&Open...", "&Save", "Save &As...", "-", "&Export...", "-",
-                         "Print &Preview", "-", "Ar&chive...", "Compare &with...", "-", "E&xit"}));
+        QCOMPARE(visibleTexts(test::named<QMenu>(w, "File1")),
+                 (QStringList{"&Open...", "&Save", "Save &As...", "-", "&Export...", "-",
+                              "Print &Preview", "-", "Ar&chive...", "Compare &with...",
+                              "Compare with Arc&hived Inspection...", "-", "E&xit"}));
         QCOMPARE(visibleTexts(test::named<QMenu>(w, "Instrument1")),
                  (QStringList{"Receive &Results", "-", "Instrument's &Data..."}));
         QCOMPARE(visibleTexts(test::named<QMenu>(w, "Configuration1")),

@@ -308,6 +308,7 @@ std::vector<KeyStep> buildPlan() {
     p.optional("CmpStillFailing_20", "still failing");
     // The inspection archive (File › Archive…), optional in the same way.
     p.optional("&Archive_30", "Ar&chive...");
+    p.optional("&CompareWithArchive_30", "Compare with Arc&hived Inspection...");
     p.optional("ArcCaption_30", "Inspection archive");
     p.optional("ArcLocation_30", "Archive:");
     p.optional("ArcSite_20", "&Site:");
