@@ -63,19 +63,43 @@ void OpenReader(benchmark::State& state) {
     state.SetLabel("goal: ratio<=2");
 }
 
-// Both save variants make the file durable (fsync), as a save must.
-void SaveBaselineWrite(benchmark::State& state) {
+// Every save variant makes the file durable (fsync), as a save must. The reference is the
+// plain system calls of a safe replacement, which the writer makes too: the bytes into a new
+// file beside the target, fsync, rename over the target, fsync of the folder (without the
+// last two, a crash could leave neither the old file nor the new one). Writing over the target
+// in place with one write and one fsync is shown beside it, to see what the safety costs.
+bool writeDurably(const std::string& path, const std::string& bytes) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0)
+        return false;
+    const bool ok = ::write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size()) &&
+                    ::fsync(fd) == 0;
+    return ::close(fd) == 0 && ok;
+}
+
+void SaveBaselineReplace(benchmark::State& state) {
     const auto& f = fixture();
     const std::string target = f.dir.file("baseline.zs");
+    const std::string temporary = f.dir.file(".baseline.zs.tmp");
     for (auto _ : state) {
-        const int fd = ::open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-        if (fd < 0 ||
-            ::write(fd, f.bytes.data(), f.bytes.size()) != static_cast<ssize_t>(f.bytes.size()) ||
-            ::fsync(fd) != 0)
+        const int folder = ::open(f.dir.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (!writeDurably(temporary, f.bytes) || ::rename(temporary.c_str(), target.c_str()) != 0 ||
+            folder < 0 || ::fsync(folder) != 0)
             state.SkipWithError("write failed");
-        ::close(fd);
+        ::close(folder);
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * f.bytes.size()));
+}
+
+void SaveInPlace(benchmark::State& state) {
+    const auto& f = fixture();
+    const std::string target = f.dir.file("inplace.zs");
+    for (auto _ : state) {
+        if (!writeDurably(target, f.bytes))
+            state.SkipWithError("write failed");
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * f.bytes.size()));
+    state.SetLabel("one write and fsync over the old file: not safe, for comparison");
 }
 
 void SaveWriter(benchmark::State& state) {
@@ -95,7 +119,10 @@ void SaveWriter(benchmark::State& state) {
 
 BENCHMARK(OpenBaselineGetline)->Name("Open/Baseline_Getline")->Unit(benchmark::kMillisecond);
 BENCHMARK(OpenReader)->Name("Open/Reader")->Unit(benchmark::kMillisecond);
-BENCHMARK(SaveBaselineWrite)->Name("Save/Baseline_Write")->Unit(benchmark::kMillisecond);
+BENCHMARK(SaveBaselineReplace)
+    ->Name("Save/Baseline_WriteFsyncRename")
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(SaveInPlace)->Name("Save/PlainWriteFsyncInPlace")->Unit(benchmark::kMillisecond);
 BENCHMARK(SaveWriter)->Name("Save/Writer")->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

@@ -192,6 +192,15 @@ void ResultsTable::clear() {
     changed();
 }
 
+std::vector<std::vector<std::string>> ResultsTable::clearKeepingCells() {
+    std::vector<std::vector<std::string>> cells;
+    cells.reserve(order_.size());
+    for (size_t r = 1; r < order_.size(); ++r)
+        cells.push_back(std::move(slots_[order_[r]].cells));
+    clear();
+    return cells;
+}
+
 const RowIds& ResultsTable::ids(int row) const {
     static const RowIds none;
     return row >= 0 && row < rowCount() ? slot(row).ids : none;

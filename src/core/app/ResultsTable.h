@@ -93,6 +93,10 @@ public:
     void deleteRow(int row);
     // Leaves only row 0, emptied.
     void clear();
+    // Leaves only row 0, emptied, as clear() does, and hands over the cells of the other rows,
+    // so that a table read in their place can fill the same strings instead of freeing them
+    // and allocating new ones.
+    std::vector<std::vector<std::string>> clearKeepingCells();
 
     // The ids of a row as parsed from its ids cell.
     const RowIds& ids(int row) const;

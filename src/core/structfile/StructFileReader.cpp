@@ -6,11 +6,13 @@
 #include "core/base/AtomicFile.h"
 #include "core/base/TextRoutines.h"
 #include "core/structfile/LineReader.h"
+#include "core/structfile/StoredText.h"
 #include "core/structfile/StructChecksum.h"
 #include "core/structfile/StructFile.h"
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <limits>
 #include <map>
@@ -21,12 +23,19 @@ namespace zarn {
 
 namespace {
 
-constexpr char StoredCR = '\x02';
+using structfile::StoredCR;
 
-// A stored value as text: 0x02 becomes CR.
+// A stored value as text.
 void storedToText(std::string& s) {
-    for (char& c : s)
-        c = c == StoredCR ? text::CR : c;
+    structfile::storedToText(s.data(), s.data(), s.size());
+}
+
+// A stored value as text into `cell`, reusing its memory unless that is far larger than needed.
+void assignStored(std::string& cell, std::string_view stored) {
+    if (cell.capacity() > 2 * stored.size() + 32)
+        std::string().swap(cell);
+    cell.resize(stored.size());
+    structfile::storedToText(cell.data(), stored.data(), stored.size());
 }
 
 std::string fromStored(std::string_view s) {
@@ -113,6 +122,8 @@ private:
     std::optional<int32_t> storedChecksum_;
     int declaredRows_ = 0;
     int rowsComplete_ = 0;
+    // The rows of the table being replaced, whose strings the rows read take over.
+    std::vector<std::vector<std::string>> spareRows_;
     bool sawKonec_ = false;
     bool tableOverLimits_ = false;
 };
@@ -146,7 +157,7 @@ StructureReadResult Reader::run() {
     }
     progress(0);
     parts_.tree.clear();
-    parts_.table.clear();
+    spareRows_ = parts_.table.clearKeepingCells();
 
     if (!next(line)) {
         finish();
@@ -163,8 +174,10 @@ StructureReadResult Reader::run() {
     parts_.protocol.clearProtocol(env_.settings);
 
     bool reachedTable = false;
-    if (readHeading(result_.version) && readComments() && readNodes(reachedTable) && reachedTable &&
-        readTable())
+    const bool tableWhole = readHeading(result_.version) && readComments() &&
+                            readNodes(reachedTable) && reachedTable && readTable();
+    spareRows_ = {}; // what the new table did not take
+    if (tableWhole)
         readProtocol();
     finish();
     return result_;
@@ -329,28 +342,35 @@ bool Reader::readTable() {
 
     auto& table = parts_.table;
     table.ensureSize(cols, 1);
-    // Each row's cells are decoded into their own strings and handed to the table whole. A row
-    // exists once its first cell arrived: a file that claims many rows and ends early costs
-    // only what it holds.
+    // Each row's cells are decoded into their own strings and handed to the table whole: the
+    // strings of a row of the replaced table when one is left, else new ones. A row exists
+    // once its first cell arrived: a file that claims many rows and ends early costs only what
+    // it holds.
     const int denominator = rows > 1 ? rows - 1 : 1;
     const size_t width = static_cast<size_t>(table.colCount());
-    auto store = [&](int r, std::vector<std::string>&& cells) {
+    auto store = [&](int r, std::vector<std::string>&& cells, int filled) {
+        for (size_t c = static_cast<size_t>(filled); c < width; ++c)
+            cells[c].clear();
         if (r == 0)
             table.setRow(0, cells);
-        else if (!cells.empty())
+        else if (filled > 0)
             table.appendRow(std::move(cells));
     };
     for (int r = 0; r < rows && cols > 0; ++r) {
         std::vector<std::string> cells;
-        cells.reserve(width);
+        if (!spareRows_.empty()) {
+            cells = std::move(spareRows_.back());
+            spareRows_.pop_back();
+        }
+        cells.resize(width);
         for (int c = 0; c < cols; ++c) {
             if (!next(line)) {
-                store(r, std::move(cells));
+                store(r, std::move(cells), c);
                 return false;
             }
-            storedToText(cells.emplace_back(line));
+            assignStored(cells[static_cast<size_t>(c)], line);
         }
-        store(r, std::move(cells));
+        store(r, std::move(cells), cols);
         rowsComplete_ = r + 1;
         progress(static_cast<int>(100LL * r / denominator));
     }

@@ -1,27 +1,39 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Writing a structure file: the whole file is built in memory and then replaces the old one
-// in a single step, so a failure can never leave a half-written file behind.
+// Writing a structure file. A save goes through OutputFile, which replaces the old file in a
+// single step, so a failure can never leave a half-written file behind; the bytes reach it in
+// pieces of a fixed size as they are made, so that a large table is never held twice.
 #include "core/base/AtomicFile.h"
 #include "core/base/TextRoutines.h"
+#include "core/structfile/StoredText.h"
 #include "core/structfile/StructChecksum.h"
 #include "core/structfile/StructFile.h"
 
 #include <algorithm>
+#include <span>
 
 namespace zarn {
 
 namespace {
 
-constexpr char StoredCR = '\x02';
+// What a save hands to its file at a time.
+constexpr size_t PieceBytes = 1 << 20;
 
 class Writer {
 public:
-    Writer(const StructureParts& parts, const StructureEnvironment& env)
-        : parts_(parts), env_(env) {}
+    // Without a file, run() returns the whole file's bytes; with one, it writes them there.
+    Writer(const StructureParts& parts, const StructureEnvironment& env, OutputFile* file = nullptr)
+        : parts_(parts), env_(env), file_(file) {}
 
     std::string run(int32_t family, std::string_view displayName);
 
 private:
+    // Hands what was made to the file once a piece is full (at the end: all of it).
+    void spill(bool all = false) {
+        if (file_ && (all || out_.size() >= PieceBytes)) {
+            file_->write(out_);
+            out_.clear();
+        }
+    }
     void line(std::string_view s) {
         out_ += s;
         out_ += "\r\n";
@@ -39,22 +51,30 @@ private:
     // A value that may hold several lines: CR is stored as 0x02; line feeds are not part of a
     // cell's text (drawing ignores them) and would break the file, so they are dropped.
     void multi(std::string_view s) {
-        // Copied whole and mended in place: a loop without branches over the copy is what
-        // keeps a large table's save near the speed of the disk.
         const size_t start = out_.size();
-        out_.append(s);
-        bool lineFeed = false;
-        char* const end = out_.data() + out_.size();
-        for (char* p = out_.data() + start; p != end; ++p) {
-            const char c = *p;
-            *p = c == text::CR ? StoredCR : c;
-            lineFeed |= c == '\n';
-        }
-        if (lineFeed)
-            out_.erase(
-                std::remove(out_.begin() + static_cast<std::ptrdiff_t>(start), out_.end(), '\n'),
-                out_.end());
-        out_.append("\r\n", 2);
+        out_.resize(start + s.size() + 2);
+        out_.resize(static_cast<size_t>(stored(out_.data() + start, s) - out_.data()));
+    }
+    // The cells of a results row, each as multi() writes it; the room for them is made once.
+    void multiRow(std::span<const std::string> cells) {
+        size_t room = 0;
+        for (const auto& cell : cells)
+            room += cell.size() + 2;
+        const size_t start = out_.size();
+        out_.resize(start + room);
+        char* end = out_.data() + start;
+        for (const auto& cell : cells)
+            end = stored(end, cell);
+        out_.resize(static_cast<size_t>(end - out_.data()));
+    }
+    // Writes `s` as multi() stores it at `to`, with its line end; gives the end.
+    static char* stored(char* to, std::string_view s) {
+        char* end = to + s.size();
+        if (structfile::textToStored(to, s.data(), s.size()))
+            end = std::remove(to, end, '\n');
+        *end++ = '\r';
+        *end++ = '\n';
+        return end;
     }
     void number(int64_t v) { line(text::toText(v)); }
     void emptyLines(int n) {
@@ -78,20 +98,25 @@ private:
 
     const StructureParts& parts_;
     const StructureEnvironment& env_;
+    OutputFile* file_;
     std::string out_;
     int lastPercent_ = -1;
 };
 
 std::string Writer::run(int32_t family, std::string_view displayName) {
     const auto& table = parts_.table;
-    // Roughly the size of the file, so that building it does not reallocate often.
-    size_t estimate = 16384;
-    for (int r = 0; r < table.rowCount(); ++r) {
-        for (const auto& cell : table.row(r))
-            estimate += cell.size() + 2;
+    if (file_) {
+        out_.reserve(PieceBytes + 65536);
+    } else {
+        // Roughly the size of the file, so that building it does not reallocate often.
+        size_t estimate = 16384;
+        for (int r = 0; r < table.rowCount(); ++r) {
+            for (const auto& cell : table.row(r))
+                estimate += cell.size() + 2;
+        }
+        estimate += parts_.tree.nodeCount() * 48;
+        out_.reserve(estimate);
     }
-    estimate += parts_.tree.nodeCount() * 48;
-    out_.reserve(estimate);
 
     line(structfile::HeaderV11);
     number(family);
@@ -144,6 +169,7 @@ std::string Writer::run(int32_t family, std::string_view displayName) {
         nodeLine += '\t';
         nodeLine += info.Measures;
         multi(nodeLine);
+        spill();
         progress(static_cast<int>(100 * static_cast<int64_t>(i) / nodeDenominator));
     }
     emptyLines(25);
@@ -152,14 +178,15 @@ std::string Writer::run(int32_t family, std::string_view displayName) {
     number(table.colCount());
     const int64_t rowDenominator = table.rowCount() > 1 ? table.rowCount() - 1 : 1;
     for (int r = 0; r < table.rowCount(); ++r) {
-        for (const auto& cell : table.row(r))
-            multi(cell);
+        multiRow(table.row(r));
+        spill();
         progress(static_cast<int>(100 * static_cast<int64_t>(r) / rowDenominator));
     }
     for (const auto& entry : parts_.protocol.directory())
         writePage(entry);
     emptyLines(25);
     line(structfile::Konec);
+    spill(true);
     return std::move(out_);
 }
 
@@ -183,6 +210,7 @@ void Writer::writeTable(const TStringGridAll2& table) {
     for (int r = 0; r < table.rowCount(); ++r) {
         for (int c = 0; c < table.colCount(); ++c)
             multi(table.cell(c, r));
+        spill();
     }
 }
 
@@ -247,8 +275,9 @@ StructureSaveResult saveStructureFile(const std::string& path, const StructurePa
             env.ui->messageDlg(path + "\r" + reason, DialogType::Error, {DialogButton::Ok});
         return {false, std::move(reason)};
     }
-    const std::string bytes = writeStructure(parts, family, env, path);
-    const WriteResult written = writeFileAtomically(path, bytes);
+    OutputFile file(path);
+    Writer(parts, env, &file).run(family, path);
+    const WriteResult written = file.commit();
     if (env.ui) {
         env.ui->progressHide();
         env.ui->progressCancelVisible(true);

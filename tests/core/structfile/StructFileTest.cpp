@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/structfile/LineReader.h"
+#include "core/structfile/StoredText.h"
 #include "core/structfile/StructChecksum.h"
 #include "support/ScriptedInteraction.h"
 #include "support/TestDocument.h"
@@ -683,4 +684,117 @@ TEST(StructFile, CutResultsAreCounted) {
     EXPECT_EQ(describeUnread(back.result),
               std::vector<std::string>{"the file ends before its end marker: whatever should "
                                        "follow is missing (85 of 200 results were read)"});
+}
+
+// Opening replaces a document whose table may be larger, wider or hold longer texts: the rows
+// read take over its strings, and what they held must never show through. Whatever the file
+// (whole, cut anywhere in its results, or of another family), the document read is the one a
+// fresh document gets.
+TEST(StructFile, ReadingOverAnOpenDocumentGivesWhatAFreshOneGets) {
+    auto fillUsed = [](TestDocument& d, int shape) {
+        if (shape == 0) {
+            fillRich(d);
+            return;
+        }
+        // Wider than any file here, with texts longer than theirs in every cell.
+        d.table.setColCount(shape == 1 ? 14 : 3);
+        for (int r = 0; r < 60; ++r) {
+            const int row = r == 0 ? 0 : d.table.addRow();
+            for (int c = 0; c < d.table.colCount(); ++c)
+                d.table.setCell(c, row, std::string(10 + (r * 7 + c) % 90, char('a' + c)));
+        }
+    };
+    auto same = [](const TestDocument& a, const TestDocument& b, const std::string& what) {
+        EXPECT_EQ(describeTree(a.tree), describeTree(b.tree)) << what;
+        // A table keeps its columns when it is emptied, so the used one may be wider: its
+        // further columns are empty.
+        ASSERT_EQ(a.table.rowCount(), b.table.rowCount()) << what;
+        for (int r = 0; r < a.table.rowCount(); ++r) {
+            for (int c = 0; c < std::max(a.table.colCount(), b.table.colCount()); ++c)
+                EXPECT_EQ(a.table.cell(c, r), b.table.cell(c, r)) << what << " " << c << "," << r;
+            EXPECT_EQ(a.table.ids(r), b.table.ids(r)) << what << " row " << r;
+        }
+        EXPECT_EQ(a.table.isSorted(), b.table.isSorted()) << what;
+    };
+    // A file of another family replaces only tree and results.
+    auto samePages = [](const TestDocument& a, const TestDocument& b, const std::string& what) {
+        EXPECT_EQ(a.heading, b.heading) << what;
+        EXPECT_EQ(a.comments, b.comments) << what;
+        EXPECT_EQ(a.protocol.directory(), b.protocol.directory()) << what;
+    };
+    const std::string rich = writeRich();
+    std::vector<std::pair<std::string, std::string>> files{
+        {"rich", rich}, {"other family", "*** INSTAL STRUCTURE v11\r\n15\r\nrest\r\n"}};
+    // Cut at every line end of the results, and inside the line after it.
+    const size_t table = rich.find("*** TABLE DATA");
+    const size_t pages = rich.find("*** PROTOCOL DATA");
+    for (size_t end = rich.find('\n', table); end < pages; end = rich.find('\n', end + 1)) {
+        files.emplace_back("cut at " + std::to_string(end + 1), rich.substr(0, end + 1));
+        files.emplace_back("cut at " + std::to_string(end + 3), rich.substr(0, end + 3));
+    }
+    for (const auto& [name, bytes] : files) {
+        TestDocument fresh;
+        const auto expected = fresh.read(bytes);
+        for (int shape : {0, 1, 2}) {
+            TestDocument used;
+            fillUsed(used, shape);
+            const auto got = used.read(bytes);
+            const std::string what = name + " over shape " + std::to_string(shape);
+            EXPECT_EQ(got.unread, expected.unread) << what;
+            EXPECT_EQ(got.rowsRead, expected.rowsRead) << what;
+            same(used, fresh, what);
+            if (expected.productFamily())
+                samePages(used, fresh, what);
+        }
+    }
+    // The largest table, read over a smaller one and over itself, and a small one over it
+    // (compared whole without a diff of megabytes on failure).
+    TestDocument large;
+    fillLarge(large);
+    const std::string largest = large.write();
+    for (int shape : {0, 2}) {
+        TestDocument used;
+        fillUsed(used, shape);
+        used.read(largest);
+        EXPECT_TRUE(used.write() == largest) << shape;
+        used.read(largest);
+        EXPECT_TRUE(used.write() == largest) << shape;
+        used.read(rich);
+        EXPECT_TRUE(used.write() == rich) << shape;
+    }
+}
+
+// The copies between stored and text form work on words of several sizes, the last of which
+// may overlap the one before: every length, and every place of the changed bytes in it, gives
+// what a byte-by-byte copy gives, in a separate target and in place.
+TEST(StoredText, WordCopiesMatchTheByteRule) {
+    for (size_t n = 0; n <= 40; ++n) {
+        for (size_t at = 0; at < std::max<size_t>(n, 1); ++at) {
+            for (const char special : {'\r', '\x02', '\n'}) {
+                std::string text;
+                for (size_t i = 0; i < n; ++i)
+                    text += static_cast<char>(
+                        i == at || (i + at) % 11 == 3 ? special : 0x20 + (i * 37) % 200);
+                std::string toStored = text, toText = text, wantStored = text, wantText = text;
+                bool wantLineFeed = false;
+                for (size_t i = 0; i < n; ++i) {
+                    wantLineFeed |= text[i] == '\n';
+                    if (text[i] == '\r')
+                        wantStored[i] = '\x02';
+                    if (text[i] == '\x02')
+                        wantText[i] = '\r';
+                }
+                std::string apart(n, '?');
+                EXPECT_EQ(structfile::textToStored(apart.data(), text.data(), n), wantLineFeed);
+                EXPECT_EQ(apart, wantStored) << n << " " << at;
+                EXPECT_EQ(structfile::textToStored(toStored.data(), toStored.data(), n),
+                          wantLineFeed);
+                EXPECT_EQ(toStored, wantStored) << n << " " << at;
+                structfile::storedToText(apart.data(), text.data(), n);
+                EXPECT_EQ(apart, wantText) << n << " " << at;
+                structfile::storedToText(toText.data(), toText.data(), n);
+                EXPECT_EQ(toText, wantText) << n << " " << at;
+            }
+        }
+    }
 }

@@ -74,26 +74,43 @@ TEST_F(SaveTarget, WritesTheFileAndReadsItBack) {
     EXPECT_EQ(describeTree(back.tree), describeTree(d.tree));
 }
 
+// The disk fills up at the first piece of a small file, or in the middle of a large one that
+// goes out in several pieces: either way the old file stays and no temporary file is left.
 TEST_F(SaveTarget, FullDiskKeepsTheOldFileByteForByte) {
     const std::string old = "*** INSTAL STRUCTURE v11\r\nprevious contents\r\n";
-    std::ofstream(path_, std::ios::binary) << old;
-    TestDocument d;
-    fillRich(d);
-    for (int i = 0; i < 300; ++i) // make it well above the limit below
-        d.table.setCell(5, d.table.addRow(), std::string(100, 'x'));
-    ScriptedInteraction ui;
-    StructureSaveResult saved;
-    {
-        FileSizeLimit limit(4096);
-        saved = saveStructureFile(path_, d.parts, 16, {&ui, &d.texts, nullptr});
+    for (const bool large : {false, true}) {
+        std::ofstream(path_, std::ios::binary | std::ios::trunc) << old;
+        TestDocument d;
+        if (large) {
+            fillLarge(d);
+        } else {
+            fillRich(d);
+            for (int i = 0; i < 300; ++i) // make it well above the limit below
+                d.table.setCell(5, d.table.addRow(), std::string(100, 'x'));
+        }
+        ScriptedInteraction ui;
+        StructureSaveResult saved;
+        {
+            FileSizeLimit limit(large ? 3u << 20 : 4096);
+            saved = saveStructureFile(path_, d.parts, 16, {&ui, &d.texts, nullptr});
+        }
+        EXPECT_FALSE(saved.ok);
+        EXPECT_EQ(fileBytes(), old);
+        EXPECT_EQ(folderEntries(), std::vector<std::string>{"plan.zs"}); // no temporary file
+        ASSERT_EQ(ui.messages.size(), 1u);
+        EXPECT_EQ(ui.messages[0].type, DialogType::Error);
+        EXPECT_NE(ui.messages[0].text.find(path_), std::string::npos);
+        EXPECT_FALSE(ui.progressVisible);
     }
-    EXPECT_FALSE(saved.ok);
-    EXPECT_EQ(fileBytes(), old);
-    EXPECT_EQ(folderEntries(), std::vector<std::string>{"plan.zs"}); // no temporary file left
-    ASSERT_EQ(ui.messages.size(), 1u);
-    EXPECT_EQ(ui.messages[0].type, DialogType::Error);
-    EXPECT_NE(ui.messages[0].text.find(path_), std::string::npos);
-    EXPECT_FALSE(ui.progressVisible);
+}
+
+// A large file reaches the disk in pieces as it is made: the file is the bytes writeStructure
+// gives (which StructFile.LargestFileKeepsItsBytes holds to the earlier writer's).
+TEST_F(SaveTarget, LargeFileSavedInPiecesHasTheWrittenBytes) {
+    TestDocument d;
+    fillLarge(d);
+    ASSERT_TRUE(saveStructureFile(path_, d.parts, 16, {}).ok);
+    EXPECT_EQ(fileBytes(), writeStructure(d.parts, 16, {}));
 }
 
 TEST_F(SaveTarget, OnlyTablesTheReaderTakesAreSaved) {
