@@ -5,6 +5,8 @@
 #include "core/base/TextRoutines.h"
 #include "core/lang/NamefTables.h"
 
+#include <algorithm>
+#include <charconv>
 #include <cstdint>
 
 namespace zarn {
@@ -13,12 +15,6 @@ namespace {
 
 // Kinds of the block and element nodes that received rows belong to (CIRCUIT, PARTICULAR).
 constexpr std::string_view ReceivedKinds = "6,13";
-
-void appendEntry(std::string& cell, std::string_view entry) {
-    if (!cell.empty())
-        cell += text::CR;
-    cell += entry;
-}
 
 // The column an item's letter goes to; unknown items go with the function.
 int columnOf(uint8_t letter) {
@@ -42,12 +38,22 @@ std::string& cell(ResultCells& cells, int column) {
     return cells[static_cast<size_t>(column)];
 }
 
+// Appends the decimal digits of value, padded with zeros in front to `width` characters. The
+// cells of every received record are made of these, without a string for each number.
+void appendNumber(std::string& out, int value, size_t width = 0) {
+    char digits[16];
+    const char* end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+    const auto count = static_cast<size_t>(end - digits);
+    if (count < width)
+        out.append(width - count, '0');
+    out.append(digits, count);
+}
+
 } // namespace
 
 std::string paddedNumber(int value) {
-    std::string s = text::toText(value);
-    if (s.size() < 3)
-        s.insert(0, 3 - s.size(), '0');
+    std::string s;
+    appendNumber(s, value, 3);
     return s;
 }
 
@@ -62,20 +68,39 @@ DecodedRecord decodeRecord(std::string_view payload, const NamefTables& namef) {
     const int function = byte(4);
     auto& c = rec.cells;
     const char cr = text::CR;
-    cell(c, col::Ids) = "1" + std::string(1, cr) + text::toText(block) + cr + text::toText(element);
-    cell(c, col::Names) = "001" + std::string(1, cr) + paddedNumber(block) + cr +
-                          paddedNumber(element) + cr + std::string(ReceivedKinds);
-    cell(c, col::Function) =
-        text::toText(function) + cr + text::replaceChar(namef.function(function), '$', cr);
+    std::string& ids = cell(c, col::Ids);
+    ids += '1';
+    ids += cr;
+    appendNumber(ids, block);
+    ids += cr;
+    appendNumber(ids, element);
+    std::string& names = cell(c, col::Names);
+    names += "001";
+    names += cr;
+    appendNumber(names, block, 3);
+    names += cr;
+    appendNumber(names, element, 3);
+    names += cr;
+    names += ReceivedKinds;
+    std::string& functionCell = cell(c, col::Function);
+    appendNumber(functionCell, function);
+    functionCell += cr;
+    const size_t nameAt = functionCell.size();
+    functionCell += namef.function(function);
+    std::replace(functionCell.begin() + static_cast<std::ptrdiff_t>(nameAt), functionCell.end(),
+                 '$', cr);
 
     size_t p = 5;
     while (p < payload.size()) {
         const auto letter = static_cast<uint8_t>(payload[p++]);
         const int column = columnOf(letter);
-        std::string entry;
+        std::string& entry = cell(c, column);
+        if (!entry.empty())
+            entry += text::CR;
         // R, M and P entries begin with their quantity and unit codes.
         if (column == col::RValues || column == col::MValues || column == col::PValues) {
-            entry = paddedNumber(byte(p)) + paddedNumber(byte(p + 1));
+            appendNumber(entry, byte(p), 3);
+            appendNumber(entry, byte(p + 1), 3);
             p += 2;
         }
         while (p < payload.size() && payload[p] != '\0') {
@@ -84,7 +109,6 @@ DecodedRecord decodeRecord(std::string_view payload, const NamefTables& namef) {
             ++p;
         }
         ++p; // the zero byte
-        appendEntry(cell(c, column), entry);
     }
     cell(c, col::Flags).clear();
     return rec;

@@ -22,6 +22,9 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 constexpr int PollSliceMs = 20; // longest sleep between two looks at the port's state
+// What a read asks the driver for beyond the bytes wanted: a whole record frame (at most 259
+// bytes) mostly arrives at once, and its rest is then taken without another system call.
+constexpr size_t ReadAhead = 512;
 const char* const WhileOpen = "Can't perform this operation while port is open";
 const char* const OutputFull = "Output buffer is full. Please check comm status.";
 
@@ -198,7 +201,7 @@ void TVaComm::open() {
     fd_ = fd;
     lost_ = false;
     lostError_ = 0;
-    afterHangUp_.clear();
+    pending_.clear();
     try {
         sendLineSettings();
     } catch (...) {
@@ -218,7 +221,7 @@ void TVaComm::close() {
     ::close(fd_);
     fd_ = -1;
     lost_ = false;
-    afterHangUp_.clear();
+    pending_.clear();
 }
 
 // --- lost device ------------------------------------------------------------------------
@@ -236,7 +239,7 @@ void TVaComm::drainAfterHangUp() {
     for (;;) {
         ssize_t n = ::read(fd_, chunk, sizeof chunk);
         if (n > 0) {
-            afterHangUp_.append(reinterpret_cast<const char*>(chunk), static_cast<size_t>(n));
+            pending_.append(reinterpret_cast<const char*>(chunk), static_cast<size_t>(n));
             continue;
         }
         if (n < 0 && errno == EINTR)
@@ -256,10 +259,11 @@ void TVaComm::raiseLost(const char* what) const {
 int TVaComm::inputCount() {
     if (!isOpen())
         return 0;
-    if (!afterHangUp_.empty())
-        return static_cast<int>(std::min<size_t>(afterHangUp_.size(), INT32_MAX));
-    if (lost_)
+    if (lost_) {
+        if (!pending_.empty())
+            return static_cast<int>(std::min<size_t>(pending_.size(), INT32_MAX));
         raiseLost("Error retrieving statistics");
+    }
     int queued = 0;
     if (::ioctl(fd_, TIOCINQ, &queued) != 0) {
         int error = errno;
@@ -267,24 +271,37 @@ int TVaComm::inputCount() {
             raise("Error retrieving statistics", error);
         drainAfterHangUp();
         markLost(error);
-        if (!afterHangUp_.empty())
-            return static_cast<int>(afterHangUp_.size());
+        if (!pending_.empty())
+            return static_cast<int>(std::min<size_t>(pending_.size(), INT32_MAX));
         raiseLost("Error retrieving statistics");
     }
-    return std::max(queued, 0);
+    return static_cast<int>(
+        std::min<size_t>(pending_.size() + static_cast<size_t>(std::max(queued, 0)), INT32_MAX));
 }
 
 int TVaComm::readBytes(uint8_t* buffer, int n) {
     if (!isOpen() || buffer == nullptr || n <= 0)
         return 0;
     size_t want = static_cast<size_t>(n);
-    size_t got = std::min(want, afterHangUp_.size());
-    std::copy_n(afterHangUp_.begin(), got, buffer);
-    afterHangUp_.erase(0, got);
+    size_t got = std::min(want, pending_.size());
+    std::copy_n(pending_.begin(), got, buffer);
+    pending_.erase(0, got);
     while (got < want && !lost_) {
-        ssize_t r = ::read(fd_, buffer + got, want - got);
+        // Fewer bytes than a read-ahead are read through `chunk`, and what comes beyond them
+        // is kept; more go straight to the caller.
+        uint8_t chunk[ReadAhead];
+        const bool direct = want - got >= sizeof chunk;
+        ssize_t r =
+            direct ? ::read(fd_, buffer + got, want - got) : ::read(fd_, chunk, sizeof chunk);
         if (r > 0) {
-            got += static_cast<size_t>(r);
+            size_t arrived = static_cast<size_t>(r);
+            if (!direct) {
+                const size_t taken = std::min(arrived, want - got);
+                std::copy_n(chunk, taken, buffer + got);
+                pending_.append(reinterpret_cast<const char*>(chunk) + taken, arrived - taken);
+                arrived = taken;
+            }
+            got += arrived;
             continue;
         }
         if (r < 0 && errno == EINTR)
@@ -310,8 +327,10 @@ std::optional<uint8_t> TVaComm::readByte() {
 void TVaComm::waitForInput(int timeoutMs) {
     if (!isOpen())
         return;
+    if (!pending_.empty())
+        return; // bytes read ahead are there already
     auto deadline = Clock::now() + std::chrono::milliseconds(std::max(timeoutMs, 0));
-    if (lost_ && afterHangUp_.empty()) {
+    if (lost_) {
         // Nothing more can come; sleeping keeps a caller's polling loop from spinning.
         std::this_thread::sleep_until(deadline);
         return;
@@ -393,7 +412,7 @@ int TVaComm::writeBytes(const uint8_t* buffer, int n) {
 void TVaComm::purgeAll() {
     if (!isOpen())
         return;
-    afterHangUp_.clear();
+    pending_.clear();
     if (::tcflush(fd_, TCIOFLUSH) != 0) {
         int error = errno;
         if (isGoneError(error))

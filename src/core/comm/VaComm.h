@@ -4,8 +4,10 @@
 // On Linux the port is a terminal device in raw mode. Open takes it for exclusive use (TIOCEXCL
 // keeps other programs out, flock() also keeps out root and a second TVaComm) and sets the line
 // (8 data bits, no parity, 2 stop bits, no flow control, DTR and RTS inactive in the program's
-// use). Reads only take what is already queued; writes hand the bytes to the driver at once
-// (the commands are a few bytes, which the driver always has room for).
+// use). Reads only take what is already queued, and up to a few hundred bytes beyond what was
+// asked for, which the next reads take first: an answer whose header and body arrive together
+// costs one system call. Writes hand the bytes to the driver at once (the commands are a few
+// bytes, which the driver always has room for).
 //
 // A device that vanishes while open (USB adapter pulled, pseudo-terminal peer gone) is a lost
 // device: bytes that had arrived can still be read, then every operation fails or returns
@@ -187,7 +189,9 @@ private:
     int fd_ = -1;
     bool lost_ = false;
     int lostError_ = 0;
-    std::string afterHangUp_; // bytes read out of a vanished device, not yet taken
+    // Bytes read from the device and not yet taken: what a read brought beyond the bytes asked
+    // for, and what was read out of a vanished device. They count as queued input.
+    std::string pending_;
 };
 
 } // namespace zarn

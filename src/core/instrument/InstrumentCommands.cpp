@@ -165,11 +165,11 @@ public:
 
 private:
     void keep(const std::string& payload) {
-        const auto row = decodeRecord(payload, namef_);
+        auto row = decodeRecord(payload, namef_);
         // A payload too short for its ids names no place; it is not kept, and counts as
         // missing.
         if (row.complete) {
-            host_.addReceivedRow(row.cells);
+            host_.addReceivedRow(std::move(row.cells));
             ++out_.received;
         }
     }

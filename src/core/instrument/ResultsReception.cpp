@@ -8,11 +8,14 @@
 #include "core/base/UserInteraction.h"
 #include "core/lang/LStr.h"
 
+#include <iterator>
+#include <vector>
+
 namespace zarn {
 
-void insertReceivedRow(ResultsTable& table, const ResultCells& cells) {
-    const int row = table.addRow();
-    table.setRow(row, cells);
+void insertReceivedRow(ResultsTable& table, ResultCells&& cells) {
+    const int row = table.appendRow(std::vector<std::string>(std::make_move_iterator(cells.begin()),
+                                                             std::make_move_iterator(cells.end())));
     table.insertOrdered(row);
 }
 
@@ -87,8 +90,8 @@ void ResultsReception::beginReception(const IdentificationRow& header) {
     workspace_.applyConfiguration();
 }
 
-void ResultsReception::addReceivedRow(const ResultCells& cells) {
-    insertReceivedRow(workspace_.results(), cells);
+void ResultsReception::addReceivedRow(ResultCells&& cells) {
+    insertReceivedRow(workspace_.results(), std::move(cells));
 }
 
 void ResultsReception::rebuildTree() {

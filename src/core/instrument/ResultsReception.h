@@ -12,8 +12,9 @@ namespace zarn {
 class InstallationTree;
 class ResultsTable;
 
-// Puts decoded cells into a new row and moves it to its place in id order.
-void insertReceivedRow(ResultsTable& table, const ResultCells& cells);
+// Puts decoded cells into a new row (their strings are moved there) and moves it to its place
+// in id order.
+void insertReceivedRow(ResultsTable& table, ResultCells&& cells);
 
 // Rebuilds the tree from the result rows: a root per block (named by field 2 of the names
 // cell), a leaf per element change within it (field 3); element 0 right after a block change
@@ -43,7 +44,7 @@ public:
     // Clears tree and results, makes the file name the default one, fills row 0.
     void beginReception(const IdentificationRow& header);
     // Puts a decoded row into its place in id order.
-    void addReceivedRow(const ResultCells& cells);
+    void addReceivedRow(ResultCells&& cells);
     // Rebuilds the tree from the rows (shows progress, honours Cancel).
     void rebuildTree();
     // A new structure when the rows gave no node; then onShown.

@@ -342,6 +342,61 @@ TEST_F(PortOnPty, PurgeAllDiscardsWaitingInput) {
     EXPECT_EQ(readAll(3), "SER");
 }
 
+// A read takes more than it was asked for when more has arrived, and keeps the rest: those
+// bytes are queued input for every operation, in their order, until taken or purged, and
+// still there after the device went away.
+TEST_F(PortOnPty, BytesReadAheadAreQueuedInputUntilTaken) {
+    port.open();
+    std::string frame("SRE\x10", 4);
+    for (int i = 0; i < 16; ++i)
+        frame.push_back(static_cast<char>(i * 17));
+    ASSERT_EQ(pty.write(frame), frame.size());
+    ASSERT_EQ(awaitInput(20), 20);
+    EXPECT_EQ(readAll(4), frame.substr(0, 4));
+    EXPECT_EQ(port.inputCount(), 16);
+    auto start = Clock::now();
+    port.waitForInput(2000); // input is there: no wait
+    EXPECT_LT(msSince(start), 500);
+    // Later bytes queue behind the ones read ahead.
+    ASSERT_EQ(pty.write("SER"), 3u);
+    ASSERT_EQ(awaitInput(19), 19);
+    EXPECT_EQ(readAll(10), frame.substr(4, 10));
+    EXPECT_EQ(readAll(100), frame.substr(14) + "SER");
+
+    // Purge drops them with the rest.
+    ASSERT_EQ(pty.write(frame), frame.size());
+    ASSERT_EQ(awaitInput(20), 20);
+    EXPECT_EQ(readAll(1), "S");
+    port.purgeAll();
+    EXPECT_EQ(port.inputCount(), 0);
+    EXPECT_EQ(readAll(100), "");
+
+    // More than a read-ahead is read straight, and a piece of it taken later.
+    std::string block;
+    for (int i = 0; i < 3000; ++i)
+        block.push_back(static_cast<char>((i * 13) & 0xFF));
+    std::thread peer([&] { pty.write(block, 3000); });
+    std::string got;
+    auto end = Clock::now() + 3s;
+    while (got.size() < block.size() && Clock::now() < end) {
+        port.waitForInput(20);
+        got += readAll(got.size() < 1000 ? 3 : 1200);
+    }
+    peer.join();
+    EXPECT_EQ(got, block);
+
+    // A frame read ahead outlives the device.
+    ASSERT_EQ(pty.write(frame), frame.size());
+    ASSERT_EQ(awaitInput(20), 20);
+    EXPECT_EQ(readAll(4), frame.substr(0, 4));
+    pty.hangUp();
+    port.waitForInput(2000);
+    EXPECT_EQ(port.inputCount(), 16);
+    EXPECT_EQ(readAll(100), frame.substr(4));
+    EXPECT_EQ(errorOf([&] { port.inputCount(); }),
+              "Error retrieving statistics (5), Input/output error");
+}
+
 TEST_F(PortOnPty, WaitForInputWakesOnDataAndOtherwiseTimesOut) {
     port.open();
     auto start = Clock::now();
