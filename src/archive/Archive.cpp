@@ -56,6 +56,17 @@ const std::vector<std::vector<std::string_view>> Migrations = {
         "CREATE INDEX zarn_result_failed ON zarn_result (inspection_id, result_no) WHERE failed = "
         "1",
     },
+    // Version 2: a failed result keeps its inspection's date, so that the failures since a day
+    // are one ordered range of an index. Through the join, a server whose statistics do not
+    // know the tables yet (just after many adds) read every failure of the archive.
+    {
+        "ALTER TABLE zarn_result ADD COLUMN failed_at BIGINT",
+        "UPDATE zarn_result SET failed_at = (SELECT taken_at FROM zarn_inspection"
+        " WHERE zarn_inspection.id = zarn_result.inspection_id) WHERE failed = 1",
+        "DROP INDEX zarn_result_failed",
+        "CREATE INDEX zarn_result_failed_at ON zarn_result (failed_at DESC, inspection_id DESC,"
+        " result_no) WHERE failed_at IS NOT NULL",
+    },
 };
 
 constexpr std::string_view SummaryColumns =
@@ -65,7 +76,7 @@ constexpr std::string_view SummaryColumns =
 // Result rows stored at once: few round trips, far below both engines' parameter limits, and
 // progress a few hundred times for the largest inspection.
 constexpr size_t ResultsPerStatement = 400;
-constexpr size_t ResultColumns = 11;
+constexpr size_t ResultColumns = 12;
 
 std::string withSpellings(std::string_view sql, const Database& db) {
     std::string out(sql);
@@ -146,7 +157,7 @@ std::vector<InspectionSummary> summaries(const std::vector<Row>& rows) {
 
 constexpr std::string_view ResultColumnNames[] = {
     "inspection_id", "result_no",     "place",       "object_id",      "block_id", "element_id",
-    "function_code", "function_name", "result_text", "parameter_text", "failed"};
+    "function_code", "function_name", "result_text", "parameter_text", "failed",   "failed_at"};
 static_assert(std::size(ResultColumnNames) == ResultColumns);
 
 // Runs `work` inside a transaction: an error rolls it back and comes out as an ArchiveError.
@@ -335,7 +346,8 @@ AddOutcome Archive::add(const InspectionRecord& record, const AddProgress& progr
                                    Param::integer(r.block), Param::integer(r.element),
                                    Param::integer(r.functionCode), Param::text(r.function),
                                    Param::text(r.result), Param::text(r.parameters),
-                                   Param::integer(r.failed ? 1 : 0)});
+                                   Param::integer(r.failed ? 1 : 0),
+                                   r.failed ? Param::integer(takenAt) : Param::null()});
                 }
                 db_->insertRows("zarn_result", ResultColumnNames, params);
                 if (progress && !progress(static_cast<int64_t>(first + count), total))
@@ -466,16 +478,18 @@ std::vector<InspectionSummary> Archive::history(const std::string& siteText) {
 }
 
 std::vector<FailureRow> Archive::failures(std::optional<int64_t> since) {
+    // The failures are read in the order of their index (failed_at is the inspection's
+    // taken_at), and each inspection's row found by its key.
     std::string sql =
         "SELECT i.id, i.taken_at, i.site_lines, i.file_name, r.place, r.function_name,"
-        " r.result_text, r.parameter_text FROM zarn_inspection i JOIN zarn_result r"
-        " ON r.inspection_id = i.id AND r.failed = 1";
+        " r.result_text, r.parameter_text FROM zarn_result r JOIN zarn_inspection i"
+        " ON i.id = r.inspection_id WHERE r.failed_at IS NOT NULL";
     std::vector<Param> params;
     if (since) {
-        sql += " WHERE i.taken_at >= $1";
+        sql += " AND r.failed_at >= $1";
         params.push_back(Param::integer(*since));
     }
-    sql += " ORDER BY i.taken_at DESC, i.id DESC, r.result_no";
+    sql += " ORDER BY r.failed_at DESC, r.inspection_id DESC, r.result_no";
     const auto rows = translated([&] { return db_->query(sql, params); });
     std::vector<FailureRow> out;
     out.reserve(rows.size());

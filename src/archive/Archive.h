@@ -128,7 +128,7 @@ struct SyncOutcome {
 class Archive {
 public:
     // The newest schema version; older archives are brought up to it when opened for writing.
-    static constexpr int SchemaVersion = 1;
+    static constexpr int SchemaVersion = 2;
 
     // Opens (and for SQLite creates, with its folder) the archive at `location` and brings its
     // schema up to date. `busyMs`: how long an SQLite file locked by another program is waited

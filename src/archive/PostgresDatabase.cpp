@@ -41,6 +41,14 @@ public:
         PQsetNoticeProcessor(
             conn_, [](void*, const char*) {}, nullptr);
         exec("SET client_min_messages = warning");
+        // The archive's statements are indexed lookups and copies. Compiling one (tens of
+        // milliseconds) never pays off for them, yet a server that has no statistics of a newly
+        // filled archive yet estimates them large enough to do it. Servers before version 11
+        // have no such setting.
+        try {
+            exec("SET jit = off");
+        } catch (const DbError&) {
+        }
     }
 
     ~PostgresDatabase() override { PQfinish(conn_); }

@@ -326,6 +326,54 @@ TEST_P(ArchiveTest, ANewerSchemaIsRefusedAndTheVersionIsKept) {
     }
 }
 
+// An archive of version 1 (failures found through the join, no date on the result rows) is
+// brought up to date when opened: its failures come out the same, in the same order, and those
+// added later join them.
+TEST_P(ArchiveTest, AVersionOneArchiveIsBroughtUpWithItsFailures) {
+    const Location location = newArchiveLocation();
+    auto describe = [](const std::vector<FailureRow>& rows) {
+        std::vector<std::string> out;
+        for (const auto& f : rows)
+            out.push_back(std::to_string(f.inspection) + "|" + std::to_string(f.takenAt) + "|" +
+                          f.siteLines + "|" + f.fileName + "|" + f.place + "|" + f.function + "|" +
+                          f.result + "|" + f.parameters);
+        return out;
+    };
+    std::vector<std::string> all, recent;
+    {
+        auto archive = Archive::open(location);
+        for (const auto& [tag, time] :
+             {std::pair{"School", 1000}, {"Factory", 3000}, {"Shop", 2000}}) {
+            auto record = sampleRecord(tag, 8);
+            record.fileTime = time;
+            archive->add(record);
+        }
+        all = describe(archive->failures(std::nullopt));
+        recent = describe(archive->failures(2000));
+    }
+    ASSERT_FALSE(recent.empty());
+    ASSERT_LT(recent.size(), all.size());
+    // What version 1 made of the same inspections.
+    const auto raw = rawDatabase(location);
+    raw->exec("DROP INDEX zarn_result_failed_at");
+    raw->exec("ALTER TABLE zarn_result DROP COLUMN failed_at");
+    raw->exec("CREATE INDEX zarn_result_failed ON zarn_result (inspection_id, result_no) WHERE "
+              "failed = 1");
+    raw->exec("UPDATE zarn_schema SET version = 1");
+
+    auto archive = Archive::open(location);
+    EXPECT_EQ(archive->schemaVersion(), Archive::SchemaVersion);
+    EXPECT_EQ(describe(archive->failures(std::nullopt)), all);
+    EXPECT_EQ(describe(archive->failures(2000)), recent);
+    auto later = sampleRecord("Garage", 8);
+    later.fileTime = 4000;
+    const int64_t id = archive->add(later).id;
+    const auto latest = archive->failures(3500);
+    ASSERT_FALSE(latest.empty());
+    for (const auto& f : latest)
+        EXPECT_EQ(f.inspection, id);
+}
+
 INSTANTIATE_TEST_SUITE_P(Engines, ArchiveTest, ::testing::Values(Engine::Sqlite, Engine::Postgres),
                          engineName);
 
