@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Opening and saving the largest structure a file may hold (2,000 nodes, 65,536 rows of 10
-// columns), each compared with plain reading and writing of the same bytes.
+// columns), each compared with plain reading and writing of the same bytes: getline over the
+// file, and the system calls of a safe replacement of it.
 #include "core/structfile/StructFile.h"
 #include "support/TempDir.h"
 #include "support/TestDocument.h"
