@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // How a structure file stores a cell or a node line: a CR inside it is the byte 0x02, and a
 // line feed cannot be stored at all. Every results cell of a file goes through these copies,
-// so they work on whole words: in each word the bytes equal to one value are found without a
-// branch, and exactly those are changed.
+// so they work on whole words (integers, or vectors of sixteen bytes): in each word the bytes
+// equal to one value are found without a branch, and exactly those are changed.
 #pragma once
 
 #include "core/base/TextRoutines.h"
@@ -43,10 +43,19 @@ void byWords(char* to, const char* from, size_t n, Change&& change) {
     }
 }
 
+// Sixteen bytes as one vector of the processor (SSE2, NEON), which GCC and Clang make of it.
+using Bytes16 = uint8_t __attribute__((vector_size(16)));
+
+inline Bytes16 bytesEqual(Bytes16 word, char c) {
+    return static_cast<Bytes16>(word == static_cast<uint8_t>(c)) & 1;
+}
+
 // Applies `change(word)` (a template over the word type) in the widest words that fit.
 template <typename Change>
 void byBytes(char* to, const char* from, size_t n, Change&& change) {
-    if (n >= 8)
+    if (n >= 16)
+        byWords<Bytes16>(to, from, n, change);
+    else if (n >= 8)
         byWords<uint64_t>(to, from, n, change);
     else if (n >= 4)
         byWords<uint32_t>(to, from, n, change);
@@ -72,7 +81,14 @@ inline void storedToText(char* to, const char* from, size_t n) {
 inline bool textToStored(char* to, const char* from, size_t n) {
     uint64_t lineFeeds = 0;
     detail::byBytes(to, from, n, [&lineFeeds]<typename Word>(Word word) {
-        lineFeeds |= detail::bytesEqual(word, '\n');
+        const Word found = detail::bytesEqual(word, '\n');
+        if constexpr (sizeof(Word) == 16) {
+            uint64_t halves[2];
+            std::memcpy(halves, &found, sizeof halves);
+            lineFeeds |= halves[0] | halves[1];
+        } else {
+            lineFeeds |= found;
+        }
         return static_cast<Word>(word - detail::bytesEqual(word, text::CR) * detail::Step);
     });
     return lineFeeds != 0;
