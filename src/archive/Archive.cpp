@@ -248,6 +248,17 @@ void Archive::migrate() {
                            std::to_string(SchemaVersion) + "; use a newer zarn");
     if (found == SchemaVersion)
         return;
+    try {
+        upgrade();
+    } catch (const std::exception& e) {
+        // Typically a read-only file: say what was being done, not only what the engine says.
+        throw ArchiveError("the archive " + location_.shown() + " has schema version " +
+                           std::to_string(found) + " and could not be brought up to version " +
+                           std::to_string(SchemaVersion) + ": " + e.what());
+    }
+}
+
+void Archive::upgrade() {
     inTransaction(*db_, true, [&] {
         // Two programs opening a new server archive at once: the second waits here and then
         // finds the work done.

@@ -163,6 +163,8 @@ public:
 private:
     Archive(Location location, std::unique_ptr<Database> db);
     void migrate();
+    // Runs the steps from the stored version to this program's, in one transaction.
+    void upgrade();
 
     Location location_;
     std::unique_ptr<Database> db_;

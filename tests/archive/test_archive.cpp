@@ -5,6 +5,7 @@
 #include "archive/ArchiveFixture.h"
 #include "archive/InspectionReader.h"
 #include "archive/Sha256.h"
+#include "core/base/AtomicFile.h"
 #include "support/TestDocument.h"
 
 #include <csignal>
@@ -470,6 +471,38 @@ TEST(SqliteArchive, AFileThatCannotBeWrittenIsReadButNotWritten) {
         }
     });
     EXPECT_EQ(status, 0);
+}
+
+// An archive of an earlier version that cannot be written cannot be brought up: the error says
+// so, and the file stays as it was.
+TEST(SqliteArchive, AnOlderFileThatCannotBeWrittenNamesTheUpgradeAndStaysAsItWas) {
+    zarn::test::TempDir dir("zarn-archive");
+    std::filesystem::permissions(dir.path(), std::filesystem::perms::all);
+    const Location location{Location::Kind::Sqlite, dir.file("old.sqlite")};
+    Archive::open(location)->add(sampleRecord("o", 5));
+    rawDatabase(location)->exec("UPDATE zarn_schema SET version = 1");
+    std::filesystem::permissions(location.target, std::filesystem::perms::owner_read |
+                                                      std::filesystem::perms::group_read |
+                                                      std::filesystem::perms::others_read);
+    const zarn::FileBytes before = zarn::readRegularFile(location.target);
+    ASSERT_TRUE(before.ok);
+    const int status = inChild([&] {
+        if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0))
+            return 10;
+        try {
+            Archive::open(location);
+            return 11;
+        } catch (const ArchiveError& e) {
+            const std::string what = e.what();
+            return what.find("has schema version 1 and could not be brought up to version") !=
+                               std::string::npos &&
+                           what.find(location.target) != std::string::npos
+                       ? 0
+                       : 12;
+        }
+    });
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(zarn::readRegularFile(location.target).bytes, before.bytes);
 }
 
 TEST(ArchiveLocation, PasswordsAreRedacted) {
