@@ -9,9 +9,10 @@
 
 namespace zarnctl {
 
-std::unique_ptr<zarn::archive::Archive> openArchive(const std::optional<std::string>& given) {
+std::unique_ptr<zarn::archive::Archive> openArchive(const std::optional<std::string>& given,
+                                                    zarn::archive::Archive::Missing missing) {
     try {
-        return zarn::archive::Archive::open(zarn::archive::archiveLocation(given));
+        return zarn::archive::Archive::open(zarn::archive::archiveLocation(given), 5000, missing);
     } catch (const zarn::archive::ArchiveError& e) {
         throw CommandError(e.what());
     }

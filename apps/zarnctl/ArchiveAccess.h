@@ -16,7 +16,10 @@ class InstrumentInteraction;
 
 // The archive of --archive URL, else of $ZARN_ARCHIVE, else the default file; a failure to
 // open it is a CommandError whose text shows no password.
-std::unique_ptr<zarn::archive::Archive> openArchive(const std::optional<std::string>& given);
+// Commands that only read pass Missing::Refuse: a missing file is an error, not a new archive.
+std::unique_ptr<zarn::archive::Archive>
+openArchive(const std::optional<std::string>& given,
+            zarn::archive::Archive::Missing missing = zarn::archive::Archive::Missing::Create);
 
 enum class FileAddStatus { Added, Present, NotWhole, Interrupted };
 

@@ -20,6 +20,7 @@ namespace {
 
 using json = nlohmann::ordered_json;
 namespace za = zarn::archive;
+using Missing = za::Archive::Missing;
 
 constexpr int ExitNotWhole = 3;
 
@@ -167,7 +168,7 @@ int runList(Context& ctx, const ParsedArgs& args) {
         filter.since = parseDate("--since", *v, false);
     if (const auto v = args.value("--until"))
         filter.until = parseDate("--until", *v, true);
-    auto archive = openArchive(args.value("--archive"));
+    auto archive = openArchive(args.value("--archive"), Missing::Refuse);
     return printList(ctx, archive->list(filter), args.has("--json"));
 }
 
@@ -175,7 +176,7 @@ int runShow(Context& ctx, const ParsedArgs& args) {
     if (args.positional.size() != 1)
         throw UsageError("expected one ID");
     const int64_t id = idArgument(args.positional[0]);
-    auto archive = openArchive(args.value("--archive"));
+    auto archive = openArchive(args.value("--archive"), Missing::Refuse);
     const auto s = archive->summary(id);
     const auto record = s ? archive->load(id) : std::nullopt;
     if (!s || !record)
@@ -214,7 +215,7 @@ int runGet(Context&, const ParsedArgs& args) {
     if (!out || out->empty())
         throw UsageError("the output file is missing (-o FILE)");
     const int64_t id = idArgument(args.positional[0]);
-    auto archive = openArchive(args.value("--archive"));
+    auto archive = openArchive(args.value("--archive"), Missing::Refuse);
     const auto bytes = archive->bytes(id);
     if (!bytes)
         throw CommandError("the archive " + archive->location().shown() + " holds no inspection " +
@@ -228,7 +229,7 @@ int runGet(Context&, const ParsedArgs& args) {
 int runHistory(Context& ctx, const ParsedArgs& args) {
     if (args.positional.size() != 1 || args.positional[0].empty())
         throw UsageError("expected one SITE-TEXT");
-    auto archive = openArchive(args.value("--archive"));
+    auto archive = openArchive(args.value("--archive"), Missing::Refuse);
     return printList(ctx, archive->history(args.positional[0]), args.has("--json"));
 }
 
@@ -238,7 +239,7 @@ int runFailures(Context& ctx, const ParsedArgs& args) {
     std::optional<int64_t> since;
     if (const auto v = args.value("--since"))
         since = parseDate("--since", *v, false);
-    auto archive = openArchive(args.value("--archive"));
+    auto archive = openArchive(args.value("--archive"), Missing::Refuse);
     const auto rows = archive->failures(since);
     if (args.has("--json")) {
         json arr = json::array();
@@ -269,7 +270,7 @@ int runSync(Context& ctx, const ParsedArgs& args) {
     if (!from || from->empty() || !to || to->empty())
         throw UsageError("both --from URL and --to URL are needed");
     InstrumentInteraction ui(ctx.err, 0, InstrumentInteraction::PipedProgress::None);
-    auto source = openArchive(from);
+    auto source = openArchive(from, Missing::Refuse);
     auto target = openArchive(to);
     ui.progressShow("");
     ui.progressLabels("", "sync");
@@ -298,7 +299,7 @@ int runSync(Context& ctx, const ParsedArgs& args) {
 // default one.
 InspectionBytes readArchived(Context&, const std::string& idText) {
     const int64_t id = idArgument(idText);
-    auto archive = openArchive(std::nullopt);
+    auto archive = openArchive(std::nullopt, Missing::Refuse);
     const auto summary = archive->summary(id);
     auto bytes = summary ? archive->bytes(id) : std::nullopt;
     if (!bytes)
@@ -361,9 +362,10 @@ const RegisterCommand reg{
      "The archive: --archive URL, else $ZARN_ARCHIVE, else $XDG_DATA_HOME/zarn/archive.sqlite\n"
      "(~/.local/share/zarn/archive.sqlite). URL is an SQLite file (PATH or sqlite:PATH) or a\n"
      "PostgreSQL server (postgresql://[USER@]HOST/DB, with libpq's service, password-file\n"
-     "and TLS settings); a password is never shown. DATE is YYYY-MM-DD or YYYY-MM-DDTHH:MM in\n"
-     "local time; --until DATE includes that day. An inspection's date is its file's time,\n"
-     "else when it was archived.\n"
+     "and TLS settings); a password is never shown. add, sync's target and the desktop make a\n"
+     "missing SQLite file (and the default file's folder); the other commands need one that\n"
+     "exists. DATE is YYYY-MM-DD or YYYY-MM-DDTHH:MM in local time; --until DATE includes\n"
+     "that day. An inspection's date is its file's time, else when it was archived.\n"
      "Exit status: 0 done, 3 a file not archived as it was not taken whole, 130 interrupted by\n"
      "Ctrl-C (nothing of the interrupted file is kept), 2 wrong arguments, 1 other failures.",
      runArchive}};

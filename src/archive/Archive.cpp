@@ -199,17 +199,35 @@ Archive::Archive(Location location, std::unique_ptr<Database> db)
 
 Archive::~Archive() = default;
 
-std::unique_ptr<Archive> Archive::open(const Location& location, int busyMs) {
+std::unique_ptr<Archive> Archive::open(const Location& location, int busyMs, Missing missing) {
+    if (location.kind == Location::Kind::Sqlite) {
+        if (location.target.empty())
+            throw ArchiveError("the archive names no file");
+        // A mistyped scheme would otherwise become a folder "scheme:" with a file in it.
+        if (location.target.find("://") != std::string::npos)
+            throw ArchiveError("the archive " + location.shown() +
+                               " is neither a file nor a postgresql:// URL");
+    }
     std::unique_ptr<Database> db;
     try {
         if (location.kind == Location::Kind::Postgres) {
             db = openPostgres(location.target, location.shown());
         } else {
-            const std::filesystem::path folder =
-                std::filesystem::path(location.target).parent_path();
             std::error_code ec;
-            if (!folder.empty() && !std::filesystem::exists(folder, ec))
-                std::filesystem::create_directories(folder, ec);
+            if (!std::filesystem::exists(location.target, ec)) {
+                if (missing == Missing::Refuse)
+                    throw ArchiveError("no archive exists at " + location.shown());
+                const std::filesystem::path folder =
+                    std::filesystem::path(location.target).parent_path();
+                if (!folder.empty() && !std::filesystem::exists(folder, ec)) {
+                    // Only the default file's folder is made: a folder the user named
+                    // that is missing is more likely a typing error.
+                    if (location.target != defaultArchiveFile())
+                        throw ArchiveError("the folder of the archive " + location.shown() +
+                                           " does not exist");
+                    std::filesystem::create_directories(folder, ec);
+                }
+            }
             db = openSqlite(location.target, busyMs);
         }
     } catch (const DbError& e) {

@@ -130,10 +130,15 @@ public:
     // The newest schema version; older archives are brought up to it when opened for writing.
     static constexpr int SchemaVersion = 2;
 
-    // Opens (and for SQLite creates, with its folder) the archive at `location` and brings its
-    // schema up to date. `busyMs`: how long an SQLite file locked by another program is waited
-    // for.
-    static std::unique_ptr<Archive> open(const Location& location, int busyMs = 5000);
+    // Whether opening may make a new SQLite file: commands that only read ask for one that
+    // exists, so that a mistyped name is not made into an empty archive.
+    enum class Missing { Create, Refuse };
+
+    // Opens the archive at `location` and brings its schema up to date. A missing SQLite file
+    // is made (the default file with its folder) unless `missing` refuses it. `busyMs`: how
+    // long an SQLite file locked by another program is waited for.
+    static std::unique_ptr<Archive> open(const Location& location, int busyMs = 5000,
+                                         Missing missing = Missing::Create);
     ~Archive();
     Archive(const Archive&) = delete;
     Archive& operator=(const Archive&) = delete;

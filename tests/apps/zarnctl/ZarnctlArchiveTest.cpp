@@ -3,6 +3,7 @@
 // files come back byte for byte, damaged files are refused, two adders at once keep each file
 // once, a sync runs again safely, Ctrl-C keeps nothing of the interrupted file, receive
 // --archive-add archives what it saved, and a password never shows.
+#include "archive/Archive.h"
 #include "sim/InstrumentSimulator.h"
 #include "sim/SimulatorLink.h"
 #include "support/PgCluster.h"
@@ -191,7 +192,7 @@ TEST_P(ZarnctlArchive, CtrlCDuringAnAddKeepsNothingOfThatFile) {
     zarn::test::TestDocument large;
     zarn::test::fillLarge(large);
     const std::string big = dir_.write("big.zrn", large.write());
-    ASSERT_EQ(zarnctl({"archive", "list", "--archive", archive}).status, 0); // the schema
+    zarn::archive::Archive::open(zarn::archive::parseLocation(archive)); // the schema
     const std::string exe = std::string(ZARN_BIN_DIR) + "/zarnctl";
     // Interrupted at several moments: before, during or after the add, the archive holds the
     // whole inspection or none of it.
@@ -286,6 +287,10 @@ TEST_P(ZarnctlArchiveArguments, AreRefusedClearly) {
     EXPECT_EQ(r.status, GetParam().status) << r.err;
     EXPECT_THAT(r.err, HasSubstr(GetParam().says));
     EXPECT_THAT(r.err + r.out, Not(HasSubstr("s3cret")));
+    // Only adding makes an archive: a refused call of another command leaves none behind.
+    if (args.size() > 1 && args[1] != "add") {
+        EXPECT_FALSE(std::filesystem::exists(dir.file("a.sqlite")));
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -317,10 +322,22 @@ INSTANTIATE_TEST_SUITE_P(
             {"archive", "list", "--archive", "postgresql://u:s3cret@/db?host=/nonexistent&port=1"},
             1,
             "postgresql://u:***@/db"},
-        BadCall{"UnwritableFolder",
-                {"archive", "list", "--archive", "/proc/zarn/archive.sqlite"},
+        BadCall{"ListOfNoArchive",
+                {"archive", "list", "--archive", "@ARCHIVE"},
                 1,
-                "cannot open the archive /proc/zarn/archive.sqlite"}),
+                "no archive exists at "},
+        BadCall{"AddIntoAMissingFolder",
+                {"archive", "add", Samples + "small.zrn", "--archive", "/proc/zarn/archive.sqlite"},
+                1,
+                "the folder of the archive /proc/zarn/archive.sqlite does not exist"},
+        BadCall{"UnknownScheme",
+                {"archive", "list", "--archive", "sqlit://x.sqlite"},
+                1,
+                "sqlit://x.sqlite is neither a file nor a postgresql:// URL"},
+        BadCall{"SqliteWithoutFile",
+                {"archive", "add", "--archive", "sqlite:", Samples + "small.zrn"},
+                1,
+                "the archive names no file"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
