@@ -6,6 +6,7 @@
 #include "DocumentLoader.h"
 #include "InspectionSource.h"
 #include "InstrumentAccess.h"
+#include "OutputArgument.h"
 #include "archive/ArchiveTexts.h"
 #include "core/base/AtomicFile.h"
 
@@ -215,12 +216,18 @@ int runGet(Context&, const ParsedArgs& args) {
     if (!out || out->empty())
         throw UsageError("the output file is missing (-o FILE)");
     const int64_t id = idArgument(args.positional[0]);
+    // An SQLite archive is a file, which the output must not replace.
+    std::vector<std::string> inputs;
+    if (const za::Location where = za::archiveLocation(args.value("--archive"));
+        where.kind == za::Location::Kind::Sqlite)
+        inputs.push_back(where.target);
+    checkOutputArgument(*out, inputs);
     auto archive = openArchive(args.value("--archive"), Missing::Refuse);
     const auto bytes = archive->bytes(id);
     if (!bytes)
         throw CommandError("the archive " + archive->location().shown() + " holds no inspection " +
                            std::to_string(id));
-    const zarn::WriteResult written = zarn::writeFileAtomically(*out, *bytes);
+    const zarn::WriteResult written = zarn::writeFileAtomically(*out, *bytes, inputs);
     if (!written.ok)
         throw CommandError("cannot write " + *out + ": " + written.message);
     return 0;

@@ -117,6 +117,18 @@ TEST_P(ZarnctlArchive, FilesComeBackByteIdenticalAndTwiceIsOnce) {
                     fileBytes(Samples + entry["file"].get<std::string>()))
             << entry["file"];
     }
+    if (GetParam() == Engine::Sqlite) {
+        // The archive file itself, named directly or through a link, is never the output.
+        const std::string before = fileBytes(archive);
+        const std::string link = dir_.file("link.sqlite");
+        std::filesystem::create_symlink(archive, link);
+        for (const std::string& target : {archive, link}) {
+            r = zarnctl({"archive", "get", "1", "-o", target, "--archive", archive});
+            EXPECT_EQ(r.status, 2) << target;
+            EXPECT_THAT(r.err, HasSubstr("is the input file"));
+            EXPECT_TRUE(fileBytes(archive) == before);
+        }
+    }
     r = zarnctl({"archive", "show", "2", "--archive", archive});
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_THAT(r.out, HasSubstr("SHA-256:"));
