@@ -41,6 +41,14 @@ struct Fixture {
         form = std::make_unique<TForm1>(ProgramPaths::resolve("/nonexistent", dir.path()), &ui);
     }
     bool start() { return form->startUp(); }
+    // Started, filled and shown on screen, for the tests that click and type.
+    bool startFilledAndShown() {
+        if (!start())
+            return false;
+        fill();
+        form->show();
+        return QTest::qWaitForWindowExposed(form.get());
+    }
     // Received-looking data with the first root selected.
     void fill(test::SampleSizes sizes = {}) {
         test::fillSample(form->workspace(), sizes);
@@ -252,11 +260,8 @@ private slots:
     // Right-click selects the node under the pointer; on empty space nothing changes.
     void rightClickSelects() {
         Fixture f;
-        QVERIFY(f.start());
-        f.fill();
+        QVERIFY(f.startFilledAndShown());
         TForm1& w = *f.form;
-        w.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&w));
         test::named<QTreeView>(w, "Tree")->expandAll();
         const QModelIndex target = w.treeModel()->indexOf(f.leaf(0, 1));
         const QRect rect = test::named<QTreeView>(w, "Tree")->visualRect(target);
@@ -275,11 +280,8 @@ private slots:
     // TAB between cells, CR LF between lines and none at the end.
     void copySelection() {
         Fixture f;
-        QVERIFY(f.start());
-        f.fill();
+        QVERIFY(f.startFilledAndShown());
         TForm1& w = *f.form;
-        w.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&w));
         StringGridData& cells = test::named<TStringGridAll>(w, "TabelaV")->cells();
         cells.setCell(1, 1, "a");
         cells.setCell(2, 1, "b1\rb2");
@@ -309,11 +311,8 @@ private slots:
     // cell, all selected and copied with the keys a user presses.
     void copyTakesTheWholeSelection() {
         Fixture f;
-        QVERIFY(f.start());
-        f.fill();
+        QVERIFY(f.startFilledAndShown());
         TForm1& w = *f.form;
-        w.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&w));
         auto* grid = test::named<TStringGridAll>(w, "TabelaV");
         grid->setRowCount(1001);
         StringGridData& cells = grid->cells();
