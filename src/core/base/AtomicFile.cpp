@@ -246,8 +246,23 @@ bool OutputFile::write(std::string_view bytes) {
         }
         data += n;
         left -= static_cast<size_t>(n);
+        written_ += static_cast<uint64_t>(n);
     }
+    startWriteback();
     return true;
+}
+
+// A file written in pieces starts going to the disk while the next piece is made, so the
+// fsync at the end waits only for the last of it. Best effort: fsync reports any failure.
+void OutputFile::startWriteback() {
+#ifdef __linux__
+    constexpr uint64_t Piece = 1u << 20;
+    if (temporary_.empty() || written_ - writeback_ < Piece)
+        return;
+    ::sync_file_range(fd_, static_cast<off_t>(writeback_),
+                      static_cast<off_t>(written_ - writeback_), SYNC_FILE_RANGE_WRITE);
+    writeback_ = written_;
+#endif
 }
 
 WriteResult OutputFile::commit() {

@@ -95,11 +95,14 @@ public:
 private:
     WriteResult fail(std::string_view step, int err);
     void discard();
+    void startWriteback();
 
     std::string target_;
     std::string temporary_; // empty for a stream
     int fd_ = -1;
-    int slot_ = -1; // in the list of temporary files removed on a signal
+    int slot_ = -1;          // in the list of temporary files removed on a signal
+    uint64_t written_ = 0;   // bytes written so far
+    uint64_t writeback_ = 0; // bytes handed to the disk ahead of the fsync
     bool committed_ = false;
     WriteResult result_{true, 0, {}};
 };

@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Writing a structure file. A save goes through OutputFile, which replaces the old file in a
 // single step, so a failure can never leave a half-written file behind; the bytes reach it in
-// pieces of a fixed size as they are made, so that a large table is never held twice.
+// pieces of a fixed size as they are made, so that a large table is never held twice. While
+// one piece is being written, on a thread of its own, the next is made: the file's bytes and
+// the order of its writes are the same as from one thread.
 #include "core/base/AtomicFile.h"
 #include "core/base/TextRoutines.h"
 #include "core/structfile/StoredText.h"
@@ -9,7 +11,9 @@
 #include "core/structfile/StructFile.h"
 
 #include <algorithm>
+#include <future>
 #include <span>
+#include <system_error>
 
 namespace zarn {
 
@@ -27,12 +31,24 @@ public:
     std::string run(int32_t family, std::string_view displayName);
 
 private:
-    // Hands what was made to the file once a piece is full (at the end: all of it).
+    // Hands what was made to the file once a piece is full (at the end: all of it, and then the
+    // file has every byte). Only one piece is written at a time, after the one before it.
     void spill(bool all = false) {
-        if (file_ && (all || out_.size() >= PieceBytes)) {
-            file_->write(out_);
-            out_.clear();
+        if (!file_ || (!all && out_.size() < PieceBytes))
+            return;
+        if (pending_.valid())
+            pending_.get();
+        std::swap(out_, writing_);
+        out_.clear();
+        if (!all) {
+            try {
+                pending_ = std::async(std::launch::async, [this] { file_->write(writing_); });
+                return;
+            } catch (const std::system_error&) {
+                // No thread to be had: the piece is written here instead.
+            }
         }
+        file_->write(writing_);
     }
     void line(std::string_view s) {
         out_ += s;
@@ -100,6 +116,8 @@ private:
     const StructureEnvironment& env_;
     OutputFile* file_;
     std::string out_;
+    std::string writing_;       // the piece being written
+    std::future<void> pending_; // its write; waited for before the next, and on destruction
     int lastPercent_ = -1;
 };
 
@@ -107,6 +125,7 @@ std::string Writer::run(int32_t family, std::string_view displayName) {
     const auto& table = parts_.table;
     if (file_) {
         out_.reserve(PieceBytes + 65536);
+        writing_.reserve(PieceBytes + 65536);
     } else {
         // Roughly the size of the file, so that building it does not reallocate often.
         size_t estimate = 16384;
@@ -178,6 +197,17 @@ std::string Writer::run(int32_t family, std::string_view displayName) {
     number(table.colCount());
     const int64_t rowDenominator = table.rowCount() > 1 ? table.rowCount() - 1 : 1;
     for (int r = 0; r < table.rowCount(); ++r) {
+        // Rows are separate allocations: ask for later ones before they are needed, the cell
+        // objects of one row, and the text of the cells of a nearer one.
+        if (r + 16 < table.rowCount()) {
+            const auto far = table.row(r + 16);
+            for (size_t b = 0; b < far.size_bytes(); b += 64)
+                __builtin_prefetch(reinterpret_cast<const char*>(far.data()) + b);
+        }
+        if (r + 8 < table.rowCount()) {
+            for (const auto& cell : table.row(r + 8))
+                __builtin_prefetch(cell.data());
+        }
         multiRow(table.row(r));
         spill();
         progress(static_cast<int>(100 * static_cast<int64_t>(r) / rowDenominator));
