@@ -107,8 +107,8 @@ void InstrumentInteraction::progressCount(int done, int total) {
     done_ = done;
     total_ = total;
     // The figures change with every record; a few redraws a second are enough to read them.
-    const auto now = std::chrono::steady_clock::now();
-    if (tty_ && (done == total || now - drawnAt_ >= std::chrono::milliseconds(100)))
+    if (tty_ && (done == total ||
+                 std::chrono::steady_clock::now() - drawnAt_ >= std::chrono::milliseconds(100)))
         drawBar();
 }
 

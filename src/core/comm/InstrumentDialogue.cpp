@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <optional>
 #include <thread>
 
 namespace zarn {
@@ -55,11 +56,17 @@ InstrumentDialogue::Received InstrumentDialogue::receive(int n, int idleMs) {
         return r;
     }
     r.bytes.reserve(static_cast<size_t>(n));
-    auto lastArrival = Clock::now();
+    // The idle time is measured from the last arrival, or from the start. The clock is read
+    // only when a frame is not whole at once, so the common case (one wait, one read) never
+    // looks at it: on some machines a look costs as much as a system call.
+    std::optional<Clock::time_point> lastArrival;
     // Right after a command its answer cannot be there yet: sleep until it comes rather than
     // try a read that finds nothing. Later parts of a frame are read at once.
-    if (!answered_ && port_.isOpen() && !port_.deviceLost())
-        port_.waitForInput(std::min(idleMs, timeouts_.slice));
+    int waited = 0; // the first wait, counted as passed when nothing came in it
+    if (!answered_ && port_.isOpen() && !port_.deviceLost()) {
+        waited = std::min(idleMs, timeouts_.slice);
+        port_.waitForInput(waited);
+    }
     while (true) {
         ui_.processEvents();
         // Bytes are taken as they come (never more than asked), so that the next wait sleeps
@@ -72,7 +79,8 @@ InstrumentDialogue::Received InstrumentDialogue::receive(int n, int idleMs) {
         const int got = port_.readBytes(reinterpret_cast<uint8_t*>(r.bytes.data() + had), want);
         r.bytes.resize(had + static_cast<size_t>(std::clamp(got, 0, want)));
         if (got > 0) {
-            lastArrival = Clock::now();
+            lastArrival.reset(); // the idle time starts again
+            waited = 0;
             answered_ = true;
         } else if (port_.deviceLost())
             port_.inputCount();
@@ -80,7 +88,11 @@ InstrumentDialogue::Received InstrumentDialogue::receive(int n, int idleMs) {
             r.complete = true;
             return r;
         }
-        const int64_t idle = msSince(lastArrival);
+        if (!lastArrival) {
+            lastArrival = Clock::now() - std::chrono::milliseconds(waited);
+            waited = 0;
+        }
+        const int64_t idle = msSince(*lastArrival);
         if (idle > idleMs || ui_.cancelRequested())
             return r;
         const int64_t left = idleMs - idle + 1;

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <chrono>
 #include <fcntl.h>
+#include <optional>
 #include <poll.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
@@ -329,15 +330,16 @@ void TVaComm::waitForInput(int timeoutMs) {
         return;
     if (!pending_.empty())
         return; // bytes read ahead are there already
-    auto deadline = Clock::now() + std::chrono::milliseconds(std::max(timeoutMs, 0));
+    timeoutMs = std::max(timeoutMs, 0);
     if (lost_) {
         // Nothing more can come; sleeping keeps a caller's polling loop from spinning.
-        std::this_thread::sleep_until(deadline);
+        std::this_thread::sleep_for(std::chrono::milliseconds(timeoutMs));
         return;
     }
+    // The first slice needs no clock: most waits end in it, woken by the answer.
+    int slice = std::min(timeoutMs, PollSliceMs);
+    std::optional<Clock::time_point> deadline;
     for (;;) {
-        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
-        int slice = static_cast<int>(std::clamp<long long>(left.count(), 0, PollSliceMs));
         pollfd p{fd_, POLLIN, 0};
         int r = ::poll(&p, 1, slice);
         if (r < 0 && errno != EINTR)
@@ -351,6 +353,14 @@ void TVaComm::waitForInput(int timeoutMs) {
         }
         if (slice == 0)
             return;
+        const auto now = Clock::now();
+        if (!deadline) {
+            deadline = now + std::chrono::milliseconds(timeoutMs);
+            if (r == 0)
+                *deadline -= std::chrono::milliseconds(slice); // the slice just passed
+        }
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(*deadline - now);
+        slice = static_cast<int>(std::clamp<long long>(left.count(), 0, PollSliceMs));
     }
 }
 
@@ -370,8 +380,9 @@ int TVaComm::writeBytes(const uint8_t* buffer, int n) {
         return 0;
     if (lost_)
         raiseLost("Write error");
-    const auto deadline =
-        Clock::now() + std::chrono::milliseconds(std::max(buffers_.writeTimeout, 0));
+    // The time limit starts when the queue is first found full; a write that goes at once
+    // needs no clock.
+    std::optional<Clock::time_point> deadline;
     size_t sent = 0;
     const size_t total = static_cast<size_t>(n);
     while (sent < total) {
@@ -392,8 +403,10 @@ int TVaComm::writeBytes(const uint8_t* buffer, int n) {
         }
         // The driver's queue is full: wait for room, but not for ever. A command cut short
         // would confuse the instrument, so the caller learns of it.
-        const auto left =
-            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+        const auto now = Clock::now();
+        if (!deadline)
+            deadline = now + std::chrono::milliseconds(std::max(buffers_.writeTimeout, 0));
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(*deadline - now);
         if (left.count() <= 0)
             throw EVaCommError(OutputFull);
         pollfd p{fd_, POLLOUT, 0};

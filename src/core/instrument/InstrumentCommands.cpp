@@ -11,8 +11,10 @@
 
 #include <algorithm>
 #include <exception>
+#include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 namespace zarn {
 
@@ -112,16 +114,20 @@ public:
     }
 
     // Reads records until one fails or the user cancels; only data of the instrument's own
-    // family is asked for.
+    // family is asked for. The next record is asked for as soon as one has come, and the
+    // records are decoded into the table once the line is done with: the instrument then
+    // never waits for the table, and the dialogue on the line is the same.
     Read read(int factor) {
         Read r;
+        std::vector<std::string> payloads;
+        bool ended = false; // the loop ran to its end
+        int result = RecordRead;
         const bool loopClean = errors_.step(message::Records, [&] {
             if (!out_.familyMatches)
                 return;
             dialogue_.send(frames::StartSending);
             dialogue_.awaitAck(timeouts_.ack);
             dialogue_.setRecordTimeout(factor * timeouts_.recordUnit);
-            int result = RecordRead;
             do {
                 InstrumentDialogue::RecordResult rec;
                 if (!errors_.step(message::Record, [&] { rec = dialogue_.readRecord(); })) {
@@ -130,11 +136,27 @@ public:
                 }
                 result = rec.result;
                 if (result == RecordRead)
-                    keep(rec.payload);
-                ui_.progressCount(out_.received, out_.count);
-                ui_.progressPosition(receptionGauge(out_.received, out_.count));
+                    payloads.push_back(std::move(rec.payload));
+                const int arrived = static_cast<int>(payloads.size());
+                ui_.progressCount(arrived, out_.count);
+                ui_.progressPosition(receptionGauge(arrived, out_.count));
                 ui_.processEvents();
             } while (!ui_.cancelRequested() && result == RecordRead);
+            ended = true;
+        });
+        // Every record that came is kept, also when the loop ended early.
+        const bool keptClean = errors_.step(message::Records, [&] {
+            if (payloads.empty())
+                return;
+            for (auto& payload : payloads) {
+                keep(payload);
+                std::string().swap(payload);
+            }
+            // What the table holds: a record too short to name its place is not kept.
+            ui_.progressCount(out_.received, out_.count);
+            ui_.progressPosition(receptionGauge(out_.received, out_.count));
+        });
+        const bool endClean = !ended || errors_.step(message::Records, [&] {
             if (result != RecordRead && out_.received < out_.count) {
                 r.missing = true;
                 ui_.messageDlg(texts_.text("MeasuresMissing_30") + text::CR +
@@ -143,7 +165,7 @@ public:
             }
             dialogue_.setRecordTimeout(timeouts_.recordUnit);
         });
-        r.clean = r.clean && loopClean;
+        r.clean = r.clean && loopClean && keptClean && endClean;
         return r;
     }
 
