@@ -27,7 +27,8 @@ fs::path userDataFolder() {
 }
 
 // Records that could not be saved as asked are kept in a file of their own: beside the target,
-// else in the user's data folder. Its name, or nothing when both failed.
+// else in the user's data folder. A device or FIFO has no folder of files beside it (/dev):
+// its records go to the data folder only. The file's name, or nothing when all failed.
 std::optional<std::string> saveRecovery(zarn::StructureDocument& document,
                                         const std::string& output) {
     char stamp[32] = "";
@@ -38,14 +39,16 @@ std::optional<std::string> saveRecovery(zarn::StructureDocument& document,
     const fs::path target(output);
     const std::string name =
         target.stem().string() + "-recovered-" + stamp + target.extension().string();
-    std::vector<fs::path> folders{target.parent_path().empty() ? fs::path(".")
-                                                               : target.parent_path()};
-    if (const fs::path data = userDataFolder(); !data.empty())
+    std::vector<fs::path> folders;
+    if (zarn::inspectOutput(output).kind != zarn::OutputKind::Stream)
+        folders.push_back(target.parent_path().empty() ? fs::path(".") : target.parent_path());
+    const fs::path data = userDataFolder();
+    if (!data.empty())
         folders.push_back(data);
     for (const auto& folder : folders) {
         // Only the data folder is made; a target folder that went away stays away.
         std::error_code ec;
-        if (folder != folders.front())
+        if (folder == data)
             fs::create_directories(folder, ec);
         const std::string path = (folder / name).string();
         if (zarn::inspectOutput(path).kind == zarn::OutputKind::Absent && document.writeFile(path))

@@ -298,6 +298,27 @@ class Receive(Folder):
         shown = run("show", os.path.join(data_home, "zarn", kept[0]))
         self.assertEqual(shown.returncode, 0, shown.stderr)
 
+    def test_records_for_a_device_that_fails_are_kept_in_the_data_folder(self):
+        # /dev/full takes nothing; the records must not become a file beside it in /dev.
+        data_home = self.path("data")
+        before = set(os.listdir("/dev"))
+        sim = Simulator(self.dir, "--generate", "50")
+        try:
+            r = subprocess.run([ZARNCTL, "receive", "--port", sim.device, "-o", "/dev/full"],
+                               capture_output=True, timeout=60,
+                               env=dict(os.environ, XDG_DATA_HOME=data_home))
+        finally:
+            sim.close()
+        self.assertEqual(r.returncode, 1, r.stderr)
+        self.assertIn(b"No space left on device", r.stderr)
+        self.assertEqual(set(os.listdir("/dev")) - before, set())
+        kept = os.listdir(os.path.join(data_home, "zarn"))
+        self.assertEqual(len(kept), 1, kept)
+        self.assertRegex(kept[0], r"^full-recovered-\d{8}-\d{6}$")
+        shown = run("show", os.path.join(data_home, "zarn", kept[0]))
+        self.assertEqual(shown.returncode, 0, shown.stderr)
+        self.assertIn(b"50 results", shown.stdout)
+
     def test_sigterm_and_sighup_leave_transfer_mode_and_keep_what_came(self):
         for sig in [signal.SIGTERM, signal.SIGHUP]:
             with self.subTest(signal=sig.name):
