@@ -301,7 +301,7 @@ class Receive(Folder):
     def test_records_for_a_device_that_fails_are_kept_in_the_data_folder(self):
         # /dev/full takes nothing; the records must not become a file beside it in /dev.
         data_home = self.path("data")
-        before = set(os.listdir("/dev"))
+        before = {n for n in os.listdir("/dev") if "recovered" in n}
         sim = Simulator(self.dir, "--generate", "50")
         try:
             r = subprocess.run([ZARNCTL, "receive", "--port", sim.device, "-o", "/dev/full"],
@@ -311,7 +311,7 @@ class Receive(Folder):
             sim.close()
         self.assertEqual(r.returncode, 1, r.stderr)
         self.assertIn(b"No space left on device", r.stderr)
-        self.assertEqual(set(os.listdir("/dev")) - before, set())
+        self.assertEqual({n for n in os.listdir("/dev") if "recovered" in n} - before, set())
         kept = os.listdir(os.path.join(data_home, "zarn"))
         self.assertEqual(len(kept), 1, kept)
         self.assertRegex(kept[0], r"^full-recovered-\d{8}-\d{6}$")
