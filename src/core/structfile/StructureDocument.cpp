@@ -46,10 +46,6 @@ std::string bulleted(const std::vector<std::string>& lines) {
     return out;
 }
 
-} // namespace
-
-namespace {
-
 // A read that opened something other than a structure file is reported; true for a structure
 // file.
 bool isStructure(const StructureReadResult& result, const std::string& name, UserInteraction* ui) {
