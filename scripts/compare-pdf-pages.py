@@ -23,21 +23,27 @@ from pathlib import Path
 DPI = 30
 
 
+def fail(message):
+    """Ends with status 2: the pages could not be compared (not: they differ)."""
+    print(f"compare-pdf-pages: {message}", file=sys.stderr)
+    sys.exit(2)
+
+
 def run(args):
     try:
         out = subprocess.run(args, capture_output=True, check=False)
     except FileNotFoundError:
-        sys.exit(f"compare-pdf-pages: {args[0]} is not installed (poppler-utils)")
+        fail(f"{args[0]} is not installed (poppler-utils)")
     if out.returncode != 0:
         sys.stderr.write(out.stderr.decode(errors="replace"))
-        sys.exit(f"compare-pdf-pages: {' '.join(args)} failed")
+        fail(f"{' '.join(args)} failed")
     return out.stdout
 
 
 def page_count(pdf):
     match = re.search(rb"^Pages:\s+(\d+)", run(["pdfinfo", pdf]), re.M)
     if not match:
-        sys.exit(f"compare-pdf-pages: no page count in {pdf}")
+        fail(f"no page count in {pdf}")
     return int(match.group(1))
 
 
@@ -47,12 +53,16 @@ def grey_page(pdf, page, folder):
     run(["pdftoppm", "-r", str(DPI), "-gray", "-f", str(page), "-l", str(page), "-singlefile",
          pdf, str(stem)])
     data = Path(f"{stem}.pgm").read_bytes()
-    # Binary PGM: "P5", width height, maximum, then the pixels.
-    fields = data.split(maxsplit=4)
-    if fields[0] != b"P5" or len(fields) < 5:
-        sys.exit(f"compare-pdf-pages: pdftoppm gave no grey image for page {page} of {pdf}")
-    width, height = int(fields[1]), int(fields[2])
-    return width, height, fields[4][: width * height]
+    # Binary PGM: "P5", width, height, maximum, one white-space byte, then the pixels (whose
+    # bytes may themselves look like white space).
+    header = re.match(rb"P5\s+(\d+)\s+(\d+)\s+\d+\s", data)
+    if not header:
+        fail(f"pdftoppm gave no grey image for page {page} of {pdf}")
+    width, height = int(header[1]), int(header[2])
+    pixels = data[header.end():]
+    if len(pixels) < width * height:
+        fail(f"pdftoppm gave a short image for page {page} of {pdf}")
+    return width, height, pixels[: width * height]
 
 
 def compare(before, after, all_pages, tolerance):
