@@ -215,8 +215,9 @@ void ReportPdf_BaselineLibreOfficeText(benchmark::State& state) {
 void runReport(benchmark::State& state, const QString& structure, const char* node,
                const QString& pdfPath) {
     const std::string pdf = pdfPath.toStdString();
-    // ZARN_BENCH_ZARNCTL runs another build's zarnctl: the same reports before a change.
-    const QString other = qEnvironmentVariable("ZARN_BENCH_ZARNCTL");
+    // ZARNCTL runs another build's zarnctl, as in the other benchmarks that run it: the same
+    // reports before a change.
+    const QString other = qEnvironmentVariable("ZARNCTL");
     const std::string zarnctl = other.isEmpty() ? ZARN_BIN_DIR "/zarnctl" : other.toStdString();
     long peak = 0;
     double totalMs = 0;
