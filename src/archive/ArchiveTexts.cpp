@@ -48,6 +48,11 @@ ArchiveDate parseArchiveDate(std::string_view given, bool endOfDay) {
     if (y < 1970 || y > 9999 || mo < 1 || mo > 12 || d < 1 || d > 31 || h > 23 || mi > 59 ||
         s > 59 || h < 0 || mi < 0 || s < 0)
         return {std::nullopt, true};
+    // mktime would take 30 February as 2 March: a day the month does not have is no date.
+    static constexpr int Days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    const bool leap = (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
+    if (d > Days[mo - 1] + (mo == 2 && leap ? 1 : 0))
+        return {std::nullopt, true};
     std::tm tm{};
     tm.tm_year = y - 1900;
     tm.tm_mon = mo - 1;

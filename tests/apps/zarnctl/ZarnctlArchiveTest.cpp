@@ -314,6 +314,10 @@ INSTANTIATE_TEST_SUITE_P(
                 {"archive", "list", "--since", "2026-13-01", "--archive", "@ARCHIVE"},
                 2,
                 "there is no date"},
+        BadCall{"DayTheMonthLacks",
+                {"archive", "list", "--since", "2026-02-29", "--archive", "@ARCHIVE"},
+                2,
+                "there is no date"},
         BadCall{"GarbageDate", {"archive", "list", "--until", "yesterday"}, 2, "takes a date"},
         BadCall{"IdNotANumber", {"archive", "show", "1x", "--archive", "@ARCHIVE"}, 2, "ID"},
         BadCall{
