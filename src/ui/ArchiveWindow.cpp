@@ -174,8 +174,7 @@ ArchiveWindow::ArchiveWindow(TForm1& form, QMenu* fileMenu, QAction* before)
 ArchiveWindow::~ArchiveWindow() = default;
 
 std::string ArchiveWindow::text(const char* key) const {
-    const std::string& t = form_.texts().text(key);
-    return t.empty() ? ownKeyFallback(key) : t;
+    return ownKeyText(form_.texts(), key);
 }
 
 void ArchiveWindow::applyTexts() {

@@ -253,8 +253,7 @@ std::optional<int> TPreview::typedZoom(std::string_view text) {
 }
 
 QString TPreview::ownText(std::string_view key) const {
-    const std::string& t = texts_.text(key);
-    return toDisplay(t.empty() ? ownKeyFallback(key) : t);
+    return toDisplay(ownKeyText(texts_, key));
 }
 
 void TPreview::IcoZoomInClick() {

@@ -68,10 +68,7 @@ TPrinterSetup::TPrinterSetup(QWidget* parent) : QDialog(parent) {
 }
 
 void TPrinterSetup::applyTexts(const TLStr& texts) {
-    const auto own = [&texts](std::string_view key) {
-        const std::string& t = texts.text(key);
-        return toDisplay(t.empty() ? ownKeyFallback(key) : t);
-    };
+    const auto own = [&texts](std::string_view key) { return toDisplay(ownKeyText(texts, key)); };
     setWindowTitle(own("PrinterSetup_30"));
     PrinterLab->setText(own("Printer_20"));
     PaperLab->setText(own("Paper_20"));

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/lang/LanguageKeys.h"
 
+#include "core/lang/LStr.h"
+
 #include <set>
 #include <tuple>
 #include <utility>
@@ -355,6 +357,11 @@ const std::string& ownKeyFallback(std::string_view key) {
             return step.fallback;
     }
     return none;
+}
+
+const std::string& ownKeyText(const TLStr& texts, std::string_view key) {
+    const std::string& text = texts.text(key);
+    return text.empty() ? ownKeyFallback(key) : text;
 }
 
 const std::vector<std::string>& editionKeys() {

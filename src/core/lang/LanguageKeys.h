@@ -13,6 +13,8 @@
 
 namespace zarn {
 
+class TLStr;
+
 // Where a language text is shown.
 enum class TextRole {
     Caption,      // caption of the window (control empty) or of the control
@@ -57,6 +59,9 @@ const std::vector<KeyStep>& languageKeyPlan();
 
 // The English text of a key this program added (KeyStep::fallback); "" for any other key.
 const std::string& ownKeyFallback(std::string_view key);
+
+// The text of a key this program added: the loaded language's, else its English fallback.
+const std::string& ownKeyText(const TLStr& texts, std::string_view key);
 
 // Keys read by the edition set-up of the main window rather than by applyLanguage.
 const std::vector<std::string>& editionKeys();
