@@ -65,7 +65,9 @@ std::optional<std::string> searchText(const QLineEdit* edit) {
 std::string shownLocation(const za::Location& location) {
     std::string shown = location.shown();
     const char* home = std::getenv("HOME");
-    if (location.kind == za::Location::Kind::Sqlite && home && *home == '/') {
+    // A home of "/" would make every path look as if it were in it.
+    if (location.kind == za::Location::Kind::Sqlite && home && *home == '/' &&
+        std::string_view(home).find_first_not_of('/') != std::string_view::npos) {
         const std::string prefix =
             std::string(home) + (std::string_view(home).ends_with('/') ? "" : "/");
         if (shown.starts_with(prefix))

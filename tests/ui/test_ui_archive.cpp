@@ -453,6 +453,29 @@ private slots:
     }
 
     // Quotes, "%", "_", backslashes and SQL in a search field are searched for as they are.
+    // A file in the home folder is shown as ~/...; a home of "/" does not make every path one.
+    void locationIsShortenedOnlyInsideTheHome_data() {
+        QTest::addColumn<bool>("homeIsTheFolder");
+        QTest::newRow("home holds the archive") << true;
+        QTest::newRow("home is /") << false;
+    }
+    void locationIsShortenedOnlyInsideTheHome() {
+        QFETCH(bool, homeIsTheFolder);
+        Fixture f;
+        QVERIFY(f.start());
+        const QByteArray home = qgetenv("HOME");
+        qputenv("HOME", homeIsTheFolder ? f.archiveDir.path().toUtf8() : QByteArray("/"));
+        QString shown;
+        const bool opened =
+            f.inArchiveWindow([&](ArchiveWindow& a) { shown = a.LocationLab->text(); });
+        qputenv("HOME", home);
+        QVERIFY(opened);
+        if (homeIsTheFolder)
+            QVERIFY2(shown.endsWith(QStringLiteral(" ~/archive.sqlite")), qPrintable(shown));
+        else
+            QVERIFY2(shown.endsWith(f.archiveFile) && !shown.contains(u'~'), qPrintable(shown));
+    }
+
     void searchTextsAreNeverSql_data() {
         QTest::addColumn<QString>("field");
         QTest::addColumn<QString>("typed");
