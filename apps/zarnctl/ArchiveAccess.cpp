@@ -12,7 +12,8 @@ namespace zarnctl {
 std::unique_ptr<zarn::archive::Archive> openArchive(const std::optional<std::string>& given,
                                                     zarn::archive::Archive::Missing missing) {
     try {
-        return zarn::archive::Archive::open(zarn::archive::archiveLocation(given), 5000, missing);
+        return zarn::archive::Archive::open(zarn::archive::archiveLocation(given),
+                                            zarn::archive::Archive::DefaultBusyMs, missing);
     } catch (const zarn::archive::ArchiveError& e) {
         throw CommandError(e.what());
     }

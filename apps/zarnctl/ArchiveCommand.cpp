@@ -11,10 +11,8 @@
 #include "core/base/AtomicFile.h"
 
 #include <climits>
-#include <ctime>
 #include <iomanip>
 #include <nlohmann/json.hpp>
-#include <sstream>
 
 namespace zarnctl {
 namespace {
@@ -42,14 +40,6 @@ int64_t parseDate(const std::string& option, const std::string& text, bool endOf
     throw UsageError(option + " takes a date YYYY-MM-DD or YYYY-MM-DDTHH:MM, not \"" + text + "\"");
 }
 
-std::string localTime(int64_t seconds) {
-    return za::localArchiveTime(seconds);
-}
-
-std::string utcTime(int64_t seconds) {
-    return za::utcArchiveTime(seconds);
-}
-
 std::string firstLine(const std::string& text) {
     return text.substr(0, text.find('\n'));
 }
@@ -73,9 +63,9 @@ json summaryJson(const za::InspectionSummary& s) {
     json j = {{"id", s.id},
               {"sha256", s.hash},
               {"file", s.fileName},
-              {"taken_at", utcTime(s.takenAt)},
-              {"archived_at", utcTime(s.archivedAt)},
-              {"file_time", s.fileTime ? json(utcTime(*s.fileTime)) : json(nullptr)},
+              {"taken_at", za::utcArchiveTime(s.takenAt)},
+              {"archived_at", za::utcArchiveTime(s.archivedAt)},
+              {"file_time", s.fileTime ? json(za::utcArchiveTime(*s.fileTime)) : json(nullptr)},
               {"family", s.family},
               {"operator", s.operatorLines},
               {"site", s.siteLines},
@@ -90,7 +80,7 @@ void printSummaries(std::ostream& out, const std::vector<za::InspectionSummary>&
         << std::setw(8) << "RESULTS" << std::setw(8) << "FAILED"
         << "  SITE (FILE)\n";
     for (const auto& s : list)
-        out << std::left << std::setw(6) << s.id << std::setw(18) << localTime(s.takenAt)
+        out << std::left << std::setw(6) << s.id << std::setw(18) << za::localArchiveTime(s.takenAt)
             << std::right << std::setw(8) << s.results << std::setw(8) << s.failures << "  "
             << oneLine(firstLine(s.siteLines)) << " (" << s.fileName << ")\n";
 }
@@ -196,8 +186,8 @@ int runShow(Context& ctx, const ParsedArgs& args) {
     field("ID:", std::to_string(s->id));
     field("File:", s->fileName);
     field("SHA-256:", s->hash);
-    field("Date:", localTime(s->takenAt) + (s->fileTime ? " (the file's time)" : ""));
-    field("Archived:", localTime(s->archivedAt));
+    field("Date:", za::localArchiveTime(s->takenAt) + (s->fileTime ? " (the file's time)" : ""));
+    field("Archived:", za::localArchiveTime(s->archivedAt));
     field("Family:", std::to_string(s->family));
     field("Size:", std::to_string(s->size) + " bytes");
     field("Results:",
@@ -252,7 +242,7 @@ int runFailures(Context& ctx, const ParsedArgs& args) {
         json arr = json::array();
         for (const auto& f : rows)
             arr.push_back({{"id", f.inspection},
-                           {"taken_at", utcTime(f.takenAt)},
+                           {"taken_at", za::utcArchiveTime(f.takenAt)},
                            {"site", f.siteLines},
                            {"file", f.fileName},
                            {"place", f.place},
@@ -263,7 +253,7 @@ int runFailures(Context& ctx, const ParsedArgs& args) {
         return 0;
     }
     for (const auto& f : rows)
-        ctx.out << localTime(f.takenAt) << "  " << f.inspection << "  "
+        ctx.out << za::localArchiveTime(f.takenAt) << "  " << f.inspection << "  "
                 << oneLine(firstLine(f.siteLines)) << "  " << oneLine(f.place) << "  "
                 << oneLine(f.function) << "  " << oneLine(f.result, ", ") << '\n';
     return 0;

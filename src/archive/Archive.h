@@ -127,8 +127,11 @@ struct SyncOutcome {
 
 class Archive {
 public:
-    // The newest schema version; older archives are brought up to it when opened for writing.
+    // The newest schema version; an older archive is brought up to it when it is opened, by
+    // any command: one that cannot be written (a read-only file) is refused with the reason.
     static constexpr int SchemaVersion = 2;
+    // How long an SQLite file locked by another program is waited for, unless said otherwise.
+    static constexpr int DefaultBusyMs = 5000;
 
     // Whether opening may make a new SQLite file: commands that only read ask for one that
     // exists, so that a mistyped name is not made into an empty archive.
@@ -137,7 +140,7 @@ public:
     // Opens the archive at `location` and brings its schema up to date. A missing SQLite file
     // is made (the default file with its folder) unless `missing` refuses it. `busyMs`: how
     // long an SQLite file locked by another program is waited for.
-    static std::unique_ptr<Archive> open(const Location& location, int busyMs = 5000,
+    static std::unique_ptr<Archive> open(const Location& location, int busyMs = DefaultBusyMs,
                                          Missing missing = Missing::Create);
     ~Archive();
     Archive(const Archive&) = delete;

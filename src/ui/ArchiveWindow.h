@@ -99,7 +99,7 @@ private:
     TForm1& form_;
     std::unique_ptr<archive::Archive> archive_;
     std::vector<archive::InspectionSummary> listed_;
-    int lockWaitMs_ = 5000;
+    int lockWaitMs_ = archive::Archive::DefaultBusyMs;
     // Shown from Compare with Archived Inspection…: a double click compares, not opens.
     bool forComparison_ = false;
 };
