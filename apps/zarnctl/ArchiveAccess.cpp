@@ -46,11 +46,7 @@ FileAdd addStructureFile(zarn::archive::Archive& archive, LoadedDocument& doc,
     ui.progressShow("");
     ui.progressLabels("", path);
     try {
-        const auto outcome = archive.add(read.record, [&](int64_t done, int64_t total) {
-            ui.progressCount(static_cast<int>(done), static_cast<int>(total));
-            ui.progressPosition(total ? static_cast<int>(100 * done / total) : 100);
-            return !ui.cancelRequested();
-        });
+        const auto outcome = archive.add(read.record, zarn::archive::progressShownBy(ui));
         ui.progressHide();
         return {outcome.added ? FileAddStatus::Added : FileAddStatus::Present, outcome.id};
     } catch (const zarn::archive::ArchiveCancelled&) {

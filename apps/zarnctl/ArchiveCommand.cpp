@@ -272,11 +272,7 @@ int runSync(Context& ctx, const ParsedArgs& args) {
     ui.progressShow("");
     ui.progressLabels("", "sync");
     try {
-        const auto outcome = target->syncFrom(*source, [&](int64_t done, int64_t total) {
-            ui.progressCount(static_cast<int>(done), static_cast<int>(total));
-            ui.progressPosition(total ? static_cast<int>(100 * done / total) : 100);
-            return !ui.cancelRequested();
-        });
+        const auto outcome = target->syncFrom(*source, za::progressShownBy(ui));
         ui.progressHide();
         ctx.out << outcome.copied << " inspection(s) copied, " << outcome.present
                 << " there already\n";

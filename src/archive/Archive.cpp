@@ -3,6 +3,7 @@
 
 #include "archive/Database.h"
 #include "archive/Sha256.h"
+#include "core/base/UserInteraction.h"
 
 #include <ctime>
 #include <filesystem>
@@ -554,6 +555,15 @@ SyncOutcome Archive::syncFrom(Archive& from, const SyncProgress& progress) {
             throw ArchiveCancelled();
     }
     return out;
+}
+
+std::function<bool(int64_t done, int64_t total)> progressShownBy(UserInteraction& ui) {
+    return [&ui](int64_t done, int64_t total) {
+        ui.progressCount(static_cast<int>(done), static_cast<int>(total));
+        ui.progressPosition(total ? static_cast<int>(100 * done / total) : 100);
+        ui.processEvents();
+        return !ui.cancelRequested();
+    };
 }
 
 } // namespace zarn::archive

@@ -25,6 +25,10 @@
 #include <string_view>
 #include <vector>
 
+namespace zarn {
+class UserInteraction;
+}
+
 namespace zarn::archive {
 
 class Database;
@@ -119,6 +123,10 @@ struct AddOutcome {
 using AddProgress = std::function<bool(int64_t done, int64_t total)>;
 // Called after each inspection of a sync: inspections looked at, inspections in all.
 using SyncProgress = std::function<bool(int64_t done, int64_t total)>;
+
+// The progress of an add or a sync as `ui` shows it (the count and the percentage, events
+// processed between); it stops the work once the user cancels.
+std::function<bool(int64_t done, int64_t total)> progressShownBy(UserInteraction& ui);
 
 struct SyncOutcome {
     int64_t copied = 0;  // inspections the target lacked

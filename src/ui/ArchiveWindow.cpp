@@ -397,13 +397,7 @@ void ArchiveWindow::AddBtnClick() {
     ui.progressLabels("", name);
     ui.progressCancelVisible(true);
     try {
-        const za::AddOutcome outcome =
-            archive_->add(read.record, [&ui](int64_t done, int64_t total) {
-                ui.progressCount(static_cast<int>(done), static_cast<int>(total));
-                ui.progressPosition(total ? static_cast<int>(100 * done / total) : 100);
-                ui.processEvents();
-                return !ui.cancelRequested();
-            });
+        const za::AddOutcome outcome = archive_->add(read.record, za::progressShownBy(ui));
         ui.progressHide();
         ui.messageDlg(text(outcome.added ? "ArcAdded_40" : "ArcPresent_40"),
                       DialogType::Information, {DialogButton::Ok});
