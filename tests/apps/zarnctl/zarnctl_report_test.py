@@ -16,10 +16,10 @@ ZARNCTL = sys.argv.pop(1)
 SIM = sys.argv.pop(1)
 DATA = sys.argv.pop(1)
 RICH = os.path.join(sys.argv.pop(1), "rich.zrn")
-ROWS = 120
 # A fixed report and its pages as an earlier build drew them (a logo, multi-line cells, page
 # numbers, comments that wrap and run onto a page of their own).
-PAGES = os.path.join(os.path.dirname(os.path.dirname(RICH)), "print")
+PAGES = sys.argv.pop(1)
+ROWS = 120
 COMPARE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "scripts",
                        "compare-pdf-pages.py")
 
@@ -51,17 +51,22 @@ def text(pdf):
     return tool("pdftotext", "-layout", pdf, "-")
 
 
+def program_dir(path):
+    """A program directory of its own at `path`: the shipped data files, to change at will."""
+    os.makedirs(path, exist_ok=True)
+    for name in os.listdir(DATA):
+        if os.path.isfile(os.path.join(DATA, name)):
+            shutil.copy(os.path.join(DATA, name), path)
+    return path
+
+
 def setUpModule():
     global WORK, SITE, PROGRAM
     if not shutil.which("pdfinfo") or not shutil.which("pdftotext"):
         raise unittest.SkipTest("poppler-utils (pdfinfo, pdftotext) are not installed")
     WORK = tempfile.mkdtemp(prefix="zarnctl-report-")
     # A program directory of its own, so the test can set margins.
-    PROGRAM = os.path.join(WORK, "program")
-    os.makedirs(PROGRAM)
-    for name in os.listdir(DATA):
-        if os.path.isfile(os.path.join(DATA, name)):
-            shutil.copy(os.path.join(DATA, name), PROGRAM)
+    PROGRAM = program_dir(os.path.join(WORK, "program"))
     # ROWS results of one place (node 1.1), received as from an instrument.
     records = [{"block": 1, "element": 1, "function": 7,
                 "items": [{"letter": "R", "quantity": 1, "unit": 5, "text": f"{i}.5"}]}
@@ -101,11 +106,7 @@ class Pdf(unittest.TestCase):
     def test_the_pages_of_a_fixed_report_stay_the_same(self):
         # Without printers the paper is the stand-in A4 at 300 dpi, whatever the machine has;
         # the logo's path in the file is relative to the working folder.
-        program = self.out("defaults")
-        os.makedirs(program, exist_ok=True)
-        for name in os.listdir(DATA):
-            if os.path.isfile(os.path.join(DATA, name)):
-                shutil.copy(os.path.join(DATA, name), program)
+        program = program_dir(self.out("defaults"))
         pdf = self.out("pages.pdf")
         r = subprocess.run([ZARNCTL, "--program-dir", program, "report", "report_pages.zrn",
                             "--node", "1", "-o", pdf], capture_output=True, text=True,
