@@ -48,6 +48,7 @@
 #include <QThread>
 #include <QTimer>
 #include <QTreeView>
+#include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -218,9 +219,10 @@ std::string scaledEntry(const std::string& entry, double factor) {
     if (entry.size() <= 6)
         return entry;
     const std::string value = entry.substr(6);
-    char* end = nullptr;
-    const double v = std::strtod(value.c_str(), &end);
-    if (end == value.c_str() || *end != '\0')
+    // Read as the instrument writes it, whatever the locale's decimal mark.
+    double v = 0;
+    const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), v);
+    if (error != std::errc() || end != value.data() + value.size())
         return entry;
     const size_t dot = value.find('.');
     const int decimals = dot == std::string::npos ? 0 : static_cast<int>(value.size() - dot - 1);
