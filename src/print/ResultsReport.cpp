@@ -217,6 +217,7 @@ private:
     int headingHeight_ = 0;
     int footerReserve_ = 0;
     bool shade_ = false;
+    bool numberPages_ = false; // each page's frame shows its number
 
     // The state of laying out.
     int y_ = 0;
@@ -238,6 +239,7 @@ ResultsReport::Document::Document(const TPagePrinter& prn, const ReportContent& 
     ph_ = prn.unitsToPixelsY(prn.printableHeight());
     shade_ = dpiX_ > 250;
     commentFont_ = commentFontAt(dpiY_);
+    numberPages_ = content_.comments.numberPages();
 
     if (content.heading.logoMode() == 1) {
         const std::string& path = content.heading.text(PrintoutHeading::Logo);
@@ -519,7 +521,8 @@ void ResultsReport::Document::addRowBand(int row, bool header, int first, int co
 }
 
 void ResultsReport::Document::layOutComments() {
-    PrintoutComments comments = content_.comments;
+    // The document's own copy of the comments: reading the switches may mend their text.
+    PrintoutComments& comments = content_.comments;
     if (!comments.printComments())
         return;
     int n = 0;
@@ -620,8 +623,7 @@ void ResultsReport::Document::pageFrame(QPainter& p, int page) const {
         }
         fill(x0_, y0_ + mmY(16), x0_ + pw_, y0_ + mmY(25));
     }
-    PrintoutComments switches = content_.comments;
-    if (switches.numberPages()) {
+    if (numberPages_) {
         const QFont font = printFont(PageNumberPoints);
         const QString number = QStringLiteral(" -%1- ").arg(page);
         textOut(p, font, x0_ + (pw_ - textWidth(font, number)) / 2, y0_ + ph_, number);
