@@ -30,15 +30,17 @@ fs::path userDataFolder() {
 // else in the user's data folder. A device or FIFO has no folder of files beside it (/dev):
 // its records go to the data folder only. The file's name, or nothing when all failed.
 std::optional<std::string> saveRecovery(zarn::StructureDocument& document,
-                                        const std::string& output) {
+                                        const std::string& output, const std::string& extension) {
     char stamp[32] = "";
     const std::time_t now = std::time(nullptr);
     std::tm local{};
     if (::localtime_r(&now, &local))
         std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
     const fs::path target(output);
+    // A target without an extension (/dev/full) gives a name with the structure files' own.
     const std::string name =
-        target.stem().string() + "-recovered-" + stamp + target.extension().string();
+        target.stem().string() + "-recovered-" + stamp +
+        (target.has_extension() ? target.extension().string() : "." + extension);
     std::vector<fs::path> folders;
     if (zarn::inspectOutput(output).kind != zarn::OutputKind::Stream)
         folders.push_back(target.parent_path().empty() ? fs::path(".") : target.parent_path());
@@ -118,7 +120,7 @@ int runReceive(Context& ctx) {
     if (!document.writeTo(*output)) {
         ctx.err << "zarnctl receive: cannot write " << *output << ": " << document.writeError()
                 << '\n';
-        if (const auto kept = saveRecovery(document, *output))
+        if (const auto kept = saveRecovery(document, *output, ws.document().extension()))
             ctx.err << "zarnctl receive: the " << out.received << " records are kept in " << *kept
                     << '\n';
         else
@@ -161,9 +163,9 @@ const RegisterCommand reg{
      "              a failure to archive it leaves the file saved and exits 1\n"
      "FILE is checked before anything is asked of the instrument (a folder, a read-only or\n"
      "full folder is an error at once). When no record arrives, FILE is left as it was.\n"
-     "When FILE cannot be written at the end, the records are kept in FILE's folder or in\n"
-     "the user's data folder ($XDG_DATA_HOME/zarn) as NAME-recovered-DATE-TIME.zrn, and\n"
-     "its name is printed.\n"
+     "When FILE cannot be written at the end, the records are kept in FILE's folder (not\n"
+     "beside a device or FIFO) or in the user's data folder ($XDG_DATA_HOME/zarn) as\n"
+     "NAME-recovered-DATE-TIME.zrn, and its name is printed.\n"
      "Exit status: 0 all records arrived, 3 records missing (the file holds what came),\n"
      "4 transfer mode not entered, 5 the device went away (the file holds what came),\n"
      "130 interrupted by Ctrl-C, 143 by SIGTERM, 129 by SIGHUP (the file holds what came),\n"

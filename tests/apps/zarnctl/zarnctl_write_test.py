@@ -314,7 +314,7 @@ class Receive(Folder):
         self.assertEqual({n for n in os.listdir("/dev") if "recovered" in n} - before, set())
         kept = os.listdir(os.path.join(data_home, "zarn"))
         self.assertEqual(len(kept), 1, kept)
-        self.assertRegex(kept[0], r"^full-recovered-\d{8}-\d{6}$")
+        self.assertRegex(kept[0], r"^full-recovered-\d{8}-\d{6}\.zrn$")
         shown = run("show", os.path.join(data_home, "zarn", kept[0]))
         self.assertEqual(shown.returncode, 0, shown.stderr)
         self.assertIn(b"50 results", shown.stdout)
