@@ -48,13 +48,6 @@ bool isGoneError(int error) {
 
 } // namespace
 
-TVaCommEvents commEvents(std::initializer_list<TVaCommEvent> events) {
-    TVaCommEvents set;
-    for (auto e : events)
-        set.set(static_cast<size_t>(e));
-    return set;
-}
-
 TVaComm::~TVaComm() {
     close();
 }
@@ -127,19 +120,9 @@ void TVaComm::setFlowControl(const TVaFlowControl& flowControl) {
     setLineSettings(line);
 }
 
-void TVaComm::setBuffers(const TVaBuffers& buffers) {
+void TVaComm::setWriteTimeout(int ms) {
     failWhenOpen();
-    buffers_ = buffers;
-}
-
-void TVaComm::setMonitorEvents(TVaCommEvents events) {
-    failWhenOpen();
-    windowsOnly_.monitorEvents = events;
-}
-
-void TVaComm::setDirectWrite(bool on) {
-    failWhenOpen();
-    windowsOnly_.directWrite = on;
+    writeTimeout_ = ms;
 }
 
 void TVaComm::setUpdateDCB(bool on) {
@@ -405,7 +388,7 @@ int TVaComm::writeBytes(const uint8_t* buffer, int n) {
         // would confuse the instrument, so the caller learns of it.
         const auto now = Clock::now();
         if (!deadline)
-            deadline = now + std::chrono::milliseconds(std::max(buffers_.writeTimeout, 0));
+            deadline = now + std::chrono::milliseconds(std::max(writeTimeout_, 0));
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(*deadline - now);
         if (left.count() <= 0)
             throw EVaCommError(OutputFull);

@@ -15,76 +15,20 @@
 //
 // Not carried over from the Windows component: the reader thread (nothing consumes its
 // notifications; reception works by polling inputCount), the writer thread (a direct write
-// is as fast and never leaves bytes behind at close) and whatever TVaWindowsOnly holds.
+// is as fast and never leaves bytes behind at close), the driver's queue sizes, event
+// characters and event mask. A port for another system implements SerialPort from
+// LineSettings alone, as this one does.
 #pragma once
 
 #include "core/comm/PortNames.h"
 #include "core/comm/SerialPort.h"
 
-#include <bitset>
 #include <cstdint>
-#include <initializer_list>
 #include <optional>
 #include <string>
 #include <string_view>
 
 namespace zarn {
-
-// Queue sizes and wait limits. Only writeTimeout is used here: the driver's queues have their
-// own sizes, and reads never wait.
-struct TVaBuffers {
-    int readSize = 30000;
-    int writeSize = 2048;
-    int readTimeout = 1000;
-    int writeTimeout = 1000; // ms a write waits for the driver to take its bytes
-    bool operator==(const TVaBuffers&) const = default;
-};
-
-// The XON and XOFF characters are part of the flow control; these are the others.
-struct TVaEventChars {
-    uint8_t errorChar = 0;
-    uint8_t eventChar = 0;
-    uint8_t eofChar = 0;
-    bool operator==(const TVaEventChars&) const = default;
-};
-
-enum class TVaCommEvent {
-    ceBreak,
-    ceCts,
-    ceDsr,
-    ceError,
-    ceRing,
-    ceRlsd,
-    ceRxChar,
-    ceTxEmpty,
-    ceRxFlag,
-    cePErr,
-    ceRx80Full,
-    ceEvent1,
-    ceEvent2
-};
-using TVaCommEvents = std::bitset<13>;
-TVaCommEvents commEvents(std::initializer_list<TVaCommEvent> events);
-
-struct TVaCommOptions {
-    bool errorChar = false; // coErrorChar
-    bool nullStrip = false; // coNullStrip
-    bool operator==(const TVaCommOptions&) const = default;
-};
-
-// Properties of the Windows component that a Linux terminal device has no use for. They stay
-// settable and keep their values, so that settings made for the component mean the same, but
-// nothing here ever reaches the device.
-struct TVaWindowsOnly {
-    bool outDsrFlow = false;     // no DSR flow control on a terminal device
-    bool dsrSensitivity = false; // bytes are never dropped for a low DSR
-    TVaEventChars eventChars;
-    TVaCommOptions options;
-    // No reader thread: reception polls the input count.
-    TVaCommEvents monitorEvents = commEvents({TVaCommEvent::ceRxChar, TVaCommEvent::ceTxEmpty});
-    bool directWrite = false; // every write is direct
-    bool operator==(const TVaWindowsOnly&) const = default;
-};
 
 class TVaComm : public SerialPort {
 public:
@@ -95,7 +39,7 @@ public:
 
     // --- properties --------------------------------------------------------------------
     // Changing one of these while open fails with "Can't perform this operation while port
-    // is open": portNum, deviceName, directWrite, updateDCB, buffers, monitorEvents.
+    // is open": portNum, deviceName, updateDCB, writeTimeout.
     // The line settings may change while open and then reach the device at once.
     int portNum() const { return portNum_; }
     void setPortNum(int portNum) override;
@@ -121,25 +65,11 @@ public:
     void setStopbits(TVaStopbits stopbits);
     const TVaFlowControl& flowControl() const { return line_.flowControl; }
     void setFlowControl(const TVaFlowControl& flowControl);
-    const TVaBuffers& buffers() const { return buffers_; }
-    void setBuffers(const TVaBuffers& buffers);
+    // How long a write waits for the driver to take its bytes, in milliseconds.
+    int writeTimeout() const { return writeTimeout_; }
+    void setWriteTimeout(int ms);
     bool updateDCB() const { return updateDCB_; }
     void setUpdateDCB(bool on);
-
-    // Kept for the Windows component's settings; none reaches the device.
-    const TVaWindowsOnly& windowsOnly() const { return windowsOnly_; }
-    const TVaEventChars& eventChars() const { return windowsOnly_.eventChars; }
-    void setEventChars(const TVaEventChars& eventChars) { windowsOnly_.eventChars = eventChars; }
-    TVaCommOptions options() const { return windowsOnly_.options; }
-    void setOptions(TVaCommOptions options) { windowsOnly_.options = options; }
-    TVaCommEvents monitorEvents() const { return windowsOnly_.monitorEvents; }
-    void setMonitorEvents(TVaCommEvents events);
-    bool directWrite() const { return windowsOnly_.directWrite; }
-    void setDirectWrite(bool on);
-    void setDsrFlow(bool outDsrFlow, bool dsrSensitivity) {
-        windowsOnly_.outDsrFlow = outDsrFlow;
-        windowsOnly_.dsrSensitivity = dsrSensitivity;
-    }
 
     // Where COM<n> names lead; without one, the devices present at start-up.
     void setPortMap(ComPortMap map) { portMap_ = std::move(map); }
@@ -180,10 +110,9 @@ private:
     int portNum_ = 2;
     std::string deviceName_ = "COM%d";
     LineSettings line_;
-    TVaBuffers buffers_;
+    int writeTimeout_ = 1000;
     bool updateDCB_ = true;
     std::optional<ComPortMap> portMap_;
-    TVaWindowsOnly windowsOnly_;
 
     // Port state.
     int fd_ = -1;

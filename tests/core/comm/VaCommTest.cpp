@@ -176,16 +176,14 @@ TEST_F(PortOnPty, SettingsThatNeedAClosedPortFailWhileOpen) {
     const std::vector<std::pair<const char*, std::function<void()>>> setters = {
         {"PortNum", [&] { port.setPortNum(3); }},
         {"DeviceName", [&] { port.setDeviceName("/dev/null"); }},
-        {"DirectWrite", [&] { port.setDirectWrite(true); }},
         {"UpdateDCB", [&] { port.setUpdateDCB(false); }},
-        {"Buffers", [&] { port.setBuffers(TVaBuffers{}); }},
-        {"MonitorEvents", [&] { port.setMonitorEvents({}); }},
+        {"WriteTimeout", [&] { port.setWriteTimeout(500); }},
         {"Open", [&] { port.open(); }},
     };
     for (const auto& [name, set] : setters)
         EXPECT_EQ(errorOf(set), whileOpen) << name;
     EXPECT_EQ(port.deviceName(), pty.slavePath());
-    EXPECT_FALSE(port.directWrite());
+    EXPECT_EQ(port.writeTimeout(), 1000);
     EXPECT_TRUE(port.isOpen());
 
     port.close();
@@ -262,10 +260,7 @@ TEST(TVaCommOpen, NonTerminalIsRefused) {
     EXPECT_FALSE(port.isOpen());
 }
 
-class PortTransfer : public PortOnPty, public ::testing::WithParamInterface<bool> {};
-
-TEST_P(PortTransfer, BytesPassBothWaysUnchanged) {
-    port.setDirectWrite(GetParam());
+TEST_F(PortOnPty, BytesPassBothWaysUnchanged) {
     port.open();
 
     // Every byte value, CR, LF, NUL and XON/XOFF included, in a block bigger than the
@@ -296,14 +291,8 @@ TEST_P(PortTransfer, BytesPassBothWaysUnchanged) {
     EXPECT_EQ(port.inputCount(), 0);
 }
 
-// DirectWrite is kept as a setting; every write is direct either way.
-INSTANTIATE_TEST_SUITE_P(DirectWriteSetting, PortTransfer, ::testing::Bool(),
-                         [](const auto& info) { return info.param ? "On" : "Off"; });
-
 TEST_F(PortOnPty, FullOutputBufferTimesOutWithItsMessage) {
-    TVaBuffers buffers;
-    buffers.writeTimeout = 100;
-    port.setBuffers(buffers);
+    port.setWriteTimeout(100);
     port.open();
     // Nobody reads the far end: the driver's queue fills.
     const std::string block(1000, 'x');
