@@ -64,13 +64,11 @@ std::string DocumentState::saveFilter() const {
 void DocumentState::applyConfiguration(const TLStr& texts) {
     const std::string oldDefault = default_;
 
-    // The help file name is upper-cased and points at the compiled help; the directory keeps
-    // its case, which matters on this system.
+    // The help file's name is upper-cased, as the guides in data/help are named; the
+    // directory keeps its case, which matters on this system.
     std::string help = texts.text("HelpFileMini_12");
     for (char& c : help)
         c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    if (const size_t at = help.find(".HLP"); at != std::string::npos)
-        help.replace(at + 1, 3, "CHM");
     helpFile_ = programDir_ + help;
 
     extension_ = cutToCapacity(texts.text("ExtensionMini_3"), NameCapacity);
@@ -78,6 +76,8 @@ void DocumentState::applyConfiguration(const TLStr& texts) {
     typeName_ = texts.text("StructFiles_13");
     productName_ = texts.text("InstrNameMini_20");
     versionLine_ = texts.text("Version_20") + " " + std::string(Configuration::Version);
+    // The About box's second line carries the edition mark "-QZ" after the version, as the
+    // instruments' own program shows it; users quote both lines when they ask for help.
     versionLine2_ = versionLine_ + "-QZ";
 
     default_ = cutToCapacity(texts.text("Noname_8") + "." + extension_, NameCapacity);

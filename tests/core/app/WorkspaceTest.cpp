@@ -253,12 +253,12 @@ TEST(DocumentState, ApplyingTheConfigurationFollowsTheLanguage) {
     TLStr t;
     t.set("Noname_8", "untitled");
     t.set("ExtensionMini_3", "zst");
-    t.set("HelpFileMini_12", "zarn.hlp");
+    t.set("HelpFileMini_12", "zarn_en.htm");
     t.set("Version_20", "Version");
     doc.applyConfiguration(t);
     EXPECT_EQ(doc.defaultFileName(), "untitled.zst");
     EXPECT_EQ(doc.currentFileName(), "untitled.zst"); // it was the old (empty) default
-    EXPECT_EQ(doc.helpFileName(), "/opt/zarn/ZARN.CHM");
+    EXPECT_EQ(doc.helpFileName(), "/opt/zarn/ZARN_EN.HTM");
     EXPECT_EQ(doc.versionLine2(), "Version 4.03-QZ");
 
     t.set("Noname_8", "neu");
