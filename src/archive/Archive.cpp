@@ -3,6 +3,7 @@
 
 #include "archive/Database.h"
 #include "archive/Sha256.h"
+#include "core/base/TextRoutines.h"
 #include "core/base/UserInteraction.h"
 
 #include <ctime>
@@ -90,18 +91,10 @@ std::string withSpellings(std::string_view sql, const Database& db) {
     return out;
 }
 
-std::string lowerAscii(std::string_view text) {
-    std::string out(text);
-    for (char& c : out)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    return out;
-}
-
 // A LIKE pattern that finds `text` anywhere, its own "%", "_" and "\" taken literally.
 std::string containsPattern(std::string_view text) {
     std::string out = "%";
-    for (char c : lowerAscii(text)) {
+    for (char c : text::lowerAscii(text)) {
         if (c == '%' || c == '_' || c == '\\')
             out += '\\';
         out += c;
@@ -335,9 +328,9 @@ AddOutcome Archive::add(const InspectionRecord& record, const AddProgress& progr
         textKey += '\n';
         textKey += place;
     }
-    textKey = lowerAscii(textKey);
-    const std::string siteKey = lowerAscii(record.siteLines);
-    const std::string operatorKey = lowerAscii(record.operatorLines);
+    textKey = text::lowerAscii(textKey);
+    const std::string siteKey = text::lowerAscii(record.siteLines);
+    const std::string operatorKey = text::lowerAscii(record.operatorLines);
 
     AddOutcome outcome;
     try {

@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/base/TextRoutines.h"
 
+#include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <limits>
 
 namespace zarn::text {
@@ -26,13 +28,23 @@ std::optional<double> tolerantNumber(std::string_view text) {
             break;
         }
     }
-    if (collected.empty() || collected.find_first_of("0123456789") == std::string::npos)
+    return strictNumber(collected);
+}
+
+std::optional<double> strictNumber(std::string_view textIn) {
+    const std::string_view t = trim(textIn);
+    if (t.empty() || t.size() > 64)
+        return std::nullopt;
+    const std::string normal = normaliseDecimalSeparator(t);
+    const char* first = normal.data();
+    const char* last = first + normal.size();
+    if (*first == '+')
+        ++first;
+    if (first == last || std::none_of(first, last, [](char c) { return c >= '0' && c <= '9'; }))
         return std::nullopt;
     double value = 0;
-    const char* first = collected.data();
-    const char* last = first + collected.size();
     auto [ptr, ec] = std::from_chars(first, last, value, std::chars_format::fixed);
-    if (ec != std::errc() || ptr != last)
+    if (ec != std::errc() || ptr != last || !std::isfinite(value))
         return std::nullopt;
     return value;
 }
@@ -133,16 +145,18 @@ std::string_view trim(std::string_view text) {
     return text.substr(first, last - first + 1);
 }
 
+std::string lowerAscii(std::string_view text) {
+    std::string out(text);
+    for (char& c : out)
+        c = lowerAscii(c);
+    return out;
+}
+
 bool equalsIgnoreCase(std::string_view a, std::string_view b) {
     if (a.size() != b.size())
         return false;
     for (size_t i = 0; i < a.size(); ++i) {
-        char x = a[i], y = b[i];
-        if (x >= 'A' && x <= 'Z')
-            x = static_cast<char>(x - 'A' + 'a');
-        if (y >= 'A' && y <= 'Z')
-            y = static_cast<char>(y - 'A' + 'a');
-        if (x != y)
+        if (lowerAscii(a[i]) != lowerAscii(b[i]))
             return false;
     }
     return true;

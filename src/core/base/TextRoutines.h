@@ -20,6 +20,11 @@ inline constexpr char CR = '\r';
 // collected text is not a number ("1.234,5" collects two separators; "abc" collects nothing).
 std::optional<double> tolerantNumber(std::string_view text);
 
+// A text that is a number and nothing else: optional spaces around, an optional sign, digits
+// with at most one decimal separator ("." or ","), at most 64 characters. "12,5" gives 12.5;
+// "12,5 V", "1e3", "1.234,5" and "" are no number.
+std::optional<double> strictNumber(std::string_view text);
+
 // Every "." and "," becomes the decimal separator ".".
 std::string normaliseDecimalSeparator(std::string_view text);
 
@@ -79,6 +84,14 @@ std::string join(const Range& parts, char separator) {
 
 // Spaces and tabs removed at both ends.
 std::string_view trim(std::string_view text);
+
+// The letter in ASCII lower case; every other byte (UTF-8 and code-page letters too) as it is.
+constexpr char lowerAscii(char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+// The text with lowerAscii applied to every byte: the one key form of INI keys, language keys
+// and the archive's searched texts.
+std::string lowerAscii(std::string_view text);
 
 // ASCII case-insensitive equality, as INI files and key names compare.
 bool equalsIgnoreCase(std::string_view a, std::string_view b);

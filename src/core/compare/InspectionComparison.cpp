@@ -6,7 +6,6 @@
 #include "core/base/TextRoutines.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <map>
 #include <optional>
@@ -159,27 +158,6 @@ bool valueMarker(char c) {
     return c == '!' || c == '>' || c == '<';
 }
 
-// A value text read strictly as a number: an optional sign, digits, at most one decimal
-// separator ("." or ","), nothing else but surrounding spaces.
-std::optional<double> strictNumber(std::string_view textIn) {
-    const std::string_view t = text::trim(textIn);
-    if (t.empty() || t.size() > 64)
-        return std::nullopt;
-    std::string normal(t);
-    std::replace(normal.begin(), normal.end(), ',', '.');
-    const char* first = normal.data();
-    const char* last = first + normal.size();
-    if (*first == '+')
-        ++first;
-    if (first == last || std::none_of(first, last, [](char c) { return c >= '0' && c <= '9'; }))
-        return std::nullopt;
-    double value = 0;
-    auto [ptr, ec] = std::from_chars(first, last, value, std::chars_format::fixed);
-    if (ec != std::errc() || ptr != last || !std::isfinite(value))
-        return std::nullopt;
-    return value;
-}
-
 struct ParsedEntry {
     bool literal = false; // "AAA" + text
     int quantity = 0;
@@ -216,8 +194,8 @@ bool sameEntry(std::string_view a, std::string_view b, const NamefTables& namef,
         return x.literal == y.literal && x.value == y.value;
     if (x.quantity != y.quantity || x.sign != y.sign)
         return false;
-    const auto nx = strictNumber(x.value);
-    const auto ny = strictNumber(y.value);
+    const auto nx = text::strictNumber(x.value);
+    const auto ny = text::strictNumber(y.value);
     if (!nx || !ny)
         return x.unit == y.unit && text::trim(x.value) == text::trim(y.value);
     const UnitScale ux = unitScale(namef.unit(x.unit));

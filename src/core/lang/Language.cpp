@@ -28,16 +28,6 @@ bool isRetired(std::string_view key) {
            std::end(RetiredLanguageKeys);
 }
 
-// Keys compare case-insensitively in ASCII, as in every INI file of the program.
-std::string lowerCase(std::string_view key) {
-    std::string out(key);
-    for (char& c : out) {
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    }
-    return out;
-}
-
 std::string withTrailingSeparator(std::string dir) {
     if (!dir.empty() && dir.back() != '/')
         dir += '/';
@@ -169,7 +159,7 @@ std::string TLanguage::languageFilePath() const {
 }
 
 std::string TLanguage::readText(std::string_view key) {
-    const auto it = languageTexts_.find(lowerCase(key));
+    const auto it = languageTexts_.find(text::lowerAscii(key));
     std::string value = it == languageTexts_.end() ? std::string() : it->second;
     if (value.empty()) {
         fail("Error in LANGUAGE.INI\r" + std::string(key), true);
@@ -180,7 +170,7 @@ std::string TLanguage::readText(std::string_view key) {
 }
 
 std::string TLanguage::readOptionalText(std::string_view key, std::string_view fallback) const {
-    const auto it = languageTexts_.find(lowerCase(key));
+    const auto it = languageTexts_.find(text::lowerAscii(key));
     return it == languageTexts_.end() || it->second.empty() ? std::string(fallback) : it->second;
 }
 
@@ -203,7 +193,7 @@ AppliedLanguage TLanguage::applyLanguage(std::string_view currentFileName) {
         // Looked up once per key of the plan: an index instead of a scan per key.
         for (const auto& entry : file->entries(LanguageSection)) {
             const auto split = text::splitAt(entry, '=');
-            languageTexts_.try_emplace(lowerCase(text::trim(split.before)),
+            languageTexts_.try_emplace(text::lowerAscii(text::trim(split.before)),
                                        text::trim(split.after));
         }
     }

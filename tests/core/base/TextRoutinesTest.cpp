@@ -2,12 +2,17 @@
 #include "core/base/TextRoutines.h"
 
 #include <gtest/gtest.h>
+#include <string>
+#include <utility>
 
 using namespace zarn::text;
 
+// The two number readers side by side: the tolerant one finds a number in a text (margins),
+// the strict one takes a number and nothing else (the comparison's values).
 struct NumberCase {
     const char* text;
-    std::optional<double> expected;
+    std::optional<double> tolerant;
+    std::optional<double> strict;
 };
 
 // Readable case names in test output.
@@ -15,24 +20,35 @@ void PrintTo(const NumberCase& c, std::ostream* os) {
     *os << '"' << c.text << '"';
 }
 
-class TolerantNumber : public ::testing::TestWithParam<NumberCase> {};
+class NumberReaders : public ::testing::TestWithParam<NumberCase> {};
 
-TEST_P(TolerantNumber, ReadsOrReportsConversionError) {
+TEST_P(NumberReaders, ReadOrReportConversionError) {
     const auto& c = GetParam();
-    const auto value = tolerantNumber(c.text);
-    ASSERT_EQ(value.has_value(), c.expected.has_value()) << c.text;
-    if (c.expected) {
-        EXPECT_DOUBLE_EQ(*value, *c.expected) << c.text;
+    for (const auto& [value, expected] : {std::pair{tolerantNumber(c.text), c.tolerant},
+                                          std::pair{strictNumber(c.text), c.strict}}) {
+        ASSERT_EQ(value.has_value(), expected.has_value()) << c.text;
+        if (expected) {
+            EXPECT_DOUBLE_EQ(*value, *expected) << c.text;
+        }
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, TolerantNumber,
-                         ::testing::Values(NumberCase{"12,5 V", 12.5}, NumberCase{"<0.01", 0.01},
-                                           NumberCase{"> 999 MOhm", 999.0},
-                                           NumberCase{"1.234,5", std::nullopt},
-                                           NumberCase{"abc", std::nullopt},
-                                           NumberCase{"", std::nullopt},
-                                           NumberCase{".", std::nullopt}, NumberCase{"7", 7.0}));
+const std::string longest = std::string(63, '0') + "1"; // 64 characters
+const std::string tooLong = "0" + longest;
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, NumberReaders,
+    ::testing::Values(
+        NumberCase{"12,5 V", 12.5, std::nullopt}, NumberCase{"<0.01", 0.01, std::nullopt},
+        NumberCase{"> 999 MOhm", 999.0, std::nullopt},
+        NumberCase{"1.234,5", std::nullopt, std::nullopt},
+        NumberCase{"abc", std::nullopt, std::nullopt}, NumberCase{"", std::nullopt, std::nullopt},
+        NumberCase{".", std::nullopt, std::nullopt}, NumberCase{"7", 7.0, 7.0},
+        NumberCase{" 12,5 ", 12.5, 12.5}, NumberCase{"-0.25", 0.25, -0.25},
+        NumberCase{"+7", 7.0, 7.0}, NumberCase{"1e3", 1.0, std::nullopt},
+        NumberCase{"+", std::nullopt, std::nullopt}, NumberCase{"-", std::nullopt, std::nullopt},
+        NumberCase{"inf", std::nullopt, std::nullopt}, NumberCase{longest.c_str(), 1.0, 1.0},
+        NumberCase{tooLong.c_str(), std::nullopt, std::nullopt}));
 
 // The two integer readers side by side: the strict one (settings, checksums, page lines,
 // options) and the digits-only one (numbers in names and most file lines).
