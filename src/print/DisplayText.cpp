@@ -20,7 +20,7 @@ QString toDisplay(std::string_view bytes) {
     // Plain ASCII and UTF-8 need no conversion through the code page.
     if (isValidUtf8(bytes))
         return QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size()));
-    const std::string utf8 = displayText(bytes, codePage_);
+    const std::string utf8 = fromCodePage(bytes, codePage_);
     return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
 }
 

@@ -12,44 +12,54 @@
 
 namespace zarn {
 
+size_t utf8SequenceLength(std::string_view bytes, size_t at) {
+    if (at >= bytes.size())
+        return 0;
+    const auto b0 = static_cast<unsigned char>(bytes[at]);
+    if (b0 < 0x80)
+        return 1;
+    size_t length = 0;
+    unsigned char low = 0x80; // allowed range of the second byte
+    unsigned char high = 0xBF;
+    if (b0 >= 0xC2 && b0 <= 0xDF) {
+        length = 2;
+    } else if (b0 >= 0xE0 && b0 <= 0xEF) {
+        length = 3;
+        if (b0 == 0xE0)
+            low = 0xA0; // overlong
+        if (b0 == 0xED)
+            high = 0x9F; // surrogates
+    } else if (b0 >= 0xF0 && b0 <= 0xF4) {
+        length = 4;
+        if (b0 == 0xF0)
+            low = 0x90;
+        if (b0 == 0xF4)
+            high = 0x8F; // above U+10FFFF
+    } else {
+        return 0;
+    }
+    if (bytes.size() - at < length)
+        return 0;
+    const auto b1 = static_cast<unsigned char>(bytes[at + 1]);
+    if (b1 < low || b1 > high)
+        return 0;
+    for (size_t k = 2; k < length; ++k) {
+        if ((static_cast<unsigned char>(bytes[at + k]) & 0xC0) != 0x80)
+            return 0;
+    }
+    return length;
+}
+
 bool isValidUtf8(std::string_view bytes) {
-    size_t i = 0;
-    const size_t n = bytes.size();
-    while (i < n) {
-        const auto b0 = static_cast<unsigned char>(bytes[i]);
-        if (b0 < 0x80) {
+    for (size_t i = 0; i < bytes.size();) {
+        // ASCII runs are the common case: no call per byte for them.
+        if (static_cast<unsigned char>(bytes[i]) < 0x80) {
             ++i;
             continue;
         }
-        size_t length = 0;
-        unsigned char low = 0x80; // allowed range of the second byte
-        unsigned char high = 0xBF;
-        if (b0 >= 0xC2 && b0 <= 0xDF) {
-            length = 2;
-        } else if (b0 >= 0xE0 && b0 <= 0xEF) {
-            length = 3;
-            if (b0 == 0xE0)
-                low = 0xA0; // overlong
-            if (b0 == 0xED)
-                high = 0x9F; // surrogates
-        } else if (b0 >= 0xF0 && b0 <= 0xF4) {
-            length = 4;
-            if (b0 == 0xF0)
-                low = 0x90;
-            if (b0 == 0xF4)
-                high = 0x8F; // above U+10FFFF
-        } else {
+        const size_t length = utf8SequenceLength(bytes, i);
+        if (length == 0)
             return false;
-        }
-        if (n - i < length)
-            return false;
-        const auto b1 = static_cast<unsigned char>(bytes[i + 1]);
-        if (b1 < low || b1 > high)
-            return false;
-        for (size_t k = 2; k < length; ++k) {
-            if ((static_cast<unsigned char>(bytes[i + k]) & 0xC0) != 0x80)
-                return false;
-        }
         i += length;
     }
     return true;
@@ -213,10 +223,14 @@ Converters& converters() {
 
 } // namespace
 
+std::string fromCodePage(std::string_view bytes, int codePage) {
+    return converters().decode(bytes, codePage);
+}
+
 std::string displayText(std::string_view bytes, int codePage) {
     if (isValidUtf8(bytes))
         return std::string(bytes);
-    return converters().decode(bytes, codePage);
+    return fromCodePage(bytes, codePage);
 }
 
 std::string storedText(std::string_view typed, int codePage) {

@@ -10,6 +10,7 @@
 // byte there, and as UTF-8 only when one has not, so nothing typed is lost.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -21,6 +22,10 @@ inline constexpr std::string_view Utf8ByteOrderMark = "\xEF\xBB\xBF";
 // True when the bytes are well-formed UTF-8 (no overlong forms, surrogates or values above
 // U+10FFFF). Plain ASCII is valid UTF-8.
 bool isValidUtf8(std::string_view bytes);
+
+// The length of the well-formed UTF-8 sequence that starts at bytes[at] (1 for ASCII), or 0
+// when none starts there (also when at is past the end). isValidUtf8 is this over the whole.
+size_t utf8SequenceLength(std::string_view bytes, size_t at);
 
 // The Windows ANSI code page of a locale id: 1251 for Cyrillic languages (Russian 1049,
 // Macedonian 1071, Bulgarian 1026, Serbian Cyrillic 3098, ...), 1250 for Central European ones
@@ -35,6 +40,9 @@ std::string_view languageCodeForLcid(int lcid);
 // The bytes as UTF-8: unchanged when already valid UTF-8, else decoded from `codePage`
 // (1250, 1251 or 1252). Bytes the code page leaves undefined become U+FFFD.
 std::string displayText(std::string_view bytes, int codePage);
+
+// The bytes decoded from `codePage` as they are, for bytes already known not to be UTF-8.
+std::string fromCodePage(std::string_view bytes, int codePage);
 
 // As above, with the code page of the locale id.
 inline std::string displayTextForLcid(std::string_view bytes, int lcid) {
