@@ -13,7 +13,9 @@ std::string reasonOf(const std::exception& e) {
 }
 
 void ErrorReporter::show(std::string_view number, const std::exception& e) {
-    const std::string message = std::string(number) + text::CR + reasonOf(e);
+    std::string message = std::string(number) + text::CR + reasonOf(e);
+    if (port_ && port_->deviceLost() && !lostText_.empty())
+        message += text::CR + lostText_;
     if (first_.empty())
         first_ = message;
     ui_.messageDlg(message, DialogType::Error, {DialogButton::Ok});

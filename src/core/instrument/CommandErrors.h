@@ -9,6 +9,7 @@
 #include <exception>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace zarn {
 
@@ -19,6 +20,13 @@ std::string reasonOf(const std::exception& e);
 class ErrorReporter {
 public:
     ErrorReporter(UserInteraction& ui, std::string& first) : ui_(ui), first_(first) {}
+
+    // A failure while `port` has lost its device gets `lostText` (what happened, in plain
+    // words) as a line of its own below the system's reason.
+    void explainLostLine(const SerialPort& port, std::string lostText) {
+        port_ = &port;
+        lostText_ = std::move(lostText);
+    }
 
     void show(std::string_view number, const std::exception& e);
     // Shows the number alone.
@@ -42,6 +50,8 @@ public:
 private:
     UserInteraction& ui_;
     std::string& first_;
+    const SerialPort* port_ = nullptr;
+    std::string lostText_;
 };
 
 // Closes an opened port when the command leaves its scope, by any path.

@@ -8,6 +8,7 @@
 #include "core/instrument/CommandErrors.h"
 #include "core/instrument/ResultsReception.h"
 #include "core/lang/LStr.h"
+#include "core/lang/LanguageKeys.h"
 
 #include <algorithm>
 #include <exception>
@@ -224,6 +225,7 @@ ReceiveOutcome receiveResults(SerialPort& port, UserInteraction& ui, ResultsRece
                               const DialogueTimeouts& timeouts) {
     ReceiveOutcome out;
     ErrorReporter errors(ui, out.error);
+    errors.explainLostLine(port, ownKeyText(host.workspace().texts(), "LineLost_40"));
     try {
         port.open();
     } catch (const std::exception& e) {
@@ -272,6 +274,7 @@ InstrumentDataOutcome receiveInstrumentData(SerialPort& port, UserInteraction& u
     out.portOpened = true;
     const PortCloser closer(port);
     ErrorReporter errors(ui, out.error);
+    errors.explainLostLine(port, ownKeyText(texts, "LineLost_40"));
     InstrumentDialogue dialogue(port, ui, texts, timeouts);
     ui.clearCancel();
     ui.progressShow(texts.text("Receiving_30"));

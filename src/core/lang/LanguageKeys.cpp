@@ -283,6 +283,9 @@ std::vector<KeyStep> buildPlan() {
     // Help > Contents when the guide cannot be shown.
     p.optional("NoHelpFile_40", "No help file is named for this language.");
     p.optional("HelpFileMissing_40", "The help file is missing:");
+    // Below a numbered message of an instrument command when the line went dead.
+    p.optional("LineLost_40", "The line to the instrument was lost: the adapter was unplugged "
+                              "or the instrument switched off.");
     // Comparing two inspections, beyond the keys every language file holds: an older file
     // without them still loads and shows these English texts.
     p.optional("&CompareWith_30", "Compare &with...");

@@ -52,6 +52,7 @@ struct ReceiveCase {
     int status;
     bool fileWritten;
     std::vector<std::string> commands;
+    const char* says = ""; // a text the output holds
 };
 
 SimulatorFaults fault(void (*set)(SimulatorFaults&)) {
@@ -77,6 +78,7 @@ TEST_P(ZarnctlReceive, ExitStatusSaysHowItWent) {
     for (int i = 0; i < 100 && link.commandLog().size() < c.commands.size(); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     EXPECT_EQ(link.commandLog(), c.commands) << r.output;
+    EXPECT_NE(r.output.find(c.says), std::string::npos) << r.output;
 }
 
 const std::vector<std::string> whole = {"MRD", "MWH", "MNU", "MSS", "MRE",
@@ -96,7 +98,18 @@ INSTANTIATE_TEST_SUITE_P(
                                 "--retries 2",
                                 4,
                                 false,
-                                {"MRD", "MRD", "MRD", "MEX"}}),
+                                {"MRD", "MRD", "MRD", "MEX"}},
+                    // The numbered message keeps its reason and says what happened; the
+                    // records that came are saved.
+                    ReceiveCase{"Unplugged",
+                                fault([](SimulatorFaults& f) { f.hangupAfter = 2; }),
+                                "",
+                                5,
+                                true,
+                                {"MRD", "MWH", "MNU", "MSS", "MRE", "MRE", "MRE"},
+                                "8: ERROR\nError retrieving statistics (5), Input/output error\n"
+                                "The line to the instrument was lost: the adapter was unplugged "
+                                "or the instrument switched off."}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ZarnctlIdentify, PrintsTheInstrumentsData) {

@@ -40,6 +40,12 @@ namespace {
 class CancellingInteraction : public ScriptedInteraction {
 public:
     std::function<bool()> cancelWhen;
+    std::function<void()> onAskRetry; // runs when the retry question is shown
+    bool askRetryTransfer(std::string_view question) override {
+        if (onAskRetry)
+            onAskRetry();
+        return ScriptedInteraction::askRetryTransfer(question);
+    }
     void processEvents() override {
         ScriptedInteraction::processEvents();
         if (cancelWhen && cancelWhen())
@@ -76,7 +82,7 @@ protected:
     Reception() {
         for (const char* key :
              {"CommError_40", "TerminateComm_40", "MeasuresMissing_30", "ReceiveResults_30",
-              "Searching_30", "ReceivingResults_30", "Receiving_30", "Wait_25"})
+              "Searching_30", "ReceivingResults_30", "Receiving_30", "Wait_25", "LineLost_40"})
             texts.set(key, std::string(key) + " text");
         namef.load({"funkcija3=Insulation$resistance"});
     }
@@ -413,6 +419,49 @@ TEST_F(Reception, UnplugMidTransferEndsWithAClearErrorAndKeepsTheRows) {
     EXPECT_FALSE(port.isOpen());
     EXPECT_EQ(tree.childCount(tree.firstNode()), 5);
 }
+
+// A line that goes dead keeps the numbered message and its system reason, and says below them
+// in the language's words what happened; the records that came are kept.
+struct LostLineCase {
+    const char* name;
+    bool duringRecords; // else: while the retry question is shown, answered "give up"
+    const char* message;
+};
+
+class LostLine : public Reception, public testing::WithParamInterface<LostLineCase> {};
+
+TEST_P(LostLine, SaysInPlainWordsThatTheLineWasLost) {
+    const auto& c = GetParam();
+    SimulatorFaults f;
+    if (c.duringRecords)
+        f.hangupAfter = 5;
+    else
+        f.noAnswer = true;
+    start(blockRecords(1, 10), f);
+    if (!c.duringRecords) {
+        // The adapter is pulled while the user reads the question; then "give up" (Yes).
+        ui.onAskRetry = [&] { link->stop(); };
+        ui.answers = {modal::Yes};
+    }
+    const auto out = receive();
+    EXPECT_EQ(out.status, Status::DeviceLost);
+    std::vector<std::string> lost;
+    for (const auto& m : messageTexts())
+        if (m.find("LineLost_40 text") != std::string::npos)
+            lost.push_back(m);
+    ASSERT_EQ(lost.size(), 1u) << testing::PrintToString(messageTexts());
+    EXPECT_EQ(lost[0], std::string(c.message) + "\rLineLost_40 text");
+    EXPECT_EQ(out.error, lost[0]);
+    EXPECT_EQ(rowIds(), c.duringRecords ? ids(1, 5) : std::vector<std::string>{});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, LostLine,
+    testing::Values(LostLineCase{"UnpluggedDuringRecords", true,
+                                 "8: ERROR\rError retrieving statistics (5), Input/output error"},
+                    LostLineCase{"UnpluggedThenGivenUp", false,
+                                 "12: ERROR\rWrite error (5), Input/output error"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Reception, PortThatDoesNotOpenGivesCommError) {
     port.setDeviceName("/dev/zarn-no-such-device");
