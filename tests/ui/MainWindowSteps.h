@@ -46,7 +46,7 @@ inline void chooseFromFileMenu(TForm1& form, const char* entry) {
 
 // Configuration › Select Language, choosing the language at `index` of the list.
 inline void selectLanguage(TForm1& form, int index) {
-    onNextModal([index](QWidget* dlg) {
+    const auto languageStep = onNextModal([index](QWidget* dlg) {
         auto* d = qobject_cast<TSelectLanguage*>(dlg);
         d->LangGroup->findChildren<QRadioButton*>()[index]->click();
         d->OKBtn->click();

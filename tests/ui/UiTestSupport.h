@@ -3,37 +3,84 @@
 #pragma once
 
 #include <QApplication>
+#include <QDialog>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPointer>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 #include <QWidget>
 #include <functional>
+#include <memory>
+#include <source_location>
 #include <string>
 #include <vector>
 
 namespace zarn::test {
 
-// Runs `action` on the next modal dialog that opens (polling, so it also works for dialogs
-// that open inside a nested event loop). Gives up after `timeoutMs`.
-inline void onNextModal(std::function<void(QWidget*)> action, int timeoutMs = 5000) {
-    auto* timer = new QTimer;
-    auto elapsed = std::make_shared<int>(0);
-    QObject::connect(timer, &QTimer::timeout, [timer, elapsed, action, timeoutMs] {
-        *elapsed += 10;
-        if (QWidget* modal = QApplication::activeModalWidget(); modal && modal->isVisible()) {
-            timer->stop();
-            timer->deleteLater();
-            action(modal);
-        } else if (*elapsed > timeoutMs) {
-            timer->stop();
-            timer->deleteLater();
-        }
-    });
-    timer->start(10);
+// The next modal window, answered by `action` once it shows. It is looked for every 10 ms, so
+// that a window that opens inside a nested event loop (exec(), a question asked during a
+// command) is found too. Keep the step while the code that opens the window runs:
+//
+//     const auto language = test::onNextModal([](QWidget* dlg) { ... });
+//     w.SelectLanguage1Click();
+//
+// When the step goes, the test fails if no modal window came. A failed check inside `action`
+// closes the window, so that the code that opened it goes on and the test ends with that
+// failure instead of waiting for the window forever.
+class ModalStep {
+public:
+    ModalStep(std::function<void(QWidget*)> action, std::source_location where)
+        : state_(std::make_unique<State>()) {
+        state_->where = where;
+        State* state = state_.get();
+        QObject::connect(&state_->timer, &QTimer::timeout, [state, action = std::move(action)] {
+            QWidget* found = QApplication::activeModalWidget();
+            if (!found || !found->isVisible())
+                return;
+            state->timer.stop();
+            state->ran = true;
+            const bool failedBefore = QTest::currentTestFailed();
+            const QPointer<QWidget> modal(found);
+            action(found);
+            if (failedBefore || !QTest::currentTestFailed() || !modal || !modal->isVisible())
+                return;
+            if (auto* dialog = qobject_cast<QDialog*>(modal.data()))
+                dialog->reject();
+            else
+                modal->close();
+        });
+        state_->timer.start(10);
+    }
+    ModalStep(ModalStep&&) = default;
+    ModalStep& operator=(ModalStep&&) = delete;
+    ~ModalStep() {
+        if (!state_)
+            return;
+        state_->timer.stop();
+        if (!state_->ran && !QTest::currentTestFailed())
+            QTest::qFail("no modal window opened", state_->where.file_name(),
+                         static_cast<int>(state_->where.line()));
+    }
+
+private:
+    struct State {
+        QTimer timer;
+        bool ran = false;
+        std::source_location where;
+    };
+    std::unique_ptr<State> state_;
+};
+
+[[nodiscard]] inline ModalStep
+onNextModal(std::function<void(QWidget*)> action,
+            std::source_location where = std::source_location::current()) {
+    return ModalStep(std::move(action), where);
 }
 
 // A control of a window, found by its object name; a missing one ends the test run at once.
@@ -56,22 +103,24 @@ inline std::vector<QAction*> menuEntries(const QMainWindow& window) {
     return entries;
 }
 
-// A program directory of its own: the shipped language files and help, and an empty
-// ZARN.INI that the test may fill.
+// A program directory of its own: the shipped language files, help and picture, copied from
+// the source tree's data/, and an empty ZARN.INI that the test may fill. Only these named files
+// are copied: a missing one ends the test run at once, and nothing else (the build's
+// executables beside them) is copied for every test.
 class ProgramDir {
 public:
     ProgramDir() {
+        static const char* const files[] = {
+            "LNG_MAIN.INI",     "ENGLISH.LNG",      "DEUTSCH.LNG",      "SLOVENSKI.LNG",
+            "help/ZARN_EN.HTM", "help/ZARN_DE.HTM", "help/ZARN_SL.HTM", "images/PRODUCT.JPG"};
         const QDir data(QStringLiteral(ZARN_DATA_DIR));
-        for (const QString& name : data.entryList(QDir::Files))
-            QFile::copy(data.filePath(name), dir_.filePath(name));
-        QDir().mkpath(dir_.filePath(QStringLiteral("help")));
-        const QDir help(data.filePath(QStringLiteral("help")));
-        for (const QString& name : help.entryList(QDir::Files))
-            QFile::copy(help.filePath(name), dir_.filePath(QStringLiteral("help/") + name));
-        QDir().mkpath(dir_.filePath(QStringLiteral("images")));
-        const QDir images(data.filePath(QStringLiteral("images")));
-        for (const QString& name : images.entryList(QDir::Files))
-            QFile::copy(images.filePath(name), dir_.filePath(QStringLiteral("images/") + name));
+        for (const char* name : files) {
+            const QString file = QString::fromLatin1(name);
+            QDir().mkpath(QFileInfo(dir_.filePath(file)).path());
+            if (!QFile::copy(data.filePath(file), dir_.filePath(file)))
+                qFatal("cannot copy %s into the program directory %s", name,
+                       qPrintable(dir_.path()));
+        }
     }
     std::string path() const { return dir_.path().toStdString() + "/"; }
     QString file(const QString& name) const { return dir_.filePath(name); }

@@ -115,7 +115,7 @@ struct Fixture {
     bool inArchiveWindow(const std::function<void(ArchiveWindow&)>& inside,
                          const char* entry = "Archive1") {
         bool shown = false;
-        test::onNextModal([&](QWidget* modal) {
+        const auto windowStep = test::onNextModal([&](QWidget* modal) {
             auto* window = qobject_cast<ArchiveWindow*>(modal);
             shown = window != nullptr;
             if (window)

@@ -6,7 +6,6 @@
 #include "support/ScriptedInteraction.h"
 #include "ui/ConfigureCOM.h"
 
-#include <QElapsedTimer>
 #include <QGroupBox>
 #include <QLabel>
 #include <QPushButton>
@@ -169,17 +168,29 @@ private slots:
         comm.setPortMap(map);
         LiveScriptedInteraction ui;
         TConfigureCOM dlg(comm, ui);
-        dlg.setProbe(testProbe());
+        // The probe waits a minute for an answer: only Cancel, pressed once the probe is under
+        // way, ends it before that, and the search then makes no further probe.
+        int probes = 0;
+        bool probeSawCancel = false;
+        std::function<void()> whileProbing;
+        TransferModeProbe probe = testProbe();
+        probe.enter = [&](SerialPort& port, UserInteraction& ui, int) {
+            ++probes;
+            QTimer::singleShot(0, &dlg, whileProbing);
+            const int result = commandAck(port, "MRD", 60000, &ui);
+            probeSawCancel = ui.cancelRequested();
+            return result;
+        };
+        dlg.setProbe(probe);
         dlg.setNotFoundText("not found");
         dlg.setSelection({6, 4});
         dlg.show();
         QVERIFY(QTest::qWaitForWindowExposed(&dlg));
 
-        QTimer::singleShot(300, dlg.Cancel2Btn, &QPushButton::click);
-        QElapsedTimer took;
-        took.start();
+        whileProbing = [&] { QTest::mouseClick(dlg.Cancel2Btn, Qt::LeftButton); };
         dlg.FindBtn->click();
-        QVERIFY2(took.elapsed() < 1500, "the probe under way did not see Cancel");
+        QCOMPARE(probes, 1);
+        QVERIFY2(probeSawCancel, "the probe under way did not see Cancel");
         QCOMPARE(dlg.selection(), (ComSelection{6, 4}));
         QCOMPARE(ui.messages.size(), size_t(1));
         QCOMPARE(ui.messages[0].text, std::string("not found"));
@@ -188,10 +199,12 @@ private slots:
         QVERIFY(!comm.isOpen());
 
         // Escape during a search ends the search, not the dialog.
-        QTimer::singleShot(300, &dlg, [&] { QTest::keyClick(&dlg, Qt::Key_Escape); });
-        took.restart();
+        probes = 0;
+        probeSawCancel = false;
+        whileProbing = [&] { QTest::keyClick(&dlg, Qt::Key_Escape); };
         dlg.FindBtn->click();
-        QVERIFY(took.elapsed() < 1500);
+        QCOMPARE(probes, 1);
+        QVERIFY(probeSawCancel);
         QVERIFY(dlg.isVisible());
     }
 };

@@ -97,7 +97,7 @@ private slots:
         ui.progressShow("Receiving");
         QWidget* owner = nullptr;
         bool inFront = false;
-        test::onNextModal([&](QWidget* w) {
+        const auto errorStep = test::onNextModal([&](QWidget* w) {
             owner = w->parentWidget();
             inFront = !(gauge.windowFlags() & Qt::WindowStaysOnTopHint);
             QTest::mouseClick(w->findChild<QPushButton*>(QStringLiteral("OK")), Qt::LeftButton);
@@ -105,7 +105,7 @@ private slots:
         ui.messageDlg("Measurements missing\r1000/3000", DialogType::Error, {DialogButton::Ok});
         QCOMPARE(owner, &gauge);
         QVERIFY(inFront);
-        test::onNextModal([&](QWidget* w) {
+        const auto messageStep = test::onNextModal([&](QWidget* w) {
             owner = w->parentWidget();
             QTest::keyClick(w, Qt::Key_Return);
         });
@@ -176,7 +176,7 @@ private slots:
         dlg.setItemIndex(0);
         int chosen = -1;
         dlg.setOkHandler([&](int index) { chosen = index; });
-        test::onNextModal([ok](QWidget* w) {
+        const auto chooseStep = test::onNextModal([ok](QWidget* w) {
             auto* d = qobject_cast<TSelectLanguage*>(w);
             d->LangGroup->findChildren<QRadioButton*>()[2]->click();
             (ok ? d->OKBtn : d->CancelBtn)->click();
@@ -186,7 +186,7 @@ private slots:
         QCOMPARE(dlg.itemIndex(), expectedIndex);
 
         // Closing the window after clicking another language changes nothing either.
-        test::onNextModal([](QWidget* w) {
+        const auto closeStep = test::onNextModal([](QWidget* w) {
             qobject_cast<TSelectLanguage*>(w)->LangGroup->findChildren<QRadioButton*>()[1]->click();
             w->close();
         });

@@ -59,7 +59,7 @@ private slots:
         QCOMPARE(dlg.format(), ExportFormat{});
         QCOMPARE(checked(dlg.ColDelimiter), 0);
         QCOMPARE(checked(dlg.RowDelimiter), 0);
-        test::onNextModal([&](QWidget*) {
+        const auto okStep = test::onNextModal([&](QWidget*) {
             radio(dlg.ColDelimiter, 1)->click();
             radio(dlg.RowDelimiter, 1)->click();
             dlg.OKbtn->click();
@@ -68,7 +68,7 @@ private slots:
         const ExportFormat semicolonCr{ColumnDelimiter::Semicolon, RowDelimiter::Cr};
         QCOMPARE(dlg.format(), semicolonCr);
 
-        test::onNextModal([&](QWidget*) {
+        const auto cancelStep = test::onNextModal([&](QWidget*) {
             radio(dlg.ColDelimiter, 0)->click();
             radio(dlg.RowDelimiter, 2)->click();
             dlg.Cancelbtn->click();
@@ -78,7 +78,7 @@ private slots:
         QCOMPARE(checked(dlg.ColDelimiter), 1);
         QCOMPARE(checked(dlg.RowDelimiter), 1);
 
-        test::onNextModal([&](QWidget* w) {
+        const auto closeStep = test::onNextModal([&](QWidget* w) {
             radio(dlg.RowDelimiter, 0)->click();
             w->close();
         });
@@ -97,7 +97,7 @@ private slots:
         w.document().setCurrentFileName(f.outFile("site.zrn"));
 
         f.ui.saveFileAnswers = {f.outFile("first")};
-        test::onNextModal([&](QWidget* dlg) {
+        const auto formatStep = test::onNextModal([&](QWidget* dlg) {
             QCOMPARE(dlg, static_cast<QWidget*>(test::named<TExportDlg>(w, "TExportDlg")));
             QCOMPARE(test::named<TExportDlg>(w, "TExportDlg")->windowTitle(),
                      QStringLiteral("Export Format"));
@@ -121,7 +121,7 @@ private slots:
         QVERIFY(!first.contains('\t'));
 
         // Cancel in the dialog exports nothing and keeps the delimiters.
-        test::onNextModal([&](QWidget*) {
+        const auto cancelStep = test::onNextModal([&](QWidget*) {
             QCOMPARE(checked(test::named<TExportDlg>(w, "TExportDlg")->ColDelimiter), 1);
             QCOMPARE(checked(test::named<TExportDlg>(w, "TExportDlg")->RowDelimiter), 2);
             test::named<TExportDlg>(w, "TExportDlg")->Cancelbtn->click();
@@ -129,7 +129,7 @@ private slots:
         w.Export1Click();
         QCOMPARE(f.ui.saveFileRequests.size(), size_t(1));
 
-        test::onNextModal([](QWidget* dlg) {
+        const auto languageStep = test::onNextModal([](QWidget* dlg) {
             auto* d = qobject_cast<TSelectLanguage*>(dlg);
             d->LangGroup->findChildren<QRadioButton*>()[1]->click();
             d->OKBtn->click();
@@ -137,7 +137,7 @@ private slots:
         w.SelectLanguage1Click();
 
         f.ui.saveFileAnswers = {f.outFile("second")};
-        test::onNextModal([&](QWidget*) {
+        const auto translatedStep = test::onNextModal([&](QWidget*) {
             QCOMPARE(test::named<TExportDlg>(w, "TExportDlg")->windowTitle(),
                      QStringLiteral("Oblika izvoza"));
             QCOMPARE(test::named<TExportDlg>(w, "TExportDlg")->ColDelimiter->title(),

@@ -26,6 +26,7 @@
 #include <QTreeView>
 #include <QtTest>
 #include <memory>
+#include <optional>
 
 using namespace zarn;
 
@@ -375,7 +376,7 @@ private slots:
         w.tree().setSelected(w.tree().firstNode());
         w.document().setCurrentFileName(w.document().defaultFileName());
 
-        test::onNextModal([](QWidget* dlg) {
+        const auto slovenianStep = test::onNextModal([](QWidget* dlg) {
             auto* d = qobject_cast<TSelectLanguage*>(dlg);
             d->LangGroup->findChildren<QRadioButton*>()[1]->click();
             d->OKBtn->click();
@@ -393,7 +394,7 @@ private slots:
 
         // With a saved file the name stays.
         w.document().setCurrentFileName("/data/site.zrn");
-        test::onNextModal([](QWidget* dlg) {
+        const auto germanStep = test::onNextModal([](QWidget* dlg) {
             auto* d = qobject_cast<TSelectLanguage*>(dlg);
             d->LangGroup->findChildren<QRadioButton*>()[2]->click();
             d->OKBtn->click();
@@ -511,21 +512,21 @@ private slots:
         QVERIFY(help->currentFile().endsWith(QStringLiteral("ZARN_EN.HTM")));
         const QString englishTitle = help->windowTitle();
         auto choose = [](int language) {
-            test::onNextModal([language](QWidget* dlg) {
+            return test::onNextModal([language](QWidget* dlg) {
                 auto* d = qobject_cast<TSelectLanguage*>(dlg);
                 QRadioButton* radio = d->LangGroup->findChildren<QRadioButton*>()[language];
                 QTest::mouseClick(radio, Qt::LeftButton, {}, QPoint(8, radio->height() / 2));
                 QTest::mouseClick(d->OKBtn, Qt::LeftButton);
             });
         };
-        choose(2);
+        const auto german = choose(2);
         test::named<QAction>(w, "SelectLanguage1")->trigger();
         QVERIFY(help->isVisible());
         QVERIFY(help->currentFile().endsWith(QStringLiteral("ZARN_DE.HTM")));
         QVERIFY(help->windowTitle() != englishTitle);
 
         help->close();
-        choose(0);
+        const auto english = choose(0);
         test::named<QAction>(w, "SelectLanguage1")->trigger();
         QVERIFY(!help->isVisible());
     }
@@ -538,7 +539,7 @@ private slots:
         ProgramPaths paths{dir.path(), config.filePath(QStringLiteral("ZARN.INI")).toStdString()};
         TForm1 w(paths, &ui);
         QVERIFY(w.startUp());
-        test::onNextModal([](QWidget* dlg) {
+        const auto languageStep = test::onNextModal([](QWidget* dlg) {
             auto* d = qobject_cast<TSelectLanguage*>(dlg);
             d->LangGroup->findChildren<QRadioButton*>()[2]->click();
             d->OKBtn->click();
@@ -590,17 +591,19 @@ private slots:
         w.show();
         QStringList seen;
         // Yes -> the save dialog -> cancel it -> asked again -> Cancel.
-        test::onNextModal([&](QWidget* q1) {
+        std::optional<test::ModalStep> saveStep;
+        std::optional<test::ModalStep> askedAgain;
+        const auto question = test::onNextModal([&](QWidget* q1) {
             seen << q1->metaObject()->className();
             qobject_cast<TMessageForm*>(q1)->button(DialogButton::Yes)->click();
-            test::onNextModal([&](QWidget* save) {
+            saveStep.emplace(test::onNextModal([&](QWidget* save) {
                 seen << save->metaObject()->className();
                 QMetaObject::invokeMethod(save, "reject", Qt::QueuedConnection);
-                test::onNextModal([&](QWidget* q2) {
+                askedAgain.emplace(test::onNextModal([&](QWidget* q2) {
                     seen << q2->metaObject()->className();
                     qobject_cast<TMessageForm*>(q2)->button(DialogButton::Cancel)->click();
-                });
-            });
+                }));
+            }));
         });
         QVERIFY(!w.close());
         QCOMPARE(seen, (QStringList{"zarn::TMessageForm", "QFileDialog", "zarn::TMessageForm"}));

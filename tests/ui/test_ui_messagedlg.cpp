@@ -100,7 +100,7 @@ private slots:
         QFETCH(int, button);
         QFETCH(int, result);
         const auto kind = static_cast<DialogButton>(button);
-        test::onNextModal([kind](QWidget* w) {
+        const auto buttonStep = test::onNextModal([kind](QWidget* w) {
             auto* form = qobject_cast<TMessageForm*>(w);
             QVERIFY(form);
             form->button(kind)->click();
@@ -183,13 +183,13 @@ private slots:
     }
 
     void position() {
-        test::onNextModal([](QWidget* w) {
+        const auto placedStep = test::onNextModal([](QWidget* w) {
             QCOMPARE(w->pos(), QPoint(40, 50));
             qobject_cast<TMessageForm*>(w)->button(DialogButton::Ok)->click();
         });
         QCOMPARE(messageDlgPos("here", DialogType::Warning, {DialogButton::Ok}, 0, 40, 50),
                  modal::Ok);
-        test::onNextModal([](QWidget* w) {
+        const auto plainStep = test::onNextModal([](QWidget* w) {
             QCOMPARE(w->windowTitle(), QStringLiteral("Custom"));
             QVERIFY(!qobject_cast<TMessageForm*>(w)->iconLabel());
             qobject_cast<TMessageForm*>(w)->button(DialogButton::Ok)->click();

@@ -230,7 +230,7 @@ private slots:
         Preview p(3, PrintoutComments::LineCount);
         QVERIFY(p.window.composeReport());
         QVERIFY(p.window.Prn().pageCount() >= 3);
-        test::onNextModal([&](QWidget*) {
+        const auto pagesStep = test::onNextModal([&](QWidget*) {
             QCOMPARE(p.selectPages.FromPage->text(), QStringLiteral("1"));
             QCOMPARE(p.selectPages.ToPage->text(), QString::number(p.window.Prn().pageCount()));
             p.selectPages.FromPage->setText(from);
@@ -249,7 +249,7 @@ private slots:
         const PrivateProfile& settings = w.settings;
         QVERIFY(p.window.composeReport());
         QCOMPARE(p.window.Prn().marginLeft(), 25.4);
-        test::onNextModal([&](QWidget*) {
+        const auto saveStep = test::onNextModal([&](QWidget*) {
             QCOMPARE(margins.MarLeft->text(), QStringLiteral("2.54"));
             margins.MarLeft->setText(QStringLiteral("3,5"));
             QTest::mouseClick(margins.SaveBtn, Qt::LeftButton);
@@ -260,7 +260,7 @@ private slots:
         QCOMPARE(p.window.Prn().marginLeft(), 35.0);
 
         // Cancel changes nothing.
-        test::onNextModal([&](QWidget*) {
+        const auto cancelStep = test::onNextModal([&](QWidget*) {
             margins.MarLeft->setText(QStringLiteral("9"));
             QTest::mouseClick(margins.CancelBtn, Qt::LeftButton);
         });
@@ -393,14 +393,14 @@ private slots:
         TPrinterSetup* setup = p.window.printerSetup();
         QCOMPARE(setup->parentWidget(), &p.window);
         QCOMPARE(setup->OkBtn->text(), QStringLiteral("OK"));
-        test::onNextModal([&](QWidget*) {
+        const auto cancelStep = test::onNextModal([&](QWidget*) {
             QVERIFY(setup->PortraitBtn->isChecked());
             QTest::mouseClick(setup->LandscapeBtn, Qt::LeftButton);
             QTest::mouseClick(setup->CancelBtn, Qt::LeftButton);
         });
         QTest::mouseClick(p.window.IcoPrintSet, Qt::LeftButton);
         QCOMPARE(p.window.Prn().orientation(), TPrinterOrientation::poPortrait);
-        test::onNextModal([&](QWidget*) {
+        const auto okStep = test::onNextModal([&](QWidget*) {
             QTest::mouseClick(setup->LandscapeBtn, Qt::LeftButton);
             QTest::mouseClick(setup->OkBtn, Qt::LeftButton);
         });
@@ -456,7 +456,7 @@ private slots:
         const PrivateProfile& settings = w.settings;
         QVERIFY(p.window.composeReport());
         const PageSource* before = p.window.Prn().document();
-        test::onNextModal([&](QWidget*) {
+        const auto correctStep = test::onNextModal([&](QWidget*) {
             margins.MarTop->setText(QStringLiteral("15"));
             margins.MarBottom->setText(QStringLiteral("15"));
             QTest::mouseClick(margins.SaveBtn, Qt::LeftButton);

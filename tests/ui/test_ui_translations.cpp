@@ -21,7 +21,7 @@ namespace {
 // The label texts of the file dialog that File > Open shows, read while it is open.
 QStringList fileDialogLabels(TForm1& w) {
     QStringList labels;
-    test::onNextModal([&labels](QWidget* dlg) {
+    const auto dialogStep = test::onNextModal([&labels](QWidget* dlg) {
         auto* fd = qobject_cast<QFileDialog*>(dlg);
         if (fd) {
             for (const char* name : {"lookInLabel", "fileNameLabel"})
@@ -69,7 +69,7 @@ private slots:
         w.show();
         const QStringList german = fileDialogLabels(w);
         auto choose = [&w](int index) {
-            test::onNextModal([index](QWidget* dlg) {
+            const auto languageStep = test::onNextModal([index](QWidget* dlg) {
                 auto* d = qobject_cast<TSelectLanguage*>(dlg);
                 d->LangGroup->findChildren<QRadioButton*>()[index]->click();
                 d->OKBtn->click();
