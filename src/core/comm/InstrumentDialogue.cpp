@@ -13,20 +13,22 @@
 
 namespace zarn {
 
-namespace {
-
-using Clock = std::chrono::steady_clock;
-
-int64_t msSince(Clock::time_point t) {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - t).count();
-}
-
-} // namespace
-
 InstrumentDialogue::InstrumentDialogue(SerialPort& port, UserInteraction& ui, const TLStr& texts,
                                        DialogueTimeouts timeouts)
     : port_(port), ui_(ui), texts_(texts), timeouts_(timeouts),
       recordTimeout_(timeouts.recordUnit) {}
+
+DialogueClock::TimePoint DialogueClock::steadyNow() {
+    return std::chrono::steady_clock::now();
+}
+
+void DialogueClock::steadySleep(std::chrono::milliseconds d) {
+    std::this_thread::sleep_for(d);
+}
+
+int64_t InstrumentDialogue::msSince(DialogueClock::TimePoint t) const {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(timeouts_.clock.now() - t).count();
+}
 
 void InstrumentDialogue::drainOutput() {
     // Bytes that answer the last command show that the command has left: nothing to ask.
@@ -34,11 +36,11 @@ void InstrumentDialogue::drainOutput() {
         return;
     // The driver sends within milliseconds; a port that never does is stuck, and waiting
     // for it forever would hang the program.
-    const auto start = Clock::now();
+    const auto start = timeouts_.clock.now();
     while (port_.outputPending() > 0) {
         if (msSince(start) > timeouts_.outputDrain)
             throw EVaCommError("Output buffer is full. Please check comm status.");
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        timeouts_.clock.sleep(std::chrono::milliseconds(1));
     }
 }
 
@@ -59,7 +61,7 @@ InstrumentDialogue::Received InstrumentDialogue::receive(int n, int idleMs) {
     // The idle time is measured from the last arrival, or from the start. The clock is read
     // only when a frame is not whole at once, so the common case (one wait, one read) never
     // looks at it: on some machines a look costs as much as a system call.
-    std::optional<Clock::time_point> lastArrival;
+    std::optional<DialogueClock::TimePoint> lastArrival;
     // Right after a command its answer cannot be there yet: sleep until it comes rather than
     // try a read that finds nothing. Later parts of a frame are read at once.
     int waited = 0; // the first wait, counted as passed when nothing came in it
@@ -89,7 +91,7 @@ InstrumentDialogue::Received InstrumentDialogue::receive(int n, int idleMs) {
             return r;
         }
         if (!lastArrival) {
-            lastArrival = Clock::now() - std::chrono::milliseconds(waited);
+            lastArrival = timeouts_.clock.now() - std::chrono::milliseconds(waited);
             waited = 0;
         }
         const int64_t idle = msSince(*lastArrival);
@@ -105,14 +107,13 @@ int InstrumentDialogue::awaitAck(int idleMs) {
 }
 
 void InstrumentDialogue::pause(int ms) {
-    const auto start = Clock::now();
+    const auto start = timeouts_.clock.now();
     while (true) {
         ui_.processEvents();
         const int64_t left = ms - msSince(start);
         if (left <= 0)
             return;
-        std::this_thread::sleep_for(
-            std::chrono::milliseconds(std::min<int64_t>(left, timeouts_.slice)));
+        timeouts_.clock.sleep(std::chrono::milliseconds(std::min<int64_t>(left, timeouts_.slice)));
     }
 }
 

@@ -9,6 +9,8 @@
 #include "core/comm/Identification.h"
 #include "core/comm/InstrumentFrames.h"
 
+#include <chrono>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -18,7 +20,21 @@ class SerialPort;
 class TLStr;
 class UserInteraction;
 
-// Time-outs in milliseconds. Tests shorten the ones whose exact figure does not matter.
+// Where the dialogue's waits read the time and sleep: the steady clock. A test gives a clock of
+// its own (with a port whose waits move it), so that a time-out passes without waiting for it
+// and the time waited can be checked. Plain function pointers: the program pays one indirect
+// call where it would call the clock directly.
+struct DialogueClock {
+    using TimePoint = std::chrono::steady_clock::time_point;
+    static TimePoint steadyNow();
+    static void steadySleep(std::chrono::milliseconds d);
+
+    TimePoint (*now)() = &steadyNow;
+    void (*sleep)(std::chrono::milliseconds) = &steadySleep;
+};
+
+// Time-outs in milliseconds, and the clock they are measured on. Tests shorten the ones whose
+// exact figure does not matter.
 struct DialogueTimeouts {
     int enterAck = 3000;
     int ack = 1000; // leave transfer mode, start sending
@@ -33,6 +49,7 @@ struct DialogueTimeouts {
     int retryPause = 60;      // after the retry dialog
     int outputDrain = 1000;   // waiting for the port to take earlier bytes
     int slice = 20;           // longest sleep between two checks
+    DialogueClock clock;
 };
 
 // Results of the primitives, as the program numbers them.
@@ -93,6 +110,7 @@ public:
     const TLStr& texts() const { return texts_; }
 
 private:
+    int64_t msSince(DialogueClock::TimePoint t) const;
     // Waits (briefly) until the port has handed every queued byte to the line.
     void drainOutput();
     // Reads at most maxBytes of what is queued and drops them.
