@@ -66,12 +66,18 @@ void SimulatorLink::stop() {
 
 bool SimulatorLink::waitTransferEnded(std::chrono::milliseconds timeout) {
     std::unique_lock lock(mutex_);
-    return ended_.wait_for(lock, timeout, [this] { return transferEnded_ || hungUp_.load(); });
+    return changed_.wait_for(lock, timeout, [this] { return transferEnded_ || hungUp_.load(); });
 }
 
 std::vector<std::string> SimulatorLink::commandLog() const {
     std::lock_guard lock(mutex_);
     return simulator_.commandLog();
+}
+
+bool SimulatorLink::waitForLog(const std::function<bool(const std::vector<std::string>&)>& done,
+                               std::chrono::milliseconds timeout) const {
+    std::unique_lock lock(mutex_);
+    return changed_.wait_for(lock, timeout, [&] { return done(simulator_.commandLog()); });
 }
 
 bool SimulatorLink::pauseFor(std::chrono::steady_clock::duration d) {
@@ -142,7 +148,7 @@ void SimulatorLink::hangUp() {
     pty_.hangUp();
     hungUp_ = true;
     std::lock_guard lock(mutex_);
-    ended_.notify_all();
+    changed_.notify_all();
 }
 
 void SimulatorLink::serve() {
@@ -179,6 +185,7 @@ void SimulatorLink::serve() {
                     log_ << log[logged_] << '\n';
                 log_.flush();
             }
+            changed_.notify_all();
         }
         if (!reply.bytes.empty() && !send(reply.bytes))
             return;
@@ -189,7 +196,7 @@ void SimulatorLink::serve() {
         if (reply.transferEnded) {
             std::lock_guard lock(mutex_);
             transferEnded_ = true;
-            ended_.notify_all();
+            changed_.notify_all();
         }
     }
 }

@@ -13,6 +13,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <fstream>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -45,6 +46,10 @@ public:
     bool waitTransferEnded(std::chrono::milliseconds timeout);
     bool hungUp() const { return hungUp_; }
     std::vector<std::string> commandLog() const;
+    // Waits until `done` holds for the commands received so far (it is asked again after each
+    // piece the instrument takes); false on time-out.
+    bool waitForLog(const std::function<bool(const std::vector<std::string>&)>& done,
+                    std::chrono::milliseconds timeout) const;
     // Bytes sent to and received from the program so far.
     uint64_t bytesSent() const { return bytesSent_; }
     uint64_t bytesReceived() const { return bytesReceived_; }
@@ -68,7 +73,7 @@ private:
     std::atomic<uint64_t> bytesSent_{0};
     std::atomic<uint64_t> bytesReceived_{0};
     mutable std::mutex mutex_;
-    std::condition_variable ended_;
+    mutable std::condition_variable changed_; // a command came, the transfer ended, the line died
     bool transferEnded_ = false;
     std::thread thread_;
 };

@@ -7,6 +7,7 @@
 #include <array>
 #include <chrono>
 #include <cstdio>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -14,7 +15,7 @@
 #include <optional>
 #include <string>
 #include <sys/wait.h>
-#include <thread>
+#include <unistd.h>
 
 using namespace zarn;
 
@@ -75,8 +76,8 @@ TEST_P(ZarnctlReceive, ExitStatusSaysHowItWent) {
     EXPECT_EQ(r.status, c.status) << r.output;
     EXPECT_EQ(std::filesystem::exists(file), c.fileWritten) << r.output;
     // The last command may still be on its way when zarnctl has ended.
-    for (int i = 0; i < 100 && link.commandLog().size() < c.commands.size(); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    link.waitForLog([&](const auto& log) { return log.size() >= c.commands.size(); },
+                    std::chrono::seconds(2));
     EXPECT_EQ(link.commandLog(), c.commands) << r.output;
     EXPECT_NE(r.output.find(c.says), std::string::npos) << r.output;
 }
@@ -153,8 +154,7 @@ TEST(ZarnctlReceiveFamily, TypeCodeOneHundredAndFourIsAnErrorAndWritesNothing) {
     EXPECT_EQ(r.status, 1) << r.output;
     EXPECT_TRUE(contains(r.output, "data family 4")) << r.output;
     EXPECT_FALSE(std::filesystem::exists(file));
-    for (int i = 0; i < 100 && link.commandLog().size() < 4; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    link.waitForLog([](const auto& log) { return log.size() >= 4; }, std::chrono::seconds(2));
     EXPECT_EQ(link.commandLog(), (std::vector<std::string>{"MRD", "MWH", "MNU", "MEX"}))
         << r.output;
 }
@@ -215,8 +215,17 @@ TEST(ZarnctlPorts, ComNamesOutsideOneToSixteenAreRefusedAndNothingIsSent) {
         EXPECT_TRUE(contains(r.output, "COM1 to COM16")) << r.output;
         EXPECT_FALSE(std::filesystem::exists(file)) << name;
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    EXPECT_TRUE(link.commandLog().empty());
+    // The line keeps its bytes in order: once the instrument has heard a command sent now,
+    // it has heard anything zarnctl sent before. MSS outside transfer mode is ignored.
+    {
+        const int fd = ::open(link.slavePath().c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+        ASSERT_GE(fd, 0);
+        EXPECT_EQ(::write(fd, "MSS", 3), 3);
+        ::close(fd);
+    }
+    ASSERT_TRUE(
+        link.waitForLog([](const auto& log) { return !log.empty(); }, std::chrono::seconds(2)));
+    EXPECT_EQ(link.commandLog(), std::vector<std::string>{"MSS"});
 
     // The port map's own COM17 key is ignored, and zarnctl says so.
     const auto r = zarnctl(dir.option() + " receive --port COM2 -o " + dir.file("com2.zrn"));

@@ -4,8 +4,10 @@
 links as outputs, a disk that fills, a receive that gets nothing or cannot save, and SIGTERM
 and SIGHUP during a reception. Each case checks the exit status, the message, that an
 earlier file stays byte for byte and that no temporary file is left."""
+import glob
 import os
 import resource
+import select
 import signal
 import stat
 import subprocess
@@ -155,13 +157,26 @@ class Targets(Folder):
         self.assertTrue(stat.S_ISFIFO(os.stat(fifo).st_mode))
 
         got = []
+        # The reader is there before zarnctl looks for one: its end is open already. Until a
+        # writer comes, poll waits; once it has gone, the read finds the end.
+        fd = os.open(fifo, os.O_RDONLY | os.O_NONBLOCK)
 
         def read():
-            with open(fifo, "rb") as f:
-                got.append(f.read())
+            poller = select.poll()
+            poller.register(fd, select.POLLIN)
+            chunks = []
+            while poller.poll(30000):
+                try:
+                    chunk = os.read(fd, 65536)
+                except BlockingIOError:
+                    continue
+                if not chunk:
+                    break
+                chunks.append(chunk)
+            os.close(fd)
+            got.append(b"".join(chunks))
         reader = threading.Thread(target=read)
         reader.start()
-        time.sleep(0.2)
         r = run("export", self.zrn, "-o", fifo)
         reader.join(30)
         self.assertEqual(r.returncode, 0, r.stderr)
@@ -263,8 +278,12 @@ class Receive(Folder):
                 sim = Simulator(self.dir)
                 try:
                     r = self.receive(sim, out)
-                    time.sleep(0.2)
-                    self.assertEqual(commands(sim.log), [])
+                    # The line keeps bytes in order: once the instrument has logged a command
+                    # sent now, it has heard what zarnctl sent before. MSS outside transfer
+                    # mode is ignored.
+                    with open(sim.device, "wb", buffering=0) as line:
+                        line.write(b"MSS")
+                    self.assertEqual(sim.wait_for_last("MSS"), ["MSS"])
                 finally:
                     sim.close()
                 self.assertEqual(r.returncode, 1, r.stderr)
@@ -386,7 +405,10 @@ class Demo(Folder):
         before = listing(out)
         demo = subprocess.Popen([ZARNCTL, "demo", out, "--records", "2000", "--baud", "115200"],
                                 stdout=subprocess.PIPE, stderr=subprocess.PIPE)
-        time.sleep(1.0)
+        # Under way: the staged command log has begun.
+        deadline = time.time() + 30
+        while time.time() < deadline and not glob.glob(os.path.join(out, ".demo.log.*")):
+            time.sleep(0.02)
         demo.send_signal(signal.SIGTERM)
         _, err = demo.communicate(timeout=60)
         self.assertEqual(demo.returncode, 143, err)

@@ -7,7 +7,6 @@
 #include "support/TempDir.h"
 
 #include <cerrno>
-#include <chrono>
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
@@ -17,6 +16,7 @@
 #include <gtest/gtest.h>
 #include <map>
 #include <ostream>
+#include <poll.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
@@ -24,7 +24,6 @@
 #include <sys/sysmacros.h>
 #include <sys/un.h>
 #include <sys/wait.h>
-#include <thread>
 #include <unistd.h>
 
 namespace zarn {
@@ -136,23 +135,31 @@ WriteResult writeWithFileSizeLimit(Env& env) {
     return {ok, ok ? 0 : EFBIG, message};
 }
 
-// In a child that writes slowly and is sent SIGTERM once its temporary file is there.
+// In a child that writes slowly and is sent SIGTERM once its temporary file is there (the
+// child says so through a pipe after its first write).
 WriteResult terminateMidWrite(Env& env) {
+    int begunFds[2];
+    if (::pipe(begunFds) != 0)
+        return writeFailure("pipe", errno);
     const pid_t child = ::fork();
     if (child == 0) {
+        ::close(begunFds[0]);
         removeTemporariesOnSignals();
         OutputFile out(env.target);
-        for (;;) {
+        for (bool told = false;; told = true) {
             out.write(std::string(4096, 'x'));
+            if (!told) {
+                [[maybe_unused]] auto n = ::write(begunFds[1], "b", 1);
+                ::close(begunFds[1]);
+            }
             ::usleep(1000);
         }
     }
-    bool begun = false;
-    for (int i = 0; i < 500 && !begun; ++i) {
-        for (const auto& e : fs::directory_iterator(env.folder))
-            begun |= e.path().filename().string().find(".tmp") != std::string::npos;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
+    ::close(begunFds[1]);
+    pollfd p{begunFds[0], POLLIN, 0};
+    char b = 0;
+    const bool begun = ::poll(&p, 1, 10000) == 1 && ::read(begunFds[0], &b, 1) == 1;
+    ::close(begunFds[0]);
     ::kill(child, SIGTERM);
     int status = 0;
     ::waitpid(child, &status, 0);

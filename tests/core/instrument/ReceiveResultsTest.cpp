@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Receive Results and Receive Data against the simulated instrument on a real pseudo-terminal.
+// Receive Results and Receive Data against the simulated instrument on a real pseudo-terminal;
+// what happens in time (retries, time-outs, Cancel) against it as a port on the test clock.
 #include "core/app/InstallationTree.h"
 #include "core/app/ResultsTable.h"
 #include "core/app/Workspace.h"
@@ -15,6 +16,7 @@
 #include "sim/PseudoTerminal.h"
 #include "sim/SimulatorLink.h"
 #include "support/ScriptedInteraction.h"
+#include "support/SimulatedPort.h"
 
 #include <algorithm>
 #include <chrono>
@@ -26,7 +28,6 @@
 #include <random>
 #include <stdexcept>
 #include <string_view>
-#include <thread>
 #include <unistd.h>
 
 using namespace zarn;
@@ -95,28 +96,37 @@ protected:
     void start(std::vector<std::string> records, SimulatorFaults faults = {}) {
         start(SimulatorData{defaultIdentificationPayload(), std::move(records)}, faults);
     }
+    // The instrument as a port on the test clock: no wait takes time, and `elapsed` is the
+    // time the dialogue waited.
+    void simulate(SimulatorData data, SimulatorFaults faults = {}) {
+        simulated =
+            std::make_unique<test::SimulatedPort>(InstrumentSimulator(std::move(data), faults));
+        timeouts.clock = test::TestClock::clock();
+    }
 
     // Each reception starts as after a save: nothing unsaved to ask about.
     ReceiveOutcome receive() {
         ws.document().setSaved(true);
-        const auto start = Clock::now();
-        auto out = receiveResults(port, ui, host, timeouts);
-        elapsed = Clock::now() - start;
+        const DialogueClock clock = timeouts.clock;
+        const auto start = clock.now();
+        auto out = simulated ? receiveResults(*simulated, ui, host, timeouts)
+                             : receiveResults(port, ui, host, timeouts);
+        elapsed = clock.now() - start;
         return out;
+    }
+    std::vector<std::string> log() const {
+        return simulated ? simulated->commandLog() : link->commandLog();
     }
     // The instrument's log, once it has taken the last command sent (MEX may still travel
     // when the command returns).
     std::vector<std::string> commands() const {
-        const auto deadline = Clock::now() + std::chrono::milliseconds(500);
-        auto log = link->commandLog();
-        while (Clock::now() < deadline && (log.empty() || log.back() != "MEX")) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-            log = link->commandLog();
-        }
-        return log;
+        if (link && !simulated)
+            link->waitForLog([](const auto& l) { return !l.empty() && l.back() == "MEX"; },
+                             std::chrono::milliseconds(500));
+        return log();
     }
     int count(const std::string& command, bool now = false) const {
-        const auto log = now ? link->commandLog() : commands();
+        const auto log = now ? this->log() : commands();
         return static_cast<int>(std::count(log.begin(), log.end(), command));
     }
     std::vector<std::string> messageTexts() const {
@@ -133,6 +143,7 @@ protected:
     }
 
     std::unique_ptr<SimulatorLink> link;
+    std::unique_ptr<test::SimulatedPort> simulated;
     TVaComm port;
     CancellingInteraction ui;
     Workspace ws{ZARN_BIN_DIR + std::string("/")};
@@ -208,11 +219,13 @@ TEST_F(Reception, RetryDialogWaitsThreeSecondsAndYesSendsLeave) {
     timeouts.enterAck = DialogueTimeouts{}.enterAck;
     SimulatorFaults f;
     f.noAnswer = true;
-    start(blockRecords(1, 2), f);
+    simulate(SimulatorData{defaultIdentificationPayload(), blockRecords(1, 2)}, f);
     ui.answers = {modal::Yes};
     const auto out = receive();
     EXPECT_EQ(out.status, Status::NotEntered);
     EXPECT_GE(elapsed, std::chrono::milliseconds(3000));
+    EXPECT_LT(elapsed, std::chrono::milliseconds(3000 + timeouts.slice + timeouts.ack +
+                                                 timeouts.retryPause + timeouts.staleInput));
     EXPECT_EQ(messageTexts(), std::vector<std::string>{"CommError_40 text\rTerminateComm_40 text"});
     EXPECT_EQ(commands(), (std::vector<std::string>{"MRD", "MEX"}));
     EXPECT_EQ(table.resultCount(), 0);
@@ -408,15 +421,16 @@ TEST_F(Reception, IdentificationLongerThanItsBufferKeepsTheDialogueInStep) {
 TEST_F(Reception, UnplugMidTransferEndsWithAClearErrorAndKeepsTheRows) {
     SimulatorFaults f;
     f.hangupAfter = 5;
-    start(blockRecords(1, 10), f);
-    timeouts.recordUnit = DialogueTimeouts{}.recordUnit;
+    timeouts = DialogueTimeouts{};
+    simulate(SimulatorData{defaultIdentificationPayload(), blockRecords(1, 10)}, f);
     const auto out = receive();
     EXPECT_EQ(out.status, Status::DeviceLost);
     EXPECT_EQ(rowIds(), ids(1, 5));
     ASSERT_FALSE(ui.messages.empty());
     EXPECT_NE(out.error, "");
-    EXPECT_LT(elapsed, std::chrono::milliseconds(DialogueTimeouts{}.recordUnit + 1500));
-    EXPECT_FALSE(port.isOpen());
+    // Not a wait of the record time-out: the lost line ends the transfer at once.
+    EXPECT_LT(elapsed, std::chrono::milliseconds(timeouts.recordUnit));
+    EXPECT_FALSE(simulated->isOpen());
     EXPECT_EQ(tree.childCount(tree.firstNode()), 5);
 }
 
@@ -496,11 +510,11 @@ TEST_P(CancelPhases, EndPromptlyAndKeepWhatArrived) {
     timeouts = DialogueTimeouts{}; // cancelling must not wait for the real time-outs
     SimulatorFaults f;
     f.noAnswer = c.noAnswer;
-    start(SimulatorData{defaultIdentificationPayload(), blockRecords(2, 20)}, f,
-          SimulatorPacing{9600, 0});
+    simulate(SimulatorData{defaultIdentificationPayload(), blockRecords(2, 20)}, f);
     ui.cancelWhen = [&] { return count(c.command, true) >= c.times; };
     const auto out = receive();
-    EXPECT_LT(elapsed, std::chrono::milliseconds(2500));
+    // Shorter than any time-out it could have waited for.
+    EXPECT_LT(elapsed, std::chrono::milliseconds(timeouts.ack));
     EXPECT_EQ(count("MEX") > 0, c.leaves);
     for (const auto& m : ui.messages)
         EXPECT_NE(m.text, "CommError_40 text\rTerminateComm_40 text") << "no retry dialog";
@@ -520,12 +534,14 @@ TEST_F(Reception, ThousandRecordsGiveFourTimesTheRecordTimeOut) {
     SimulatorFaults f;
     f.countOverride = 1000;
     f.stopAfter = 1;
-    start(blockRecords(1, 2), f);
-    timeouts.recordUnit = 100;
+    timeouts = DialogueTimeouts{};
+    simulate(SimulatorData{defaultIdentificationPayload(), blockRecords(1, 2)}, f);
     const auto out = receive();
     EXPECT_EQ(out.status, Status::RecordsMissing);
     EXPECT_EQ(messageTexts(), std::vector<std::string>{"MeasuresMissing_30 text\r1/1000"});
-    EXPECT_GE(elapsed, std::chrono::milliseconds(400));
+    const auto unit = std::chrono::milliseconds(timeouts.recordUnit);
+    EXPECT_GE(elapsed, 4 * unit);
+    EXPECT_LT(elapsed, 5 * unit);
 }
 
 TEST_F(Reception, ReceiveDataShowsTheFixedTexts) {
@@ -623,9 +639,7 @@ TEST(AutoFind, FindsTheSimulatorOnComThreeAtNineteenThousandTwoHundred) {
     EXPECT_TRUE(r.found);
     EXPECT_EQ(r.selection, (ComSelection{2, 2}));
     EXPECT_TRUE(ui.messages.empty());
-    const auto deadline = Clock::now() + std::chrono::seconds(1);
-    while (instrument.commandLog().size() < 2 && Clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    instrument.waitForLog([](const auto& log) { return log.size() >= 2; }, std::chrono::seconds(1));
     EXPECT_EQ(instrument.commandLog(), (std::vector<std::string>{"MRD", "MEX"}));
 }
 
