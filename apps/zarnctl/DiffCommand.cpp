@@ -83,19 +83,25 @@ int compare(Context& ctx, const ParsedArgs& args) {
     };
 
     if (args.has("--json")) {
-        json out;
-        out["earlier"] = doc.display(earlier.source.name);
-        out["later"] = doc.display(later.source.name);
-        out["tolerance"] = options.tolerancePercent;
+        // One object as nlohmann's dump(2) prints it, written one result at a time: the whole
+        // document as one tree held every result's texts twice over.
+        json head;
+        head["earlier"] = doc.display(earlier.source.name);
+        head["later"] = doc.display(later.source.name);
+        head["tolerance"] = options.tolerancePercent;
         const auto& s = c.summary;
-        out["summary"] = {{"unchanged", s.unchanged},
-                          {"changed", s.changed},
-                          {"new", s.added},
-                          {"gone", s.gone},
-                          {"new_failures", s.newFailures},
-                          {"fixed_failures", s.fixedFailures},
-                          {"still_failing", s.stillFailing}};
-        json results = json::array();
+        head["summary"] = {{"unchanged", s.unchanged},
+                           {"changed", s.changed},
+                           {"new", s.added},
+                           {"gone", s.gone},
+                           {"new_failures", s.newFailures},
+                           {"fixed_failures", s.fixedFailures},
+                           {"still_failing", s.stillFailing}};
+        std::string text = head.dump(2);
+        text.resize(text.size() - 2); // the closing "\n}"
+        text += ",\n  \"results\": [";
+        ctx.out << text;
+        bool first = true;
         for (const auto& r : c.results) {
             if (onlyChanges && r.change == ResultChange::Unchanged)
                 continue;
@@ -113,26 +119,34 @@ int compare(Context& ctx, const ParsedArgs& args) {
                 if (row <= 0)
                     return json(nullptr);
                 json lines = json::array();
-                const std::string text = values(t, row);
-                for (int i = 1; i <= text::countFields(text); ++i)
-                    if (!text.empty())
-                        lines.push_back(text::field(text, i));
+                const std::string shown = values(t, row);
+                for (int i = 1; i <= text::countFields(shown); ++i)
+                    if (!shown.empty())
+                        lines.push_back(text::field(shown, i));
                 return json{{"row", row}, {"values", lines}, {"fails", resultFails(t, row)}};
             };
             const char* failure = failureName(r.failure);
-            results.push_back(
-                {{"status", changeName(r.change)},
-                 {"failure", *failure ? json(failure) : json(nullptr)},
-                 {"place", pathJson(p.later >= 0 ? p.later : p.earlier, p.later >= 0)},
-                 {"earlier_place", pathJson(p.earlier, false)},
-                 {"paired_by", pairingName(p.by)},
-                 {"function", r.function},
-                 {"function_name", functionName(r.function)},
-                 {"earlier", sideJson(et, r.earlierRow)},
-                 {"later", sideJson(lt, r.laterRow)}});
+            const json result = {
+                {"status", changeName(r.change)},
+                {"failure", *failure ? json(failure) : json(nullptr)},
+                {"place", pathJson(p.later >= 0 ? p.later : p.earlier, p.later >= 0)},
+                {"earlier_place", pathJson(p.earlier, false)},
+                {"paired_by", pairingName(p.by)},
+                {"function", r.function},
+                {"function_name", functionName(r.function)},
+                {"earlier", sideJson(et, r.earlierRow)},
+                {"later", sideJson(lt, r.laterRow)}};
+            // Nested two levels deep; JSON strings hold no raw line breaks.
+            text = first ? "\n    " : ",\n    ";
+            for (const char ch : result.dump(2)) {
+                text += ch;
+                if (ch == '\n')
+                    text += "    ";
+            }
+            ctx.out << text;
+            first = false;
         }
-        out["results"] = std::move(results);
-        ctx.out << out.dump(2) << '\n';
+        ctx.out << (first ? "]\n}\n" : "\n  ]\n}\n");
     } else {
         std::vector<std::vector<std::string>> rows;
         for (const auto& r : c.results) {

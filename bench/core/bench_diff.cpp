@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // `zarnctl diff` of two inspections of 10,000 results each, one in ten values changed, as a
-// child process: its time and peak resident set. The baseline is `zarnctl show` of one of the
-// files (start-up and one read), measured the same way in the same run.
+// child process, in text and as JSON: its time and peak resident set. The baseline is `zarnctl
+// show` of one of the files (start-up and one read), measured the same way in the same run.
 #include "ZarnctlRun.h"
 #include "core/app/ResultsTable.h"
 #include "support/TempDir.h"
@@ -62,6 +62,12 @@ void DiffTenThousand(benchmark::State& state) {
             "goal: ms<150 goal: peak_rss_mb<100");
 }
 
+// The same comparison as one JSON object, held to the text output's goal.
+void DiffTenThousandJson(benchmark::State& state) {
+    measure(state, {"diff", files().earlier, files().later, "--json"}, 1,
+            "goal: ms<150 goal: peak_rss_mb<100");
+}
+
 } // namespace
 
 BENCHMARK(DiffBaselineShow)
@@ -71,6 +77,11 @@ BENCHMARK(DiffBaselineShow)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(DiffTenThousand)
     ->Name("Diff/TenThousandResults")
+    ->UseManualTime()
+    ->Iterations(5)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(DiffTenThousandJson)
+    ->Name("Diff/TenThousandResults_Json")
     ->UseManualTime()
     ->Iterations(5)
     ->Unit(benchmark::kMillisecond);

@@ -102,6 +102,13 @@ class Diff(unittest.TestCase):
         self.assertEqual(bath["earlier"]["values"], ["R = 0.50 Ω"])
         self.assertEqual(bath["later"], {"row": 3, "values": ["R = 0.90 Ω !"], "fails": True})
         self.assertIsNone(d["results"][3]["later"])
+        # Written a result at a time, it is still the one object printed with an indent of 2.
+        self.assertEqual(out.stdout.decode(), json.dumps(d, indent=2, ensure_ascii=False) + "\n")
+        empty = self.file("nothing.zrn", structure([]))
+        out = run("diff", empty, empty, "--json")
+        self.assertEqual(out.stdout.decode(),
+                         json.dumps(json.loads(out.stdout), indent=2, ensure_ascii=False) + "\n")
+        self.assertEqual(json.loads(out.stdout)["results"], [])
 
     def test_tolerance_decides_what_changed(self):
         earlier = self.file("a.zrn", structure([(1, "B", 1, "P", 5, "0060011.00")]))
