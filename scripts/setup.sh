@@ -9,8 +9,9 @@ packages=(
     libgtest-dev libgmock-dev libbenchmark-dev
     qt6-base-dev nlohmann-json3-dev libjpeg-dev
     # The inspection archive: SQLite and PostgreSQL client libraries, and the server that the
-    # archive tests start a private cluster of.
-    libsqlite3-dev libpq-dev postgresql
+    # archive tests start a private cluster of; libcrypto's SHA-256 for the content hash and
+    # ICU's Unicode case folding for the searched keys.
+    libsqlite3-dev libpq-dev postgresql libssl-dev libicu-dev
     python3 fonts-dejavu-core xvfb xauth
     cups printer-driver-cups-pdf poppler-utils
     # The PNG icons, rendered from their SVGs at build time; Qt's own translations of its

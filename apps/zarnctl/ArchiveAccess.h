@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // What `zarnctl archive` and `zarnctl receive --archive-add` share: the archive named on the
-// command line, and a structure file added to it as the reader takes it.
+// command line, and a structure file added to it through the one "Add to archive".
 #pragma once
 
 #include "Command.h"
@@ -15,11 +15,23 @@ namespace zarnctl {
 class InstrumentInteraction;
 
 // The archive of --archive URL, else of $ZARN_ARCHIVE, else the default file; a failure to
-// open it is a CommandError whose text shows no password.
-// Commands that only read pass Missing::Refuse: a missing file is an error, not a new archive.
+// open it is a CommandError whose text shows no password. Commands that only read pass
+// Access::Read: the archive must exist, and nothing is written to it.
 std::unique_ptr<zarn::archive::Archive>
 openArchive(const std::optional<std::string>& given,
-            zarn::archive::Archive::Missing missing = zarn::archive::Archive::Missing::Create);
+            zarn::archive::Archive::Access access = zarn::archive::Archive::Access::Write);
+
+// The archive to add to, opened for writing when the first file is about to be stored: files
+// that are all refused make no archive.
+class ArchiveForAdding {
+public:
+    explicit ArchiveForAdding(std::optional<std::string> given) : given_(std::move(given)) {}
+    zarn::archive::Archive& get();
+
+private:
+    std::optional<std::string> given_;
+    std::unique_ptr<zarn::archive::Archive> archive_;
+};
 
 enum class FileAddStatus { Added, Present, NotWhole, Interrupted };
 
@@ -29,11 +41,11 @@ struct FileAdd {
 };
 
 // Adds the structure file at `path`. A file the reader does not take whole is refused with
-// its reasons on `err` unless `force`; one that is no structure file, or of another family, is a
-// CommandError. Progress and Ctrl-C go through `ui`; `who` begins every line ("zarnctl
-// archive").
-FileAdd addStructureFile(zarn::archive::Archive& archive, LoadedDocument& doc,
-                         const std::string& path, bool force, InstrumentInteraction& ui,
-                         std::ostream& err, const std::string& who);
+// its reasons on `err` unless `force`; one that cannot be read, is no structure file, of another
+// family or without results is a CommandError. Progress and Ctrl-C go through `ui`; `who`
+// begins every line ("zarnctl archive add").
+FileAdd addStructureFile(ArchiveForAdding& archive, LoadedDocument& doc, const std::string& path,
+                         bool force, InstrumentInteraction& ui, std::ostream& err,
+                         const std::string& who);
 
 } // namespace zarnctl

@@ -13,13 +13,14 @@
 #include <climits>
 #include <iomanip>
 #include <nlohmann/json.hpp>
+#include <unistd.h>
 
 namespace zarnctl {
 namespace {
 
 using json = nlohmann::ordered_json;
 namespace za = zarn::archive;
-using Missing = za::Archive::Missing;
+using Access = za::Archive::Access;
 
 constexpr int ExitNotWhole = 3;
 
@@ -55,6 +56,15 @@ std::string oneLine(std::string text, std::string_view joint = " / ") {
     return out;
 }
 
+// A file name on one line of a list: control characters (a newline above all) are shown as
+// "?", as ls does.
+std::string shownFileName(std::string name) {
+    for (char& c : name)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f)
+            c = '?';
+    return name;
+}
+
 int64_t idArgument(const std::string& text) {
     return numberOption("ID", text, 1, INT_MAX);
 }
@@ -82,7 +92,7 @@ void printSummaries(std::ostream& out, const std::vector<za::InspectionSummary>&
     for (const auto& s : list)
         out << std::left << std::setw(6) << s.id << std::setw(18) << za::localArchiveTime(s.takenAt)
             << std::right << std::setw(8) << s.results << std::setw(8) << s.failures << "  "
-            << oneLine(firstLine(s.siteLines)) << " (" << s.fileName << ")\n";
+            << oneLine(firstLine(s.siteLines)) << " (" << shownFileName(s.fileName) << ")\n";
 }
 
 int printList(Context& ctx, const std::vector<za::InspectionSummary>& list, bool asJson) {
@@ -103,9 +113,10 @@ int runAdd(Context& ctx, const ParsedArgs& args) {
     InstrumentInteraction ui(ctx.err, 0, InstrumentInteraction::PipedProgress::None);
     Context quiet{ctx.paths, ctx.args, ctx.out, ctx.err, ui};
     LoadedDocument doc(quiet);
-    auto archive = openArchive(args.value("--archive"));
+    ArchiveForAdding archive(args.value("--archive"));
     const bool force = args.has("--force");
-    int status = 0;
+    // Each file is reported and the next one tried; the exit status tells of the worst.
+    bool failed = false, notWhole = false;
     // Ctrl-C counts when it left a file out: one that came after the last file was archived
     // whole changes nothing.
     bool stopped = false;
@@ -114,8 +125,14 @@ int runAdd(Context& ctx, const ParsedArgs& args) {
             stopped = true;
             break;
         }
-        const FileAdd added =
-            addStructureFile(*archive, doc, path, force, ui, ctx.err, "zarnctl archive add");
+        FileAdd added;
+        try {
+            added = addStructureFile(archive, doc, path, force, ui, ctx.err, "zarnctl archive add");
+        } catch (const CommandError& e) {
+            ctx.err << "zarnctl archive add: " << e.what() << '\n';
+            failed = true;
+            continue;
+        }
         switch (added.status) {
         case FileAddStatus::Added:
             ctx.out << "added " << path << " as " << added.id << '\n';
@@ -124,7 +141,7 @@ int runAdd(Context& ctx, const ParsedArgs& args) {
             ctx.out << path << " is archived already as " << added.id << '\n';
             break;
         case FileAddStatus::NotWhole:
-            status = ExitNotWhole;
+            notWhole = true;
             break;
         case FileAddStatus::Interrupted:
             stopped = true;
@@ -138,13 +155,15 @@ int runAdd(Context& ctx, const ParsedArgs& args) {
                    "nothing of the interrupted one is\n";
         return InterruptedStatus;
     }
-    return status;
+    return failed ? 1 : notWhole ? ExitNotWhole : 0;
 }
 
 std::optional<std::string> textOption(const ParsedArgs& args, const std::string& option) {
     auto v = args.value(option);
     if (v && v->empty())
         throw UsageError(option + " needs a text");
+    if (v && !za::searchTextProblem(*v).empty())
+        throw UsageError(option + ": " + za::searchTextProblem(*v));
     return v;
 }
 
@@ -159,7 +178,7 @@ int runList(Context& ctx, const ParsedArgs& args) {
         filter.since = parseDate("--since", *v, false);
     if (const auto v = args.value("--until"))
         filter.until = parseDate("--until", *v, true);
-    auto archive = openArchive(args.value("--archive"), Missing::Refuse);
+    auto archive = openArchive(args.value("--archive"), Access::Read);
     return printList(ctx, archive->list(filter), args.has("--json"));
 }
 
@@ -167,7 +186,7 @@ int runShow(Context& ctx, const ParsedArgs& args) {
     if (args.positional.size() != 1)
         throw UsageError("expected one ID");
     const int64_t id = idArgument(args.positional[0]);
-    auto archive = openArchive(args.value("--archive"), Missing::Refuse);
+    auto archive = openArchive(args.value("--archive"), Access::Read);
     const auto s = archive->summary(id);
     const auto record = s ? archive->load(id) : std::nullopt;
     if (!s || !record)
@@ -184,7 +203,7 @@ int runShow(Context& ctx, const ParsedArgs& args) {
         ctx.out << std::left << std::setw(11) << name << oneLine(value, "\n           ") << '\n';
     };
     field("ID:", std::to_string(s->id));
-    field("File:", s->fileName);
+    field("File:", shownFileName(s->fileName));
     field("SHA-256:", s->hash);
     field("Date:", za::localArchiveTime(s->takenAt) + (s->fileTime ? " (the file's time)" : ""));
     field("Archived:", za::localArchiveTime(s->archivedAt));
@@ -212,7 +231,7 @@ int runGet(Context&, const ParsedArgs& args) {
         where.kind == za::Location::Kind::Sqlite)
         inputs.push_back(where.target);
     checkOutputArgument(*out, inputs);
-    auto archive = openArchive(args.value("--archive"), Missing::Refuse);
+    auto archive = openArchive(args.value("--archive"), Access::Read);
     const auto bytes = archive->bytes(id);
     if (!bytes)
         throw CommandError("the archive " + archive->location().shown() + " holds no inspection " +
@@ -226,7 +245,9 @@ int runGet(Context&, const ParsedArgs& args) {
 int runHistory(Context& ctx, const ParsedArgs& args) {
     if (args.positional.size() != 1 || args.positional[0].empty())
         throw UsageError("expected one SITE-TEXT");
-    auto archive = openArchive(args.value("--archive"), Missing::Refuse);
+    if (const std::string problem = za::searchTextProblem(args.positional[0]); !problem.empty())
+        throw UsageError("SITE-TEXT: " + problem);
+    auto archive = openArchive(args.value("--archive"), Access::Read);
     return printList(ctx, archive->history(args.positional[0]), args.has("--json"));
 }
 
@@ -236,7 +257,7 @@ int runFailures(Context& ctx, const ParsedArgs& args) {
     std::optional<int64_t> since;
     if (const auto v = args.value("--since"))
         since = parseDate("--since", *v, false);
-    auto archive = openArchive(args.value("--archive"), Missing::Refuse);
+    auto archive = openArchive(args.value("--archive"), Access::Read);
     const auto rows = archive->failures(since);
     if (args.has("--json")) {
         json arr = json::array();
@@ -267,8 +288,8 @@ int runSync(Context& ctx, const ParsedArgs& args) {
     if (!from || from->empty() || !to || to->empty())
         throw UsageError("both --from URL and --to URL are needed");
     InstrumentInteraction ui(ctx.err, 0, InstrumentInteraction::PipedProgress::None);
-    auto source = openArchive(from, Missing::Refuse);
-    auto target = openArchive(to);
+    auto source = openArchive(from, Access::Read);
+    auto target = openArchive(to, Access::Write);
     ui.progressShow("");
     ui.progressLabels("", "sync");
     try {
@@ -288,11 +309,24 @@ int runSync(Context& ctx, const ParsedArgs& args) {
     }
 }
 
+int runUpgrade(Context& ctx, const ParsedArgs& args) {
+    if (!args.positional.empty())
+        throw UsageError("unexpected argument " + args.positional.front());
+    const za::Location where = za::archiveLocation(args.value("--archive"));
+    if (where.kind == za::Location::Kind::Sqlite && where.refusal.empty() &&
+        !where.target.empty() && ::access(where.target.c_str(), F_OK) != 0)
+        throw CommandError("no archive exists at " + where.shown());
+    auto archive = openArchive(args.value("--archive"), Access::Write);
+    ctx.out << "the archive " << archive->location().shown() << " is at schema version "
+            << archive->schemaVersion() << '\n';
+    return 0;
+}
+
 // OLD or NEW of zarnctl diff given as archive:ID, in the archive of $ZARN_ARCHIVE or the
 // default one.
 InspectionBytes readArchived(Context&, const std::string& idText) {
     const int64_t id = idArgument(idText);
-    auto archive = openArchive(std::nullopt, Missing::Refuse);
+    auto archive = openArchive(std::nullopt, Access::Read);
     const auto summary = archive->summary(id);
     auto bytes = summary ? archive->bytes(id) : std::nullopt;
     if (!bytes)
@@ -322,9 +356,11 @@ int runArchive(Context& ctx) {
         {"history", {"--json"}, with({}), runHistory},
         {"failures", {"--json"}, with({"--since"}), runFailures},
         {"sync", {}, {"--from", "--to"}, runSync},
+        {"upgrade", {}, with({}), runUpgrade},
     };
     if (ctx.args.empty())
-        throw UsageError("expected a subcommand: add, list, show, get, history, failures, sync");
+        throw UsageError(
+            "expected a subcommand: add, list, show, get, history, failures, sync, upgrade");
     for (const auto& sub : subcommands) {
         if (ctx.args[0] != sub.name)
             continue;
@@ -335,7 +371,7 @@ int runArchive(Context& ctx) {
 }
 
 const RegisterCommand reg{
-    {"archive", "add|list|show|get|history|failures|sync ... [--archive URL]",
+    {"archive", "add|list|show|get|history|failures|sync|upgrade ... [--archive URL]",
      "The inspection archive: every structure file added keeps its exact bytes, with its\n"
      "heading, comments and results searchable.\n"
      "  add FILE... [--force]      archive structure files; the same bytes twice are kept once.\n"
@@ -352,13 +388,19 @@ const RegisterCommand reg{
      "                             every result marked \"!\", with site, place and date\n"
      "  sync --from URL --to URL   copy the inspections the target lacks; run again after an\n"
      "                             interruption, it copies each one once\n"
+     "  upgrade                    bring an archive of an earlier zarn up to date\n"
      "The archive: --archive URL, else $ZARN_ARCHIVE, else $XDG_DATA_HOME/zarn/archive.sqlite\n"
      "(~/.local/share/zarn/archive.sqlite). URL is an SQLite file (PATH or sqlite:PATH) or a\n"
-     "PostgreSQL server (postgresql://[USER@]HOST/DB, with libpq's service, password-file\n"
-     "and TLS settings); a password is never shown. add, sync's target and the desktop make a\n"
-     "missing SQLite file (and the default file's folder); the other commands need one that\n"
-     "exists. DATE is YYYY-MM-DD or YYYY-MM-DDTHH:MM in local time; --until DATE includes\n"
+     "PostgreSQL server (postgresql://[USER@]HOST/DB or \"host=... dbname=...\", with libpq's\n"
+     "service, password-file and TLS settings). A password is never shown, but one on the\n"
+     "command line is seen in ps by every local user: keep it in ~/.pgpass (or PGPASSFILE) or\n"
+     "a service file (\"service=NAME\"). add, upgrade, sync's target and the desktop make a\n"
+     "missing SQLite file (mode 0600; the default file's folders 0700) or bring an older archive\n"
+     "up to date; the other commands only read, and refuse a file that is no zarn archive\n"
+     "without writing to it. TEXT ignores case by Unicode's rules (UTF-8, at most 1000 bytes).\n"
+     "DATE is YYYY-MM-DD or YYYY-MM-DDTHH:MM in local time; --until DATE includes\n"
      "that day. An inspection's date is its file's time, else when it was archived.\n"
+     "add goes on after a file it cannot archive and reports each one.\n"
      "Exit status: 0 done, 3 a file not archived as it was not taken whole, 130 interrupted by\n"
      "Ctrl-C (nothing of the interrupted file is kept), 2 wrong arguments, 1 other failures.",
      runArchive}};

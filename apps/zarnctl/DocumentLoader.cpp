@@ -52,15 +52,14 @@ zarn::StructureReadResult LoadedDocument::read(const std::string& path) {
 zarn::StructureReadResult LoadedDocument::readStructure(const std::string& path) {
     auto result = read(path);
     if (!result.version)
-        throw CommandError(path + " is not a structure file");
+        throw CommandError(zarn::readRefusal(result, path));
     return result;
 }
 
 zarn::StructureReadResult LoadedDocument::readResults(const std::string& path) {
     auto result = readStructure(path);
-    if (!result.productFamily())
-        throw CommandError(path + " holds results of data family " + std::to_string(result.family) +
-                           ", which this program does not read");
+    if (const std::string refusal = zarn::readRefusal(result, path); !refusal.empty())
+        throw CommandError(refusal);
     return result;
 }
 

@@ -131,9 +131,9 @@ int runReceive(Context& ctx) {
     if (args.has("--archive-add") && !ui.interrupted()) {
         // The file is saved whatever happens here; a failure to archive it is reported.
         try {
-            auto archive = openArchive(args.value("--archive"));
+            ArchiveForAdding archive(args.value("--archive"));
             const FileAdd added =
-                addStructureFile(*archive, loaded, *output, false, ui, ctx.err, "zarnctl receive");
+                addStructureFile(archive, loaded, *output, false, ui, ctx.err, "zarnctl receive");
             if (added.status == FileAddStatus::Added || added.status == FileAddStatus::Present)
                 ctx.err << "zarnctl receive: " << *output << " archived as " << added.id << '\n';
             else if (added.status == FileAddStatus::Interrupted)

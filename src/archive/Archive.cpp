@@ -3,23 +3,74 @@
 
 #include "archive/Database.h"
 #include "archive/Sha256.h"
-#include "core/base/TextRoutines.h"
 #include "core/base/UserInteraction.h"
+#include "core/lang/TextEncoding.h"
 
+#include <cerrno>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <set>
+#include <sys/stat.h>
+#include <unicode/ucasemap.h>
 
 namespace zarn::archive {
 
 namespace {
 
+// Texts with Unicode's full case folding (ICU), so that "Šž", "ŠŽ" and "šž" (and "Straße"
+// and "STRASSE") are alike. Neither engine folds more than ASCII by itself, so the searched
+// keys are stored folded and the terms folded alike.
+std::string foldCase(std::string_view text) {
+    static const std::unique_ptr<UCaseMap, void (*)(UCaseMap*)> map = [] {
+        UErrorCode status = U_ZERO_ERROR;
+        UCaseMap* made = ucasemap_open("", U_FOLD_CASE_DEFAULT, &status);
+        if (U_FAILURE(status))
+            throw std::runtime_error(std::string("ICU's case folding is not available: ") +
+                                     u_errorName(status));
+        return std::unique_ptr<UCaseMap, void (*)(UCaseMap*)>(made, ucasemap_close);
+    }();
+    if (text.size() > static_cast<size_t>(INT32_MAX / 4))
+        throw std::length_error("text too long to fold");
+    // Folding makes a text at most three times as long (one UTF-8 byte can become three).
+    std::string out(text.size() * 3 + 4, '\0');
+    UErrorCode status = U_ZERO_ERROR;
+    const int32_t length =
+        ucasemap_utf8FoldCase(map.get(), out.data(), static_cast<int32_t>(out.size()), text.data(),
+                              static_cast<int32_t>(text.size()), &status);
+    if (U_FAILURE(status))
+        throw std::runtime_error(std::string("case folding failed: ") + u_errorName(status));
+    out.resize(static_cast<size_t>(length));
+    return out;
+}
+
+// Version 3 refolds the keys that versions 1 and 2 kept in ASCII lower case. Folding an
+// ASCII-lowered text gives what folding the text gives, so the keys alone are enough.
+void refoldKeys(Database& db) {
+    const auto rows = db.query("SELECT id, site_key, operator_key, text_key FROM zarn_inspection");
+    for (const Row& row : rows) {
+        const std::string site = foldCase(row[1].value_or(""));
+        const std::string op = foldCase(row[2].value_or(""));
+        const std::string text = foldCase(row[3].value_or(""));
+        db.exec("UPDATE zarn_inspection SET site_key = $1, operator_key = $2, text_key = $3"
+                " WHERE id = $4",
+                {Param::text(site), Param::text(op), Param::text(text),
+                 Param::integer(std::stoll(row[0].value_or("0")))});
+    }
+}
+
+// One step of the schema: statements, then code for what SQL alone cannot do.
+struct Step {
+    std::vector<std::string_view> statements;
+    void (*code)(Database&) = nullptr;
+};
+
 // The schema, one step per version: step k brings version k - 1 to k. Statements name the
 // engine's spellings of an auto-numbered key and of a bytes column as {serial} and {bytes}.
-// The searched keys (site_key, operator_key, text_key) hold the texts in ASCII lower case, so
-// that both engines match them alike.
-const std::vector<std::vector<std::string_view>> Migrations = {
-    {
+// The searched keys (site_key, operator_key, text_key) hold the texts case-folded (foldCase),
+// so that both engines match them alike.
+const std::vector<Step> Migrations = {
+    {{
         "CREATE TABLE zarn_inspection ("
         " id {serial},"
         " content_hash TEXT NOT NULL UNIQUE,"
@@ -57,18 +108,20 @@ const std::vector<std::vector<std::string_view>> Migrations = {
         " PRIMARY KEY (inspection_id, result_no))",
         "CREATE INDEX zarn_result_failed ON zarn_result (inspection_id, result_no) WHERE failed = "
         "1",
-    },
+    }},
     // Version 2: a failed result keeps its inspection's date, so that the failures since a day
     // are one ordered range of an index. Through the join, a server whose statistics do not
     // know the tables yet (just after many adds) read every failure of the archive.
-    {
+    {{
         "ALTER TABLE zarn_result ADD COLUMN failed_at BIGINT",
         "UPDATE zarn_result SET failed_at = (SELECT taken_at FROM zarn_inspection"
         " WHERE zarn_inspection.id = zarn_result.inspection_id) WHERE failed = 1",
         "DROP INDEX zarn_result_failed",
         "CREATE INDEX zarn_result_failed_at ON zarn_result (failed_at DESC, inspection_id DESC,"
         " result_no) WHERE failed_at IS NOT NULL",
-    },
+    }},
+    // Version 3: keys folded with Unicode's rules, not only ASCII's.
+    {{}, refoldKeys},
 };
 
 constexpr std::string_view SummaryColumns =
@@ -91,10 +144,13 @@ std::string withSpellings(std::string_view sql, const Database& db) {
     return out;
 }
 
-// A LIKE pattern that finds `text` anywhere, its own "%", "_" and "\" taken literally.
+// A LIKE pattern that finds `text` anywhere, its own "%", "_" and "\" taken literally. A text
+// that cannot be searched for is refused alike on both engines.
 std::string containsPattern(std::string_view text) {
+    if (const std::string problem = searchTextProblem(text); !problem.empty())
+        throw ArchiveError(problem);
     std::string out = "%";
-    for (char c : text::lowerAscii(text)) {
+    for (char c : foldCase(text)) {
         if (c == '%' || c == '_' || c == '\\')
             out += '\\';
         out += c;
@@ -193,7 +249,25 @@ Archive::Archive(Location location, std::unique_ptr<Database> db)
 
 Archive::~Archive() = default;
 
-std::unique_ptr<Archive> Archive::open(const Location& location, int busyMs, Missing missing) {
+namespace {
+
+// Makes the missing folders of `folder` one by one, each for the user alone (0700), as the XDG
+// rules ask of data folders made on the way.
+void makePrivateFolders(const std::filesystem::path& folder) {
+    std::filesystem::path made;
+    for (const auto& part : folder) {
+        made /= part;
+        if (::mkdir(made.c_str(), 0700) != 0 && errno != EEXIST)
+            throw ArchiveError("cannot make the folder " + made.string() + ": " +
+                               std::strerror(errno));
+    }
+}
+
+} // namespace
+
+std::unique_ptr<Archive> Archive::open(const Location& location, int busyMs, Access access) {
+    if (!location.refusal.empty())
+        throw ArchiveError(location.refusal);
     if (location.kind == Location::Kind::Sqlite) {
         if (location.target.empty())
             throw ArchiveError("the archive names no file");
@@ -205,11 +279,12 @@ std::unique_ptr<Archive> Archive::open(const Location& location, int busyMs, Mis
     std::unique_ptr<Database> db;
     try {
         if (location.kind == Location::Kind::Postgres) {
-            db = openPostgres(location.target, location.shown());
+            db = openPostgres(location.target, location.shown(), busyMs, access == Access::Read);
         } else {
+            SqliteOpen how = access == Access::Read ? SqliteOpen::Read : SqliteOpen::Write;
             std::error_code ec;
             if (!std::filesystem::exists(location.target, ec)) {
-                if (missing == Missing::Refuse)
+                if (access == Access::Read)
                     throw ArchiveError("no archive exists at " + location.shown());
                 const std::filesystem::path folder =
                     std::filesystem::path(location.target).parent_path();
@@ -219,16 +294,17 @@ std::unique_ptr<Archive> Archive::open(const Location& location, int busyMs, Mis
                     if (location.target != defaultArchiveFile())
                         throw ArchiveError("the folder of the archive " + location.shown() +
                                            " does not exist");
-                    std::filesystem::create_directories(folder, ec);
+                    makePrivateFolders(folder);
                 }
+                how = SqliteOpen::Create;
             }
-            db = openSqlite(location.target, busyMs);
+            db = openSqlite(location.target, busyMs, how);
         }
     } catch (const DbError& e) {
         throw ArchiveError(e.what());
     }
     std::unique_ptr<Archive> archive(new Archive(location, std::move(db)));
-    archive->migrate();
+    archive->migrate(access);
     return archive;
 }
 
@@ -239,12 +315,31 @@ int Archive::schemaVersion() {
     });
 }
 
-void Archive::migrate() {
-    int found = 0;
-    try {
-        // The common case: an archive of this version, which only needs reading.
-        found = schemaVersion();
-    } catch (const ArchiveError&) {
+bool Archive::hasTable(std::string_view name) {
+    return translated([&] {
+        const std::string_view sql =
+            db_->engine() == Engine::Sqlite
+                ? "SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = $1"
+                : "SELECT count(*) FROM pg_tables WHERE schemaname = current_schema()"
+                  " AND tablename = $1";
+        return number(db_->query(sql, {Param::text(name)}).at(0).at(0)) > 0;
+    });
+}
+
+void Archive::migrate(Access access) {
+    if (!hasTable("zarn_schema")) {
+        if (access == Access::Read)
+            throw ArchiveError("the archive " + location_.shown() +
+                               " is not a zarn archive; it is left as it is");
+        // An SQLite file of another program: its tables are not ours to add to. A server's
+        // database may well hold other schemas' tables.
+        if (db_->engine() == Engine::Sqlite &&
+            number(translated([&] {
+                return db_->query("SELECT count(*) FROM sqlite_master", {}).at(0).at(0);
+            })) > 0)
+            throw ArchiveError("the archive " + location_.shown() +
+                               " is an SQLite database of another program, not a zarn archive; "
+                               "it is left as it is");
         try {
             db_->exec("CREATE TABLE IF NOT EXISTS zarn_schema (version INTEGER NOT NULL)", {});
         } catch (const DbError& e) {
@@ -252,14 +347,20 @@ void Archive::migrate() {
             if (e.kind() != DbError::Kind::UniqueViolation)
                 throw ArchiveError(e.what());
         }
-        found = schemaVersion();
     }
+    const int found = schemaVersion();
     if (found > SchemaVersion)
         throw ArchiveError("the archive " + location_.shown() + " has schema version " +
                            std::to_string(found) + ", newer than this program's " +
                            std::to_string(SchemaVersion) + "; use a newer zarn");
     if (found == SchemaVersion)
         return;
+    if (access == Access::Read)
+        throw ArchiveError("the archive " + location_.shown() + " has schema version " +
+                           std::to_string(found) + ", older than this program's " +
+                           std::to_string(SchemaVersion) +
+                           "; adding to it brings it up to date (zarnctl archive upgrade does "
+                           "only that)");
     try {
         upgrade();
     } catch (const std::exception& e) {
@@ -279,8 +380,11 @@ void Archive::upgrade() {
         int version = static_cast<int>(
             number(db_->query("SELECT max(version) FROM zarn_schema", {}).at(0).at(0)));
         for (; version < SchemaVersion; ++version) {
-            for (std::string_view statement : Migrations[static_cast<size_t>(version)])
+            const Step& step = Migrations[static_cast<size_t>(version)];
+            for (std::string_view statement : step.statements)
                 db_->exec(withSpellings(statement, *db_), {});
+            if (step.code)
+                step.code(*db_);
             db_->exec("DELETE FROM zarn_schema", {});
             db_->exec("INSERT INTO zarn_schema (version) VALUES ($1)",
                       {Param::integer(version + 1)});
@@ -328,9 +432,9 @@ AddOutcome Archive::add(const InspectionRecord& record, const AddProgress& progr
         textKey += '\n';
         textKey += place;
     }
-    textKey = text::lowerAscii(textKey);
-    const std::string siteKey = text::lowerAscii(record.siteLines);
-    const std::string operatorKey = text::lowerAscii(record.operatorLines);
+    textKey = foldCase(textKey);
+    const std::string siteKey = foldCase(record.siteLines);
+    const std::string operatorKey = foldCase(record.operatorLines);
 
     AddOutcome outcome;
     try {
@@ -548,6 +652,15 @@ SyncOutcome Archive::syncFrom(Archive& from, const SyncProgress& progress) {
             throw ArchiveCancelled();
     }
     return out;
+}
+
+std::string searchTextProblem(std::string_view text) {
+    if (text.size() > MaxSearchBytes)
+        return "a search text may be at most " + std::to_string(MaxSearchBytes) +
+               " bytes long; this one has " + std::to_string(text.size());
+    if (!isValidUtf8(text))
+        return "a search text must be UTF-8 text; this one holds other bytes";
+    return {};
 }
 
 std::function<bool(int64_t done, int64_t total)> progressShownBy(UserInteraction& ui) {

@@ -91,8 +91,15 @@ struct InspectionSummary {
     int64_t failures = 0;
 };
 
-// Search conditions; each given one must hold. Texts match anywhere, ignoring ASCII case; they
-// are never read as patterns (a "%" finds a "%").
+// The longest search text, in bytes: far beyond any heading line, and one limit for both
+// engines (SQLite's patterns end at 50,000 bytes).
+inline constexpr size_t MaxSearchBytes = 1000;
+// Why a search text is refused (longer than MaxSearchBytes, or not UTF-8); empty when it is
+// searched for. list() and history() refuse such a text with this message.
+std::string searchTextProblem(std::string_view text);
+
+// Search conditions; each given one must hold. Texts match anywhere, ignoring case by Unicode's
+// rules (full case folding); they are never read as patterns (a "%" finds a "%").
 struct ListFilter {
     std::optional<std::string> site;
     std::optional<std::string> operatorText;
@@ -135,21 +142,23 @@ struct SyncOutcome {
 
 class Archive {
 public:
-    // The newest schema version; an older archive is brought up to it when it is opened, by
-    // any command: one that cannot be written (a read-only file) is refused with the reason.
-    static constexpr int SchemaVersion = 2;
-    // How long an SQLite file locked by another program is waited for, unless said otherwise.
+    // The newest schema version. Only a writer (Access::Write) makes an archive or brings an
+    // older one up to it; a reader refuses an older one, saying how to bring it up.
+    static constexpr int SchemaVersion = 3;
+    // How long a lock held by another program is waited for, unless said otherwise.
     static constexpr int DefaultBusyMs = 5000;
 
-    // Whether opening may make a new SQLite file: commands that only read ask for one that
-    // exists, so that a mistyped name is not made into an empty archive.
-    enum class Missing { Create, Refuse };
+    // What the caller will do. Read: the archive must exist and be a zarn archive of this
+    // version; it is opened read-only and nothing is ever written to it (a file that is no zarn
+    // archive is refused untouched). Write: a missing SQLite file is made (mode 0600, and the
+    // default file's folders 0700), an empty database given the schema, an older archive
+    // brought up; an SQLite file holding other tables is refused untouched.
+    enum class Access { Read, Write };
 
-    // Opens the archive at `location` and brings its schema up to date. A missing SQLite file
-    // is made (the default file with its folder) unless `missing` refuses it. `busyMs`: how
-    // long an SQLite file locked by another program is waited for.
+    // Opens the archive at `location`. `busyMs`: how long a lock held by another program is
+    // waited for.
     static std::unique_ptr<Archive> open(const Location& location, int busyMs = DefaultBusyMs,
-                                         Missing missing = Missing::Create);
+                                         Access access = Access::Write);
     ~Archive();
     Archive(const Archive&) = delete;
     Archive& operator=(const Archive&) = delete;
@@ -178,7 +187,8 @@ public:
 
 private:
     Archive(Location location, std::unique_ptr<Database> db);
-    void migrate();
+    void migrate(Access access);
+    bool hasTable(std::string_view name);
     // Runs the steps from the stored version to this program's, in one transaction.
     void upgrade();
 

@@ -1,7 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "archive/ArchiveLocation.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cstdlib>
+#include <vector>
 
 namespace zarn::archive {
 
@@ -11,27 +14,151 @@ bool startsWith(std::string_view text, std::string_view prefix) {
     return text.substr(0, prefix.size()) == prefix;
 }
 
-// Replaces the value after every "password=" (a query parameter or a key of a key=value
-// string) up to the next separator.
-void redactKeyValue(std::string& text) {
-    static constexpr std::string_view key = "password=";
+bool isUrl(std::string_view text) {
+    return startsWith(text, "postgresql://") || startsWith(text, "postgres://");
+}
+
+// A libpq connection string: "keyword=value ..." (spaces allowed around "=").
+bool isKeyValue(std::string_view text) {
+    size_t i = text.find_first_not_of(" \t\n");
+    const size_t start = i;
+    while (i < text.size() && (std::isalnum(static_cast<unsigned char>(text[i])) || text[i] == '_'))
+        ++i;
+    if (i == start || i == std::string_view::npos)
+        return false;
+    i = text.find_first_not_of(" \t\n", i);
+    return i != std::string_view::npos && text[i] == '=';
+}
+
+// The span [first, end) of a URL's password: from the first ":" of the user information to
+// its last "@". libpq ends the user information at the first "@" or "/", so a password with a
+// raw "@", "/" or "?" would be cut short by a stricter reading; the wider span masks a little
+// more than the password for some odd URLs, never less.
+std::optional<std::pair<size_t, size_t>> urlPassword(std::string_view text) {
+    if (!isUrl(text))
+        return std::nullopt;
+    const size_t authority = text.find("://") + 3;
+    const size_t at = text.rfind('@');
+    if (at == std::string_view::npos || at < authority)
+        return std::nullopt;
+    const size_t colon = text.find(':', authority);
+    if (colon == std::string_view::npos || colon > at)
+        return std::nullopt;
+    return std::pair{colon + 1, at};
+}
+
+struct Span {
+    size_t first = 0;
+    size_t end = 0;
+};
+
+// The values of every password= key or query parameter (any case, spaces around "="). In a
+// URL a value ends at "&"; in a key=value string at a space, unless it is quoted.
+std::vector<Span> passwordValues(std::string_view text) {
+    static constexpr std::string_view key = "password";
+    const bool url = isUrl(text);
+    std::vector<Span> out;
+    std::string lower(text);
+    std::transform(lower.begin(), lower.end(), lower.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     size_t at = 0;
-    while ((at = text.find(key, at)) != std::string::npos) {
-        const size_t start = at + key.size();
-        size_t end = start;
-        if (end < text.size() && text[end] == '\'') {
-            // A quoted value of a key=value string; \' stands for a quote inside it.
+    while ((at = lower.find(key, at)) != std::string::npos) {
+        size_t i = at + key.size();
+        at = i;
+        while (i < text.size() && (text[i] == ' ' || text[i] == '\t'))
+            ++i;
+        if (i >= text.size() || text[i] != '=')
+            continue;
+        ++i;
+        while (!url && i < text.size() && (text[i] == ' ' || text[i] == '\t'))
+            ++i;
+        size_t end = i;
+        if (!url && end < text.size() && text[end] == '\'') {
+            // A quoted value; \' stands for a quote inside it.
             ++end;
             while (end < text.size() && text[end] != '\'')
                 end += text[end] == '\\' ? 2 : 1;
             end = std::min(end + 1, text.size());
         } else {
-            while (end < text.size() && text[end] != '&' && text[end] != ' ')
-                ++end;
+            auto valueEnd = [&](size_t from) {
+                while (from < text.size() && text[from] != '&' &&
+                       (url || (text[from] != ' ' && text[from] != '\t' && text[from] != '\n')))
+                    ++from;
+                return from;
+            };
+            end = valueEnd(end);
+            // Words without "=" after it are the rest of a password typed with spaces and
+            // without quotes.
+            while (!url && end < text.size()) {
+                const size_t word = text.find_first_not_of(" \t\n", end);
+                if (word == std::string_view::npos)
+                    break;
+                const size_t wordEnd = valueEnd(word);
+                if (text.substr(word, wordEnd - word).find('=') != std::string_view::npos)
+                    break;
+                end = wordEnd;
+            }
         }
-        text.replace(start, end - start, "***");
-        at = start + 3;
+        out.push_back({i, end});
+        at = end;
     }
+    return out;
+}
+
+std::string percentDecoded(std::string_view text) {
+    std::string out;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const auto digit = [](char c) -> int {
+            if (c >= '0' && c <= '9')
+                return c - '0';
+            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+            return c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
+        };
+        if (text[i] == '%' && i + 2 < text.size() && digit(text[i + 1]) >= 0 &&
+            digit(text[i + 2]) >= 0) {
+            out += static_cast<char>(digit(text[i + 1]) * 16 + digit(text[i + 2]));
+            i += 2;
+        } else {
+            out += text[i];
+        }
+    }
+    return out;
+}
+
+// The password as written, decoded and unquoted, and its pieces between the characters that
+// libpq splits a URL at: every form in which a message may quote it.
+std::vector<std::string> secrets(std::string_view conninfo) {
+    std::vector<std::string> out;
+    auto keep = [&](std::string_view value) {
+        if (value.empty())
+            return;
+        out.emplace_back(value);
+        out.push_back(percentDecoded(value));
+        size_t start = 0;
+        for (size_t i = 0; i <= value.size(); ++i) {
+            if (i == value.size() ||
+                std::string_view("@/?:'\\").find(value[i]) != std::string_view::npos) {
+                if (i > start)
+                    out.emplace_back(value.substr(start, i - start));
+                start = i + 1;
+            }
+        }
+    };
+    if (const auto span = urlPassword(conninfo))
+        keep(conninfo.substr(span->first, span->second - span->first));
+    for (const Span& s : passwordValues(conninfo))
+        keep(conninfo.substr(s.first, s.end - s.first));
+    return out;
+}
+
+// Whether `a` and `b` share a run of `length` characters.
+bool shareRun(std::string_view a, std::string_view b, size_t length) {
+    if (length == 0 || a.size() < length || b.size() < length)
+        return false;
+    for (size_t i = 0; i + length <= a.size(); ++i)
+        if (b.find(a.substr(i, length)) != std::string_view::npos)
+            return true;
+    return false;
 }
 
 } // namespace
@@ -41,34 +168,68 @@ std::string Location::shown() const {
 }
 
 std::string redactPassword(std::string_view text) {
+    std::vector<Span> spans = passwordValues(text);
+    if (const auto span = urlPassword(text))
+        spans.push_back({span->first, span->second});
+    // Masked from the end, so that the earlier spans keep their places; overlaps are merged.
+    std::sort(spans.begin(), spans.end(),
+              [](const Span& a, const Span& b) { return a.first > b.first; });
     std::string out(text);
-    const size_t scheme = out.find("://");
-    if (scheme != std::string::npos) {
-        const size_t authority = scheme + 3;
-        size_t end = out.find_first_of("/?", authority);
-        if (end == std::string::npos)
-            end = out.size();
-        // The last "@" of the authority ends the user information; a password may hold "@"
-        // only percent-encoded, but be safe with a raw one too.
-        const size_t at = out.rfind('@', end == 0 ? 0 : end - 1);
-        if (at != std::string::npos && at >= authority) {
-            const size_t colon = out.find(':', authority);
-            if (colon != std::string::npos && colon < at)
-                out.replace(colon + 1, at - colon - 1, "***");
+    size_t limit = out.size();
+    for (const Span& s : spans) {
+        if (s.first >= limit)
+            continue; // within a span masked already
+        out.replace(s.first, std::min(s.end, limit) - s.first, "***");
+        limit = s.first;
+    }
+    return out;
+}
+
+std::string redactMessage(std::string_view message, std::string_view conninfo) {
+    const std::vector<std::string> secret = secrets(conninfo);
+    std::string out(message);
+    if (!secret.empty()) {
+        // Quoted parts ("...") that share two characters with a form of the password (or all of
+        // a shorter one).
+        std::string masked;
+        size_t i = 0;
+        while (i < out.size()) {
+            const size_t open = out.find('"', i);
+            const size_t close = open == std::string::npos ? open : out.find('"', open + 1);
+            if (close == std::string::npos) {
+                masked += out.substr(i);
+                break;
+            }
+            const std::string_view quoted(out.data() + open + 1, close - open - 1);
+            const bool leaks = std::any_of(secret.begin(), secret.end(), [&](const std::string& s) {
+                return shareRun(quoted, s, std::min<size_t>({2, s.size(), quoted.size()}));
+            });
+            masked += out.substr(i, open + 1 - i);
+            masked += leaks ? "***" : std::string(quoted);
+            masked += '"';
+            i = close + 1;
+        }
+        out = masked;
+        // The password itself wherever it still stands (forms of three characters or more, so
+        // that a short piece does not mask the message's own words).
+        for (const std::string& s : secret) {
+            if (s.size() < 3)
+                continue;
+            for (size_t at; (at = out.find(s)) != std::string::npos;)
+                out.replace(at, s.size(), "***");
         }
     }
-    redactKeyValue(out);
-    return out;
+    return redactPassword(out);
 }
 
 std::string defaultArchiveFile() {
     std::string base;
     if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg == '/') {
         base = xdg;
-    } else if (const char* home = std::getenv("HOME"); home && *home) {
+    } else if (const char* home = std::getenv("HOME"); home && *home == '/') {
         base = std::string(home) + "/.local/share";
     } else {
-        base = "/tmp";
+        return {};
     }
     if (base.back() != '/')
         base += '/';
@@ -76,11 +237,14 @@ std::string defaultArchiveFile() {
 }
 
 Location parseLocation(std::string_view text) {
-    if (startsWith(text, "postgresql://") || startsWith(text, "postgres://"))
-        return {Location::Kind::Postgres, std::string(text)};
+    if (isUrl(text))
+        return {Location::Kind::Postgres, std::string(text), {}};
     if (startsWith(text, "sqlite:"))
-        text.remove_prefix(7);
-    return {Location::Kind::Sqlite, std::string(text)};
+        return {Location::Kind::Sqlite, std::string(text.substr(7)), {}};
+    // A connection string is never made into a file named after it (password included).
+    if (isKeyValue(text))
+        return {Location::Kind::Postgres, std::string(text), {}};
+    return {Location::Kind::Sqlite, std::string(text), {}};
 }
 
 Location archiveLocation(const std::optional<std::string>& given) {
@@ -88,7 +252,11 @@ Location archiveLocation(const std::optional<std::string>& given) {
         return parseLocation(*given);
     if (const char* env = std::getenv("ZARN_ARCHIVE"); env && *env)
         return parseLocation(env);
-    return {Location::Kind::Sqlite, defaultArchiveFile()};
+    Location location{Location::Kind::Sqlite, defaultArchiveFile(), {}};
+    if (location.target.empty())
+        location.refusal = "there is no default archive, as neither HOME nor XDG_DATA_HOME names "
+                           "a folder: name one with --archive or ZARN_ARCHIVE";
+    return location;
 }
 
 } // namespace zarn::archive

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Where the archive lives: an SQLite file (the default, in the user's data folder) or a
-// PostgreSQL server named by a postgresql:// or postgres:// URL.
+// PostgreSQL server named by a postgresql:// or postgres:// URL or by libpq's key=value
+// connection string.
 #pragma once
 
 #include <optional>
@@ -13,22 +14,32 @@ struct Location {
     enum class Kind { Sqlite, Postgres };
     Kind kind = Kind::Sqlite;
     std::string target; // the file's path, or the URL as given (with any password)
-    // The location as it may be shown: a URL's password is replaced by "***".
+    // Why there is no archive to open (no home folder for the default file); empty when there is.
+    std::string refusal = {};
+    // The location as it may be shown: a URL's user information and every password masked.
     std::string shown() const;
 };
 
 // The default SQLite file: $XDG_DATA_HOME/zarn/archive.sqlite, else
-// ~/.local/share/zarn/archive.sqlite.
+// ~/.local/share/zarn/archive.sqlite; empty without a home folder (the shared /tmp is no
+// place for it).
 std::string defaultArchiveFile();
 
 // The location named by `given` (an --archive option), else by $ZARN_ARCHIVE, else the default
-// file. A postgresql:// or postgres:// URL names a server, "sqlite:PATH" or anything else a
-// file.
+// file. A postgresql:// or postgres:// URL, or a text that begins with a "keyword=" of libpq's
+// connection strings, names a server; "sqlite:PATH" or anything else a file.
 Location archiveLocation(const std::optional<std::string>& given);
 Location parseLocation(std::string_view text);
 
-// The URL or connection string with any password replaced by "***" (a URL's user:password@
-// and a password= key or query parameter).
+// The URL or connection string with its password masked by "***": the password of a URL's
+// user information (also one holding a raw "@", "/" or "?") and the value of every
+// password= key or query parameter.
 std::string redactPassword(std::string_view text);
+
+// A message of libpq or the server about `conninfo`, made safe to show: besides
+// redactPassword, every quoted part that shares characters with the password, and the password
+// itself wherever it stands, are masked. libpq quotes pieces of a malformed URL in its messages
+// ("%zz", "%00", a raw "@" or "/" in the password), and those pieces may be the password.
+std::string redactMessage(std::string_view message, std::string_view conninfo);
 
 } // namespace zarn::archive

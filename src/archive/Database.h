@@ -41,7 +41,7 @@ public:
     enum class Kind {
         Other,
         UniqueViolation, // a second row with the same unique key
-        Busy,            // SQLite: another program holds the lock
+        Busy,            // another program holds a lock longer than the wait
         ReadOnly,        // SQLite: the file or its folder cannot be written
         Connection,      // PostgreSQL: no connection, or it was lost
         Cancelled,       // the caller stopped the work
@@ -101,11 +101,28 @@ protected:
     }
 };
 
-// An SQLite file, created when missing. A file that cannot be written is opened for reading;
-// a lock held by another program is waited for up to `busyMs`.
-std::unique_ptr<Database> openSqlite(const std::string& path, int busyMs);
+// What both engines say when a lock held by another program outlasts the wait.
+inline std::string lockedMessage(const std::string& shownName) {
+    return "the archive " + shownName +
+           " is locked by another program; try again when it has "
+           "finished";
+}
+
+// How an SQLite file is opened: for reading only (nothing is ever written to it), for
+// writing, or for writing and made when missing (new files get mode 0600).
+enum class SqliteOpen { Read, Write, Create };
+
+// An SQLite file. A lock held by another program is waited for up to `busyMs`.
+std::unique_ptr<Database> openSqlite(const std::string& path, int busyMs, SqliteOpen how);
 // A PostgreSQL connection from a URL or key=value string, with libpq's usual settings (service
-// file, password file, TLS). `shownName` names the server in errors, without password.
-std::unique_ptr<Database> openPostgres(const std::string& conninfo, const std::string& shownName);
+// file, password file, TLS). `shownName` names the server in errors, and no message shows the
+// password (redactMessage). A lock held by another program is waited for up to `busyMs`, a
+// statement for StatementTimeoutMs. `readOnly`: every transaction is read-only.
+std::unique_ptr<Database> openPostgres(const std::string& conninfo, const std::string& shownName,
+                                       int busyMs, bool readOnly);
+
+// How long one statement on a server may take before it is given up: far more than any of the
+// archive's statements needs, yet a bound on a server that hangs.
+inline constexpr int StatementTimeoutMs = 10 * 60 * 1000;
 
 } // namespace zarn::archive

@@ -2,8 +2,10 @@
 // The PostgreSQL engine: one libpq connection. Numbers go as text, texts and bytes in binary
 // form (as they are); results come as text, except for queryBytes, whose bytea column comes in
 // binary so that it needs no decoding.
+#include "archive/ArchiveLocation.h"
 #include "archive/Database.h"
 
+#include <algorithm>
 #include <cstring>
 #include <libpq-fe.h>
 #include <map>
@@ -12,8 +14,11 @@ namespace zarn::archive {
 
 namespace {
 
-// SQLSTATE of a unique-key violation.
+// SQLSTATEs: a unique-key violation, a lock not had within lock_timeout, a statement stopped
+// by statement_timeout.
 constexpr std::string_view UniqueViolation = "23505";
+constexpr std::string_view LockNotAvailable = "55P03";
+constexpr std::string_view QueryCanceled = "57014";
 
 std::string trimmed(const char* message) {
     std::string s = message ? message : "";
@@ -28,11 +33,13 @@ std::string trimmed(const char* message) {
 
 class PostgresDatabase : public Database {
 public:
-    PostgresDatabase(const std::string& conninfo, const std::string& shownName)
-        : shownName_(shownName) {
+    PostgresDatabase(const std::string& conninfo, const std::string& shownName, int busyMs,
+                     bool readOnly)
+        : conninfo_(conninfo), shownName_(shownName) {
         conn_ = PQconnectdb(conninfo.c_str());
         if (!conn_ || PQstatus(conn_) != CONNECTION_OK) {
-            const std::string why = conn_ ? trimmed(PQerrorMessage(conn_)) : "out of memory";
+            const std::string why =
+                conn_ ? redactMessage(trimmed(PQerrorMessage(conn_)), conninfo_) : "out of memory";
             PQfinish(conn_);
             conn_ = nullptr;
             throw DbError(DbError::Kind::Connection,
@@ -41,6 +48,12 @@ public:
         PQsetNoticeProcessor(
             conn_, [](void*, const char*) {}, nullptr);
         exec("SET client_min_messages = warning");
+        // A lock held by another client is waited for as long as SQLite waits for a locked
+        // file, and then named; a server that hangs is given up after a generous time.
+        exec("SET lock_timeout = " + std::to_string(std::max(busyMs, 1)));
+        exec("SET statement_timeout = " + std::to_string(StatementTimeoutMs));
+        if (readOnly)
+            exec("SET default_transaction_read_only = on");
         // The archive's statements are indexed lookups and copies. Compiling one (tens of
         // milliseconds) never pays off for them, yet a server that has no statistics of a newly
         // filled archive yet estimates them large enough to do it. Servers before version 11
@@ -122,10 +135,17 @@ private:
         std::string why = trimmed(res ? PQresultErrorMessage(res) : nullptr);
         if (why.empty())
             why = trimmed(PQerrorMessage(conn_));
+        why = redactMessage(why, conninfo_);
         PQclear(res);
         if (PQstatus(conn_) != CONNECTION_OK)
             throw DbError(DbError::Kind::Connection,
                           "the connection to the archive " + shownName_ + " was lost: " + why);
+        if (state == LockNotAvailable)
+            throw DbError(DbError::Kind::Busy, lockedMessage(shownName_));
+        if (state == QueryCanceled)
+            throw DbError(DbError::Kind::Other,
+                          "the archive " + shownName_ + " did not answer within " +
+                              std::to_string(StatementTimeoutMs / 60000) + " minutes: " + why);
         const auto kind =
             state == UniqueViolation ? DbError::Kind::UniqueViolation : DbError::Kind::Other;
         throw DbError(kind, "the archive " + shownName_ + ": " + why);
@@ -251,6 +271,7 @@ private:
         return statements_.emplace(text, name).first->second;
     }
 
+    std::string conninfo_;
     std::string shownName_;
     PGconn* conn_ = nullptr;
     std::map<std::string, std::string, std::less<>> statements_;
@@ -258,8 +279,9 @@ private:
 
 } // namespace
 
-std::unique_ptr<Database> openPostgres(const std::string& conninfo, const std::string& shownName) {
-    return std::make_unique<PostgresDatabase>(conninfo, shownName);
+std::unique_ptr<Database> openPostgres(const std::string& conninfo, const std::string& shownName,
+                                       int busyMs, bool readOnly) {
+    return std::make_unique<PostgresDatabase>(conninfo, shownName, busyMs, readOnly);
 }
 
 } // namespace zarn::archive

@@ -2,9 +2,13 @@
 // The SQLite engine: one file, statements prepared once and kept while the file is open.
 #include "archive/Database.h"
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
 #include <map>
 #include <sqlite3.h>
+#include <unistd.h>
 #include <vector>
 
 namespace zarn::archive {
@@ -13,10 +17,20 @@ namespace {
 
 class SqliteDatabase : public Database {
 public:
-    SqliteDatabase(const std::string& path, int busyMs) : path_(path) {
-        const int rc = sqlite3_open_v2(
-            path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
-            nullptr);
+    SqliteDatabase(const std::string& path, int busyMs, SqliteOpen how) : path_(path) {
+        if (how == SqliteOpen::Create) {
+            // A new archive is the user's alone, whatever the umask; SQLite gives its journal
+            // the file's mode.
+            const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+            if (fd >= 0)
+                ::close(fd);
+            else if (errno != EEXIST)
+                throw DbError(errno == EACCES || errno == EROFS ? DbError::Kind::ReadOnly
+                                                                : DbError::Kind::Other,
+                              "cannot make the archive " + path + ": " + std::strerror(errno));
+        }
+        const int flags = how == SqliteOpen::Read ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE;
+        const int rc = sqlite3_open_v2(path.c_str(), &db_, flags | SQLITE_OPEN_NOMUTEX, nullptr);
         if (rc != SQLITE_OK) {
             const std::string why = db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(rc);
             sqlite3_close(db_);
@@ -104,14 +118,16 @@ private:
         std::string what = "the archive " + path_;
         switch (kind) {
         case DbError::Kind::Busy:
-            what += " is locked by another program; try again when it has finished";
-            break;
+            throw DbError(kind, lockedMessage(path_));
         case DbError::Kind::ReadOnly:
             what += " cannot be written (" + std::string(sqlite3_errmsg(db_)) +
                     "): check the permissions of the file and its folder";
             break;
         default:
-            what += ": " + std::string(sqlite3_errmsg(db_));
+            if ((rc & 0xff) == SQLITE_NOTADB)
+                what += " is not a zarn archive (" + std::string(sqlite3_errmsg(db_)) + ")";
+            else
+                what += ": " + std::string(sqlite3_errmsg(db_));
         }
         throw DbError(kind, what);
     }
@@ -221,8 +237,8 @@ private:
 
 } // namespace
 
-std::unique_ptr<Database> openSqlite(const std::string& path, int busyMs) {
-    return std::make_unique<SqliteDatabase>(path, busyMs);
+std::unique_ptr<Database> openSqlite(const std::string& path, int busyMs, SqliteOpen how) {
+    return std::make_unique<SqliteDatabase>(path, busyMs, how);
 }
 
 } // namespace zarn::archive

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ui/ArchiveWindow.h"
 
+#include "archive/ArchiveAdd.h"
 #include "archive/ArchiveTexts.h"
-#include "archive/InspectionReader.h"
 #include "core/base/AtomicFile.h"
 #include "core/lang/LanguageKeys.h"
 #include "core/lang/TextEncoding.h"
@@ -361,10 +361,6 @@ void ArchiveWindow::AddBtnClick() {
     if (!openArchive())
         return;
     UserInteraction& ui = form_.interaction();
-    if (form_.workspace().nothingToKeep()) {
-        ui.messageDlg(text("ArcNothing_40"), DialogType::Information, {DialogButton::Ok});
-        return;
-    }
     const DocumentState& doc = form_.document();
     StructureDocument::FileBytes file = form_.structure().fileBytes();
     if (!file.refusal.empty()) {
@@ -381,33 +377,42 @@ void ArchiveWindow::AddBtnClick() {
             ::stat(doc.currentFileName().c_str(), &st) == 0)
             fileTime = static_cast<int64_t>(st.st_mtime);
     }
-    // The archive keeps the name without its folders.
-    const std::string& name = doc.currentFileName();
-    auto read = za::readInspection(std::move(file.bytes), name, fileTime, form_.namef(),
-                                   codePageForLcid(form_.language().lcid()));
-    if (!read.read.tookWholeFile()) {
-        std::string why;
-        for (const auto& lost : describeUnread(read.read))
-            why += "\r" + lost;
-        ui.messageDlg(text("ArcNotWhole_40") + why, DialogType::Error, {DialogButton::Ok});
-        return;
-    }
     ui.clearCancel();
-    ui.progressShow(text("ArcAdding_30"));
-    ui.progressLabels("", name);
-    ui.progressCancelVisible(true);
+    using Status = za::ArchiveAdd::Status;
+    za::ArchiveAdd added;
     try {
-        const za::AddOutcome outcome = archive_->add(read.record, za::progressShownBy(ui));
-        ui.progressHide();
-        ui.messageDlg(text(outcome.added ? "ArcAdded_40" : "ArcPresent_40"),
-                      DialogType::Information, {DialogButton::Ok});
-        fill(outcome.id);
-    } catch (const za::ArchiveCancelled&) {
-        ui.progressHide();
+        added = za::addToArchive(
+            [this]() -> za::Archive& { return *archive_; },
+            {std::move(file.bytes), doc.currentFileName(), fileTime, false, text("ArcAdding_30")},
+            form_.namef(), codePageForLcid(form_.language().lcid()), ui);
     } catch (const za::ArchiveError& e) {
-        ui.progressHide();
         showError(e);
         updateButtons();
+        return;
+    }
+    switch (added.status) {
+    case Status::Refused:
+        if (added.refusalKind == za::ArchiveAdd::Refusal::NoResults)
+            ui.messageDlg(text("ArcNothing_40"), DialogType::Information, {DialogButton::Ok});
+        else
+            ui.messageDlg(text("ArcNotWhole_40") + "\r" + added.refusal, DialogType::Error,
+                          {DialogButton::Ok});
+        break;
+    case Status::NotWhole: {
+        std::string why;
+        for (const auto& lost : added.unread)
+            why += "\r" + lost;
+        ui.messageDlg(text("ArcNotWhole_40") + why, DialogType::Error, {DialogButton::Ok});
+        break;
+    }
+    case Status::Cancelled:
+        break;
+    case Status::Added:
+    case Status::Present:
+        ui.messageDlg(text(added.status == Status::Added ? "ArcAdded_40" : "ArcPresent_40"),
+                      DialogType::Information, {DialogButton::Ok});
+        fill(added.id);
+        break;
     }
 }
 

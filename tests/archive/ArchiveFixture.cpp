@@ -25,8 +25,8 @@ Location newLocation(Engine engine, zarn::test::TempDir& dir, const std::string&
 
 std::unique_ptr<Database> rawDatabase(const Location& location) {
     if (location.kind == Location::Kind::Postgres)
-        return openPostgres(location.target, location.shown());
-    return openSqlite(location.target, 5000);
+        return openPostgres(location.target, location.shown(), 5000, false);
+    return openSqlite(location.target, 5000, SqliteOpen::Write);
 }
 
 int64_t countRows(const Location& location, const std::string& table) {

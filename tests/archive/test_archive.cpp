@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <gmock/gmock.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -375,6 +376,154 @@ TEST_P(ArchiveTest, AVersionOneArchiveIsBroughtUpWithItsFailures) {
         EXPECT_EQ(f.inspection, id);
 }
 
+// Capital and small letters are alike by Unicode's rules in every searched field, on both
+// engines; an archive whose keys an earlier version folded by ASCII alone is refolded when a
+// writer opens it, and a reader refuses it until then.
+TEST_P(ArchiveTest, CaseIsFoldedByUnicodeRulesAndOldKeysAreRefolded) {
+    const Location location = newArchiveLocation();
+    auto rec = sampleRecord("u", 4);
+    rec.siteLines = "Šžkofja Loka";
+    rec.operatorLines = "ŠTEFAN Žagar";
+    rec.comments = "Hauptstraße 12";
+    for (auto& r : rec.results)
+        r.place = "Board / ČRPALKA";
+    const int64_t id = Archive::open(location)->add(rec).id;
+    auto finds = [&](Archive& archive) {
+        std::vector<std::string> found;
+        auto one = [&](ListFilter f, const std::string& what) {
+            const auto rows = archive.list(f);
+            if (rows.size() == 1 && rows[0].id == id)
+                found.push_back(what);
+        };
+        for (const std::string term : {"šž", "ŠŽ", "Šž", "ŽKOFJA loka"}) {
+            ListFilter f;
+            f.site = term;
+            one(f, "site " + term);
+        }
+        ListFilter op;
+        op.operatorText = "štefan žagar";
+        one(op, "operator");
+        ListFilter street;
+        street.text = "HAUPTSTRASSE";
+        one(street, "comment");
+        ListFilter place;
+        place.text = "črpalka";
+        one(place, "place");
+        if (archive.history("ŠŽKOFJA").size() == 1)
+            found.push_back("history");
+        return found;
+    };
+    const std::vector<std::string> all = {"site šž",  "site ŠŽ", "site Šž", "site ŽKOFJA loka",
+                                          "operator", "comment", "place",   "history"};
+    EXPECT_EQ(finds(*Archive::open(location, Archive::DefaultBusyMs, Archive::Access::Read)), all);
+
+    // What version 2 kept: the keys in ASCII lower case.
+    {
+        const auto raw = rawDatabase(location);
+        raw->exec(
+            "UPDATE zarn_inspection SET site_key = 'Šžkofja loka',"
+            " operator_key = 'Štefan Žagar', text_key = 'u.zrn hauptstraße 12 board ČRPALKA'");
+        raw->exec("UPDATE zarn_schema SET version = 2");
+    }
+    try {
+        Archive::open(location, Archive::DefaultBusyMs, Archive::Access::Read);
+        FAIL() << "a reader opened an older archive";
+    } catch (const ArchiveError& e) {
+        EXPECT_THAT(e.what(), HasSubstr("has schema version 2, older than this program's"));
+    }
+    EXPECT_EQ(rawDatabase(location)->query("SELECT version FROM zarn_schema").at(0).at(0), "2");
+    auto upgraded = Archive::open(location);
+    EXPECT_EQ(upgraded->schemaVersion(), Archive::SchemaVersion);
+    EXPECT_EQ(finds(*upgraded), all);
+}
+
+// One limit and one message for a search text on both engines, also for bytes that are not
+// UTF-8; a text at the limit is searched for.
+TEST_P(ArchiveTest, SearchTextsHaveOneLimitAndOneMessage) {
+    auto archive = openNew();
+    archive->add(sampleRecord("s", 2));
+    const std::pair<std::string, std::string> refused[] = {
+        {std::string(MaxSearchBytes + 1, 'x'), "may be at most 1000 bytes long; this one has 1001"},
+        {std::string(50000, 'y'), "may be at most 1000 bytes long"},
+        {"Site \xff\xfe", "must be UTF-8 text"},
+        {"\xc5", "must be UTF-8 text"}};
+    for (const auto& [term, says] : refused) {
+        for (int field = 0; field < 4; ++field) {
+            ListFilter f;
+            (field == 0 ? f.site : field == 1 ? f.operatorText : f.text) = term;
+            try {
+                if (field == 3)
+                    archive->history(term);
+                else
+                    archive->list(f);
+                ADD_FAILURE() << "searched for a refused text in field " << field;
+            } catch (const ArchiveError& e) {
+                EXPECT_THAT(e.what(), HasSubstr(says));
+            }
+        }
+    }
+    ListFilter longest;
+    longest.text = std::string(MaxSearchBytes, 'z');
+    EXPECT_TRUE(archive->list(longest).empty());
+}
+
+// A lock held by another program is waited for, then named with the same words on both
+// engines; once it is gone the archive is used as before.
+TEST_P(ArchiveTest, ALockHeldByAnotherProgramIsWaitedForAndNamed) {
+    const Location location = newArchiveLocation();
+    Archive::open(location)->add(sampleRecord("l", 5));
+    const auto other = rawDatabase(location);
+    if (GetParam() == Engine::Postgres) {
+        other->begin(true);
+        other->exec("LOCK TABLE zarn_inspection IN ACCESS EXCLUSIVE MODE");
+    } else {
+        other->exec("BEGIN EXCLUSIVE");
+    }
+    for (const auto access : {Archive::Access::Read, Archive::Access::Write}) {
+        try {
+            auto archive = Archive::open(location, 200, access);
+            if (access == Archive::Access::Read)
+                archive->list();
+            else
+                archive->add(sampleRecord("m", 5));
+            ADD_FAILURE() << "went past the lock";
+        } catch (const ArchiveError& e) {
+            EXPECT_THAT(e.what(), HasSubstr("is locked by another program; try again when it has "
+                                            "finished"));
+            EXPECT_THAT(e.what(), HasSubstr(location.shown()));
+        }
+    }
+    other->rollback();
+    EXPECT_EQ(Archive::open(location, 200, Archive::Access::Read)->list().size(), 1u);
+}
+
+// A reader opens nothing but a zarn archive of this version, and writes nothing to what it
+// refuses; a writer gives an empty database the schema but leaves another program's alone.
+TEST_P(ArchiveTest, ReadersRefuseWhatIsNoArchiveWithoutTouchingIt) {
+    const Location empty = newArchiveLocation("empty");
+    if (GetParam() == Engine::Sqlite) {
+        zarn::writeFileAtomically(empty.target, "");
+    }
+    try {
+        Archive::open(empty, 200, Archive::Access::Read);
+        FAIL() << "a reader opened an empty database";
+    } catch (const ArchiveError& e) {
+        EXPECT_THAT(e.what(), HasSubstr("is not a zarn archive; it is left as it is"));
+    }
+    if (GetParam() == Engine::Sqlite) {
+        EXPECT_EQ(zarn::readRegularFile(empty.target).bytes, "");
+    } else {
+        EXPECT_EQ(rawDatabase(empty)
+                      ->query("SELECT count(*) FROM pg_tables WHERE schemaname = 'public'")
+                      .at(0)
+                      .at(0),
+                  "0");
+    }
+    // A writer makes it an archive.
+    EXPECT_TRUE(Archive::open(empty)->add(sampleRecord("e", 2)).added);
+    EXPECT_EQ(Archive::open(empty, 200, Archive::Access::Read)->list().size(), 1u);
+}
+
 INSTANTIATE_TEST_SUITE_P(Engines, ArchiveTest, ::testing::Values(Engine::Sqlite, Engine::Postgres),
                          engineName);
 
@@ -418,6 +567,45 @@ TEST_P(PostgresOnly, APasswordNeverAppearsInAnError) {
         } catch (const ArchiveError& e) {
             EXPECT_THAT(e.what(), Not(HasSubstr("s3cr"))) << e.what();
             EXPECT_THAT(e.what(), HasSubstr("***"));
+        }
+    }
+}
+
+// libpq quotes pieces of a malformed URL or connection string in its own messages; none of
+// the password's pieces ("Qx7", "Kw9") reaches a message, and a connection string is a server,
+// never a file named after it.
+TEST_P(PostgresOnly, LibpqsOwnMessagesNeverQuoteThePassword) {
+    const std::string socket =
+        "host=" + pgCluster().socketDir() + "&port=" + std::to_string(pgCluster().port());
+    const std::string urls[] = {
+        "postgresql://zarn:Qx7%zzKw9@/x?" + socket,
+        "postgresql://zarn:Qx7%00Kw9@/x?" + socket,
+        "postgresql://zarn:Qx7@Kw9@/x?" + socket,
+        "postgresql://zarn:Qx7@Kw9@host.invalid/x",
+        "postgresql://zarn:Qx7/Kw9@/x?" + socket,
+        "postgresql://zarn:Qx7?Kw9@/x?" + socket,
+        "postgresql://zarn:Qx7:Kw9@/x?port=bad",
+        "postgresql://zarn@/x?password=Qx7Kw9&bogus=1",
+        "host=/nonexistent port=1 user=zarn password=Qx7Kw9 dbname=x",
+        "host=/nonexistent password='Qx7 Kw9",
+        "dbname=x password=Qx7 Kw9",
+        "dbname=x password = Qx7Kw9 port=bad",
+    };
+    zarn::test::TempDir dir("zarn-archive");
+    for (const std::string& url : urls) {
+        const Location location = parseLocation(url);
+        EXPECT_EQ(location.kind, Location::Kind::Postgres) << url;
+        EXPECT_THAT(location.shown(), Not(HasSubstr("Qx7"))) << location.shown();
+        EXPECT_THAT(location.shown(), Not(HasSubstr("Kw9"))) << location.shown();
+        for (const auto access : {Archive::Access::Read, Archive::Access::Write}) {
+            try {
+                Archive::open(location, 200, access);
+                ADD_FAILURE() << "opened " << url;
+            } catch (const ArchiveError& e) {
+                EXPECT_THAT(e.what(), Not(HasSubstr("Qx7"))) << e.what();
+                EXPECT_THAT(e.what(), Not(HasSubstr("Kw9"))) << e.what();
+                EXPECT_THAT(e.what(), HasSubstr("***")) << e.what();
+            }
         }
     }
 }
@@ -505,6 +693,101 @@ TEST(SqliteArchive, AnOlderFileThatCannotBeWrittenNamesTheUpgradeAndStaysAsItWas
     EXPECT_EQ(zarn::readRegularFile(location.target).bytes, before.bytes);
 }
 
+// Files of other programs: a database with tables of its own, a file that is no database,
+// an empty file. Readers refuse them all, a writer all but the empty one; the bytes stay.
+TEST(SqliteArchive, FilesOfOtherProgramsStayByteForByte) {
+    zarn::test::TempDir dir("zarn-archive");
+    const std::string other = dir.file("other.sqlite");
+    openSqlite(other, 200, SqliteOpen::Create)->exec("CREATE TABLE notes (body TEXT)");
+    const std::string text = dir.write("text.sqlite", "not a database at all\n");
+    const std::string zero = dir.write("zero.sqlite", "");
+    for (const std::string& path : {other, text, zero}) {
+        const zarn::FileBytes before = zarn::readRegularFile(path);
+        struct stat st {};
+        ::stat(path.c_str(), &st);
+        for (const auto access : {Archive::Access::Read, Archive::Access::Write}) {
+            if (path == zero && access == Archive::Access::Write)
+                continue;
+            try {
+                Archive::open({Location::Kind::Sqlite, path, {}}, 200, access);
+                ADD_FAILURE() << "opened " << path;
+            } catch (const ArchiveError& e) {
+                EXPECT_THAT(e.what(), HasSubstr("not a zarn archive")) << path;
+                EXPECT_THAT(e.what(), HasSubstr(path));
+            }
+        }
+        EXPECT_EQ(zarn::readRegularFile(path).bytes, before.bytes) << path;
+        struct stat after {};
+        ::stat(path.c_str(), &after);
+        EXPECT_EQ(after.st_mtim.tv_nsec, st.st_mtim.tv_nsec) << path;
+        EXPECT_EQ(after.st_mtim.tv_sec, st.st_mtim.tv_sec) << path;
+    }
+    // No journal or other file was made beside them.
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
+        EXPECT_THAT(entry.path().filename().string(), ::testing::EndsWith(".sqlite"))
+            << entry.path();
+}
+
+// The default archive's folders are the user's alone, and so is a new archive, whatever the
+// umask; without a home folder there is no default archive (not one in the shared /tmp).
+TEST(SqliteArchive, NewArchivesAndTheirFoldersAreTheUsersAlone) {
+    zarn::test::TempDir dir("zarn-archive");
+    const mode_t umask = ::umask(022);
+    ::setenv("XDG_DATA_HOME", (dir.path().string() + "/data/share").c_str(), 1);
+    ::unsetenv("ZARN_ARCHIVE");
+    Archive::open(archiveLocation(std::nullopt))->add(sampleRecord("p", 2));
+    const std::string named = dir.file("named.sqlite");
+    Archive::open({Location::Kind::Sqlite, named, {}})->add(sampleRecord("p", 2));
+    ::umask(umask);
+    auto mode = [](const std::string& path) {
+        struct stat st {};
+        return ::stat(path.c_str(), &st) == 0 ? st.st_mode & 07777 : 07777;
+    };
+    EXPECT_EQ(mode(dir.path().string() + "/data"), 0700u);
+    EXPECT_EQ(mode(dir.path().string() + "/data/share"), 0700u);
+    EXPECT_EQ(mode(dir.path().string() + "/data/share/zarn"), 0700u);
+    EXPECT_EQ(mode(dir.path().string() + "/data/share/zarn/archive.sqlite"), 0600u);
+    EXPECT_EQ(mode(named), 0600u);
+
+    const char* home = std::getenv("HOME");
+    const std::string savedHome = home ? home : "";
+    ::unsetenv("XDG_DATA_HOME");
+    ::unsetenv("HOME");
+    const Location none = archiveLocation(std::nullopt);
+    if (!savedHome.empty())
+        ::setenv("HOME", savedHome.c_str(), 1);
+    EXPECT_TRUE(none.target.empty());
+    try {
+        Archive::open(none);
+        FAIL() << "opened an archive without a home folder";
+    } catch (const ArchiveError& e) {
+        EXPECT_THAT(e.what(), HasSubstr("there is no default archive"));
+    }
+}
+
+// The hashes an archive holds are the hashes this program gives the same bytes: a file added
+// again is found, not added twice. The fixture was written by an earlier version.
+TEST(ArchiveSha256, StoredHashesOfAnExistingArchiveStayTheSame) {
+    zarn::test::TempDir dir("zarn-archive");
+    const std::string path = dir.file("earlier.sqlite");
+    const zarn::FileBytes fixture =
+        zarn::readRegularFile(std::string(ZARN_SOURCE_DIR) + "/tests/data/archive/version2.sqlite");
+    ASSERT_TRUE(fixture.ok);
+    zarn::writeFileAtomically(path, fixture.bytes);
+    auto archive = Archive::open({Location::Kind::Sqlite, path, {}});
+    const auto listed = archive->list();
+    ASSERT_EQ(listed.size(), 5u);
+    NamefTables namef;
+    for (const auto& s : listed) {
+        const auto bytes = archive->bytes(s.id);
+        ASSERT_TRUE(bytes);
+        EXPECT_EQ(sha256Hex(*bytes), s.hash) << s.fileName;
+        const auto again = archive->add(readInspection(*bytes, s.fileName, 1, namef, 1250).record);
+        EXPECT_FALSE(again.added) << s.fileName;
+        EXPECT_EQ(again.id, s.id);
+    }
+}
+
 TEST(ArchiveLocation, PasswordsAreRedacted) {
     const std::pair<std::string, std::string> cases[] = {
         {"postgresql://u:secret@host:5432/db", "postgresql://u:***@host:5432/db"},
@@ -514,6 +797,16 @@ TEST(ArchiveLocation, PasswordsAreRedacted) {
         {"host=h password='a b\\'c' dbname=x", "host=h password=*** dbname=x"},
         {"postgresql://h/db", "postgresql://h/db"},
         {"postgresql://u:a@b@h/db", "postgresql://u:***@h/db"},
+        // Raw "/" and "?" in a password, which libpq itself reads as the host's end.
+        {"postgresql://u:pa/ss@h/db", "postgresql://u:***@h/db"},
+        {"postgresql://u:pa?ss@h/db?sslmode=require", "postgresql://u:***@h/db?sslmode=require"},
+        {"postgres://u:p/a?s@s@h", "postgres://u:***@h"},
+        {"host=h password = secret dbname=x", "host=h password = *** dbname=x"},
+        {"host=h PASSWORD=secret", "host=h PASSWORD=***"},
+        {"dbname=x sslpassword=key password=secret", "dbname=x sslpassword=*** password=***"},
+        {"postgresql://u@h/db?password=se cret&x=1", "postgresql://u@h/db?password=***&x=1"},
+        // A password with a space typed without quotes: libpq takes the rest for a keyword.
+        {"dbname=x password=se cret port=1", "dbname=x password=*** port=1"},
     };
     for (const auto& [in, out] : cases)
         EXPECT_EQ(redactPassword(in), out) << in;

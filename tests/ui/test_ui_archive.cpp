@@ -400,6 +400,9 @@ private slots:
             << QStringLiteral("read-only") << QStringLiteral("cannot be written");
         QTest::newRow("server out of reach")
             << QStringLiteral("server") << QStringLiteral("postgresql://zarn:***@/x");
+        // libpq reads the URL's host from the middle of such a password, and quotes it.
+        QTest::newRow("password with a raw / ? and @")
+            << QStringLiteral("raw password") << QStringLiteral("postgresql://zarn:***@/x");
     }
     void archiveTroubleLosesNothing() {
         QFETCH(QString, trouble);
@@ -423,17 +426,25 @@ private slots:
                                 fs::perms::others_read | fs::perms::others_exec);
             fs::permissions(f.archiveFile.toStdString(),
                             fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
-        } else {
+        } else if (trouble == QStringLiteral("server")) {
             qputenv("ZARN_ARCHIVE", "postgresql://zarn:secret@/x?host=/nonexistent&port=1");
+        } else {
+            qputenv("ZARN_ARCHIVE", "postgresql://zarn:sec/re?t@Qx7@/x?host=/nonexistent&port=1");
         }
+        const bool server =
+            trouble.endsWith(QStringLiteral("password")) || trouble == QStringLiteral("server");
+        QString location;
         {
             AsNobody nobody(trouble == QStringLiteral("read-only"));
             QVERIFY(f.inArchiveWindow([&](ArchiveWindow& a) {
-                QCOMPARE(a.List->rowCount(), trouble == QStringLiteral("server") ? 0 : 1);
+                location = a.LocationLab->text();
+                QCOMPARE(a.List->rowCount(), server ? 0 : 1);
                 QTest::mouseClick(a.AddBtn, Qt::LeftButton);
-                QCOMPARE(a.List->rowCount(), trouble == QStringLiteral("server") ? 0 : 1);
+                QCOMPARE(a.List->rowCount(), server ? 0 : 1);
             }));
         }
+        for (const char* piece : {"secret", "sec", "re?t", "Qx7"})
+            QVERIFY2(!location.contains(QLatin1String(piece)), qPrintable(location));
         if (other) {
             sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
             sqlite3_close(other);
@@ -443,7 +454,8 @@ private slots:
             QCOMPARE(m.type, DialogType::Error);
             QVERIFY2(m.text.starts_with("The archive cannot be used:\r"), m.text.c_str());
             QVERIFY2(m.text.find(says.toStdString()) != std::string::npos, m.text.c_str());
-            QVERIFY2(m.text.find("secret") == std::string::npos, m.text.c_str());
+            for (const char* piece : {"secret", "sec", "re?t", "Qx7"})
+                QVERIFY2(m.text.find(piece) == std::string::npos, m.text.c_str());
         }
         QCOMPARE(fileBytes(f.archiveFile), archiveBefore);
         QVERIFY(f.viewCells() == cellsBefore);

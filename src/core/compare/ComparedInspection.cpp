@@ -12,13 +12,7 @@ ComparedInspection::ComparedInspection(std::string_view bytes, std::string name,
 }
 
 std::string comparisonRefusal(const ComparedInspection& inspection) {
-    const auto& read = inspection.readResult();
-    if (read.version == 0)
-        return inspection.name() + " is not a structure file";
-    if (!read.productFamily())
-        return inspection.name() + " holds results of data family " + std::to_string(read.family) +
-               ", which this program does not read";
-    return {};
+    return readRefusal(inspection.readResult(), inspection.name());
 }
 
 } // namespace zarn

@@ -115,6 +115,10 @@ struct StructureReadResult {
 // face shows.
 std::vector<std::string> describeUnread(const StructureReadResult& result);
 
+// Why a command that needs results refuses what was read under `name`: no structure file, or
+// results of another data family. Empty when the file is of this program's family.
+std::string readRefusal(const StructureReadResult& result, std::string_view name);
+
 // Reads a structure file from its bytes into `parts` (replacing tree and results; for a file
 // of the product's family also heading, comments and protocol). Bytes whose first line is no
 // structure header leave `parts` as they were (version 0). Shows progress through the

@@ -547,6 +547,15 @@ void Reader::finish() {
 
 } // namespace
 
+std::string readRefusal(const StructureReadResult& result, std::string_view name) {
+    if (result.version == 0)
+        return std::string(name) + " is not a structure file";
+    if (!result.productFamily())
+        return std::string(name) + " holds results of data family " +
+               std::to_string(result.family) + ", which this program does not read";
+    return {};
+}
+
 std::vector<std::string> describeUnread(const StructureReadResult& result) {
     std::vector<std::string> out;
     for (const Unread unread : result.unread) {

@@ -4,12 +4,14 @@
 // once, a sync runs again safely, Ctrl-C keeps nothing of the interrupted file, receive
 // --archive-add archives what it saved, and a password never shows.
 #include "archive/Archive.h"
+#include "archive/Database.h"
 #include "sim/InstrumentSimulator.h"
 #include "sim/SimulatorLink.h"
 #include "support/PgCluster.h"
 #include "support/TempDir.h"
 #include "support/TestDocument.h"
 
+#include <algorithm>
 #include <array>
 #include <csignal>
 #include <cstdio>
@@ -85,8 +87,12 @@ protected:
                            zarn::test::sampleFileBytes("f" + std::to_string(i), results)));
         return out;
     }
+    // The inspections listed; none when no add has made the archive yet.
     static size_t listed(const std::string& archive) {
         const Outcome r = zarnctl({"archive", "list", "--json", "--archive", archive});
+        if (r.err.find("no archive exists at") != std::string::npos ||
+            r.err.find("is not a zarn archive") != std::string::npos)
+            return 0;
         EXPECT_EQ(r.status, 0) << r.err;
         return nlohmann::json::parse(r.out.empty() ? "[]" : r.out).size();
     }
@@ -95,8 +101,7 @@ protected:
 
 TEST_P(ZarnctlArchive, FilesComeBackByteIdenticalAndTwiceIsOnce) {
     const std::string archive = newArchive();
-    const std::vector<std::string> names = {"rich.zrn", "small.zrn", "version10.zrn",
-                                            "marker_comments.zrn"};
+    const std::vector<std::string> names = {"rich.zrn", "version10.zrn", "marker_comments.zrn"};
     std::vector<std::string> args = {"archive", "add", "--archive", archive};
     for (const auto& n : names)
         args.push_back(Samples + n);
@@ -275,10 +280,75 @@ TEST_P(ZarnctlArchive, DiffComparesArchivedInspections) {
     ::unsetenv("ZARN_ARCHIVE");
 }
 
+// One bad file among several: each is reported, the good ones are archived, and the exit
+// status says that something failed.
+TEST_P(ZarnctlArchive, AddGoesOnAfterABadFileAndReportsEach) {
+    const std::string archive = newArchive();
+    const auto good = files(2);
+    const std::string junk = dir_.write("junk.zrn", "no structure file\n");
+    const std::string empty = dir_.write("empty.zrn", zarn::test::sampleFileBytes("e", 0));
+    const Outcome r = zarnctl({"archive", "add", good[0], "/nonexistent.zrn", junk, empty, good[1],
+                               "--archive", archive});
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_THAT(r.err, HasSubstr("zarnctl archive add: cannot read /nonexistent.zrn"));
+    EXPECT_THAT(r.err, HasSubstr("zarnctl archive add: " + junk + " is not a structure file"));
+    EXPECT_THAT(r.err, HasSubstr("zarnctl archive add: " + empty + " holds no results"));
+    EXPECT_THAT(r.out, HasSubstr("added " + good[0] + " as "));
+    EXPECT_THAT(r.out, HasSubstr("added " + good[1] + " as "));
+    EXPECT_EQ(listed(archive), 2u);
+}
+
 INSTANTIATE_TEST_SUITE_P(Engines, ZarnctlArchive, testing::Values(Engine::Sqlite, Engine::Postgres),
                          [](const auto& info) {
                              return info.param == Engine::Sqlite ? "Sqlite" : "Postgres";
                          });
+
+// Read commands open an SQLite file read-only: a database of another program and an empty
+// file are refused byte for byte as they were, and sync's source the same.
+TEST(ZarnctlArchiveFiles, ReadCommandsLeaveFilesOfOtherProgramsUntouched) {
+    zarn::test::TempDir dir("zarnctl-archive");
+    const std::string other = dir.file("other.sqlite");
+    zarn::archive::openSqlite(other, 200, zarn::archive::SqliteOpen::Create)
+        ->exec("CREATE TABLE notes (body TEXT)");
+    const std::string zero = dir.write("zero.sqlite", "");
+    for (const std::string& file : {other, zero}) {
+        const std::string before = fileBytes(file);
+        const std::vector<std::vector<std::string>> calls = {
+            {"archive", "list", "--archive", file},
+            {"archive", "show", "1", "--archive", file},
+            {"archive", "get", "1", "-o", dir.file("got.zrn"), "--archive", file},
+            {"archive", "history", "x", "--archive", file},
+            {"archive", "failures", "--archive", file},
+            {"archive", "sync", "--from", file, "--to", dir.file("target.sqlite")},
+            {"diff", "archive:1", "archive:1"},
+        };
+        ::setenv("ZARN_ARCHIVE", file.c_str(), 1);
+        for (const auto& call : calls) {
+            const Outcome r = zarnctl(call);
+            EXPECT_NE(r.status, 0) << call[1];
+            EXPECT_THAT(r.err, HasSubstr(file + " is not a zarn archive")) << call[1];
+            EXPECT_EQ(fileBytes(file), before) << call[1];
+        }
+        ::unsetenv("ZARN_ARCHIVE");
+        EXPECT_FALSE(std::filesystem::exists(dir.file("got.zrn")));
+        EXPECT_FALSE(std::filesystem::exists(dir.file("target.sqlite")));
+        EXPECT_FALSE(std::filesystem::exists(file + "-journal"));
+    }
+}
+
+// A newline in an archived file's name keeps the text list at one line per inspection.
+TEST(ZarnctlArchiveFiles, AFileNameWithANewlineKeepsTheListOneLineEach) {
+    zarn::test::TempDir dir("zarnctl-archive");
+    const std::string file = dir.write("two\nlines.zrn", zarn::test::sampleFileBytes("n", 4));
+    const std::string archive = dir.file("a.sqlite");
+    ASSERT_EQ(zarnctl({"archive", "add", file, "--archive", archive}).status, 0);
+    const Outcome r = zarnctl({"archive", "list", "--archive", archive});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 2) << r.out;
+    EXPECT_THAT(r.out, HasSubstr("(two?lines.zrn)"));
+    const Outcome show = zarnctl({"archive", "show", "1", "--archive", archive});
+    EXPECT_THAT(show.out, HasSubstr("File:      two?lines.zrn\n"));
+}
 
 struct BadCall {
     const char* name;
@@ -299,10 +369,12 @@ TEST_P(ZarnctlArchiveArguments, AreRefusedClearly) {
     EXPECT_EQ(r.status, GetParam().status) << r.err;
     EXPECT_THAT(r.err, HasSubstr(GetParam().says));
     EXPECT_THAT(r.err + r.out, Not(HasSubstr("s3cret")));
-    // Only adding makes an archive: a refused call of another command leaves none behind.
-    if (args.size() > 1 && args[1] != "add") {
-        EXPECT_FALSE(std::filesystem::exists(dir.file("a.sqlite")));
-    }
+    // A refused call leaves no archive behind, and a connection string is no file name.
+    EXPECT_FALSE(std::filesystem::exists(dir.file("a.sqlite")));
+    for (const auto& a : args)
+        if (a.find("password") != std::string::npos) {
+            EXPECT_FALSE(std::filesystem::exists(a)) << a;
+        }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -343,15 +415,61 @@ INSTANTIATE_TEST_SUITE_P(
                 1,
                 "no archive exists at "},
         BadCall{"AddIntoAMissingFolder",
-                {"archive", "add", Samples + "small.zrn", "--archive", "/proc/zarn/archive.sqlite"},
+                {"archive", "add", Samples + "rich.zrn", "--archive", "/proc/zarn/archive.sqlite"},
                 1,
                 "the folder of the archive /proc/zarn/archive.sqlite does not exist"},
         BadCall{"UnknownScheme",
                 {"archive", "list", "--archive", "sqlit://x.sqlite"},
                 1,
                 "sqlit://x.sqlite is neither a file nor a postgresql:// URL"},
+        BadCall{"ConnectionString",
+                {"archive", "add", Samples + "rich.zrn", "--archive",
+                 "dbname=x password=s3cret host=/nonexistent port=1"},
+                1,
+                "cannot connect to the archive dbname=x password=*** host=/nonexistent"},
+        BadCall{"MalformedConnectionString",
+                {"archive", "list", "--archive", "dbname=x password='s3cret"},
+                1,
+                "dbname=x password=***"},
+        BadCall{"PasswordWithASlash",
+                {"archive", "list", "--archive",
+                 "postgresql://u:s3cret/x@/db?host=/nonexistent&port=1"},
+                1,
+                "postgresql://u:***@/db"},
+        BadCall{"PasswordWithAQuestionMark",
+                {"archive", "list", "--archive", "postgresql://u:s3cret?x@/db?host=/nonexistent"},
+                1,
+                "postgresql://u:***@/db"},
+        BadCall{"PasswordWithABadPercent",
+                {"archive", "list", "--archive", "postgresql://u:s3cret%zz@/db"},
+                1,
+                "postgresql://u:***@/db"},
+        BadCall{"PasswordWithPercentZero",
+                {"archive", "list", "--archive", "postgresql://u:s3cret%00@/db"},
+                1,
+                "postgresql://u:***@/db"},
+        BadCall{"PasswordWithTwoAts",
+                {"archive", "list", "--archive", "postgresql://u:s3cret@x@/db?host=/nonexistent"},
+                1,
+                "postgresql://u:***@/db"},
+        BadCall{"SearchTextTooLong",
+                {"archive", "list", "--site", std::string(1001, 'x'), "--archive", "@ARCHIVE"},
+                2,
+                "--site: a search text may be at most 1000 bytes long"},
+        BadCall{"SearchTextNotUtf8",
+                {"archive", "list", "--operator", "\xff\xfe", "--archive", "@ARCHIVE"},
+                2,
+                "--operator: a search text must be UTF-8 text"},
+        BadCall{"HistoryTextNotUtf8",
+                {"archive", "history", "\xc5", "--archive", "@ARCHIVE"},
+                2,
+                "a search text must be UTF-8 text"},
+        BadCall{"UpgradeOfNoArchive",
+                {"archive", "upgrade", "--archive", "@ARCHIVE"},
+                1,
+                "no archive exists at "},
         BadCall{"SqliteWithoutFile",
-                {"archive", "add", "--archive", "sqlite:", Samples + "small.zrn"},
+                {"archive", "add", "--archive", "sqlite:", Samples + "rich.zrn"},
                 1,
                 "the archive names no file"}),
     [](const auto& info) { return std::string(info.param.name); });
