@@ -34,6 +34,116 @@ std::string summaryLine(const ComparisonSummary& s) {
            plural(s.stillFailing, "still failing", "still failing");
 }
 
+// JSON as nlohmann's dump(2) prints it, written straight into a string. A tree of small
+// objects for each of 10,000 results cost more than the comparison itself.
+class JsonWriter {
+public:
+    // `depth`: the nesting of the value written, for its indentation.
+    JsonWriter(std::string& out, size_t depth) : out_(out), depth_(depth) {}
+    void beginObject() { open('{'); }
+    void endObject() { close('}'); }
+    void beginArray() { open('['); }
+    void endArray() { close(']'); }
+    void key(std::string_view name) {
+        item();
+        string(name);
+        out_ += ": ";
+        afterKey_ = true;
+    }
+    void text(std::string_view value) {
+        item();
+        string(value);
+    }
+    void number(int64_t value) {
+        item();
+        out_ += std::to_string(value);
+    }
+    void boolean(bool value) {
+        item();
+        out_ += value ? "true" : "false";
+    }
+    void null() {
+        item();
+        out_ += "null";
+    }
+
+private:
+    // Before a key or a value: the comma after the container's earlier item, a new line and
+    // the indent; nothing after a key or for the outermost value.
+    void item() {
+        if (afterKey_) {
+            afterKey_ = false;
+            return;
+        }
+        if (first_.empty())
+            return;
+        if (!first_.back())
+            out_ += ',';
+        first_.back() = false;
+        out_ += '\n';
+        out_.append(2 * depth_, ' ');
+    }
+    void open(char bracket) {
+        item();
+        out_ += bracket;
+        ++depth_;
+        first_.push_back(true);
+    }
+    void close(char bracket) {
+        --depth_;
+        if (!first_.back()) { // an empty container closes on its own line
+            out_ += '\n';
+            out_.append(2 * depth_, ' ');
+        }
+        first_.pop_back();
+        out_ += bracket;
+    }
+    // UTF-8 as it is; quotes, backslashes and control characters escaped as nlohmann does.
+    void string(std::string_view value) {
+        static constexpr char Hex[] = "0123456789abcdef";
+        out_ += '"';
+        for (const char c : value) {
+            switch (c) {
+            case '"':
+                out_ += "\\\"";
+                break;
+            case '\\':
+                out_ += "\\\\";
+                break;
+            case '\b':
+                out_ += "\\b";
+                break;
+            case '\f':
+                out_ += "\\f";
+                break;
+            case '\n':
+                out_ += "\\n";
+                break;
+            case '\r':
+                out_ += "\\r";
+                break;
+            case '\t':
+                out_ += "\\t";
+                break;
+            default:
+                if (static_cast<unsigned char>(c) < 0x20) {
+                    out_ += "\\u00";
+                    out_ += Hex[(c >> 4) & 15];
+                    out_ += Hex[c & 15];
+                } else {
+                    out_ += c;
+                }
+            }
+        }
+        out_ += '"';
+    }
+
+    std::string& out_;
+    size_t depth_;
+    std::vector<bool> first_;
+    bool afterKey_ = false;
+};
+
 struct Side {
     InspectionBytes source;
     std::unique_ptr<ComparedInspection> inspection;
@@ -83,8 +193,8 @@ int compare(Context& ctx, const ParsedArgs& args) {
     };
 
     if (args.has("--json")) {
-        // One object as nlohmann's dump(2) prints it, written one result at a time: the whole
-        // document as one tree held every result's texts twice over.
+        // One object as nlohmann's dump(2) prints it: the head by nlohmann, the results one at a
+        // time by JsonWriter.
         json head;
         head["earlier"] = doc.display(earlier.source.name);
         head["later"] = doc.display(later.source.name);
@@ -106,45 +216,58 @@ int compare(Context& ctx, const ParsedArgs& args) {
             if (onlyChanges && r.change == ResultChange::Unchanged)
                 continue;
             const PlacePair& p = placeOf(r);
+            text = first ? "\n    " : ",\n    ";
+            first = false;
+            JsonWriter j(text, 2);
             auto pathJson = [&](int index, bool isLater) {
-                json names = json::array();
-                if (index >= 0)
-                    for (const auto& n : path(index, isLater).path)
-                        names.push_back(doc.display(n));
-                else
-                    return json(nullptr);
-                return names;
+                if (index < 0)
+                    return j.null();
+                j.beginArray();
+                for (const auto& n : path(index, isLater).path)
+                    j.text(doc.display(n));
+                j.endArray();
             };
             auto sideJson = [&](const ResultsTable& t, int row) {
                 if (row <= 0)
-                    return json(nullptr);
-                json lines = json::array();
+                    return j.null();
+                j.beginObject();
+                j.key("row");
+                j.number(row);
+                j.key("values");
+                j.beginArray();
                 const std::string shown = values(t, row);
                 for (int i = 1; i <= text::countFields(shown); ++i)
                     if (!shown.empty())
-                        lines.push_back(text::field(shown, i));
-                return json{{"row", row}, {"values", lines}, {"fails", resultFails(t, row)}};
+                        j.text(text::field(shown, i));
+                j.endArray();
+                j.key("fails");
+                j.boolean(resultFails(t, row));
+                j.endObject();
             };
-            const char* failure = failureName(r.failure);
-            const json result = {
-                {"status", changeName(r.change)},
-                {"failure", *failure ? json(failure) : json(nullptr)},
-                {"place", pathJson(p.later >= 0 ? p.later : p.earlier, p.later >= 0)},
-                {"earlier_place", pathJson(p.earlier, false)},
-                {"paired_by", pairingName(p.by)},
-                {"function", r.function},
-                {"function_name", functionName(r.function)},
-                {"earlier", sideJson(et, r.earlierRow)},
-                {"later", sideJson(lt, r.laterRow)}};
-            // Nested two levels deep; JSON strings hold no raw line breaks.
-            text = first ? "\n    " : ",\n    ";
-            for (const char ch : result.dump(2)) {
-                text += ch;
-                if (ch == '\n')
-                    text += "    ";
-            }
+            j.beginObject();
+            j.key("status");
+            j.text(changeName(r.change));
+            j.key("failure");
+            if (const char* failure = failureName(r.failure); *failure)
+                j.text(failure);
+            else
+                j.null();
+            j.key("place");
+            pathJson(p.later >= 0 ? p.later : p.earlier, p.later >= 0);
+            j.key("earlier_place");
+            pathJson(p.earlier, false);
+            j.key("paired_by");
+            j.text(pairingName(p.by));
+            j.key("function");
+            j.number(r.function);
+            j.key("function_name");
+            j.text(functionName(r.function));
+            j.key("earlier");
+            sideJson(et, r.earlierRow);
+            j.key("later");
+            sideJson(lt, r.laterRow);
+            j.endObject();
             ctx.out << text;
-            first = false;
         }
         ctx.out << (first ? "]\n}\n" : "\n  ]\n}\n");
     } else {

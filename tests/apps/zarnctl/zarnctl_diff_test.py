@@ -109,6 +109,13 @@ class Diff(unittest.TestCase):
         self.assertEqual(out.stdout.decode(),
                          json.dumps(json.loads(out.stdout), indent=2, ensure_ascii=False) + "\n")
         self.assertEqual(json.loads(out.stdout)["results"], [])
+        # Names that JSON escapes, and text beyond ASCII, as nlohmann escaped them.
+        odd = [(1, 'Bo"ard\\', 1, "Kü\x01che\x7f", 3, "004003>999")]
+        out = run("diff", self.file("o1.zrn", structure(odd)),
+                  self.file("o2.zrn", structure([odd[0][:5] + ("004003>998",)])), "--json")
+        d = json.loads(out.stdout)
+        self.assertEqual(d["results"][0]["place"], ['Bo"ard\\', "Kü\x01che\x7f"])
+        self.assertEqual(out.stdout.decode(), json.dumps(d, indent=2, ensure_ascii=False) + "\n")
 
     def test_tolerance_decides_what_changed(self):
         earlier = self.file("a.zrn", structure([(1, "B", 1, "P", 5, "0060011.00")]))
