@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/base/AtomicFile.h"
 
+#include "core/base/WriteAll.h"
+
 #include <algorithm>
 #include <array>
 #include <atomic>
@@ -234,20 +236,11 @@ void OutputFile::discard() {
 bool OutputFile::write(std::string_view bytes) {
     if (!result_.ok || committed_)
         return false;
-    const char* data = bytes.data();
-    size_t left = bytes.size();
-    while (left > 0) {
-        const ssize_t n = ::write(fd_, data, left);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            fail("write", errno);
-            return false;
-        }
-        data += n;
-        left -= static_cast<size_t>(n);
-        written_ += static_cast<uint64_t>(n);
+    if (const int error = writeAll(fd_, bytes)) {
+        fail("write", error);
+        return false;
     }
+    written_ += bytes.size();
     startWriteback();
     return true;
 }
