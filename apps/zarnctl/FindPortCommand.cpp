@@ -9,9 +9,10 @@ namespace zarnctl {
 namespace {
 
 int runFindPort(Context& ctx) {
-    const auto args = parseArgs(ctx.args, {}, {});
+    const auto args = parseArgs(ctx.args, {}, {"--trace"});
     if (!args.positional.empty())
         throw UsageError("unexpected argument " + args.positional.front());
+    const auto trace = traceOption(args, "zarnctl find-port");
     InstrumentInteraction ui(ctx.err, 0);
     Context quiet{ctx.paths, ctx.args, ctx.out, ctx.err, ui};
     LoadedDocument loaded(quiet);
@@ -22,7 +23,10 @@ int runFindPort(Context& ctx) {
     zarn::AutoFindOptions options;
     options.notFoundText = ws.texts().text("CommError_40");
     const auto current = loaded.session().portChoice();
-    const auto r = zarn::autoFind(port, current, zarn::instrumentProbe(), ui, options);
+    const auto r = zarn::withTrace(port, trace.get(), [&](zarn::SerialPort& p) {
+        return zarn::autoFind(p, current, zarn::instrumentProbe(), ui, options);
+    });
+    reportTrace(trace.get(), "zarnctl find-port", ctx.err);
     if (ui.interrupted())
         return ui.interruptedStatus();
     if (!r.found)
@@ -33,9 +37,10 @@ int runFindPort(Context& ctx) {
     return 0;
 }
 
-const RegisterCommand reg{{"find-port", "",
+const RegisterCommand reg{{"find-port", "[--trace TRACE]",
                            "Searches COM1..COM16 at every speed for the instrument (Auto Find)\n"
                            "and prints the port, the speed and the device found.\n"
+                           "--trace adds every byte sent and received to the text file TRACE.\n"
                            "Exit status: 0 found, 1 not found, 130 interrupted by Ctrl-C,\n"
                            "2 wrong arguments.",
                            runFindPort}};

@@ -9,17 +9,22 @@ namespace zarnctl {
 namespace {
 
 int runIdentify(Context& ctx) {
-    const auto args = parseArgs(ctx.args, {}, {"--port", "--baud", "--retries"});
+    const auto args = parseArgs(ctx.args, {}, {"--port", "--baud", "--retries", "--trace"});
     if (!args.positional.empty())
         throw UsageError("unexpected argument " + args.positional.front());
-    InstrumentInteraction ui(ctx.err, retriesOption(args));
+    const int retries = retriesOption(args);
+    const auto trace = traceOption(args, "zarnctl identify");
+    InstrumentInteraction ui(ctx.err, retries);
     Context quiet{ctx.paths, ctx.args, ctx.out, ctx.err, ui};
     LoadedDocument loaded(quiet);
     auto& ws = loaded.workspace();
     zarn::TVaComm port;
     preparePort(loaded.session(), port, args, ctx.err);
 
-    const auto out = zarn::receiveInstrumentData(port, ui, ws.texts());
+    const auto out = zarn::withTrace(port, trace.get(), [&](zarn::SerialPort& p) {
+        return zarn::receiveInstrumentData(p, ui, ws.texts());
+    });
+    reportTrace(trace.get(), "zarnctl identify", ctx.err);
     if (!out.portOpened) {
         ctx.err << "zarnctl identify: " << out.error << '\n';
         return 1;
@@ -48,8 +53,9 @@ int runIdentify(Context& ctx) {
     return 0;
 }
 
-const RegisterCommand reg{{"identify", "--port COMn|PATH [--baud N] [--retries N]",
+const RegisterCommand reg{{"identify", "--port COMn|PATH [--baud N] [--retries N] [--trace TRACE]",
                            "Asks the instrument for its data (Receive Data) and prints it.\n"
+                           "--trace adds every byte sent and received to the text file TRACE.\n"
                            "Exit status: 0 identified, 4 transfer mode not entered, 130\n"
                            "interrupted by Ctrl-C, 2 wrong arguments, 1 other failures (a\n"
                            "failed identification prints the fixed texts all the same).",

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <chrono>
 #include <csignal>
+#include <filesystem>
 #include <unistd.h>
 
 namespace zarnctl {
@@ -231,6 +232,31 @@ void preparePort(zarn::ProgramSession& session, zarn::TVaComm& port, const Parse
 int retriesOption(const ParsedArgs& args) {
     const auto r = args.value("--retries");
     return r ? numberOption("--retries", *r, 0, MaxRetries) : 0;
+}
+
+std::unique_ptr<zarn::PortTrace> traceOption(const ParsedArgs& args, std::string_view command,
+                                             const std::optional<std::string>& output) {
+    const auto file = args.value("--trace");
+    if (!file)
+        return nullptr;
+    if (file->empty())
+        throw UsageError("--trace FILE needs a file name");
+    if (output) {
+        std::error_code ec;
+        if (*file == *output || std::filesystem::equivalent(*file, *output, ec))
+            throw UsageError("--trace and -o name the same file " + *file);
+    }
+    auto trace = std::make_unique<zarn::PortTrace>(*file, command);
+    if (!trace->ok())
+        throw CommandError("cannot write the trace " + *file + ": " + trace->result().message +
+                           "; nothing was asked of the instrument");
+    return trace;
+}
+
+void reportTrace(const zarn::PortTrace* trace, std::string_view command, std::ostream& err) {
+    if (trace && !trace->ok())
+        err << command << ": the trace " << trace->target()
+            << " stopped early: " << trace->result().message << '\n';
 }
 
 } // namespace zarnctl

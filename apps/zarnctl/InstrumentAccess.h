@@ -7,6 +7,7 @@
 #include "TerminalInteraction.h"
 #include "core/comm/ComConfiguration.h"
 #include "core/comm/PortNames.h"
+#include "core/comm/PortTrace.h"
 #include "core/comm/VaComm.h"
 #include "core/instrument/AutoFind.h"
 #include "core/instrument/InstrumentCommands.h"
@@ -15,6 +16,7 @@
 #include <array>
 #include <chrono>
 #include <csignal>
+#include <memory>
 #include <string>
 
 namespace zarnctl {
@@ -97,5 +99,13 @@ zarn::ComPortMap loadPortMap(zarn::ProgramSession& session, std::ostream& err);
 
 // --retries N (0 when not given).
 int retriesOption(const ParsedArgs& args);
+
+// --trace FILE: the trace of the line (core/comm/PortTrace.h), started before anything is
+// asked of the instrument and headed by `command`; nothing without the option. An empty FILE,
+// or one that is `output`, is a UsageError; a FILE that cannot be written is a CommandError.
+std::unique_ptr<zarn::PortTrace> traceOption(const ParsedArgs& args, std::string_view command,
+                                             const std::optional<std::string>& output = {});
+// After the command: says on `err` when the trace stopped early (a full disk).
+void reportTrace(const zarn::PortTrace* trace, std::string_view command, std::ostream& err);
 
 } // namespace zarnctl

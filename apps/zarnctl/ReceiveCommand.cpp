@@ -61,7 +61,7 @@ std::optional<std::string> saveRecovery(zarn::StructureDocument& document,
 
 int runReceive(Context& ctx) {
     const auto args = parseArgs(ctx.args, {"--archive-add"},
-                                {"--port", "--baud", "--retries", "-o", "--archive"});
+                                {"--port", "--baud", "--retries", "-o", "--archive", "--trace"});
     const auto output = args.value("-o");
     if (!output || output->empty())
         throw UsageError("-o FILE is needed");
@@ -72,6 +72,7 @@ int runReceive(Context& ctx) {
     if (const auto probe = zarn::probeOutput(*output); !probe.ok)
         throw CommandError("cannot write " + *output + ": " + probe.message +
                            "; nothing was asked of the instrument");
+    const auto trace = traceOption(args, "zarnctl receive", output);
     zarn::TVaComm port;
     InstrumentInteraction ui(ctx.err, retries);
     Context quiet{ctx.paths, ctx.args, ctx.out, ctx.err, ui};
@@ -83,7 +84,9 @@ int runReceive(Context& ctx) {
     preparePort(loaded.session(), port, args, ctx.err);
 
     zarn::ResultsReception host(ws, ui);
-    const auto out = zarn::receiveResults(port, ui, host);
+    const auto out = zarn::withTrace(
+        port, trace.get(), [&](zarn::SerialPort& p) { return zarn::receiveResults(p, ui, host); });
+    reportTrace(trace.get(), "zarnctl receive", ctx.err);
     int status = receptionStatus(out, ui.interrupted());
     if (status == InterruptedStatus)
         status = ui.interruptedStatus();
@@ -154,11 +157,15 @@ int runReceive(Context& ctx) {
 }
 
 const RegisterCommand reg{
-    {"receive", "--port COMn|PATH [--baud N] [--retries N] -o FILE [--archive-add [--archive URL]]",
+    {"receive",
+     "--port COMn|PATH [--baud N] [--retries N] [--trace TRACE] -o FILE [--archive-add [--archive "
+     "URL]]",
      "Receives the results stored in the instrument into a structure file.\n"
      "  --port      COM1..COM16 (see the PORTS section of ZARN.INI) or a device path\n"
      "  --baud      line speed (default: the COM choice of ZARN.INI, else 9600)\n"
      "  --retries   answer the instrument-not-answering question N times with \"try again\"\n"
+     "  --trace     add every byte sent and received, with the time and the dialogue step,\n"
+     "              to the text file TRACE (for support; see the README)\n"
      "  --archive-add  add the saved file to the archive (see zarnctl archive --help);\n"
      "              a failure to archive it leaves the file saved and exits 1\n"
      "FILE is checked before anything is asked of the instrument (a folder, a read-only or\n"

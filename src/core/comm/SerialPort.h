@@ -48,6 +48,9 @@ public:
     virtual const LineSettings& lineSettings() const = 0;
     virtual void setLineSettings(const LineSettings& line) = 0;
 
+    // The device open() opens, as the user knows it ("/dev/ttyUSB0"); may be empty.
+    virtual std::string devicePath() const { return {}; }
+
     // Bytes waiting in the input queue; 0 when closed.
     virtual int inputCount() = 0;
     // Bytes written and not yet sent on the line.

@@ -76,7 +76,7 @@ public:
     // The device name with the port number filled in ("COM3" or a path).
     std::string formattedDeviceName() const;
     // The path open() uses ("" for a COM item without a device).
-    std::string devicePath() const;
+    std::string devicePath() const override;
 
     // --- operations --------------------------------------------------------------------
     void open() override;

@@ -286,6 +286,12 @@ std::vector<KeyStep> buildPlan() {
     // Below a numbered message of an instrument command when the line went dead.
     p.optional("LineLost_40", "The line to the instrument was lost: the adapter was unplugged "
                               "or the instrument switched off.");
+    // The trace of the serial line for support (Configuration › COM Port).
+    p.optional("TraceTo_30", "&Trace the line to a file:");
+    p.optional("TraceBrowse_11", "&Browse...");
+    p.optional("TraceTitle_30", "Trace file");
+    p.optional("TraceFiles_13", "Trace files");
+    p.optional("TraceNotWritten_40", "The trace of the line cannot be written:");
     // Comparing two inspections, beyond the keys every language file holds: an older file
     // without them still loads and shows these English texts.
     p.optional("&CompareWith_30", "Compare &with...");

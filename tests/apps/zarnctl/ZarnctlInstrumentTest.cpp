@@ -258,4 +258,84 @@ TEST(ZarnctlIdentify, FailedIdentificationStillPrintsTheFixedTexts) {
     EXPECT_TRUE(contains(r.output, "identification did not arrive")) << r.output;
 }
 
+// --trace: each instrument command adds its dialogue to the trace, under a heading of its own.
+TEST(ZarnctlTrace, EachInstrumentCommandAddsItsDialogue) {
+    SimulatorLink link(InstrumentSimulator(
+        {defaultIdentificationPayload(), {recordPayload(1, 1, 3, {{'R', 4, 3, "> 999"}})}}));
+    ProgramDir dir("[PORTS]\r\nCOM1=" + link.slavePath() + "\r\n");
+    const auto trace = dir.file("line.trace");
+    struct Step {
+        std::string args;
+        std::string heading;
+        std::string says; // an event of this command
+    };
+    const std::vector<Step> steps = {
+        {"receive --port COM1 -o " + dir.file("r.zrn"), "zarnctl receive", "next record  received"},
+        {"identify --port " + link.slavePath(), "zarnctl identify", "identify  received"},
+        {"find-port", "zarnctl find-port",
+         "open " + link.slavePath() + ": 115200 baud, 8 data bits, no parity, 2 stop bits"},
+    };
+    size_t before = 0;
+    for (const auto& s : steps) {
+        const auto r = zarnctl(dir.option() + " " + s.args + " --trace " + trace);
+        EXPECT_EQ(r.status, 0) << s.args << ": " << r.output;
+        const std::string text = fileBytes(trace);
+        ASSERT_GT(text.size(), before) << s.args;
+        const std::string added = text.substr(before);
+        EXPECT_TRUE(contains(added.substr(0, added.find('\n', 20)), "  " + s.heading))
+            << added.substr(0, 200);
+        EXPECT_TRUE(contains(added, s.says)) << s.args << ":\n" << added;
+        EXPECT_TRUE(contains(added, "enter transfer mode  sent 4 bytes\n              4D 52 44 00"))
+            << added;
+        before = text.size();
+    }
+    EXPECT_TRUE(fileBytes(trace).starts_with("# zarn port trace\n# "));
+}
+
+// Garbage and names that cannot take a trace are refused before the instrument is asked, and
+// what was there stays.
+TEST(ZarnctlTrace, NamesThatCannotTakeATraceAreRefusedFirst) {
+    SimulatorLink link(InstrumentSimulator({defaultIdentificationPayload(), {}}));
+    ProgramDir dir("[PORTS]\r\nCOM1=" + link.slavePath() + "\r\n");
+    const std::string structure = "*** not a trace\r\n";
+    std::ofstream(dir.file("plan.zrn"), std::ios::binary) << structure;
+    std::filesystem::create_directory(dir.file("folder"));
+    struct Case {
+        std::string trace;
+        int status;
+        const char* says;
+    };
+    const std::vector<Case> cases = {
+        {"", 2, "--trace FILE needs a file name"},
+        {dir.file("folder"), 1, "it is a folder"},
+        {dir.file("missing/x.trace"), 1, "No such file or directory"},
+        {dir.file("plan.zrn"), 1, "it is not a file of this kind"},
+        {dir.file("out.zrn"), 2, "--trace and -o name the same file"},
+    };
+    for (const char* command : {"receive --port COM1 -o ", "identify --port COM1", "find-port"}) {
+        for (const auto& c : cases) {
+            std::string args = command;
+            const bool receive = args.starts_with("receive");
+            if (receive)
+                args += dir.file("out.zrn");
+            else if (c.trace == dir.file("out.zrn"))
+                continue; // only receive has an -o
+            const auto r = zarnctl(dir.option() + " " + args + " --trace '" + c.trace + "'");
+            EXPECT_EQ(r.status, c.status) << args << " --trace " << c.trace << ": " << r.output;
+            EXPECT_TRUE(contains(r.output, c.says)) << r.output;
+        }
+        const std::string bare =
+            std::string(command) +
+            (std::string_view(command).starts_with("receive") ? dir.file("out.zrn") : "") +
+            " --trace";
+        const auto r = zarnctl(dir.option() + " " + bare);
+        EXPECT_EQ(r.status, 2) << bare << ": " << r.output;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_TRUE(link.commandLog().empty());
+    EXPECT_EQ(fileBytes(dir.file("plan.zrn")), structure);
+    EXPECT_FALSE(std::filesystem::exists(dir.file("out.zrn")));
+    EXPECT_FALSE(std::filesystem::exists(dir.file("missing")));
+}
+
 } // namespace
