@@ -3,13 +3,17 @@
 
 #include "core/base/UserInteraction.h"
 #include "core/lang/LStr.h"
+#include "core/lang/LanguageKeys.h"
 #include "print/DisplayText.h"
 
 #include <QButtonGroup>
+#include <QCheckBox>
+#include <QFile>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QVBoxLayout>
@@ -134,6 +138,20 @@ TConfigureCOM::TConfigureCOM(TVaComm& comm, UserInteraction& ui, QWidget* parent
     panel->addWidget(Cancel2Btn);
     PanelFind->hide();
 
+    TraceChk = new QCheckBox(QStringLiteral("&Trace the line to a file:"), this);
+    TraceChk->setObjectName(QStringLiteral("TraceChk"));
+    TraceEdit = new QLineEdit(this);
+    TraceEdit->setObjectName(QStringLiteral("TraceEdit"));
+    TraceEdit->setMinimumWidth(260);
+    TraceBtn = new QPushButton(QStringLiteral("&Browse..."), this);
+    TraceBtn->setObjectName(QStringLiteral("TraceBtn"));
+    connect(TraceChk, &QCheckBox::clicked, this, &TConfigureCOM::TraceChkClick);
+    connect(TraceBtn, &QPushButton::clicked, this, &TConfigureCOM::TraceBtnClick);
+    auto* traceRow = new QHBoxLayout;
+    traceRow->addWidget(TraceChk);
+    traceRow->addWidget(TraceEdit, 1);
+    traceRow->addWidget(TraceBtn);
+
     auto* groups = new QHBoxLayout;
     groups->addWidget(COMPortGrp);
     groups->addWidget(BaudRateGrp);
@@ -144,12 +162,48 @@ TConfigureCOM::TConfigureCOM(TVaComm& comm, UserInteraction& ui, QWidget* parent
     buttons->addWidget(CancelBtn);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(groups);
+    layout->addLayout(traceRow);
     layout->addWidget(PanelFind);
     layout->addLayout(buttons);
     layout->setSizeConstraint(QLayout::SetFixedSize);
 
     setSelection(ComSelection{});
     saved_ = selection();
+}
+
+void TConfigureCOM::setSettings(PrivateProfile settings) {
+    setTraceSetting(readPortTraceSetting(settings));
+    settings_ = std::move(settings);
+}
+
+PortTraceSetting TConfigureCOM::traceSetting() const {
+    return {TraceChk->isChecked(), QFile::encodeName(TraceEdit->text()).toStdString()};
+}
+
+void TConfigureCOM::setTraceSetting(const PortTraceSetting& setting) {
+    TraceChk->setChecked(setting.on);
+    TraceEdit->setText(QFile::decodeName(setting.file.c_str()));
+}
+
+// A trace needs a file: ticking the box without one asks for it, and without an answer the
+// box stays clear.
+void TConfigureCOM::TraceChkClick(bool checked) {
+    if (checked && TraceEdit->text().trimmed().isEmpty()) {
+        TraceBtnClick();
+        TraceChk->setChecked(!TraceEdit->text().trimmed().isEmpty());
+    }
+}
+
+void TConfigureCOM::TraceBtnClick() {
+    FileDialogRequest request;
+    request.title = texts_ ? ownKeyText(*texts_, "TraceTitle_30") : "Trace file";
+    request.filterName = texts_ ? ownKeyText(*texts_, "TraceFiles_13") : "Trace files";
+    request.extension = "txt";
+    request.proposedName = traceSetting().file.empty() ? "zarn-trace.txt" : traceSetting().file;
+    if (const auto chosen = ui_.chooseSaveFile(request)) {
+        TraceEdit->setText(QFile::decodeName(chosen->c_str()));
+        TraceChk->setChecked(true);
+    }
 }
 
 void TConfigureCOM::setPortMap(const ComPortMap& map) {
@@ -170,7 +224,10 @@ void TConfigureCOM::applyLanguage(const TLStr& texts) {
     setTextFrom(texts, "&Cancel_11", CancelBtn);
     setTextFrom(texts, "&OK_11", OKBtn);
     setTextFrom(texts, "&AutoFind_11", FindBtn);
+    TraceChk->setText(toDisplay(ownKeyText(texts, "TraceTo_30")));
+    TraceBtn->setText(toDisplay(ownKeyText(texts, "TraceBrowse_11")));
     notFoundText_ = texts.text("CommError_40");
+    texts_ = &texts;
 }
 
 ComSelection TConfigureCOM::selection() const {
@@ -192,8 +249,12 @@ void TConfigureCOM::showEvent(QShowEvent* event) {
 void TConfigureCOM::OKBtnClick() {
     if (searching_)
         return;
-    if (settings_)
+    if (settings_) {
         writeComSetup(*settings_, selection());
+        // Written only when changed, so that a ZARN.INI without a trace stays without one.
+        if (traceSetting() != readPortTraceSetting(*settings_))
+            writePortTraceSetting(*settings_, traceSetting());
+    }
     saved_ = selection();
     accept();
 }
@@ -206,6 +267,8 @@ void TConfigureCOM::done(int result) {
     }
     OKBtn->setFocus();
     setSelection(saved_);
+    if (settings_) // Cancel leaves the trace as it was stored
+        setTraceSetting(readPortTraceSetting(*settings_));
     if (!comm_.isOpen())
         applyPortSettings(comm_, saved_);
     QDialog::done(result);
@@ -227,6 +290,9 @@ void TConfigureCOM::Cancel2BtnClick() {
 void TConfigureCOM::setSearching(bool on) {
     searching_ = on;
     COMPortGrp->setEnabled(!on);
+    for (QWidget* w : {static_cast<QWidget*>(TraceChk), static_cast<QWidget*>(TraceEdit),
+                       static_cast<QWidget*>(TraceBtn)})
+        w->setEnabled(!on);
     BaudRateGrp->setEnabled(on ? false : baudGroupWasEnabled_);
     // OK, Cancel and Auto Find wait until the search is over: each would reach into it.
     OKBtn->setEnabled(!on);
@@ -251,7 +317,12 @@ void TConfigureCOM::FindBtnClick() {
         setSearching(true);
     };
     options.onEnd = [this] { setSearching(false); };
-    autoFind(comm_, selection(), probe_, ui, options);
+    static const TLStr noTexts;
+    const TLStr& texts = texts_ ? *texts_ : noTexts;
+    const auto trace = startTrace(traceSetting(), "Auto Find", ui_, texts);
+    withTrace(comm_, trace.get(),
+              [&](SerialPort& port) { autoFind(port, selection(), probe_, ui, options); });
+    endTrace(trace.get(), ui_, texts);
     if (searching_) // the clean-up failed ("15: ERROR"): never leave the dialog locked
         setSearching(false);
 }

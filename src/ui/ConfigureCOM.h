@@ -3,10 +3,12 @@
 // item shows the device it stands for on this machine. OK stores the choice in ZARN.INI;
 // however the dialog closes, the port gets the last confirmed choice (so Cancel discards).
 // Auto Find asks every port at every speed until an instrument answers; its panel's Cancel
-// ends the search.
+// ends the search. The trace check box and its file are the trace of the line for support
+// (section TRACE of ZARN.INI, stored by OK); Auto Find is traced as the box shows it.
 #pragma once
 
 #include "core/base/IniFile.h"
+#include "core/comm/PortTrace.h"
 #include "core/comm/VaComm.h"
 #include "core/instrument/AutoFind.h"
 
@@ -14,8 +16,10 @@
 #include <optional>
 
 class QButtonGroup;
+class QCheckBox;
 class QGroupBox;
 class QLabel;
+class QLineEdit;
 class QPushButton;
 class QWidget;
 
@@ -29,8 +33,9 @@ class TConfigureCOM : public QDialog {
 public:
     TConfigureCOM(TVaComm& comm, UserInteraction& ui, QWidget* parent = nullptr);
 
-    // Where OK writes SETUP COM and BAUD.
-    void setSettings(PrivateProfile settings) { settings_ = std::move(settings); }
+    // Where OK writes SETUP COM and BAUD and the trace setting; the trace controls show what
+    // it holds.
+    void setSettings(PrivateProfile settings);
     // Shows the device path of each COM item.
     void setPortMap(const ComPortMap& map);
     // The dialogue steps Auto Find uses to ask for an instrument. They are given the search's
@@ -42,6 +47,9 @@ public:
 
     ComSelection selection() const;
     void setSelection(ComSelection selection);
+    // What the trace controls show.
+    PortTraceSetting traceSetting() const;
+    void setTraceSetting(const PortTraceSetting& setting);
     bool searching() const { return searching_; }
 
     QGroupBox* COMPortGrp = nullptr;
@@ -53,6 +61,9 @@ public:
     QLabel* SearchLab = nullptr;
     QLabel* WaitLab = nullptr;
     QPushButton* Cancel2Btn = nullptr;
+    QCheckBox* TraceChk = nullptr;
+    QLineEdit* TraceEdit = nullptr;
+    QPushButton* TraceBtn = nullptr;
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -63,6 +74,8 @@ private:
     void OKBtnClick();
     void FindBtnClick();
     void Cancel2BtnClick();
+    void TraceBtnClick();
+    void TraceChkClick(bool checked);
     void setSearching(bool on);
 
     TVaComm& comm_;
@@ -70,6 +83,7 @@ private:
     std::optional<PrivateProfile> settings_;
     TransferModeProbe probe_;
     std::string notFoundText_;
+    const TLStr* texts_ = nullptr;
     QButtonGroup* ports_ = nullptr;
     QButtonGroup* bauds_ = nullptr;
     QLabel* paths_[ComPortItemCount] = {};

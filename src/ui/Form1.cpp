@@ -310,6 +310,7 @@ void TForm1::createDialogs() {
         return IdentificationRow{Tabela().cell(1, 0), Tabela().cell(2, 0), Tabela().cell(3, 0)};
     });
     InstrumentData->setPreparePort([this] { prepareComm(); });
+    InstrumentData->setTraceSetting([this] { return readPortTraceSetting(workspace_.settings()); });
     SelectLanguage->setOkHandler([this](int index) { languageChosen(index); });
     Help = new HelpWindow(this);
     PersonalData =

@@ -5,6 +5,7 @@
 // port, printing, export, printout heading) are wired in their slot here.
 #include "core/app/Configuration.h"
 #include "core/comm/ComConfiguration.h"
+#include "core/comm/PortTrace.h"
 #include "core/instrument/ResultsReception.h"
 #include "core/lang/TextEncoding.h"
 #include "print/DisplayText.h"
@@ -210,7 +211,10 @@ void TForm1::ReceiveResults1Click() {
             PanelStruct->show();
         expandFirstNode(); // the rebuild has selected it
     };
-    receiveResults(Comm, *ui_, host);
+    const auto trace =
+        startTrace(readPortTraceSetting(workspace_.settings()), "Receive Results", *ui_, texts());
+    withTrace(Comm, trace.get(), [&](SerialPort& port) { receiveResults(port, *ui_, host); });
+    endTrace(trace.get(), *ui_, texts());
     refreshCaption();
     refreshView();
 }

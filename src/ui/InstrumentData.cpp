@@ -107,7 +107,12 @@ void TInstrumentData::ReceiveBtnClick() {
     OKbtn->setEnabled(false);
     if (preparePort_)
         preparePort_();
-    const auto out = receiveInstrumentData(comm_, ui_, texts_, timeouts_);
+    const auto trace =
+        traceSetting_ ? startTrace(traceSetting_(), "Receive Data", ui_, texts_) : nullptr;
+    const auto out = withTrace(comm_, trace.get(), [&](SerialPort& port) {
+        return receiveInstrumentData(port, ui_, texts_, timeouts_);
+    });
+    endTrace(trace.get(), ui_, texts_);
     ReceiveBtn->setEnabled(true);
     OKbtn->setEnabled(true);
     receiving_ = false;

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "core/comm/Identification.h"
+#include "core/comm/PortTrace.h"
 #include "core/instrument/InstrumentCommands.h"
 
 #include <QDialog>
@@ -33,6 +34,10 @@ public:
     }
     // Called before the port opens (the main window puts its COM choice on the port).
     void setPreparePort(std::function<void()> prepare) { preparePort_ = std::move(prepare); }
+    // The trace setting in force when Receive Data is clicked.
+    void setTraceSetting(std::function<PortTraceSetting()> setting) {
+        traceSetting_ = std::move(setting);
+    }
     // Shorter waits for tests.
     void setTimeouts(const DialogueTimeouts& timeouts) { timeouts_ = timeouts; }
 
@@ -66,6 +71,7 @@ private:
     DialogueTimeouts timeouts_;
     std::function<IdentificationRow()> headerRow_;
     std::function<void()> preparePort_;
+    std::function<PortTraceSetting()> traceSetting_;
     bool receiving_ = false;
 };
 

@@ -6,8 +6,10 @@
 #include "support/ScriptedInteraction.h"
 #include "ui/ConfigureCOM.h"
 
+#include <QCheckBox>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QtTest>
@@ -38,6 +40,31 @@ QByteArray readFile(const QString& path) {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
+
+// The dialog over an instrument on COM2 that answers at 38400 only, storing its settings in a
+// folder of the test's.
+struct DialogOnComTwo {
+    PickyInstrument instrument{38400};
+    QTemporaryDir dir;
+    QString ini = dir.filePath("ZARN.INI");
+    TVaComm comm;
+    LiveScriptedInteraction ui;
+    TConfigureCOM dlg{comm, ui};
+
+    DialogOnComTwo() {
+        ComPortMap map;
+        map.set(2, instrument.path());
+        comm.setPortMap(map);
+        dlg.setSettings(PrivateProfile(ini.toStdString()));
+        dlg.setPortMap(map);
+        dlg.setProbe(testProbe());
+        dlg.setNotFoundText("not found");
+    }
+    bool shown() {
+        dlg.show();
+        return QTest::qWaitForWindowExposed(&dlg);
+    }
+};
 
 } // namespace
 
@@ -115,21 +142,9 @@ private slots:
     }
 
     void autoFindSelectsTheAnsweringPortAndSpeed() {
-        PickyInstrument instrument(38400);
-        QTemporaryDir dir;
-        const QString ini = dir.filePath("ZARN.INI");
-        ComPortMap map;
-        map.set(2, instrument.path());
-        TVaComm comm;
-        comm.setPortMap(map);
-        LiveScriptedInteraction ui;
-        TConfigureCOM dlg(comm, ui);
-        dlg.setSettings(PrivateProfile(ini.toStdString()));
-        dlg.setPortMap(map);
-        dlg.setProbe(testProbe());
-        dlg.setNotFoundText("not found");
-        dlg.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&dlg));
+        DialogOnComTwo f;
+        auto& [instrument, dir, ini, comm, ui, dlg] = f;
+        QVERIFY(f.shown());
 
         bool panelShown = false;
         bool groupsLocked = false;
@@ -206,6 +221,48 @@ private slots:
         QCOMPARE(probes, 1);
         QVERIFY(probeSawCancel);
         QVERIFY(dlg.isVisible());
+    }
+
+    // The trace check box and its file: ticking it without a file asks for one; Auto Find is
+    // traced as the box shows it; OK stores the setting, Cancel keeps the stored one.
+    void traceSettingIsChosenStoredAndUsed() {
+        DialogOnComTwo f;
+        auto& [instrument, dir, ini, comm, ui, dlg] = f;
+        const std::string trace = dir.filePath("line.trace").toStdString();
+        QVERIFY(f.shown());
+        QVERIFY(!dlg.TraceChk->isChecked());
+
+        ui.saveFileAnswers = {std::nullopt};
+        QTest::mouseClick(dlg.TraceChk, Qt::LeftButton, {}, QPoint(4, dlg.TraceChk->height() / 2));
+        QCOMPARE(ui.saveFileRequests.size(), size_t(1));
+        QVERIFY(!dlg.TraceChk->isChecked()); // no file, no trace
+        ui.saveFileAnswers = {trace};
+        QTest::mouseClick(dlg.TraceBtn, Qt::LeftButton);
+        QVERIFY(dlg.TraceChk->isChecked());
+        QCOMPARE(dlg.TraceEdit->text().toStdString(), trace);
+
+        dlg.FindBtn->click();
+        QCOMPARE(dlg.selection(), (ComSelection{1, 1}));
+        const QByteArray text = readFile(QString::fromStdString(trace));
+        QVERIFY(text.startsWith("# zarn port trace\n# "));
+        QVERIFY(text.contains("  Auto Find\n"));
+        QVERIFY(text.contains(
+            QByteArray::fromStdString("open " + instrument.path() + ": 38400 baud, 8 data bits")));
+        QVERIFY(text.contains("enter transfer mode  sent"));
+        QVERIFY(!QFile::exists(ini)); // only OK stores it
+
+        dlg.OKBtn->click();
+        QCOMPARE(readFile(ini), "[SETUP]\nCOM=2\nBAUD=2\n[TRACE]\nOn=1\nFile=" +
+                                    QByteArray::fromStdString(trace) + "\n");
+        const QByteArray stored = readFile(ini);
+        dlg.setSettings(PrivateProfile(ini.toStdString()));
+        dlg.show();
+        QVERIFY(dlg.TraceChk->isChecked());
+        QTest::mouseClick(dlg.TraceChk, Qt::LeftButton, {}, QPoint(4, dlg.TraceChk->height() / 2));
+        QVERIFY(!dlg.TraceChk->isChecked());
+        dlg.CancelBtn->click();
+        QCOMPARE(readFile(ini), stored);
+        QVERIFY(dlg.TraceChk->isChecked());
     }
 };
 

@@ -306,6 +306,46 @@ private slots:
         QCOMPARE(w.Tabela().cell(1, 0), std::string("A\rB\rC\rSN 1\rE\rF\rG\rH"));
         d.hide();
     }
+
+    // The COM dialog's trace setting: Receive Results and Receive Data add their dialogues to
+    // the trace; one that cannot be written is said, and the command runs without it.
+    void traceSettingTracesBothCommands() {
+        Fixture f(records(1, 2));
+        const std::string trace = f.file("line.trace");
+        f.dir.writeSettings("[SETUP]\r\nCOM=5\r\n[TRACE]\r\nOn=1\r\nFile=" +
+                            QByteArray::fromStdString(trace) + "\r\n");
+        QVERIFY(f.form->startUp());
+        f.pointComOneAtTheInstrument();
+        TForm1& w = *f.form;
+        test::named<QAction>(w, "ReceiveResults1")->trigger();
+        QCOMPARE(w.Tabela().resultCount(), 2);
+        test::named<TInstrumentData>(w, "TInstrumentData")->ReceiveBtnClick();
+        QVERIFY2(f.ui.messages.empty(), f.ui.messages.empty() ? "" : f.ui.messages[0].text.c_str());
+        QFile file(QString::fromStdString(trace));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray text = file.readAll();
+        QVERIFY(text.startsWith("# zarn port trace\n# "));
+        const qsizetype results = text.indexOf("  Receive Results\n");
+        const qsizetype data = text.indexOf("  Receive Data\n");
+        QVERIFY(results > 0 && data > results);
+        QVERIFY(text.indexOf("next record  received", results) < data);
+        QVERIFY(text.indexOf("identify  received", data) > data);
+        QVERIFY(text.endsWith("close\n"));
+    }
+
+    void traceThatCannotBeWrittenIsSaid() {
+        Fixture f(records(1, 2));
+        const QByteArray folder = QByteArray::fromStdString(f.file("folder"));
+        QVERIFY(QDir().mkpath(QString::fromUtf8(folder)));
+        f.dir.writeSettings("[SETUP]\r\nCOM=5\r\n[TRACE]\r\nOn=1\r\nFile=" + folder + "\r\n");
+        QVERIFY(f.form->startUp());
+        f.pointComOneAtTheInstrument();
+        test::named<QAction>(*f.form, "ReceiveResults1")->trigger();
+        QCOMPARE(f.form->Tabela().resultCount(), 2);
+        QCOMPARE(f.ui.messages.size(), size_t(1));
+        QCOMPARE(QByteArray::fromStdString(f.ui.messages[0].text),
+                 "The trace of the line cannot be written:\r" + folder + ": it is a folder");
+    }
 };
 
 QTEST_MAIN(InstrumentTest)
