@@ -7,7 +7,8 @@
 #   scripts/cups-test-queue.sh status   exit 0 when the queue accepts jobs
 #
 # The queue is named zarn-test (ZARN_TEST_QUEUE overrides); beside it, zarn-test-rejecting
-# (ZARN_REJECTING_QUEUE) refuses every job (cupsreject), as a queue an administrator closed.
+# (ZARN_REJECTING_QUEUE) refuses every job (cupsreject), as a queue an administrator closed,
+# and zarn-test-letter (ZARN_LETTER_QUEUE) prints on Letter paper by default.
 # cups-pdf writes what the queue
 # prints to /var/spool/cups-pdf/zarn-test/, and CUPS keeps each job's document in
 # /var/spool/cups/d<job>-001, where the tests read the text that was sent. start and stop
@@ -16,6 +17,7 @@ set -euo pipefail
 
 queue=${ZARN_TEST_QUEUE:-zarn-test}
 rejecting=${ZARN_REJECTING_QUEUE:-zarn-test-rejecting}
+letter=${ZARN_LETTER_QUEUE:-zarn-test-letter}
 outdir=/var/spool/cups-pdf/$queue
 ppd=/usr/share/ppd/cups-pdf/CUPS-PDF_opt.ppd
 pidfile=/run/zarn-cupsd.pid
@@ -27,7 +29,8 @@ scheduler_running() {
 queue_ready() {
     scheduler_running && lpstat -a "$queue" 2>/dev/null | grep -q "accepting requests" &&
         lpstat -p "$queue" 2>/dev/null | grep -qv "disabled" &&
-        lpstat -a "$rejecting" 2>/dev/null | grep -q "not accepting requests"
+        lpstat -a "$rejecting" 2>/dev/null | grep -q "not accepting requests" &&
+        lpstat -a "$letter" 2>/dev/null | grep -q "accepting requests"
 }
 
 need_root() {
@@ -85,6 +88,9 @@ EOF
     cupsaccept "$queue"
     lpadmin -p "$rejecting" -E -v "cups-pdf:/$queue" -P "$ppd"
     cupsreject -r "closed for the tests" "$rejecting"
+    lpadmin -p "$letter" -E -v "cups-pdf:/$queue" -P "$ppd" -o PageSize=Letter
+    cupsenable "$letter"
+    cupsaccept "$letter"
     if ! queue_ready; then
         echo "cups-test-queue: the queue '$queue' does not accept jobs" >&2
         exit 1
@@ -98,9 +104,12 @@ stop() {
         cancel -a "$queue" 2>/dev/null || true
         lpadmin -x "$queue"
     fi
-    if scheduler_running && lpstat -p "$rejecting" >/dev/null 2>&1; then
-        lpadmin -x "$rejecting"
-    fi
+    for other in "$rejecting" "$letter"; do
+        if scheduler_running && lpstat -p "$other" >/dev/null 2>&1; then
+            cancel -a "$other" 2>/dev/null || true
+            lpadmin -x "$other"
+        fi
+    done
     rm -f "/etc/cups/cups-pdf-$queue.conf"
     # Only a scheduler that start launched is stopped.
     if [ -f "$pidfile" ]; then

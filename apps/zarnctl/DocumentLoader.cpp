@@ -35,8 +35,6 @@ LoadedDocument::LoadedDocument(Context& ctx, std::optional<int> language)
                          dir + "LNG_MAIN.INI; it lists " + list);
     }
     }
-    codePage_ = zarn::codePageForLcid(session_.language().lcid());
-    uiTexts_ = started.uiTexts;
 }
 
 zarn::StructureReadResult LoadedDocument::read(const std::string& path) {
@@ -61,14 +59,6 @@ zarn::StructureReadResult LoadedDocument::readResults(const std::string& path) {
     if (const std::string refusal = zarn::readRefusal(result, path); !refusal.empty())
         throw CommandError(refusal);
     return result;
-}
-
-std::string LoadedDocument::uiText(std::string_view window, std::string_view control) const {
-    for (const auto& t : uiTexts_) {
-        if (t.role == zarn::TextRole::Caption && t.window == window && t.control == control)
-            return t.text;
-    }
-    return {};
 }
 
 void requireWholeFile(const zarn::StructureReadResult& result, const std::string& path,
@@ -102,7 +92,7 @@ zarn::NodeHandle nodeAtPath(const zarn::InstallationTree& tree, const std::strin
 }
 
 std::string LoadedDocument::display(std::string_view bytes) const {
-    return zarn::displayText(bytes, codePage_);
+    return zarn::displayText(bytes, codePage());
 }
 
 } // namespace zarnctl

@@ -41,15 +41,10 @@ public:
     // code page of the language in use.
     std::string display(std::string_view bytes) const;
     // Code page of stored bytes that are not UTF-8.
-    int codePage() const { return codePage_; }
-    // The language's caption of a window's control ("TPersonalData", "Operater"); empty when
-    // the language file has none.
-    std::string uiText(std::string_view window, std::string_view control) const;
+    int codePage() const { return session_.codePage(); }
 
 private:
     zarn::ProgramSession session_;
-    int codePage_ = 1252;
-    std::vector<zarn::UiText> uiTexts_;
 };
 
 // For commands that write what they read: says on `err`, after `command`, what the reader

@@ -26,8 +26,9 @@ PageRange parsePages(const std::string& text) {
 }
 
 int runReport(Context& ctx) {
-    const auto args = parseArgs(ctx.args, {"--landscape", "--no-collate", "--force"},
-                                {"-o", "--output", "--node", "--pages", "--printer", "--copies"});
+    const auto args =
+        parseArgs(ctx.args, {"--landscape", "--no-collate", "--force"},
+                  {"-o", "--output", "--node", "--pages", "--printer", "--copies", "--paper"});
     if (args.positional.size() != 1)
         throw UsageError("expected one FILE");
     auto output = args.value("-o");
@@ -40,6 +41,8 @@ int runReport(Context& ctx) {
         throw UsageError("-o needs a file name");
     if (output && (args.value("--copies") || args.has("--no-collate")))
         throw UsageError("--copies and --no-collate are for --printer");
+    if (printerName && args.value("--paper"))
+        throw UsageError("--paper is for -o: a printer queue prints on its own paper");
     std::optional<PageRange> pages;
     if (const auto p = args.value("--pages"))
         pages = parsePages(*p);
@@ -56,6 +59,7 @@ int runReport(Context& ctx) {
     job.node = args.value("--node").value_or("1");
     job.pages = pages;
     job.landscape = args.has("--landscape");
+    job.paper = args.value("--paper");
     job.pdf = output;
     job.printer = printerName;
     job.copies = copies;
@@ -76,12 +80,14 @@ int runReport(Context& ctx) {
 
 const RegisterCommand reg{
     {"report",
-     "FILE (-o OUT.pdf | --printer NAME) [--node PATH] [--pages A-B] [--landscape] "
-     "[--copies N] [--no-collate] [--force]",
+     "FILE (-o OUT.pdf [--paper NAME] | --printer NAME) [--node PATH] [--pages A-B] "
+     "[--landscape] [--copies N] [--no-collate] [--force]",
      "Composes the results report of one node as the print preview does (heading, table,\n"
      "comments, the margins of ZARN.INI) and writes it as PDF (-o) or prints it on a printer\n"
-     "queue (--printer, with --copies N from 1 to 999 and --no-collate). PATH picks the node\n"
-     "as in `view`; the default is the first root. --pages A-B keeps pages A to B (from 1).\n"
+     "queue (--printer, with --copies N from 1 to 999 and --no-collate). The pages are laid\n"
+     "out for the paper of the queue, or for a PDF of the default printer (A4 without one);\n"
+     "--paper A4|A5|A3|Letter|Legal|... lays a PDF out for that paper instead. PATH picks\n"
+     "the node as in `view`; the default is the first root. --pages A-B keeps pages A to B.\n"
      "Runs without a display (QT_QPA_PLATFORM=offscreen unless set).\n"
      "A file the reader cannot take whole (see `convert`) is refused: stderr says what the\n"
      "report would lack; --force reports what was read anyway.\n"

@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ReportFile.h"
 
-#include "core/app/Configuration.h"
 #include "core/grid/StringGridData.h"
 #include "print/PagePrinter.h"
 #include "print/PdfPrintTarget.h"
@@ -11,6 +10,7 @@
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <cstdio>
+#include <filesystem>
 
 namespace zarnctl {
 namespace {
@@ -77,20 +77,7 @@ ReportDone runReportJob(LoadedDocument& doc, const ReportJob& job, UserInteracti
     StringGridData grid;
     fillViewGrid(grid, ws.resultsView(node), ws.viewHeadings(), defaultColumnRoles());
 
-    ReportContent content;
-    content.grid = &grid;
-    const ViewFont font = readViewFont(ws.settings(), ViewFont{});
-    content.gridFont.name = font.name;
-    content.gridFont.size = font.size;
-    content.gridFont.bold = font.bold;
-    content.heading = doc.document().heading();
-    content.comments = doc.document().comments();
-    if (const std::string t = doc.uiText("TPersonalData", "Operater"); !t.empty())
-        content.operatorCaption = QString::fromStdString(doc.display(t));
-    if (const std::string t = doc.uiText("TPersonalData", "PanelSite"); !t.empty())
-        content.siteCaption = QString::fromStdString(doc.display(t));
-    content.margins = MarginTexts::load(ws.settings());
-    content.codePage = doc.codePage();
+    ReportContent content = reportContent(doc.session(), grid);
     // Margins that are no numbers are the settings' fault, not the command line's.
     try {
         marginsInMillimetres(content.margins);
@@ -104,8 +91,15 @@ ReportDone runReportJob(LoadedDocument& doc, const ReportJob& job, UserInteracti
     if (job.printer) {
         if (QPrinterInfo::printerInfo(QString::fromStdString(*job.printer)).isNull())
             throw UsageError("there is no printer queue named \"" + *job.printer + "\"");
-        prn.printer().setPrinterName(QString::fromStdString(*job.printer));
-        prn.printerChanged();
+        // Laid out for the paper the queue prints on.
+        prn.usePrinter(QString::fromStdString(*job.printer));
+    } else if (job.paper) {
+        const auto paper = paperGeometry(*job.paper);
+        if (!paper)
+            throw UsageError("--paper takes a paper name such as A4, A5, A3, Letter or Legal, "
+                             "not \"" +
+                             *job.paper + "\"");
+        prn.setFixedGeometry(*paper);
     }
     // Before turning: the stand-in paper of a machine without printers is A4 in millimetres.
     prn.setMeasureUnit(TMeasureUnit::muMillimeters);
@@ -128,7 +122,9 @@ ReportDone runReportJob(LoadedDocument& doc, const ReportJob& job, UserInteracti
     prn.setPrintToPage(pages ? pages->to : 0);
     done.printed = pages ? pages->to - pages->from + 1 : done.count;
 
-    prn.setTitle(QString::fromStdString(job.title.empty() ? job.file : job.title));
+    // The job's and the PDF's title: what the file is called, not where it lies.
+    prn.setTitle(QString::fromStdString(
+        job.title.empty() ? std::filesystem::path(job.file).filename().string() : job.title));
     try {
         if (job.pdf) {
             writePdfPages(prn, QString::fromStdString(*job.pdf), pages ? pages->from : 0,

@@ -18,11 +18,12 @@ struct ReportJob {
     std::string node = "1";               // as `zarnctl view --node`: the first root by default
     std::optional<zarn::PageRange> pages; // from 1; all when not given
     bool landscape = false;
+    std::optional<std::string> paper;   // for a PDF: a named paper instead of the default printer's
     std::optional<std::string> pdf;     // written as PDF (beside it first, then renamed)
     std::optional<std::string> printer; // or sent to this queue
     int copies = 1;
     bool collate = true;
-    std::string title;  // of the print job or PDF; the file's name when empty
+    std::string title;  // of the print job or PDF; the file's name without folders when empty
     bool force = false; // report a file the reader could not take whole
 };
 

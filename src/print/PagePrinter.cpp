@@ -25,22 +25,6 @@ int inchesToPixels(double inches, int dpi) {
 
 } // namespace
 
-// The pages drawn on the canvas, as recordings.
-class TPagePrinter::RecordedPages : public PageSource {
-public:
-    explicit RecordedPages(QSize size) : size_(size) {}
-    int pageCount() const override { return static_cast<int>(pages_.size()); }
-    QSize pageSize() const override { return size_; }
-    void drawPage(QPainter& painter, int page) const override {
-        playRecording(painter, *pages_[static_cast<size_t>(page - 1)]);
-    }
-    void add(std::unique_ptr<PageRecording> page) { pages_.push_back(std::move(page)); }
-
-private:
-    QSize size_;
-    std::vector<std::unique_ptr<PageRecording>> pages_;
-};
-
 PrinterGeometry fallbackGeometry(TMeasureUnit unit) {
     PrinterGeometry g;
     g.dpiX = kFallbackDpi;
@@ -59,43 +43,19 @@ PrinterGeometry fallbackGeometry(TMeasureUnit unit) {
     return g;
 }
 
-// --- PageRecording ------------------------------------------------------------------------
-
-PageRecording::PageRecording(QSize sizePixels, int dpiX, int dpiY)
-    : size_(sizePixels), dpiX_(dpiX), dpiY_(dpiY) {}
-
-int PageRecording::metric(PaintDeviceMetric metric) const {
-    switch (metric) {
-    case PdmWidth:
-        return size_.width();
-    case PdmHeight:
-        return size_.height();
-    case PdmWidthMM:
-        return static_cast<int>(std::lround(size_.width() * kMmPerInch / dpiX_));
-    case PdmHeightMM:
-        return static_cast<int>(std::lround(size_.height() * kMmPerInch / dpiY_));
-    case PdmDpiX:
-    case PdmPhysicalDpiX:
-        return dpiX_;
-    case PdmDpiY:
-    case PdmPhysicalDpiY:
-        return dpiY_;
-    default:
-        return QPicture::metric(metric);
+std::optional<PrinterGeometry> paperGeometry(std::string_view name) {
+    const QString wanted = QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size()));
+    for (int id = 0; id <= QPageSize::LastPageSize; ++id) {
+        const QPageSize size(static_cast<QPageSize::PageSizeId>(id));
+        if (!size.isValid() || size.key().compare(wanted, Qt::CaseInsensitive) != 0)
+            continue;
+        PrinterGeometry g = fallbackGeometry(TMeasureUnit::muMillimeters);
+        const QSize pixels = size.sizePixels(kFallbackDpi);
+        g.paperWidth = pixels.width();
+        g.paperHeight = pixels.height();
+        return g;
     }
-}
-
-void playRecording(QPainter& painter, const PageRecording& page) {
-    // A picture replays in units of the default screen resolution, scaled up to the target
-    // device's; undo that, since the recording is in device pixels already.
-    static const QPicture reference;
-    const QPaintDevice* device = painter.device();
-    const double sx = device ? double(reference.logicalDpiX()) / device->logicalDpiX() : 1.0;
-    const double sy = device ? double(reference.logicalDpiY()) / device->logicalDpiY() : 1.0;
-    painter.save();
-    painter.scale(sx, sy);
-    painter.drawPicture(0, 0, page);
-    painter.restore();
+    return std::nullopt;
 }
 
 // --- QPrinterTarget -----------------------------------------------------------------------
@@ -170,25 +130,24 @@ void QPrinterTarget::abortJob() {
 
 // --- TPagePrinter -------------------------------------------------------------------------
 
-TPagePrinter::TPagePrinter(QObject* parent) : QObject(parent), font_("Courier New", 10) {
+TPagePrinter::TPagePrinter(QObject* parent) : QObject(parent) {
     // Without a default, the first printer there is: a lone queue is the user's printer.
     QPrinterInfo info = QPrinterInfo::defaultPrinter();
     if (info.isNull() && !QPrinterInfo::availablePrinters().isEmpty())
         info = QPrinterInfo::availablePrinters().first();
     printer_ = info.isNull() ? std::make_unique<QPrinter>(QPrinter::HighResolution)
                              : std::make_unique<QPrinter>(info, QPrinter::HighResolution);
-    font_.setStyleHint(QFont::TypeWriter);
+    // A new printer keeps the paper of the one before where it can; the user's printer has
+    // its own.
+    if (!info.isNull() && info.defaultPageSize().isValid())
+        printer_->setPageSize(info.defaultPageSize());
     refreshGeometry();
     const PrinterGeometry g = geometry();
     marginLeft_ = marginRight_ = toUnits(g.offsetX, g.dpiX);
     marginTop_ = marginBottom_ = toUnits(g.offsetY, g.dpiY);
-    openPage();
 }
 
-TPagePrinter::~TPagePrinter() {
-    if (canvas_.isActive())
-        canvas_.end();
-}
+TPagePrinter::~TPagePrinter() = default;
 
 QPrinter& TPagePrinter::printer() {
     return *printer_;
@@ -198,6 +157,14 @@ void TPagePrinter::printerChanged() {
     refreshGeometry();
     clampMargins();
     emit geometryChanged();
+}
+
+void TPagePrinter::usePrinter(const QString& name) {
+    printer_->setPrinterName(name);
+    const QPrinterInfo info = QPrinterInfo::printerInfo(name);
+    if (!info.isNull() && info.defaultPageSize().isValid())
+        printer_->setPageSize(info.defaultPageSize());
+    printerChanged();
 }
 
 bool TPagePrinter::hasPrinter() const {
@@ -269,30 +236,21 @@ double clampMargin(double value, double offset, double paper) {
     return std::max(offset, std::min(value, paper - offset));
 }
 
-void refuseWhilePrinting(bool printing, const char* side) {
-    if (printing)
-        throw EPagePrinter(std::string("Unable to change ") + side + " margin while printing");
-}
-
 } // namespace
 
 void TPagePrinter::setMarginLeft(double value) {
-    refuseWhilePrinting(printing_, "left");
     marginLeft_ = clampMargin(value, offsetLeft(), paperWidth());
 }
 
 void TPagePrinter::setMarginRight(double value) {
-    refuseWhilePrinting(printing_, "right");
     marginRight_ = clampMargin(value, offsetLeft(), paperWidth());
 }
 
 void TPagePrinter::setMarginTop(double value) {
-    refuseWhilePrinting(printing_, "top");
     marginTop_ = clampMargin(value, offsetTop(), paperHeight());
 }
 
 void TPagePrinter::setMarginBottom(double value) {
-    refuseWhilePrinting(printing_, "bottom");
     marginBottom_ = clampMargin(value, offsetTop(), paperHeight());
 }
 
@@ -314,8 +272,6 @@ TPrinterOrientation TPagePrinter::orientation() const {
 }
 
 void TPagePrinter::setOrientation(TPrinterOrientation orientation) {
-    if (printing_)
-        throw EPagePrinter("Unable to change orientation while printing");
     if (fixedGeometry_) {
         if (orientation != this->orientation()) {
             std::swap(fixedGeometry_->paperWidth, fixedGeometry_->paperHeight);
@@ -418,68 +374,22 @@ QPoint TPagePrinter::drawOrigin() const {
 PaperMm TPagePrinter::paperMillimetres() const {
     const PrinterGeometry g = geometry();
     const auto mm = [](int pixels, int dpi) { return pixels * kMmPerInch / dpi; };
-    return {mm(g.paperWidth, g.dpiX), mm(g.paperHeight, g.dpiY), mm(g.offsetX, g.dpiX),
-            mm(g.offsetY, g.dpiY)};
+    return {mm(g.paperWidth, g.dpiX),
+            mm(g.paperHeight, g.dpiY),
+            mm(g.offsetX, g.dpiX),
+            mm(g.offsetY, g.dpiY),
+            mm(1, g.dpiX),
+            mm(1, g.dpiY)};
 }
 
-QSize TPagePrinter::recordingSize() const {
+QSize TPagePrinter::pageSize() const {
     const PrinterGeometry g = geometry();
     return {std::max(1, g.paperWidth - g.offsetX), std::max(1, g.paperHeight - g.offsetY)};
 }
 
 // --- the document -------------------------------------------------------------------------
 
-void TPagePrinter::openPage() {
-    const PrinterGeometry g = geometry();
-    recording_ = std::make_unique<PageRecording>(recordingSize(), g.dpiX, g.dpiY);
-    canvas_.begin(recording_.get());
-    canvas_.setFont(font_);
-    canvas_.setPen(QPen(Qt::black));
-    canvas_.setBrush(Qt::NoBrush);
-    canvas_.setBackgroundMode(Qt::TransparentMode);
-}
-
-void TPagePrinter::closePage() {
-    canvas_.end();
-    recorded_->add(std::move(recording_));
-}
-
-void TPagePrinter::beginDoc() {
-    canvas_.end(); // the scratch canvas, or a page of a document never ended
-    recording_.reset();
-    recorded_ = std::make_shared<RecordedPages>(recordingSize());
-    document_ = recorded_;
-    printing_ = true;
-    currentPage_ = 1;
-    openPage();
-}
-
-int TPagePrinter::newPage() {
-    if (!printing_)
-        throw EPagePrinter("NewPage outside a document");
-    closePage();
-    openPage();
-    return ++currentPage_;
-}
-
-void TPagePrinter::endDoc() {
-    if (!printing_)
-        return;
-    closePage();
-    recorded_.reset();
-    printing_ = false;
-    openPage(); // the scratch canvas
-    currentPage_ = 1;
-    emit pageShown(currentPage_);
-}
-
 void TPagePrinter::setDocument(std::shared_ptr<const PageSource> document) {
-    if (printing_) {
-        canvas_.end();
-        recorded_.reset();
-        printing_ = false;
-        openPage(); // the scratch canvas
-    }
     document_ = std::move(document);
     currentPage_ = pageCount() > 0 ? 1 : 0;
     emit pageShown(currentPage_);
@@ -487,10 +397,6 @@ void TPagePrinter::setDocument(std::shared_ptr<const PageSource> document) {
 
 int TPagePrinter::pageCount() const {
     return document_ ? document_->pageCount() : 0;
-}
-
-QPainter& TPagePrinter::canvas() {
-    return canvas_;
 }
 
 void TPagePrinter::showPage(int page) {
@@ -521,8 +427,6 @@ bool TPagePrinter::print(UserInteraction* interaction) {
 }
 
 bool TPagePrinter::print(PrintTarget& target, UserInteraction* interaction) {
-    if (printing_)
-        endDoc();
     // The pages being sent stay whole even if events run meanwhile compose a new document.
     const std::shared_ptr<const PageSource> document = document_;
     const int count = document ? document->pageCount() : 0;

@@ -1,15 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // TPagePrinter: holds a document of pages in printer device pixels and sends a range of them to
-// a printer or a PDF file. A document is either drawn on the page canvas and kept as vector
-// recordings (beginDoc, newPage, endDoc), or a PageSource that draws any page on demand straight
-// onto the device (the results report): nothing is recorded and replayed then, and a long
-// report keeps only what it needs to draw each page again.
+// a printer or a PDF file. The document is a PageSource that draws any page on demand straight
+// onto the device (the results report): nothing is recorded and replayed, and a long report
+// keeps only what it needs to draw each page again.
 //
-// The geometry is the printer's: its resolution, paper size and unprintable offsets. The page
-// canvas has its origin at the top-left corner of the printable area, so a recording replays
-// unchanged on the printer. A machine without printers gets a fixed geometry (300 dpi, A4 with
-// 6 mm offsets, or Letter with 0.25 in offsets when measuring in inches), so that reports can
-// still be previewed and written as PDF there.
+// The geometry is the printer's: its resolution, paper size and unprintable offsets. A page has
+// its origin at the top-left corner of the printable area, so it draws unchanged on the
+// printer. A machine without printers gets a fixed geometry (300 dpi, A4 with 6 mm offsets, or
+// Letter with 0.25 in offsets when measuring in inches), so that reports can still be previewed
+// and written as PDF there.
 //
 // Showing the pages is the job of PagePrinterView (src/ui), which follows currentPage();
 // progress and Cancel while printing go through UserInteraction, so zarnctl prints the same way.
@@ -17,10 +16,8 @@
 
 #include "core/app/PrintMargins.h"
 
-#include <QFont>
 #include <QObject>
 #include <QPainter>
-#include <QPicture>
 #include <QPoint>
 #include <QSize>
 #include <QString>
@@ -28,6 +25,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 class QPrinter;
@@ -68,27 +66,10 @@ struct PrinterGeometry {
 // for inches, portrait, at 300 dpi.
 PrinterGeometry fallbackGeometry(TMeasureUnit unit);
 
-// A page as recorded: a vector recording that reports the printer's resolution and the
-// recorded area, so that fonts given in points are sized for the printer.
-class PageRecording : public QPicture {
-public:
-    PageRecording(QSize sizePixels, int dpiX, int dpiY);
-    QSize sizePixels() const { return size_; }
-    int dpiX() const { return dpiX_; }
-    int dpiY() const { return dpiY_; }
-
-protected:
-    int metric(PaintDeviceMetric metric) const override;
-
-private:
-    QSize size_;
-    int dpiX_;
-    int dpiY_;
-};
-
-// Replays a recording on any painter with one recorded device pixel as one unit of the
-// painter's current coordinates (a plain replay would scale by the device's resolution).
-void playRecording(QPainter& painter, const PageRecording& page);
+// The stand-in geometry on a named paper ("A4", "Letter", "Legal", "A5", …: the page sizes Qt
+// knows, in any case), portrait at 300 dpi with 6 mm offsets; nullopt for a name it does not
+// know.
+std::optional<PrinterGeometry> paperGeometry(std::string_view name);
 
 // The pages of a document. A page is drawn with one device pixel as one unit of the painter's
 // current coordinates and the origin at the printable area's corner; it sets every pen, brush
@@ -156,6 +137,8 @@ public:
     // changes it in place; call printerChanged() afterwards and compose the report again.
     QPrinter& printer();
     void printerChanged();
+    // Measures against the queue `name` on its default paper, as a job sent there is printed.
+    void usePrinter(const QString& name);
     // Whether a real printer stands behind the geometry.
     bool hasPrinter() const;
     // A fixed geometry instead of the printer's (tests; reproducible PDF output); nullopt
@@ -169,8 +152,7 @@ public:
     // Converts the margins to the new unit.
     void setMeasureUnit(TMeasureUnit unit);
     // Margins from the paper edge, in measureUnit(). Every set clamps the value between
-    // the side's unprintable offset and the paper size minus that offset; EPagePrinter
-    // "Unable to change left margin while printing" (top, right, bottom) while recording.
+    // the side's unprintable offset and the paper size minus that offset.
     double marginLeft() const { return marginLeft_; }
     double marginRight() const { return marginRight_; }
     double marginTop() const { return marginTop_; }
@@ -179,8 +161,7 @@ public:
     void setMarginRight(double value);
     void setMarginTop(double value);
     void setMarginBottom(double value);
-    // EPagePrinter "Unable to change orientation while printing" while recording; ignored
-    // without a printer.
+    // Ignored without a printer.
     TPrinterOrientation orientation() const;
     void setOrientation(TPrinterOrientation orientation);
 
@@ -195,9 +176,6 @@ public:
     // The job title; "<Unknown>" without a printer until one is set.
     QString title() const;
     void setTitle(const QString& title);
-    // The font every new page canvas starts with (default Courier New, 10 points).
-    const QFont& font() const { return font_; }
-    void setFont(const QFont& font) { font_ = font; }
 
     // Page range to print; 0 means the first (last) page. Kept ordered: a to-page below the
     // from-page lowers the from-page, a from-page above the to-page raises the to-page.
@@ -220,33 +198,21 @@ public:
     // The printer's resolution; the stand-in's 300 dpi without a printer.
     int pixelsPerInchX() const;
     int pixelsPerInchY() const;
-    // Device pixels of the top-left margin corner on the page canvas.
+    // Device pixels of the top-left margin corner on a page.
     QPoint drawOrigin() const;
     // The paper and its unprintable offsets in millimetres, whatever measureUnit() is.
     PaperMm paperMillimetres() const;
-    // Size of a page recording in device pixels: paper minus the left and top offsets.
-    QSize recordingSize() const;
+    // Size of a page in device pixels: paper minus the left and top offsets.
+    QSize pageSize() const;
 
     // --- the document ---------------------------------------------------------------------
-    // Discards every page and starts page 1 of a recorded document.
-    void beginDoc();
-    // Closes the current page, starts the next one; returns its number. EPagePrinter outside
-    // a document.
-    int newPage();
-    // Closes the last page and shows page 1.
-    void endDoc();
-    bool printing() const { return printing_; }
-    // The canvas of the page being recorded; outside a document a scratch canvas, so it is
-    // always active. Each new page starts with font(), a black pen and no brush.
-    QPainter& canvas();
     int pageCount() const;
-    // The page being recorded or shown; 0 when none.
+    // The page shown; 0 when none.
     int currentPage() const { return currentPage_; }
     // Shows page n; EPagePrinter "PageNumber must be between 1 and <PageCount>" when out of
     // range; with no pages, currentPage() becomes 0.
     void showPage(int page);
-    // Makes `document` the document (a recorded one, or one being recorded, is discarded) and
-    // shows page 1.
+    // Makes `document` the document and shows page 1.
     void setDocument(std::shared_ptr<const PageSource> document);
     // The document; null before the first one. Its pages are drawn in device pixels.
     const PageSource* document() const { return document_.get(); }
@@ -262,7 +228,7 @@ public:
     bool print(PrintTarget& target, UserInteraction* interaction = nullptr);
 
 signals:
-    // The shown page changed (endDoc, showPage): the view scrolls and repaints.
+    // The shown page changed (setDocument, showPage): the view scrolls and repaints.
     void pageShown(int page);
     // Paper size or orientation changed: the view recomputes its ranges.
     void geometryChanged();
@@ -271,8 +237,6 @@ private:
     void clampMargins();
     PrinterGeometry measureGeometry() const;
     void refreshGeometry();
-    void openPage();
-    void closePage();
     double toUnits(int pixels, int dpi) const;
 
     std::unique_ptr<QPrinter> printer_;
@@ -288,17 +252,11 @@ private:
     bool abortOnCancel_ = false;
     bool showProgress_ = true;
     QString title_;
-    QFont font_;
     int printFromPage_ = 0;
     int printToPage_ = 0;
 
-    class RecordedPages;
     std::shared_ptr<const PageSource> document_;
-    std::shared_ptr<RecordedPages> recorded_;  // document_ while it is being recorded
-    std::unique_ptr<PageRecording> recording_; // page being recorded, or the scratch canvas
-    QPainter canvas_;
     int currentPage_ = 0;
-    bool printing_ = false;
 };
 
 } // namespace zarn

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "print/ResultsReport.h"
 
+#include "core/base/AtomicFile.h"
 #include "core/base/UserInteraction.h"
 #include "core/grid/CellMarkup.h"
 #include "core/grid/StringGridData.h"
@@ -17,6 +18,7 @@
 #include <QPolygon>
 #include <QTextLayout>
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <map>
 #include <memory>
@@ -74,7 +76,7 @@ private:
 } // namespace
 
 ColumnFit ResultsReport::fitColumns(int columnCount, int available,
-                                    const std::function<int(int, int)>& widthAt) {
+                                    const std::function<int(int, int)>& widthAt, int lastStep) {
     ColumnFit fit;
     for (fit.fontStep = 0;; ++fit.fontStep) {
         fit.widths.assign(static_cast<size_t>(std::max(0, columnCount)), 0);
@@ -83,9 +85,37 @@ ColumnFit ResultsReport::fitColumns(int columnCount, int available,
             fit.widths[static_cast<size_t>(c)] = widthAt(c, fit.fontStep);
             fit.tableWidth += fit.widths[static_cast<size_t>(c)];
         }
-        if (fit.tableWidth <= available || fit.fontStep >= MaxFontStep)
+        if (fit.tableWidth <= available || fit.fontStep >= std::min(lastStep, MaxFontStep))
             return fit;
     }
+}
+
+std::vector<int> ResultsReport::narrowWidest(std::vector<int> widths, int available) {
+    int64_t total = 0;
+    for (int w : widths)
+        total += w;
+    if (total <= available || widths.empty())
+        return widths;
+    // The common width T of the narrowed columns: the others keep theirs, and T takes what is
+    // left, shared alike. Going from the narrowest, a column narrower than the share keeps
+    // its width and leaves the rest to the wider ones.
+    std::vector<int> sorted = widths;
+    std::sort(sorted.begin(), sorted.end());
+    int64_t left = std::max(0, available);
+    size_t wide = sorted.size();
+    int cap = 0;
+    for (size_t i = 0; i < sorted.size(); ++i) {
+        const int64_t share = left / static_cast<int64_t>(wide);
+        if (sorted[i] > share) {
+            cap = static_cast<int>(std::max<int64_t>(1, share));
+            break;
+        }
+        left -= sorted[i];
+        --wide;
+    }
+    for (int& w : widths)
+        w = std::min(w, cap);
+    return widths;
 }
 
 QSize ResultsReport::logoSize(QSize natural, int height, int room) {
@@ -115,6 +145,7 @@ public:
 
     ColumnFit fit;
     int tableX = 0;
+    const std::string& logoProblem() const { return logoProblem_; }
 
 private:
     struct Line {
@@ -154,6 +185,8 @@ private:
         return TPagePrinter::unitsToPixels(mm, TMeasureUnit::muMillimeters, dpiY_);
     }
     QFont fontOf(const FontSpec& spec, int fontStep, bool bold) const;
+    // The font a cell is drawn in at a step: its own, or the grid font.
+    QFont cellFont(const Cell& cell, int fontStep) const;
     QFont printFont(double points, bool bold = false) const;
     const QFontMetrics& metrics(const QFont& font) const;
     int textWidth(const QFont& font, const QString& text) const;
@@ -167,6 +200,8 @@ private:
     // Laying out.
     void takeCells(const StringGridData& grid);
     int columnWidth(int col, int step);
+    // Narrows the widest columns until the table fits `available`, wrapping their cells.
+    void wrapColumns(int available);
     void takeRowFonts();
     void newPage();
     void layOutRow(int row, bool header);
@@ -180,9 +215,20 @@ private:
     void pageFrame(QPainter& p, int page) const;
     void pageHeading(QPainter& p) const;
     void drawRowBand(QPainter& p, const Band& band) const;
-    // Width left for the logo: from the heading's indent to the frame's right band.
-    int logoRoom() const;
-    int headingIndent() const;
+    // The heading: every text and rule placed once, the same on every page.
+    void layOutHeading();
+    // Lines of `text` in `font` no wider than `width`, placed from (x, y) on, each aligned
+    // by `align`: 0 left at x, 1 right at x + width; y goes down by the line height. Lines
+    // that would go below `bottom` are left out. Returns the widest line.
+    int placeLines(const QString& text, int font, int x, int width, int& y, int bottom,
+                   bool alignRight);
+    // The widest of a block's three lines (the first in the larger font) wrapped to `width`.
+    int blockWidth(const std::array<QString, 3>& lines, int width) const;
+    // Places a block's three lines from `y` down: the first right-aligned at `right` and
+    // underlined `underline` pixels back from there (none when 0), the others from `left`.
+    // Returns the y below the block.
+    int placeBlock(const std::array<QString, 3>& lines, int right, int left, int width,
+                   int underline, int y, int bottom);
 
     ReportContent content_; // without the grid, which the caller owns
     int dpiX_;
@@ -201,6 +247,19 @@ private:
     std::vector<FontSpec> fonts_;                    // the cells' own fonts
     std::vector<RowFont> rowFonts_;                  // the grid font, then fonts_
     std::optional<QImage> logo_;                     // scaled once; the same image on every page
+    std::string logoProblem_;                        // why the logo asked for cannot be used
+    // The heading's texts and rules, placed once.
+    struct Placed {
+        int font; // into headingFonts_
+        QPoint at;
+        QString text;
+    };
+    enum HeadingFont { LabelFont, FirstFont, OtherFont, FooterFont, HeadingFontCount };
+    std::array<QFont, HeadingFontCount> headingFonts_;
+    std::vector<Placed> headingTexts_;
+    std::vector<QLine> headingRules_;
+    QPoint logoAt_;
+    int footerTop_ = 0; // where the footers start, and the frame's bottom band
     QFont commentFont_;
     std::vector<QString> comments_; // the comment lines as printed, wrapped
     mutable std::map<QString, QFontMetrics> metrics_;
@@ -227,7 +286,7 @@ private:
 
 ResultsReport::Document::Document(const TPagePrinter& prn, const ReportContent& content)
     : content_(content), dpiX_(prn.pixelsPerInchX()), dpiY_(prn.pixelsPerInchY()),
-      size_(prn.recordingSize()) {
+      size_(prn.pageSize()) {
     content_.grid = nullptr;
     sideGap_ = mmX(2);
     headingHeight_ = mmY(30);
@@ -241,21 +300,7 @@ ResultsReport::Document::Document(const TPagePrinter& prn, const ReportContent& 
     commentFont_ = commentFontAt(dpiY_);
     numberPages_ = content_.comments.numberPages();
 
-    if (content.heading.logoMode() == 1) {
-        const std::string& path = content.heading.text(PrintoutHeading::Logo);
-        // The path comes with any structure file: only a regular file under the picture
-        // limit is read, looked at before it is opened, so a FIFO or a device cannot stop the
-        // report. Anything else gives no logo, as a missing file does.
-        QImage image;
-        if (const auto bytes = readPictureFile(path))
-            image.loadFromData(reinterpret_cast<const uchar*>(bytes->data()),
-                               static_cast<int>(bytes->size()));
-        const int h = mmY(12);
-        if (!image.isNull() && image.height() > 0 && h > 0) {
-            const QSize size = logoSize(image.size(), h, logoRoom());
-            logo_ = image.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-        }
-    }
+    layOutHeading();
 }
 
 QString ResultsReport::Document::decoded(const std::string& bytes) const {
@@ -264,7 +309,7 @@ QString ResultsReport::Document::decoded(const std::string& bytes) const {
 
 QFont ResultsReport::Document::fontOf(const FontSpec& spec, int fontStep, bool bold) const {
     QFont f(QString::fromStdString(spec.name));
-    const int points = std::max(1, spec.size - fontStep);
+    const int points = std::max({1, std::min(spec.size, LeastTablePoints), spec.size - fontStep});
     // Pixel sizes keep the measurements the same on every device the pages are drawn on.
     f.setPixelSize(std::max(1, static_cast<int>(std::lround(points * dpiY_ / 72.0))));
     f.setBold(spec.bold || bold);
@@ -274,11 +319,17 @@ QFont ResultsReport::Document::fontOf(const FontSpec& spec, int fontStep, bool b
 }
 
 QFont ResultsReport::Document::printFont(double points, bool bold) const {
-    QFont f(QString::fromLatin1(PrintFontName));
+    QFont f;
+    f.setFamilies(printFontFamilies());
     f.setStyleHint(QFont::SansSerif);
     f.setPixelSize(std::max(1, static_cast<int>(std::lround(points * dpiY_ / 72.0))));
     f.setBold(bold);
     return f;
+}
+
+QFont ResultsReport::Document::cellFont(const Cell& cell, int fontStep) const {
+    return fontOf(cell.font >= 0 ? fonts_[static_cast<size_t>(cell.font)] : content_.gridFont,
+                  fontStep, cell.bold);
 }
 
 // Metrics are made once per font: a long report asks for them on every row.
@@ -405,6 +456,36 @@ int ResultsReport::Document::columnWidth(int col, int step) {
     return widest;
 }
 
+void ResultsReport::Document::wrapColumns(int available) {
+    const std::vector<int> widths = narrowWidest(fit.widths, available);
+    const int gap = mmX(3);
+    fit.tableWidth = 0;
+    for (size_t c = 0; c < widths.size(); ++c) {
+        fit.tableWidth += widths[c];
+        if (widths[c] >= fit.widths[c])
+            continue;
+        const int room = std::max(1, widths[c] - gap);
+        for (const uint32_t index : columnCells_[c]) {
+            Cell& cell = cells_[index];
+            const QFont font = cellFont(cell, fit.fontStep);
+            std::vector<Line> lines;
+            lines.reserve(cell.lines.size());
+            for (Line& line : cell.lines) {
+                if (line.width <= room) {
+                    lines.push_back(std::move(line));
+                    continue;
+                }
+                for (QString& part : wrapText(line.text, font, room)) {
+                    const int w = textWidth(font, part);
+                    lines.push_back({std::move(part), line.centred, w, {}});
+                }
+            }
+            cell.lines = std::move(lines);
+        }
+    }
+    fit.widths = widths;
+}
+
 void ResultsReport::Document::takeRowFonts() {
     rowFonts_.clear();
     const auto add = [this](const FontSpec& spec) {
@@ -427,8 +508,13 @@ void ResultsReport::Document::compose(const ReportContent& content, UserInteract
     if (content.grid)
         takeCells(*content.grid);
     const int columnCount = content.grid ? content.grid->colCount() : 0;
-    fit = fitColumns(columnCount, pw_ - 2 * sideGap_,
-                     [this](int col, int step) { return columnWidth(col, step); });
+    const int available = pw_ - 2 * sideGap_;
+    fit = fitColumns(
+        columnCount, available, [this](int col, int step) { return columnWidth(col, step); },
+        std::max(0, content_.gridFont.size - LeastTablePoints));
+    // Still too wide at the least size: one long cell must not make the whole table unreadable.
+    if (fit.tableWidth > available)
+        wrapColumns(available);
     tableX = x0_ + sideGap_ + (pw_ - 2 * sideGap_ - fit.tableWidth) / 2;
     takeRowFonts();
     y_ = y0_;
@@ -594,7 +680,7 @@ void ResultsReport::Document::pageFrame(QPainter& p, int page) const {
             p.fillRect(QRect(l, t, r - l, b - t), LightGrey);
         };
         fill(x0_, y0_, x0_ + pw_, y0_ + mmY(4));
-        fill(x0_, y0_ + ph_ - mmY(10), x0_ + pw_, y0_ + ph_);
+        fill(x0_, footerTop_, x0_ + pw_, y0_ + ph_);
         fill(x0_, y0_, x0_ + mmX(2), y0_ + ph_);
         fill(x0_ + pw_ - mmX(2), y0_, x0_ + pw_, y0_ + ph_);
 
@@ -630,70 +716,154 @@ void ResultsReport::Document::pageFrame(QPainter& p, int page) const {
     }
 }
 
-int ResultsReport::Document::headingIndent() const {
-    return mmX(104.0 / 3.0);
+int ResultsReport::Document::placeLines(const QString& text, int font, int x, int width, int& y,
+                                        int bottom, bool alignRight) {
+    const QFont& f = headingFonts_[static_cast<size_t>(font)];
+    const int h = textHeight(f);
+    int widest = 0;
+    for (QString& line : wrapText(text, f, width)) {
+        if (y + h > bottom)
+            break;
+        const int w = textWidth(f, line);
+        widest = std::max(widest, w);
+        headingTexts_.push_back({font, QPoint(alignRight ? x + width - w : x, y), std::move(line)});
+        y += h;
+    }
+    return widest;
 }
 
-int ResultsReport::Document::logoRoom() const {
-    return std::max(1, pw_ - headingIndent() - sideGap_);
+int ResultsReport::Document::blockWidth(const std::array<QString, 3>& lines, int width) const {
+    int widest = 0;
+    for (size_t i = 0; i < lines.size(); ++i) {
+        const QFont& font = headingFonts_[i == 0 ? FirstFont : OtherFont];
+        for (const QString& part : wrapText(lines[i], font, width))
+            widest = std::max(widest, textWidth(font, part));
+    }
+    return widest;
 }
 
-void ResultsReport::Document::pageHeading(QPainter& p) const {
+int ResultsReport::Document::placeBlock(const std::array<QString, 3>& lines, int right, int left,
+                                        int width, int underline, int y, int bottom) {
+    placeLines(lines[0], FirstFont, right - width, width, y, bottom, true);
+    if (underline > 0)
+        headingRules_.emplace_back(right - underline, y + 1, right, y + 1);
+    y += 3;
+    placeLines(lines[1], OtherFont, left, width, y, bottom, false);
+    y += 3;
+    placeLines(lines[2], OtherFont, left, width, y, bottom, false);
+    return y;
+}
+
+// Each block has a column of its own, so that long texts wrap rather than run into each other
+// or off the paper: the operator from the indent to the middle, the test site from the middle
+// to the frame's right band. A heading taller than the room above the table moves the table
+// down; one that would take more than half the page is cut there.
+void ResultsReport::Document::layOutHeading() {
+    headingFonts_[LabelFont] = printFont(LabelPoints);
+    headingFonts_[FirstFont] = printFont(FirstLinePoints);
+    headingFonts_[OtherFont] = printFont(OtherLinePoints);
+    headingFonts_[FooterFont] = printFont(FooterPoints);
     const PrintoutHeading& heading = content_.heading;
-    const int l = headingIndent();
-    const int top = y0_ + mmY(4);
     const auto text = [&heading, this](PrintoutHeading::Text t) {
         return decoded(heading.text(t));
     };
-    const QFont label = printFont(LabelPoints);
-    const QFont first = printFont(FirstLinePoints);
-    const QFont other = printFont(OtherLinePoints);
+    const int top = y0_ + mmY(4);
+    const int bottom = y0_ + ph_ / 2;
+    const int middle = x0_ + pw_ / 2;
+    const int gap = mmX(2);
+    // On narrow paper the indent would leave the operator no room: the block starts at the
+    // frame's left band then.
+    const int indent = mmX(104.0 / 3.0);
+    const int opLeft = middle - (x0_ + indent) >= pw_ / 4 ? x0_ + indent : x0_ + sideGap_;
+    const int opWidth = std::max(1, middle - gap / 2 - opLeft);
+    const int siteRight = x0_ + pw_ - mmX(2);
+    const int siteWidth = std::max(1, siteRight - (middle + gap / 2));
+    const auto labelOf = [this](const QString& caption, int width) {
+        return metrics(headingFonts_[LabelFont])
+            .elidedText(caption + QLatin1Char(':'), Qt::ElideRight, width);
+    };
 
-    textOut(p, label, x0_ + l, y0_, content_.operatorCaption + QLatin1Char(':'));
-
-    if (heading.logoMode() == 0) {
-        const QString l1 = text(PrintoutHeading::Op1);
-        const QString l2 = text(PrintoutHeading::Op2);
-        const QString l3 = text(PrintoutHeading::Op3);
-        const int w1 = textWidth(first, l1);
-        const int w = std::max({w1, textWidth(other, l2), textWidth(other, l3)});
-        const int h1 = textHeight(first);
-        const int h2 = textHeight(other);
-        textOut(p, first, x0_ + l + w - w1, top, l1);
+    // The operator: the lines, or the logo.
+    headingTexts_.push_back(
+        {LabelFont, QPoint(opLeft, y0_), labelOf(content_.operatorCaption, opWidth)});
+    int opBottom = top;
+    if (heading.logoMode() == 1) {
+        const std::string& path = heading.text(PrintoutHeading::Logo);
+        // The path comes with any structure file: only a regular file under the picture
+        // limit is read, looked at before it is opened, so a FIFO or a device cannot stop the
+        // report.
+        const FileBytes read = readRegularFile(path, structfile::MaxPictureBytes);
+        QImage image;
+        if (path.empty())
+            logoProblem_ = "no logo file is chosen";
+        else if (!read.ok)
+            logoProblem_ = read.message;
+        else if (!image.loadFromData(reinterpret_cast<const uchar*>(read.bytes.data()),
+                                     static_cast<int>(read.bytes.size())) ||
+                 image.height() <= 0)
+            logoProblem_ = "it is no picture this program can read";
+        if (logoProblem_.empty() && mmY(12) > 0) {
+            const QSize size = logoSize(image.size(), mmY(12), opWidth);
+            logo_ = image.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+            logoAt_ = QPoint(opLeft, top);
+            opBottom = top + size.height();
+        }
+    }
+    // Operator lines, also where a logo was asked for that cannot be used. Line 1 stands
+    // right-aligned over the block, the block being as wide as its widest line.
+    if (!logo_) {
+        const std::array<QString, 3> lines = {
+            text(PrintoutHeading::Op1), text(PrintoutHeading::Op2), text(PrintoutHeading::Op3)};
+        const int w = blockWidth(lines, opWidth);
         // Without operator lines there is nothing to underline (a zero-length line is a dot).
-        if (w > 0)
-            p.drawLine(x0_ + l, top + h1 + 1, x0_ + l + w, top + h1 + 1);
-        textOut(p, other, x0_ + l, top + h1 + 3, l2);
-        textOut(p, other, x0_ + l, top + h1 + 3 + h2 + 3, l3);
-    } else if (heading.logoMode() == 1 && logo_) {
-        // The one image object: a PDF embeds it once and refers to it from every page.
-        p.drawImage(QPoint(x0_ + l, top), *logo_);
+        opBottom = placeBlock(lines, opLeft + w, opLeft, opWidth, w, top, bottom);
     }
 
-    // The test-site block is right-aligned; its width includes its label.
-    const int e = x0_ + pw_ - mmX(2);
-    const QString siteLabel = content_.siteCaption + QLatin1Char(':');
-    const QString s1 = text(PrintoutHeading::Site1);
-    const QString s2 = text(PrintoutHeading::Site2);
-    const QString s3 = text(PrintoutHeading::Site3);
-    const int w1 = textWidth(first, s1);
-    const int w =
-        std::max({textWidth(label, siteLabel), w1, textWidth(other, s2), textWidth(other, s3)});
-    const int h1 = textHeight(first);
-    const int h2 = textHeight(other);
-    textOut(p, label, e - w, y0_, siteLabel);
-    textOut(p, first, e - w1, top, s1);
-    p.drawLine(e, top + h1 + 1, e - w, top + h1 + 1);
-    textOut(p, other, e - w, top + h1 + 3, s2);
-    textOut(p, other, e - w, top + h1 + 3 + h2 + 3, s3);
+    // The test site: right-aligned at the frame's right band; the block's width includes its
+    // label.
+    const QString siteLabel = labelOf(content_.siteCaption, siteWidth);
+    const std::array<QString, 3> site = {text(PrintoutHeading::Site1), text(PrintoutHeading::Site2),
+                                         text(PrintoutHeading::Site3)};
+    const int lines = blockWidth(site, siteWidth);
+    const int w = std::max(lines, textWidth(headingFonts_[LabelFont], siteLabel));
+    const int siteLeft = siteRight - w;
+    headingTexts_.push_back({LabelFont, QPoint(siteLeft, y0_), siteLabel});
+    // An empty test site has no line to underline.
+    int y = placeBlock(site, siteRight, siteLeft, siteWidth, lines > 0 ? w : 0, top, bottom);
 
-    const QFont footer = printFont(FooterPoints);
-    int y = y0_ + ph_ - mmY(10);
-    for (auto t : {PrintoutHeading::Footer, PrintoutHeading::Footer2, PrintoutHeading::Footer3}) {
-        const QString line = text(t);
-        textOut(p, footer, x0_ + (pw_ - textWidth(footer, line)) / 2, y, line);
-        y += textHeight(footer);
+    headingHeight_ = std::max(headingHeight_, std::max(opBottom, y) + mmY(2) - y0_);
+
+    // The footers, each line centred, wrapped within the frame's side bands; more lines than
+    // the footer room takes move its top up, up to a quarter of the page.
+    const QFont& footer = headingFonts_[FooterFont];
+    const int footerWidth = std::max(1, pw_ - 2 * sideGap_);
+    std::vector<QString> footerLines;
+    for (auto t : {PrintoutHeading::Footer, PrintoutHeading::Footer2, PrintoutHeading::Footer3})
+        for (QString& part : wrapText(text(t), footer, footerWidth))
+            footerLines.push_back(std::move(part));
+    const int fh = textHeight(footer);
+    const int most = std::max(3, ph_ / 4 / std::max(1, fh));
+    if (static_cast<int>(footerLines.size()) > most)
+        footerLines.resize(static_cast<size_t>(most));
+    footerReserve_ = std::max(footerReserve_, static_cast<int>(footerLines.size()) * fh);
+    footerTop_ = y0_ + ph_ - footerReserve_;
+    y = footerTop_;
+    for (QString& line : footerLines) {
+        headingTexts_.push_back(
+            {FooterFont, QPoint(x0_ + (pw_ - textWidth(footer, line)) / 2, y), std::move(line)});
+        y += fh;
     }
+}
+
+void ResultsReport::Document::pageHeading(QPainter& p) const {
+    for (const Placed& t : headingTexts_)
+        if (!t.text.isEmpty())
+            textOut(p, headingFonts_[static_cast<size_t>(t.font)], t.at.x(), t.at.y(), t.text);
+    if (!headingRules_.empty())
+        p.drawLines(headingRules_.data(), static_cast<int>(headingRules_.size()));
+    // The one image object: a PDF embeds it once and refers to it from every page.
+    if (logo_)
+        p.drawImage(logoAt_, *logo_);
 }
 
 void ResultsReport::Document::drawRowBand(QPainter& p, const Band& band) const {
@@ -725,8 +895,13 @@ void ResultsReport::Document::drawRowBand(QPainter& p, const Band& band) const {
         const bool measured = cell.font == rowFontIndex;
         p.setFont(font);
         int lineTop = y + textTop;
-        const int end = std::min(static_cast<int>(cell.lines.size()), band.first + band.count);
-        for (int i = band.first; i < end; ++i) {
+        // A row continued from the page before names itself again: its first columns show
+        // their cells from the start where those ended there.
+        const int lineCount = static_cast<int>(cell.lines.size());
+        const int from =
+            band.first > 0 && c < RepeatedColumns && lineCount <= band.first ? 0 : band.first;
+        const int end = std::min(lineCount, from + band.count);
+        for (int i = from; i < end; ++i) {
             const Line& line = cell.lines[static_cast<size_t>(i)];
             const int o = line.centred
                               ? (w - gap - (measured ? line.width : textWidth(font, line.text))) / 2
@@ -766,10 +941,26 @@ void ResultsReport::compose(const ReportContent& content, UserInteraction* ui) {
     prn_.setMarginBottom(margins.bottom);
 
     auto document = std::make_shared<Document>(prn_, content);
+    if (!document->logoProblem().empty())
+        warnAboutLogo(content.heading.text(PrintoutHeading::Logo), content.codePage,
+                      document->logoProblem(), ui);
     document->compose(content, ui);
     fit_ = document->fit;
     tableX_ = document->tableX;
     prn_.setDocument(std::move(document));
+    if (!content.title.isEmpty())
+        prn_.setTitle(content.title);
+}
+
+void ResultsReport::warnAboutLogo(const std::string& path, int codePage, const std::string& reason,
+                                  UserInteraction* ui) {
+    // Once for a file, not at every composition: the preview composes again on every change.
+    if (!ui || path == warnedLogo_)
+        return;
+    warnedLogo_ = path;
+    ui->messageDlg("The logo \"" + displayText(path, codePage) + "\" cannot be used (" + reason +
+                       "); the heading shows the operator lines instead.",
+                   DialogType::Warning, {DialogButton::Ok});
 }
 
 QFont ResultsReport::commentFont() const {
@@ -784,15 +975,18 @@ QFont ResultsReport::commentFontAt(int dpiY) {
     return font;
 }
 
+QStringList ResultsReport::printFontFamilies() {
+    // Arial, then the fonts drawn to its (Helvetica's) metrics; DejaVu Sans, which is wider,
+    // only where none of them is installed.
+    return {QString::fromLatin1(PrintFontName), QStringLiteral("Liberation Sans"),
+            QStringLiteral("Nimbus Sans"), QStringLiteral("DejaVu Sans")};
+}
+
 QStringList ResultsReport::commentFontFamilies() {
-    // The dialog's bitmap font, then the fonts drawn to its metrics: its TrueType successor
-    // and the Helvetica metrics (Arial, Liberation Sans, Nimbus Sans).
-    return {QString::fromLatin1(CommentFontName),
-            QStringLiteral("Microsoft Sans Serif"),
-            QStringLiteral("Arial"),
-            QStringLiteral("Liberation Sans"),
-            QStringLiteral("Nimbus Sans"),
-            QStringLiteral("DejaVu Sans")};
+    // The dialog's bitmap font, its TrueType successor, then the print font's.
+    return QStringList{QString::fromLatin1(CommentFontName),
+                       QStringLiteral("Microsoft Sans Serif")} +
+           printFontFamilies();
 }
 
 std::vector<QString> ResultsReport::wrapText(const QString& text, const QFont& font, int width) {

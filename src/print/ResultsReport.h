@@ -11,10 +11,7 @@
 // so a 200-dpi and a 300-dpi printer get the same layout in millimetres.
 #pragma once
 
-#include "core/app/PrintMargins.h"
-#include "core/grid/CellData.h"
-#include "core/inspection/PrintoutComments.h"
-#include "core/inspection/PrintoutHeading.h"
+#include "print/ReportContent.h"
 
 #include <QFont>
 #include <QSize>
@@ -26,27 +23,8 @@
 
 namespace zarn {
 
-class StringGridData;
 class TPagePrinter;
 class UserInteraction;
-
-// What a report shows.
-struct ReportContent {
-    // The results view: row 0 is the heading row, repeated on every page.
-    const StringGridData* grid = nullptr;
-    // The results view's font; a cell with a font of its own uses that instead.
-    FontSpec gridFont{"Courier New", 10};
-    PrintoutHeading heading;
-    PrintoutComments comments;
-    // Captions of the operator and test-site groups of the heading dialog (without ":").
-    QString operatorCaption = QStringLiteral("Operator");
-    QString siteCaption = QStringLiteral("Test Site");
-    // The wait notice shown while composing.
-    std::string waitText;
-    MarginTexts margins;
-    // Code page of stored bytes that are not UTF-8.
-    int codePage = 1252;
-};
 
 // The table's fitted layout, in printer pixels.
 struct ColumnFit {
@@ -58,8 +36,17 @@ struct ColumnFit {
 class ResultsReport {
 public:
     static constexpr int MaxFontStep = 16;
-    // The heading, page numbers and the footers are printed in this font.
+    // The table's fonts are made smaller to fit the width, but never below this size (nor a
+    // font that is smaller to begin with); a table that is still too wide wraps its widest
+    // columns' cells instead.
+    static constexpr int LeastTablePoints = 7;
+    // The columns that a row continued on the next page repeats there (No., Place, Function).
+    static constexpr int RepeatedColumns = 3;
+    // The heading, page numbers and the footers are printed in this font; where it is not
+    // installed, the fonts drawn to its metrics (printFontFamilies, in order), so that a
+    // heading takes the width it was laid out for.
     static constexpr const char* PrintFontName = "Arial";
+    static QStringList printFontFamilies();
     // The comment lines keep the font of the comments dialog: 11 pixels high on a 96-dpi
     // screen, the same size in printer pixels. Where it is not installed, the nearest font
     // of the same metrics (commentFontFamilies, in order).
@@ -80,9 +67,14 @@ public:
     int tableX() const { return tableX_; }
 
     // Tries font steps 0, 1, 2 … until the widths fit `available`, or the step reaches
-    // MaxFontStep. `widthAt(col, step)` is the width a column needs at a step.
+    // `lastStep`. `widthAt(col, step)` is the width a column needs at a step.
     static ColumnFit fitColumns(int columnCount, int available,
-                                const std::function<int(int col, int step)>& widthAt);
+                                const std::function<int(int col, int step)>& widthAt,
+                                int lastStep = MaxFontStep);
+
+    // Widths that fit `available` by narrowing only the widest columns, to one common width:
+    // the columns whose cells then wrap. Widths that fit already are kept.
+    static std::vector<int> narrowWidest(std::vector<int> widths, int available);
 
     // A text broken into lines no wider than `width` in `font`: at spaces where it can, inside
     // a word that is wider on its own. The spaces at a break are dropped.
@@ -97,12 +89,17 @@ public:
     static QFont commentFontAt(int dpiY);
 
 private:
+    // Says once per logo file that it cannot be used.
+    void warnAboutLogo(const std::string& path, int codePage, const std::string& reason,
+                       UserInteraction* ui);
+
     // The composed pages: the cells, the layout and what every page draws, drawn on demand.
     class Document;
 
     TPagePrinter& prn_;
     ColumnFit fit_;
     int tableX_ = 0;
+    std::string warnedLogo_; // the logo file last warned about
 };
 
 } // namespace zarn

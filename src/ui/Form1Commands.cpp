@@ -125,20 +125,7 @@ void TForm1::showReport(bool comparison) {
 }
 
 ReportContent TForm1::reportContent() const {
-    ReportContent content;
-    content.grid = &TabelaV->cells();
-    const QFont font = TabelaV->font();
-    content.gridFont.name = font.family().toStdString();
-    content.gridFont.size = font.pointSize() > 0 ? font.pointSize() : ViewFont{}.size;
-    content.gridFont.bold = font.bold();
-    content.heading = structure().heading();
-    content.comments = structure().comments();
-    content.operatorCaption = PersonalData->Operater->title();
-    content.siteCaption = PersonalData->PanelSite->title();
-    content.waitText = workspace_.texts().text("Wait_25");
-    content.margins = Margins->texts();
-    content.codePage = displayCodePage();
-    return content;
+    return zarn::reportContent(session_, TabelaV->cells());
 }
 
 void TForm1::Exit1Click() {

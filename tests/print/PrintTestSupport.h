@@ -4,9 +4,12 @@
 
 #include "print/PagePrinter.h"
 
+#include <QPainter>
 #include <QProcess>
 #include <QString>
 #include <QStringList>
+#include <functional>
+#include <memory>
 
 namespace zarn::test {
 
@@ -23,24 +26,50 @@ inline QStringList pageTexts(int page, int count) {
             QStringLiteral("Footer page %1 of %2").arg(page).arg(count)};
 }
 
-// Records `count` pages, each with the texts of pageTexts at the margins.
-inline void drawTextPages(TPagePrinter& printer, int count) {
-    printer.beginDoc();
-    for (int page = 1; page <= count; ++page) {
-        if (page > 1)
-            printer.newPage();
-        QPainter& canvas = printer.canvas();
-        canvas.setFont(QFont(QStringLiteral("DejaVu Sans"), 12));
-        const QPoint origin = printer.drawOrigin();
-        int y = origin.y() + printer.unitsToPixelsY(10);
-        for (const QString& line : pageTexts(page, count)) {
-            canvas.drawText(origin.x(), y, line);
-            y += printer.unitsToPixelsY(8);
-        }
-        canvas.drawRect(origin.x(), origin.y(), printer.unitsToPixelsX(printer.printableWidth()),
-                        printer.unitsToPixelsY(printer.printableHeight()));
+// A document of `count` pages of the printer's page size, each drawn by `draw(painter, page)`.
+class DrawnPages : public PageSource {
+public:
+    DrawnPages(const TPagePrinter& printer, int count,
+               std::function<void(QPainter&, int)> draw = {})
+        : size_(printer.pageSize()), count_(count), draw_(std::move(draw)) {}
+    int pageCount() const override { return count_; }
+    QSize pageSize() const override { return size_; }
+    void drawPage(QPainter& painter, int page) const override {
+        if (draw_)
+            draw_(painter, page);
     }
-    printer.endDoc();
+
+private:
+    QSize size_;
+    int count_;
+    std::function<void(QPainter&, int)> draw_;
+};
+
+// Makes `count` empty pages the printer's document.
+inline void blankPages(TPagePrinter& printer, int count) {
+    printer.setDocument(std::make_shared<DrawnPages>(printer, count));
+}
+
+// Makes `count` pages the printer's document, each with the texts of pageTexts at the margins.
+inline void drawTextPages(TPagePrinter& printer, int count) {
+    const QPoint origin = printer.drawOrigin();
+    const int lineGap = printer.unitsToPixelsY(8);
+    const int top = origin.y() + printer.unitsToPixelsY(10);
+    const QRect frame(origin, QSize(printer.unitsToPixelsX(printer.printableWidth()),
+                                    printer.unitsToPixelsY(printer.printableHeight())));
+    const int pixels = printer.pixelsPerInchY() / 6; // 12 points
+    printer.setDocument(
+        std::make_shared<DrawnPages>(printer, count, [=](QPainter& canvas, int page) {
+            QFont font(QStringLiteral("DejaVu Sans"));
+            font.setPixelSize(pixels);
+            canvas.setFont(font);
+            int y = top;
+            for (const QString& line : pageTexts(page, count)) {
+                canvas.drawText(origin.x(), y, line);
+                y += lineGap;
+            }
+            canvas.drawRect(frame);
+        }));
 }
 
 // Runs a tool; its standard output, or nullopt-like empty with ok = false.

@@ -7,8 +7,6 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QFontMetrics>
-#include <QImage>
 #include <QPrinter>
 #include <QTemporaryDir>
 #include <cmath>
@@ -80,12 +78,7 @@ protected:
         printer.setFixedGeometry(test::a4At300());
         printer.setMeasureUnit(TMeasureUnit::muMillimeters);
     }
-    void recordPages(int count) {
-        printer.beginDoc();
-        for (int n = 2; n <= count; ++n)
-            printer.newPage();
-        printer.endDoc();
-    }
+    void recordPages(int count) { test::blankPages(printer, count); }
     TPagePrinter printer;
 };
 
@@ -184,7 +177,7 @@ TEST_F(PagePrinterTest, UnitsAndOriginInDevicePixels) {
     EXPECT_EQ(printer.drawOrigin(), QPoint(229, 283));
     EXPECT_NEAR(printer.printableWidth(), printer.paperWidth() - 45.4, 1e-9);
     EXPECT_NEAR(printer.printableHeight(), printer.paperHeight() - 45, 1e-9);
-    EXPECT_EQ(printer.recordingSize(), QSize(2480 - 71, 3508 - 71));
+    EXPECT_EQ(printer.pageSize(), QSize(2480 - 71, 3508 - 71));
 
     // Inches turn the margins with them.
     printer.setMeasureUnit(TMeasureUnit::muInches);
@@ -193,108 +186,22 @@ TEST_F(PagePrinterTest, UnitsAndOriginInDevicePixels) {
     EXPECT_EQ(printer.drawOrigin(), QPoint(229, 283));
 }
 
-struct RefusalCase {
-    const char* name;
-    std::function<void(TPagePrinter&)> change;
-    const char* message;
-};
-void PrintTo(const RefusalCase& c, std::ostream* os) {
-    *os << c.name;
-}
-
-class RefusedWhileRecording : public PagePrinterTest,
-                              public ::testing::WithParamInterface<RefusalCase> {};
-
-TEST_P(RefusedWhileRecording, WithTheExactMessage) {
-    printer.setMarginLeft(20);
-    printer.beginDoc();
-    try {
-        GetParam().change(printer);
-        FAIL() << "no error";
-    } catch (const EPagePrinter& e) {
-        EXPECT_STREQ(e.what(), GetParam().message);
-    }
-    EXPECT_NEAR(printer.marginLeft(), 20, 1e-9);
-    printer.endDoc();
-    EXPECT_NO_THROW(GetParam().change(printer));
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Document, RefusedWhileRecording,
-    ::testing::Values(RefusalCase{"Left", [](TPagePrinter& p) { p.setMarginLeft(30); },
-                                  "Unable to change left margin while printing"},
-                      RefusalCase{"Right", [](TPagePrinter& p) { p.setMarginRight(30); },
-                                  "Unable to change right margin while printing"},
-                      RefusalCase{"Top", [](TPagePrinter& p) { p.setMarginTop(30); },
-                                  "Unable to change top margin while printing"},
-                      RefusalCase{"Bottom", [](TPagePrinter& p) { p.setMarginBottom(30); },
-                                  "Unable to change bottom margin while printing"},
-                      RefusalCase{"Orientation",
-                                  [](TPagePrinter& p) {
-                                      p.setOrientation(TPrinterOrientation::poLandscape);
-                                  },
-                                  "Unable to change orientation while printing"}),
-    [](const auto& info) { return std::string(info.param.name); });
-
 // --- the document -------------------------------------------------------------------------
 
-TEST_F(PagePrinterTest, DocumentPagesAndCanvas) {
+TEST_F(PagePrinterTest, ANewDocumentShowsItsFirstPage) {
     EXPECT_EQ(printer.pageCount(), 0);
     EXPECT_EQ(printer.currentPage(), 0);
-    EXPECT_TRUE(printer.canvas().isActive()); // the scratch canvas
-
-    printer.beginDoc();
-    EXPECT_TRUE(printer.printing());
+    std::vector<int> shown;
+    QObject::connect(&printer, &TPagePrinter::pageShown,
+                     [&shown](int page) { shown.push_back(page); });
+    recordPages(3);
+    printer.showPage(3);
+    recordPages(2);
+    EXPECT_EQ(printer.pageCount(), 2);
     EXPECT_EQ(printer.currentPage(), 1);
-    printer.canvas().setFont(QFont(QStringLiteral("DejaVu Sans"), 20, QFont::Bold));
-    EXPECT_EQ(printer.newPage(), 2);
-    // Every page starts with the component's font, not the previous page's.
-    EXPECT_EQ(printer.canvas().font().pointSize(), printer.font().pointSize());
-    EXPECT_FALSE(printer.canvas().font().bold());
-    EXPECT_EQ(printer.canvas().brush().style(), Qt::NoBrush);
-    EXPECT_EQ(printer.newPage(), 3);
-    printer.endDoc();
-    EXPECT_FALSE(printer.printing());
-    EXPECT_EQ(printer.pageCount(), 3);
-    EXPECT_EQ(printer.currentPage(), 1);
-    EXPECT_TRUE(printer.canvas().isActive());
-
-    printer.beginDoc(); // discards the previous document
-    printer.endDoc();
-    EXPECT_EQ(printer.pageCount(), 1);
-}
-
-TEST_F(PagePrinterTest, FontsAreSizedForThePrinter) {
-    printer.beginDoc();
-    printer.canvas().setFont(QFont(QStringLiteral("DejaVu Sans"), 12));
-    // 12 points at 300 dpi are 50 pixels; at a screen's 96 dpi they would be 16.
-    const QFontMetrics metrics(printer.canvas().font(), printer.canvas().device());
-    EXPECT_GT(metrics.height(), 45);
-    EXPECT_LT(metrics.height(), 80);
-    printer.endDoc();
-}
-
-TEST_F(PagePrinterTest, RecordingReplaysInDevicePixels) {
-    printer.setMarginLeft(25.4);
-    printer.setMarginTop(25.4);
-    printer.beginDoc();
-    const QPoint origin = printer.drawOrigin();
-    printer.canvas().fillRect(QRect(origin, QSize(100, 50)), Qt::black);
-    printer.endDoc();
-
-    QImage image(printer.recordingSize(), QImage::Format_RGB32);
-    image.setDotsPerMeterX(std::lround(300 / 0.0254));
-    image.setDotsPerMeterY(std::lround(300 / 0.0254));
-    image.fill(Qt::white);
-    {
-        QPainter painter(&image);
-        printer.drawPage(painter, 1);
-    }
-    EXPECT_EQ(image.pixel(origin + QPoint(1, 1)), qRgb(0, 0, 0));
-    EXPECT_EQ(image.pixel(origin + QPoint(98, 48)), qRgb(0, 0, 0));
-    EXPECT_EQ(image.pixel(origin + QPoint(102, 25)), qRgb(255, 255, 255));
-    EXPECT_EQ(image.pixel(origin + QPoint(50, 52)), qRgb(255, 255, 255));
-    EXPECT_EQ(image.pixel(origin - QPoint(2, 2)), qRgb(255, 255, 255));
+    recordPages(0);
+    EXPECT_EQ(printer.currentPage(), 0);
+    EXPECT_EQ(shown, (std::vector<int>{1, 3, 1, 0}));
 }
 
 TEST_F(PagePrinterTest, ShowPageOutOfRange) {
@@ -379,15 +286,6 @@ TEST_F(PagePrinterTest, PrintWithoutPagesSendsNothing) {
     RecordingTarget target(printer);
     EXPECT_TRUE(printer.print(target));
     EXPECT_TRUE(target.events.empty());
-}
-
-TEST_F(PagePrinterTest, PrintEndsAnOpenDocumentFirst) {
-    printer.beginDoc();
-    printer.newPage();
-    RecordingTarget target(printer);
-    EXPECT_TRUE(printer.print(target));
-    EXPECT_FALSE(printer.printing());
-    EXPECT_EQ(target.pages(), "1|2");
 }
 
 struct CancelCase {

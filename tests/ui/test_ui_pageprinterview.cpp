@@ -5,6 +5,7 @@
 // A4 at 300 dpi shown on a 100 dpi screen: at 100 % one screen pixel stands for three printer
 // pixels. The scroll bars are 16 pixels wide whatever the style, so the figures are exact.
 #include "print/PagePrinter.h"
+#include "print/PrintTestSupport.h"
 #include "ui/PagePrinterView.h"
 
 #include <QProxyStyle>
@@ -116,9 +117,7 @@ private slots:
         QCOMPARE(scrolled(), position);
 
         // Showing another page scrolls the same way.
-        f.printer.beginDoc();
-        f.printer.newPage();
-        f.printer.endDoc();
+        test::blankPages(f.printer, 2);
         f.view.horizontalScrollBar()->setValue(100);
         f.view.verticalScrollBar()->setValue(700);
         f.printer.showPage(2);
@@ -134,10 +133,11 @@ private slots:
         f.printer.setMarginRight(25.4);
         f.printer.setMarginBottom(25.4);
         // One black inch square at the top-left margin corner.
-        f.printer.beginDoc();
         const QPoint origin = f.printer.drawOrigin();
-        f.printer.canvas().fillRect(QRect(origin, QSize(300, 300)), Qt::black);
-        f.printer.endDoc();
+        f.printer.setDocument(
+            std::make_shared<test::DrawnPages>(f.printer, 1, [origin](QPainter& p, int) {
+                p.fillRect(QRect(origin, QSize(300, 300)), Qt::black);
+            }));
 
         const QImage image = f.view.viewport()->grab().toImage();
         // The sheet is 207 × 292, centred: left 96, top 54; 25 screen pixels to the inch.

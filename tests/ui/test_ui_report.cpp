@@ -96,22 +96,66 @@ private slots:
         QCOMPARE(fit.tableWidth, 2 * (width - shrink * step));
     }
 
-    // Too wide at every step: the smallest fonts, centred on the printable width, overhanging
-    // both margins alike.
-    void tooWideIsCentredAtLastStep() {
-        View view(2);
-        view.grid.setCell(1, 1, std::string(2000, 'W'));
+    // Narrowing the widest columns to one common width; the others keep theirs.
+    void narrowWidest_data() {
+        QTest::addColumn<QList<int>>("widths");
+        QTest::addColumn<int>("available");
+        QTest::addColumn<QList<int>>("narrowed");
+        QTest::newRow("fits") << QList<int>{100, 200} << 300 << QList<int>{100, 200};
+        QTest::newRow("one wide") << QList<int>{50, 1000, 60} << 310 << QList<int>{50, 200, 60};
+        QTest::newRow("two wide") << QList<int>{50, 1000, 900} << 250 << QList<int>{50, 100, 100};
+        QTest::newRow("all alike") << QList<int>{100, 100} << 100 << QList<int>{50, 50};
+        QTest::newRow("no room") << QList<int>{100, 100} << 0 << QList<int>{1, 1};
+    }
+    void narrowWidest() {
+        QFETCH(QList<int>, widths);
+        QFETCH(int, available);
+        QFETCH(QList<int>, narrowed);
+        const std::vector<int> out =
+            ResultsReport::narrowWidest(std::vector<int>(widths.begin(), widths.end()), available);
+        QCOMPARE(QList<int>(out.begin(), out.end()), narrowed);
+    }
+
+    // One long cell neither shrinks the table below the least font size nor reaches past the
+    // margins: its column is narrowed and its text wrapped at word boundaries (inside a word
+    // only when the word alone is too wide), and no character is lost.
+    void longCellWrapsInItsColumn_data() {
+        QTest::addColumn<QString>("place");
+        const QString words = QStringLiteral("Sub-distribution board in the cellar beside the "
+                                             "boiler room, circuit 3 ");
+        QTest::newRow("120 characters") << words.repeated(2).left(120).trimmed();
+        QTest::newRow("840 characters") << words.repeated(12).left(840).trimmed();
+        QTest::newRow("one long word") << QString(2000, QLatin1Char('W'));
+    }
+    void longCellWrapsInItsColumn() {
+        QFETCH(QString, place);
+        View view(3);
+        view.content.gridFont = FontSpec{"DejaVu Sans Mono", 10};
+        view.grid.setCell(1, 2, place.toStdString());
         ResultsReport report(prn_);
         report.compose(view.content);
-        QCOMPARE(report.columns().fontStep, ResultsReport::MaxFontStep);
         const int x0 = prn_.drawOrigin().x();
         const int pw = prn_.unitsToPixelsX(prn_.printableWidth());
         const int sideGap = prn_.unitsToPixelsX(2);
-        const int left = x0 + sideGap - report.tableX();
-        const int right = report.tableX() + report.columns().tableWidth - (x0 + pw - sideGap);
-        QVERIFY(left > 0);
-        QVERIFY(qAbs(left - right) <= 1);
-        QVERIFY(drawnPage(prn_, 1).has(QString(2000, QLatin1Char('W'))));
+        QVERIFY(report.tableX() >= x0 + sideGap);
+        QVERIFY(report.tableX() + report.columns().tableWidth <= x0 + pw - sideGap);
+        QVERIFY(report.columns().fontStep <= 10 - ResultsReport::LeastTablePoints);
+        QString printed;
+        for (int p = 1; p <= prn_.pageCount(); ++p) {
+            for (const auto& t : drawnPage(prn_, p).texts) {
+                if (t.at.y() < prn_.drawOrigin().y() + prn_.unitsToPixelsY(30))
+                    continue; // the heading
+                // Table texts stay at 7 points or more, inside the table.
+                if (t.font.pixelSize() > 0)
+                    QVERIFY2(t.font.pixelSize() >= qRound(7 * 300 / 72.0), qPrintable(t.text));
+                const int right = qRound(t.at.x()) + QFontMetrics(t.font).horizontalAdvance(t.text);
+                QVERIFY2(right <= report.tableX() + report.columns().tableWidth,
+                         qPrintable(t.text));
+                if (t.text.contains(QLatin1Char('W')) || place.contains(t.text))
+                    printed += t.text;
+            }
+        }
+        QCOMPARE(printed.remove(QLatin1Char(' ')), QString(place).remove(QLatin1Char(' ')));
     }
 
     void shadingOnlyAbove250Dpi_data() {
@@ -287,6 +331,7 @@ private slots:
         ResultsReport(prn_).compose(view.content);
         page = drawnPage(prn_, 1);
         QCOMPARE(page.images, 0);
+        QVERIFY(page.has(QStringLiteral("OPERATOR-LINE")));
 
         view.content.heading.setLogoMode(0);
         ResultsReport(prn_).compose(view.content);
@@ -294,16 +339,20 @@ private slots:
     }
 
     // The logo's path comes with any structure file: only a regular file under the picture
-    // limit is read. A FIFO (which would block the open), a folder, a device or a file over
-    // the limit gives no logo, as a missing file does, and the report is composed.
-    void logoOnlyFromARegularFile_data() {
+    // limit is read. A FIFO (which would block the open), a folder, a device, a file over the
+    // limit, a file that is no picture and a missing one give no logo: the heading shows the
+    // operator lines instead, and the user is told once, naming the file, however often the
+    // report is composed.
+    void unusableLogo_data() {
         QTest::addColumn<QString>("kind");
         QTest::newRow("fifo") << QStringLiteral("fifo");
         QTest::newRow("folder") << QStringLiteral("folder");
         QTest::newRow("device") << QStringLiteral("device");
         QTest::newRow("over the limit") << QStringLiteral("large");
+        QTest::newRow("no picture") << QStringLiteral("junk");
+        QTest::newRow("missing") << QStringLiteral("missing");
     }
-    void logoOnlyFromARegularFile() {
+    void unusableLogo() {
         QFETCH(QString, kind);
         QTemporaryDir dir;
         QString logo = dir.filePath(QStringLiteral("logo.png"));
@@ -313,7 +362,11 @@ private slots:
             QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("logo.png")));
         } else if (kind == QStringLiteral("device")) {
             logo = QStringLiteral("/dev/zero");
-        } else {
+        } else if (kind == QStringLiteral("junk")) {
+            QFile junk(logo);
+            QVERIFY(junk.open(QIODevice::WriteOnly));
+            junk.write(QByteArray(5000, '\x7f'));
+        } else if (kind == QStringLiteral("large")) {
             QImage image(80, 40, QImage::Format_RGB32);
             image.fill(Qt::red);
             QVERIFY(image.save(logo));
@@ -322,10 +375,21 @@ private slots:
         }
         View view(1);
         view.content.heading.setText(PrintoutHeading::Op1, "OPERATOR-LINE");
+        view.content.heading.setText(PrintoutHeading::Op2, "Street 5");
         view.content.heading.setText(PrintoutHeading::Logo, logo.toStdString());
         view.content.heading.setLogoMode(1);
-        ResultsReport(prn_).compose(view.content);
-        QCOMPARE(drawnPage(prn_, 1).images, 0);
+        ScriptedInteraction ui;
+        ResultsReport report(prn_);
+        report.compose(view.content, &ui);
+        report.compose(view.content, &ui);
+        const DrawnPage page = drawnPage(prn_, 1);
+        QCOMPARE(page.images, 0);
+        QVERIFY(page.has(QStringLiteral("OPERATOR-LINE")));
+        QVERIFY(page.has(QStringLiteral("Street 5")));
+        QCOMPARE(ui.messages.size(), size_t(1));
+        QCOMPARE(ui.messages[0].type, DialogType::Warning);
+        QVERIFY2(ui.messages[0].text.find(logo.toStdString()) != std::string::npos,
+                 ui.messages[0].text.c_str());
     }
 
     // A comment line longer than the printable width is wrapped at spaces (inside a word only
@@ -395,6 +459,8 @@ private slots:
                 used.family().contains(QLatin1String("Sans")));
         const DrawnPage page = drawnPage(prn_, 1);
         QVERIFY(!QFontInfo(page.find(QStringLiteral("comment 1"))->font).fixedPitch());
+        // The heading is printed in the font of the same metrics, not a wider stand-in.
+        QCOMPARE(QFontInfo(page.find(QStringLiteral("Operator:"))->font).family(), used.family());
     }
 
     // A row taller than a page is split over pages, each with the heading row; no line of any
@@ -430,8 +496,16 @@ private slots:
                     seen << t.text;
                     ++onPage;
                     QVERIFY2(t.at.y() <= limit, qPrintable(t.text));
+                    // A row continued here names itself again: its number and last column.
+                    const QString row = t.text.mid(1, t.text.indexOf(QLatin1Char('l')) - 1);
+                    QVERIFY2(page.has(QStringLiteral("row ") + row),
+                             qPrintable(QStringLiteral("page %1 lacks row %2").arg(p).arg(row)));
                 }
             }
+            int rowsOnPage = 0;
+            for (const auto& t : page.texts)
+                rowsOnPage += t.text.startsWith(QLatin1String("row "));
+            QCOMPARE(page.count(QStringLiteral("x")), rowsOnPage);
             QVERIFY2(onPage > 0, qPrintable(QStringLiteral("page %1 has no row line").arg(p)));
         }
         QStringList expected;
@@ -441,22 +515,127 @@ private slots:
         QCOMPARE(seen, expected);
     }
 
-    // A logo far wider than high is scaled into the width after the heading's indent, its
-    // aspect ratio kept; it never reaches the frame's right band.
-    void wideLogoFitsAfterTheIndent() {
+    // The operator's and the test site's blocks each keep to their column (the operator from
+    // the indent to the middle, the test site from the middle to the frame's right band), so
+    // they never overlap nor leave the paper; a line too long for its column wraps, and the
+    // table starts below the heading. Footers wrap within the frame. No word is lost.
+    void headingBlocksKeepToTheirColumns_data() {
+        QTest::addColumn<QString>("op");
+        QTest::addColumn<QString>("site");
+        QTest::addColumn<QString>("footer");
+        QTest::addColumn<bool>("landscape");
+        const QString op120 = QStringLiteral(
+            "Elektro Müller GmbH & Co. KG, Niederlassung Süd, Hauptstraße 12, 80331 München, "
+            "Telefon 089 1234567, Fax 089 12345");
+        const QString site120 = QStringLiteral(
+            "Wohnanlage Sonnenhof, Block B, 3. OG, Eingang Nord über den Innenhof, Wohnungen "
+            "3.01 bis 3.12 und Gemeinschaftsraum");
+        const QString footer200 =
+            QStringLiteral("Prüfung nach DIN VDE 0100-600 und DIN VDE 0105-100; die Messwerte "
+                           "gelten für den Zustand am Prüftag. ")
+                .repeated(3)
+                .left(200);
+        QTest::newRow("two 36-character lines")
+            << QStringLiteral("Elektro Müller GmbH, Hauptstraße 12")
+            << QStringLiteral("Wohnanlage Sonnenhof, Block B, 3. OG") << QStringLiteral("Footer")
+            << false;
+        QTest::newRow("120 characters, portrait") << op120 << site120 << footer200 << false;
+        QTest::newRow("120 characters, landscape") << op120 << site120 << footer200 << true;
+        QTest::newRow("one long word")
+            << QString(80, QLatin1Char('O')) << QString(80, QLatin1Char('S'))
+            << QString(300, QLatin1Char('F')) << false;
+    }
+    void headingBlocksKeepToTheirColumns() {
+        QFETCH(QString, op);
+        QFETCH(QString, site);
+        QFETCH(QString, footer);
+        QFETCH(bool, landscape);
+        if (landscape)
+            prn_.setOrientation(TPrinterOrientation::poLandscape);
+        View view(40);
+        using H = PrintoutHeading;
+        for (auto t : {H::Op1, H::Op2, H::Op3})
+            view.content.heading.setText(t, op.toStdString());
+        for (auto t : {H::Site1, H::Site2, H::Site3})
+            view.content.heading.setText(t, site.toStdString());
+        for (auto t : {H::Footer, H::Footer2, H::Footer3})
+            view.content.heading.setText(t, footer.toStdString());
+        ResultsReport(prn_).compose(view.content);
+        const int x0 = prn_.drawOrigin().x();
+        const int y0 = prn_.drawOrigin().y();
+        const int pw = prn_.unitsToPixelsX(prn_.printableWidth());
+        const int ph = prn_.unitsToPixelsY(prn_.printableHeight());
+        const int middle = x0 + pw / 2;
+        const int footerPixels = qRound(7 * prn_.pixelsPerInchY() / 72.0);
+        const QStringList table = {QStringLiteral("HEAD-A"), QStringLiteral("HEAD-B"),
+                                   QStringLiteral("HEAD-C"), QStringLiteral("first"),
+                                   QStringLiteral("second"), QStringLiteral("x")};
+        for (int p = 1; p <= prn_.pageCount(); ++p) {
+            const DrawnPage page = drawnPage(prn_, p);
+            const DrawnText* headRow = page.find(QStringLiteral("HEAD-A"));
+            QVERIFY(headRow);
+            QString ops, sites, footers;
+            std::vector<QRect> boxes;
+            for (const auto& t : page.texts) {
+                const QFontMetrics fm(t.font);
+                const QRect box(qRound(t.at.x()), qRound(t.at.y()) - fm.ascent(),
+                                fm.horizontalAdvance(t.text), fm.height());
+                QVERIFY2(box.left() >= x0 && box.right() <= x0 + pw, qPrintable(t.text));
+                if (table.contains(t.text) || t.text.startsWith(QLatin1String("row ")))
+                    continue;
+                if (t.text.startsWith(QLatin1Char(' ')) || t.text.isEmpty())
+                    continue; // the page number
+                // The table starts below the heading.
+                QVERIFY2(box.bottom() < headRow->at.y() || box.top() > y0 + ph / 2,
+                         qPrintable(t.text));
+                if (t.font.pixelSize() == footerPixels) {
+                    footers += t.text;
+                } else if (box.right() < middle) {
+                    ops += t.text;
+                } else {
+                    QVERIFY2(box.left() >= middle, qPrintable(t.text));
+                    sites += t.text;
+                }
+                for (const QRect& other : boxes)
+                    QVERIFY2(!other.intersects(box), qPrintable(t.text));
+                boxes.push_back(box);
+            }
+            const auto bare = [](QString text) { return text.remove(QLatin1Char(' ')); };
+            QCOMPARE(bare(ops), bare(QStringLiteral("Operator:") + op + op + op));
+            QCOMPARE(bare(sites), bare(QStringLiteral("Test Site:") + site + site + site));
+            QCOMPARE(bare(footers), bare(footer + footer + footer));
+        }
+    }
+
+    // A logo far wider than high is scaled into the operator's column, its aspect ratio kept;
+    // it never reaches the test site's column.
+    void wideLogoFitsTheOperatorsColumn_data() {
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("400 x 100") << QSize(400, 100);
+        QTest::newRow("4000 x 40") << QSize(4000, 40);
+    }
+    void wideLogoFitsTheOperatorsColumn() {
+        QFETCH(QSize, size);
         QTemporaryDir dir;
         View view(1);
-        QVERIFY(useLogo(view, dir, {4000, 40}, Qt::blue));
+        view.content.heading.setText(PrintoutHeading::Site1,
+                                     "Wohnanlage Sonnenhof, Block B, 3. OG");
+        QVERIFY(useLogo(view, dir, size, Qt::blue));
         ResultsReport(prn_).compose(view.content);
         const DrawnPage page = drawnPage(prn_, 1);
         QCOMPARE(page.imageRects.size(), size_t(1));
         const QRectF r = page.imageRects.front();
         const int x0 = prn_.drawOrigin().x();
-        const int right = x0 + prn_.unitsToPixelsX(prn_.printableWidth()) - prn_.unitsToPixelsX(2);
-        QVERIFY2(r.right() <= right + 1,
-                 qPrintable(QStringLiteral("%1 > %2").arg(r.right()).arg(right)));
+        const int middle = x0 + prn_.unitsToPixelsX(prn_.printableWidth()) / 2;
+        QVERIFY2(r.right() <= middle,
+                 qPrintable(QStringLiteral("%1 > %2").arg(r.right()).arg(middle)));
         QVERIFY(qAbs(r.left() - (x0 + prn_.unitsToPixelsX(104.0 / 3.0))) <= 1);
-        QVERIFY(qAbs(r.width() / 100.0 - r.height()) <= 1.0); // the ratio kept, to a pixel
+        const double ratio = double(size.width()) / size.height();
+        QVERIFY(qAbs(r.width() / ratio - r.height()) <= 1.0); // the ratio kept, to a pixel
+        const DrawnText* siteLine =
+            page.find(QStringLiteral("Wohnanlage Sonnenhof, Block B, 3. OG"));
+        QVERIFY(siteLine);
+        QVERIFY(siteLine->at.x() > r.right());
 
         QCOMPARE(ResultsReport::logoSize({80, 40}, 100, 1000), QSize(200, 100));
         QCOMPARE(ResultsReport::logoSize({4000, 40}, 100, 1000), QSize(1000, 10));
@@ -466,10 +645,21 @@ private slots:
     // Without operator lines there is no underline of length zero (a dot on paper).
     void noOperatorLinesNoDot() {
         View view(1);
+        const int middle = prn_.drawOrigin().x() + prn_.unitsToPixelsX(prn_.printableWidth()) / 2;
+        const int tableTop = prn_.drawOrigin().y() + prn_.unitsToPixelsY(30);
+        // The test site's underline: a rule in the heading's right half.
+        const auto siteRule = [&] {
+            const auto segments = drawnPage(prn_, 1).segments;
+            return std::any_of(segments.begin(), segments.end(), [&](const QLineF& l) {
+                return l.dy() == 0 && l.y1() < tableTop && std::min(l.x1(), l.x2()) >= middle;
+            });
+        };
         ResultsReport(prn_).compose(view.content);
         for (const QLineF& line : drawnPage(prn_, 1).segments)
             QVERIFY2(line.length() > 0, "a line of length zero");
+        QVERIFY(!siteRule()); // an empty test site has nothing to underline
         view.content.heading.setText(PrintoutHeading::Op2, "second");
+        view.content.heading.setText(PrintoutHeading::Site3, "third");
         ResultsReport(prn_).compose(view.content);
         const auto segments = drawnPage(prn_, 1).segments;
         const int y = prn_.drawOrigin().y() + prn_.unitsToPixelsY(4);
@@ -477,6 +667,7 @@ private slots:
             return l.dy() == 0 && l.length() > 0 && l.y1() > y &&
                    l.x1() == prn_.drawOrigin().x() + prn_.unitsToPixelsX(104.0 / 3.0);
         }));
+        QVERIFY(siteRule());
     }
 
     // Margins that leave less than the least printable area are refused, naming the margin,
@@ -517,6 +708,17 @@ private slots:
                                            << "2.54"
                                            << "2.54"
                                            << "";
+        // A4 is 209.97 mm wide in whole pixels at 300 dpi.
+        QTest::newRow("exactly 8 cm wide") << "6.5"
+                                           << "6.5"
+                                           << "2.54"
+                                           << "2.54"
+                                           << "";
+        QTest::newRow("a fifth of a millimetre short") << "6.5"
+                                                       << "6.52"
+                                                       << "2.54"
+                                                       << "2.54"
+                                                       << "right margin";
         QTest::newRow("zero is raised to the offsets") << "0"
                                                        << "0"
                                                        << "0"

@@ -56,9 +56,9 @@ std::string centimetres(double mm) {
 }
 
 void requireRoom(MarginSide first, double a, MarginSide second, double b, double offset,
-                 double paper, double least, const char* dimension) {
+                 double paper, double pixel, double least, const char* dimension) {
     const double room = paper - std::max(a, offset) - std::max(b, offset);
-    if (room >= least)
+    if (room + pixel >= least)
         return;
     const MarginSide named = b > a ? second : first;
     throw EMarginError::tooLarge(
@@ -74,9 +74,9 @@ void requireRoom(MarginSide first, double a, MarginSide second, double b, double
 
 void requirePrintableArea(const MarginsMm& margins, const PaperMm& paper) {
     requireRoom(MarginSide::Left, margins.left, MarginSide::Right, margins.right, paper.offsetX,
-                paper.width, MinPrintableWidthMm, "width");
+                paper.width, paper.pixelX, MinPrintableWidthMm, "width");
     requireRoom(MarginSide::Top, margins.top, MarginSide::Bottom, margins.bottom, paper.offsetY,
-                paper.height, MinPrintableHeightMm, "height");
+                paper.height, paper.pixelY, MinPrintableHeightMm, "height");
 }
 
 std::optional<double> marginCentimetres(std::string_view text) {

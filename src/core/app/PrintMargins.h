@@ -82,6 +82,10 @@ struct PaperMm {
     double height = 0;
     double offsetX = 0;
     double offsetY = 0;
+    // A paper measured in device pixels may fall short of its size by up to one pixel, which
+    // the least printable area forgives (A4 at 300 dpi is 209.97 mm wide).
+    double pixelX = 0;
+    double pixelY = 0;
 };
 
 // Throws EMarginError naming the larger margin of a pair (left and right, top and bottom)

@@ -4,6 +4,7 @@
 #include "core/base/IniFile.h"
 #include "core/inspection/ProtLanguage.h"
 #include "core/lang/LanguageKeys.h"
+#include "core/lang/TextEncoding.h"
 
 namespace zarn {
 
@@ -58,6 +59,17 @@ SessionTexts ProgramSession::changeLanguage(int index) {
     return result;
 }
 
+std::string ProgramSession::caption(std::string_view window, std::string_view control) const {
+    for (const UiText& t : uiTexts_)
+        if (t.role == TextRole::Caption && t.window == window && t.control == control)
+            return t.text;
+    return {};
+}
+
+int ProgramSession::codePage() const {
+    return codePageForLcid(language_.lcid());
+}
+
 SessionTexts ProgramSession::takeLanguage(AppliedLanguage applied) {
     SessionTexts result;
     if (applied.terminate || language_.terminateRequested()) {
@@ -65,6 +77,7 @@ SessionTexts ProgramSession::takeLanguage(AppliedLanguage applied) {
         return result;
     }
     result.uiTexts = std::move(applied.uiTexts);
+    uiTexts_ = result.uiTexts;
     DocumentState& document = workspace_.document();
     if (!applied.currentFileName.empty() || !document.currentFileName().empty())
         document.renameCurrent(applied.currentFileName);

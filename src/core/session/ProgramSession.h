@@ -20,6 +20,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace zarn {
@@ -72,6 +73,11 @@ public:
     // Select Language > OK on entry `index`: the choice is stored, the texts are loaded
     // again, the configuration is applied and the default names are reset.
     SessionTexts changeLanguage(int index);
+    // The language's caption of a window's control ("TPersonalData", "Operater"), as stored
+    // bytes; empty when the language file has none.
+    std::string caption(std::string_view window, std::string_view control) const;
+    // The code page of stored bytes that are not UTF-8, by the language in use.
+    int codePage() const;
 
     // --- the port -----------------------------------------------------------------------
     ComSelection portChoice() const { return portSetup_.choice; }
@@ -98,6 +104,7 @@ private:
     StructureDocument structure_;
     PortSetup portSetup_;
     std::optional<int> runLanguage_;
+    std::vector<UiText> uiTexts_; // of the language in use
 };
 
 } // namespace zarn

@@ -150,6 +150,21 @@ class Pdf(unittest.TestCase):
                 self.assertAlmostEqual(w, size[0], delta=1.5)
                 self.assertAlmostEqual(h, size[1], delta=1.5)
 
+    def test_paper_for_a_pdf(self):
+        # Letter and A5 whatever printer the machine has, turned with --landscape; the
+        # title is the file's name without its folders.
+        for args, size in ((["--paper", "Letter"], (612.0, 792.0)),
+                           (["--paper", "a5"], (420.0, 595.0)),
+                           (["--paper", "LETTER", "--landscape"], (792.0, 612.0))):
+            with self.subTest(args=args):
+                pdf = self.out("paper.pdf")
+                r = run("report", SITE, "--node", "1.1", *args, "-o", pdf)
+                self.assertEqual(r.returncode, 0, r.stderr)
+                w, h = page_size(pdf)
+                self.assertAlmostEqual(w, size[0], delta=1.5)
+                self.assertAlmostEqual(h, size[1], delta=1.5)
+                self.assertRegex(tool("pdfinfo", pdf), r"(?m)^Title:\s+site\.zrn$")
+
     def test_default_node_is_the_first_root(self):
         pdf = self.out("rich.pdf")
         r = run("report", RICH, "-o", pdf)
@@ -217,6 +232,8 @@ class Options(unittest.TestCase):
             ["--printer", "no-such-queue-here"], ["-o", pdf, "--copies", "2"],
             [], ["-o", pdf, "--printer", "zarn-test"], ["-o", ""],
             ["--node", "a.b", "-o", pdf], ["--bogus", "-o", pdf],
+            ["--paper", "A99", "-o", pdf], ["--paper", "", "-o", pdf],
+            ["--paper", "A4", "--printer", "zarn-test"],
         ]
         for args in cases:
             with self.subTest(args=args):
@@ -254,6 +271,27 @@ class Printer(unittest.TestCase):
         self.assertIn(self.REJECTING, r.stderr)
         self.assertIn("not accept", r.stderr)
         self.assertEqual(jobs(self.REJECTING), before)
+
+    def test_lays_out_for_the_queues_paper(self):
+        # A queue that prints on Letter gets Letter pages, and the job is called after the
+        # file, not its folders.
+        queue = "zarn-test-letter"
+        self.need(queue)
+        before = set(re.findall(rf"^{queue}-(\d+)", jobs(queue), re.M))
+        r = run("report", SITE, "--node", "1.1", "--printer", queue, "--pages", "1-1")
+        self.assertEqual(r.returncode, 0, r.stderr)
+        after = set(re.findall(rf"^{queue}-(\d+)", jobs(queue), re.M))
+        fresh = after - before
+        self.assertEqual(len(fresh), 1, jobs(queue))
+        job = int(fresh.pop())
+        spooled = f"/var/spool/cups/d{job:05d}-001"
+        if not os.access(spooled, os.R_OK):
+            self.skipTest(f"{spooled} cannot be read (PreserveJobFiles off, or not root)")
+        w, h = page_size(spooled)
+        self.assertAlmostEqual(w, 612.0, delta=1.5)
+        self.assertAlmostEqual(h, 792.0, delta=1.5)
+        # The document's title, which is also the job's name.
+        self.assertRegex(tool("pdfinfo", spooled), r"(?m)^Title:\s+site\.zrn$")
 
     def test_prints_on_a_queue(self):
         self.need(self.QUEUE)

@@ -1,0 +1,45 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// What a results report shows, and the one recipe that gathers it for the desktop's preview
+// and for `zarnctl report`, so that both faces print the same pages from the same file.
+#pragma once
+
+#include "core/app/PrintMargins.h"
+#include "core/grid/CellData.h"
+#include "core/inspection/PrintoutComments.h"
+#include "core/inspection/PrintoutHeading.h"
+
+#include <QString>
+#include <string>
+
+namespace zarn {
+
+class ProgramSession;
+class StringGridData;
+
+// What a report shows.
+struct ReportContent {
+    // The results view: row 0 is the heading row, repeated on every page.
+    const StringGridData* grid = nullptr;
+    // The results view's font; a cell with a font of its own uses that instead.
+    FontSpec gridFont{"Courier New", 10};
+    PrintoutHeading heading;
+    PrintoutComments comments;
+    // Captions of the operator and test-site groups of the heading dialog (without ":").
+    QString operatorCaption = QStringLiteral("Operator");
+    QString siteCaption = QStringLiteral("Test Site");
+    // The wait notice shown while composing.
+    std::string waitText;
+    MarginTexts margins;
+    // Code page of stored bytes that are not UTF-8.
+    int codePage = 1252;
+    // The title of the print job and the PDF: the document's file name without its folders;
+    // empty keeps the page printer's.
+    QString title;
+};
+
+// The report of `grid` (a results view) in `session`: the document's heading and comments, the
+// results view's font and the margins of the settings, the language's group captions and wait
+// notice, its code page for stored bytes, and the document's name as the title.
+ReportContent reportContent(const ProgramSession& session, const StringGridData& grid);
+
+} // namespace zarn
