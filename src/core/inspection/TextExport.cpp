@@ -55,6 +55,58 @@ void appendReplacingBreaks(std::string& out, std::string_view text, std::string_
     }
 }
 
+// A function name's lines: "$" is a line break, except after a hyphen, which stands for the
+// break of a hyphenated word already.
+std::string functionNameLines(std::string_view name) {
+    std::string lines;
+    lines.reserve(name.size());
+    for (size_t i = 0; i < name.size(); ++i) {
+        if (name[i] != '$')
+            lines += name[i];
+        else if (i == 0 || name[i - 1] != '-')
+            lines += '\r';
+    }
+    return lines;
+}
+
+// A plain number, such as a typed reading: an optional sign, digits and at most one decimal
+// separator.
+bool plainNumber(std::string_view text) {
+    size_t i = text.empty() || (text[0] != '-' && text[0] != '+') ? 0 : 1;
+    bool digit = false;
+    bool separator = false;
+    for (; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c >= '0' && c <= '9') {
+            digit = true;
+        } else if ((c == '.' || c == ',') && !separator) {
+            separator = true;
+        } else {
+            return false;
+        }
+    }
+    return digit;
+}
+
+// Whether a field needs the apostrophe that keeps a spreadsheet from taking it for a formula:
+// texts come from files other people send, and "=HYPERLINK(...)" in an operator line would be
+// a live link where formulas are evaluated. A text beginning with "=", "+", "-", "@", TAB or
+// CR gets it (OWASP's rule for CSV files), except a plain number ("-0.5") and a lone sign,
+// which no spreadsheet evaluates. A measured value is never changed; of it only a text that no
+// measurement begins with ("=", "@") is guarded.
+bool formulaGuarded(std::string_view field, bool measured) {
+    if (field.empty())
+        return false;
+    const char c = field[0];
+    if (c == '=' || c == '@')
+        return true;
+    if (measured)
+        return false;
+    if (c == '\t' || c == '\r')
+        return true;
+    return (c == '+' || c == '-') && field.size() > 1 && !plainNumber(field);
+}
+
 class Exporter {
 public:
     Exporter(const ExportSource& source, ExportFormat format, const ExportProgress& progress)
@@ -99,15 +151,21 @@ private:
     std::string shown(std::string_view bytes) const { return displayText(bytes, s_.codePage); }
 
     // A field as a spreadsheet reads it back whole: one that holds the column delimiter, a
-    // quote or a line break is put in quotes, with its quotes doubled. Other texts, a leading
-    // "=" included, are written as they are.
-    void appendField(std::string& out, std::string_view field) const {
+    // quote or a line break is put in quotes, with its quotes doubled. A text that a
+    // spreadsheet would take for a formula gets a leading apostrophe (see formulaGuarded);
+    // a measured value is written as it is.
+    void appendField(std::string& out, std::string_view field, bool measured = false) const {
+        const bool guard = formulaGuarded(field, measured);
         if (field.find(c_) == std::string_view::npos &&
             field.find_first_of("\"\r\n") == std::string_view::npos) {
+            if (guard)
+                out += '\'';
             out += field;
             return;
         }
         out += '"';
+        if (guard)
+            out += '\'';
         for (char ch : field) {
             if (ch == '"')
                 out += '"';
@@ -207,6 +265,7 @@ private:
         if (code == 0)
             return;
         fields_.clear();
+        measured_.clear();
         // The running number leads the line; the number column carries the element name
         // instead, and the element-name column adds nothing, not even a delimiter.
         for (ViewRole role : s_.columnRoles) {
@@ -219,8 +278,10 @@ private:
                 continue;
             case ViewRole::Function:
                 // "$" breaks the function name's line; in the export every break of the line
-                // so far becomes "-".
-                fields_.push_back(text::replaceChar(shown(s_.namef.function(code)), '$', '\r'));
+                // so far becomes "-". A "$" after a hyphen ("Isolations-$widerstand") breaks a
+                // hyphenated word, whose hyphen stands for the break already.
+                fields_.push_back(functionNameLines(shown(s_.namef.function(code))));
+                measured_.push_back(false);
                 for (std::string& earlier : fields_) {
                     std::string replaced;
                     appendReplacingBreaks(replaced, earlier, "-");
@@ -248,12 +309,13 @@ private:
                 break;
             }
             fields_.push_back(std::move(field));
+            measured_.push_back(role != ViewRole::Number);
         }
         ++counter_;
         line = std::to_string(counter_);
-        for (const std::string& field : fields_) {
+        for (size_t i = 0; i < fields_.size(); ++i) {
             line += c_;
-            appendField(line, field);
+            appendField(line, fields_[i], measured_[i]);
         }
     }
 
@@ -302,6 +364,7 @@ private:
     const ExportProgress& progress_;
     std::string out_;
     std::vector<std::string> fields_; // of the result line being built
+    std::vector<bool> measured_;      // whether each field is a measured value
     int counter_ = 0;
     int lastPercent_ = -1;
 };

@@ -255,8 +255,9 @@ TEST(TextExport, LineBreaksInTextsNeverSplitARow) {
 }
 
 // A field that holds the column delimiter, a double quote or a line break is quoted with its
-// quotes doubled, wherever the layout puts it; any other text, a leading "=" included, is
-// written as it is. The delimiter that is not in use needs no quotes.
+// quotes doubled, wherever the layout puts it; a text that a spreadsheet would take for a
+// formula gets a leading apostrophe; any other text is written as it is. The delimiter that is
+// not in use needs no quotes.
 struct QuotingCase {
     const char* name;
     ColumnDelimiter column;
@@ -310,9 +311,35 @@ INSTANTIATE_TEST_SUITE_P(
         QuotingCase{"TabInSemicolonExport", ColumnDelimiter::Semicolon, "a\tb", "a\tb"},
         QuotingCase{"LeadingQuote", ColumnDelimiter::Tab, "\"Big\" hall", "\"\"\"Big\"\" hall\""},
         QuotingCase{"InnerQuote", ColumnDelimiter::Semicolon, "5\" pipe", "\"5\"\" pipe\""},
-        QuotingCase{"LeadingEquals", ColumnDelimiter::Tab, "=SUM(A1:A9)", "=SUM(A1:A9)"},
+        QuotingCase{"LeadingEquals", ColumnDelimiter::Tab, "=SUM(A1:A9)", "'=SUM(A1:A9)"},
+        QuotingCase{"LinkFormula", ColumnDelimiter::Semicolon,
+                    "=HYPERLINK(\"http://x.invalid\";\"click\")",
+                    "\"'=HYPERLINK(\"\"http://x.invalid\"\";\"\"click\"\")\""},
+        QuotingCase{"LeadingPlus", ColumnDelimiter::Tab, "+1+1", "'+1+1"},
+        QuotingCase{"LeadingMinus", ColumnDelimiter::Semicolon, "-2+3", "'-2+3"},
+        QuotingCase{"LeadingAt", ColumnDelimiter::Tab, "@SUM(1,2)", "'@SUM(1,2)"},
+        QuotingCase{"LeadingTabInTabExport", ColumnDelimiter::Tab, "\tx", "\"'\tx\""},
+        QuotingCase{"LeadingTabInSemicolonExport", ColumnDelimiter::Semicolon, "\tx", "'\tx"},
+        QuotingCase{"NegativeNumber", ColumnDelimiter::Tab, "-0,5", "-0,5"},
+        QuotingCase{"SignedNumber", ColumnDelimiter::Semicolon, "+12.5", "+12.5"},
+        QuotingCase{"LoneDash", ColumnDelimiter::Tab, "-", "-"},
+        QuotingCase{"EqualsInside", ColumnDelimiter::Tab, "a=b", "a=b"},
         QuotingCase{"Plain", ColumnDelimiter::Semicolon, "Kitchen", "Kitchen"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Measured values are never changed, a leading sign included; only a text no measurement
+// begins with ("=", "@") is kept from becoming a formula. A "$" after a hyphen in a function
+// name does not double the hyphen.
+TEST(TextExport, MeasuredValuesStayAndHyphenatedNamesKeepOneHyphen) {
+    ExportDoc d;
+    d.results.setCell(col::RValues, 1, "AAA-5 V");
+    d.results.setCell(col::PValues, 1, "AAA=1+1");
+    d.namef.load({"funkcija3=Isolations-$widerstand"});
+    const auto lines = splitLines(build(d, {ColumnDelimiter::Tab, RowDelimiter::CrLf}), "\r\n");
+    EXPECT_NE(
+        std::find(lines.begin(), lines.end(), "1\tPlace 1.1\tIsolations-widerstand\t-5 V\t'=1+1"),
+        lines.end());
+}
 
 // Progress after each tree node at 100 * i / (n - 1), after each result row at 100 * j / m,
 // each position once; a tree of one node shows 100 instead of dividing by zero.
