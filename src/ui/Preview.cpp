@@ -13,11 +13,13 @@
 #include "ui/Margins.h"
 #include "ui/PagePrinterView.h"
 #include "ui/PrinterSetup.h"
+#include "ui/QtInteraction.h"
 #include "ui/SelectPages.h"
 #include "ui/ToolbarGlyphs.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPrinter>
@@ -92,6 +94,9 @@ TPreview::TPreview(const TLStr& texts, UserInteraction& ui, QWidget* parent)
     Zoom->addItem(QStringLiteral("Page Width"));
     Zoom->addItem(QStringLiteral("Whole Page"));
     Zoom->setMinimumContentsLength(10);
+    // No completion: it would fill in the first preset that begins with what was typed before
+    // Enter is handled, so that 15 became 150 % and 5 became 50 %.
+    Zoom->setCompleter(nullptr);
     // Enter reaches the line edit whether the user types into the box or its edit field.
     connect(Zoom->lineEdit(), &QLineEdit::returnPressed, this, &TPreview::ZoomEntered);
     icons->addWidget(Zoom);
@@ -139,8 +144,13 @@ void TPreview::setDialogs(TMargins* margins, TSelectPages* selectPages) {
             dialog->setParent(this, dialog->windowFlags());
     if (margins_)
         margins_->setPaperCheck([this] { return prn_->paperMillimetres(); }, &ui_);
-    if (selectPages_)
+    if (selectPages_) {
         selectPages_->setPrintHandler([this] { printPages(); });
+        selectPages_->setRefusedHandler([this](int pageCount) {
+            const QString message = ownText("PagesRange_40").arg(pageCount);
+            ui_.messageDlg(fromDisplay(message), DialogType::Warning, {DialogButton::Ok});
+        });
+    }
 }
 
 void TPreview::applyTexts() {
@@ -157,7 +167,10 @@ bool TPreview::composeReport() {
         // Margins that are no numbers, or leave no room, stop here, before the window shows.
         requirePrintableArea(marginsInMillimetres(content.margins), prn_->paperMillimetres());
         applyTexts();
-        showMaximized();
+        showInFront();
+        // The wait notice belongs to the preview, which the window manager may not have
+        // activated yet.
+        const WorkWindow work(ui_, this);
         report_->compose(content, &ui_);
     } catch (const std::exception& e) {
         ui_.messageDlg(e.what(), DialogType::Error, {DialogButton::Ok});
@@ -165,7 +178,25 @@ bool TPreview::composeReport() {
         return false;
     }
     updateNavigation();
+    // The wait notice had the keys; they come back to the pages.
+    activateWindow();
     return true;
+}
+
+// Shown again while it is open behind the main window, it comes to the front all the same.
+void TPreview::showInFront() {
+    showMaximized();
+    raise();
+    activateWindow();
+}
+
+// Esc closes the preview as Stop does, when the control with the focus has no use for it.
+void TPreview::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        IcoExitClick();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 int TPreview::zoomValue() const {

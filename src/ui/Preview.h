@@ -98,7 +98,11 @@ public slots:
     // A typed zoom, confirmed with Enter.
     void ZoomEntered();
 
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+
 private:
+    void showInFront();
     // The language's texts of the preview's own buttons (after the language changed).
     void applyTexts();
     // A text of the preview's own keys: the language's, or the key's English fallback.

@@ -37,6 +37,8 @@ QtInteraction::QtInteraction(QWidget* owner) : owner_(owner) {}
 // behind it rather than falling behind the main window; the main window when none is active.
 QWidget* QtInteraction::dialogParent() const {
     QWidget* active = QApplication::activeModalWidget();
+    if (!active && workWindow_ && workWindow_->isVisible())
+        active = workWindow_;
     if (!active)
         active = QApplication::activeWindow();
     if (active && active->isVisible() && active != gauge_.data())
@@ -48,7 +50,22 @@ QWidget* QtInteraction::dialogParent() const {
 QWidget* QtInteraction::messageOwner() const {
     if (gauge_ && gauge_->isVisible())
         return gauge_;
+    if (workWindow_ && workWindow_->isVisible() && !QApplication::activeModalWidget())
+        return workWindow_;
     return QApplication::activeWindow();
+}
+
+WorkWindow::WorkWindow(UserInteraction& ui, QWidget* window)
+    : ui_(dynamic_cast<QtInteraction*>(&ui)) {
+    if (!ui_)
+        return;
+    previous_ = ui_->workWindow_;
+    ui_->workWindow_ = window;
+}
+
+WorkWindow::~WorkWindow() {
+    if (ui_)
+        ui_->workWindow_ = previous_;
 }
 
 ModalResult QtInteraction::messageDlg(std::string_view message, DialogType type, ButtonSet buttons,

@@ -4,13 +4,12 @@
 #pragma once
 
 #include "core/base/UserInteraction.h"
+#include "ui/GaugeDlg.h"
 
 #include <QPointer>
 #include <QWidget>
 
 namespace zarn {
-
-class TGaugeDlg;
 
 class QtInteraction : public UserInteraction {
 public:
@@ -45,12 +44,29 @@ public:
     QWidget* dialogParent() const;
 
 private:
+    friend class WorkWindow;
     // Messages belong to the progress window while it shows, so that they come in front of it.
     QWidget* messageOwner() const;
 
     QPointer<QWidget> owner_;
+    QPointer<QWidget> workWindow_;
     QPointer<TGaugeDlg> gauge_;
     bool cancel_ = false;
+};
+
+// While it lives, what the desktop's interaction opens (progress, messages, file dialogs)
+// belongs to `window`, also before the window manager has activated it. Another interaction
+// is left as it is.
+class WorkWindow {
+public:
+    WorkWindow(UserInteraction& ui, QWidget* window);
+    ~WorkWindow();
+    WorkWindow(const WorkWindow&) = delete;
+    WorkWindow& operator=(const WorkWindow&) = delete;
+
+private:
+    QtInteraction* ui_;
+    QPointer<QWidget> previous_;
 };
 
 // The platform's plain error box, used for the fatal errors of start-up.

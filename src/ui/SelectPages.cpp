@@ -50,6 +50,13 @@ void TSelectPages::prepare(TPagePrinter& printer) {
     ToPage->setText(QString::number(printer.pageCount()));
 }
 
+// Whatever the last opening left, typing starts over the first page.
+void TSelectPages::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    FromPage->setFocus(Qt::OtherFocusReason);
+    FromPage->selectAll();
+}
+
 void TSelectPages::PrnBtnClick() {
     if (printer_) {
         const std::string from = fromDisplay(FromPage->text());
@@ -57,7 +64,14 @@ void TSelectPages::PrnBtnClick() {
         // The page printer keeps its range ordered, so a to-page below the from-page lowers it.
         printer_->setPrintFromPage(text::digitsToInt(from));
         printer_->setPrintToPage(text::digitsToInt(to));
-        if (selectedPageRange(from, to, printer_->pageCount()) && onPrint_)
+        if (!selectedPageRange(from, to, printer_->pageCount())) {
+            // The dialog goes first, so that the message comes in front of what it opened from.
+            accept();
+            if (onRefused_)
+                onRefused_(printer_->pageCount());
+            return;
+        }
+        if (onPrint_)
             onPrint_();
     }
     accept();

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // TSelectPages: the page range to print, "from" - "to". Print sets the range on the page
-// printer and prints only when the range is valid; the dialog closes either way.
+// printer and prints only when the range is valid, else says which pages there are; the
+// dialog closes either way.
 #pragma once
 
 #include <QDialog>
@@ -23,6 +24,10 @@ public:
     void prepare(TPagePrinter& printer);
     // Runs when the range is printable, after it was set on the page printer.
     void setPrintHandler(std::function<void()> handler) { onPrint_ = std::move(handler); }
+    // Runs when the range prints nothing, with the number of pages there are.
+    void setRefusedHandler(std::function<void(int pageCount)> handler) {
+        onRefused_ = std::move(handler);
+    }
 
     QLabel* PagesLab = nullptr;
     QLineEdit* FromPage = nullptr;
@@ -33,9 +38,13 @@ public:
 public slots:
     void PrnBtnClick();
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
     TPagePrinter* printer_ = nullptr;
     std::function<void()> onPrint_;
+    std::function<void(int)> onRefused_;
 };
 
 } // namespace zarn

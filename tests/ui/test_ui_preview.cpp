@@ -30,6 +30,7 @@
 #include <QStandardPaths>
 #include <QStyle>
 #include <QTemporaryDir>
+#include <QToolBar>
 #include <QToolButton>
 #include <QtTest>
 
@@ -158,9 +159,16 @@ private slots:
         QTest::newRow("a preset") << "150" << 150 << false;
         QTest::newRow("the largest") << "400" << 400 << false;
         QTest::newRow("the smallest") << "10" << 10 << false;
+        // The beginnings of presets stay what was typed.
+        QTest::newRow("15, not 150") << "15" << 15 << false;
+        QTest::newRow("20, not 200") << "20" << 20 << false;
+        QTest::newRow("12, not 125") << "12" << 12 << false;
+        QTest::newRow("40, not 400") << "40" << 40 << false;
+        QTest::newRow("35%, not 350") << "35%" << 35 << false;
         QTest::newRow("letters") << "abc" << 100 << true;
         QTest::newRow("too large") << "9999" << 100 << true;
-        QTest::newRow("too small") << "5" << 100 << true;
+        QTest::newRow("too small, not 50") << "5" << 100 << true;
+        QTest::newRow("1, not 100") << "1" << 100 << true;
         QTest::newRow("zero") << "0%" << 100 << true;
         QTest::newRow("digits among letters") << "x6y0" << 100 << true;
         QTest::newRow("huge") << "99999999999" << 100 << true;
@@ -172,7 +180,12 @@ private slots:
         Preview p;
         QVERIFY(p.window.composeReport());
         QCOMPARE(p.window.PrnView->zoomPercent(), 100);
-        p.window.Zoom->setFocus();
+        // The box completes only while it has the focus, as it has for a user: a click into
+        // the active window's zoom box.
+        p.window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&p.window));
+        QTest::mouseClick(p.window.Zoom->lineEdit(), Qt::LeftButton);
+        QVERIFY(p.window.Zoom->lineEdit()->hasFocus());
         // Select what is there, as a user does, and type over it.
         QTest::keyClick(p.window.Zoom, Qt::Key_A, Qt::ControlModifier);
         QTest::keyClick(p.window.Zoom, Qt::Key_Backspace);
@@ -243,6 +256,51 @@ private slots:
         QTest::mouseClick(p.window.IcoPrint, Qt::LeftButton);
         QVERIFY(!p.selectPages.isVisible());
         QCOMPARE(QList<int>(p.log.pages.begin(), p.log.pages.end()), printed);
+        // A range that prints nothing says so, and names the pages there are.
+        if (printed.isEmpty()) {
+            QCOMPARE(p.ui.messages.size(), size_t(1));
+            const QString pages = QStringLiteral("1 to %1").arg(p.window.Prn().pageCount());
+            QVERIFY2(QString::fromStdString(p.ui.messages[0].text).contains(pages),
+                     p.ui.messages[0].text.c_str());
+        } else {
+            QVERIFY(p.ui.messages.empty());
+        }
+    }
+
+    // Each time Select Pages opens, the focus is in "From" with its text selected, whatever
+    // the last opening left: the same keys print the same pages three times in a row.
+    void selectPagesStartsInFromEachTime() {
+        Preview p(100, PrintoutComments::LineCount);
+        QVERIFY(p.window.composeReport());
+        QVERIFY(p.window.Prn().pageCount() >= 4);
+        for (int opening = 1; opening <= 3; ++opening) {
+            p.log.pages.clear();
+            QString focusAtOpening;
+            QString selectedAtOpening;
+            test::onNextModal([&](QWidget* dialog) {
+                QWidget* focus = dialog->focusWidget();
+                focusAtOpening = focus ? focus->objectName() : QString();
+                selectedAtOpening = p.selectPages.FromPage->selectedText();
+                // The keys go wherever the focus is, as a user's do.
+                const auto keys = [dialog](const QString& text) {
+                    QTest::keyClicks(dialog->focusWidget() ? dialog->focusWidget() : dialog, text);
+                };
+                const auto key = [dialog](Qt::Key k) {
+                    QTest::keyClick(dialog->focusWidget() ? dialog->focusWidget() : dialog, k);
+                };
+                keys(QStringLiteral("2"));
+                key(Qt::Key_Tab);
+                keys(QStringLiteral("4"));
+                key(Qt::Key_Return);
+                if (dialog->isVisible())
+                    static_cast<QDialog*>(dialog)->reject();
+            });
+            QTest::mouseClick(p.window.IcoPrint, Qt::LeftButton);
+            QCOMPARE(focusAtOpening, QStringLiteral("FromPage"));
+            QCOMPARE(selectedAtOpening, QStringLiteral("1"));
+            QCOMPARE(QList<int>(p.log.pages.begin(), p.log.pages.end()), (QList<int>{2, 3, 4}));
+        }
+        QVERIFY(p.ui.messages.empty());
     }
 
     void marginsAreKeptAsTypedAndRecompose() {
@@ -475,6 +533,49 @@ private slots:
                  p.ui.messages[0].text.c_str());
         QCOMPARE(settings.read("MARGINS", "MarginTop"), std::string());
         QCOMPARE(p.window.Prn().document(), before);
+    }
+
+    // The preview comes to the front and takes the keys each time it is shown: the first
+    // time, again while it is open behind the main window, and after Margins › Save. Its
+    // wait notice belongs to it, and Esc closes it.
+    void previewComesToTheFrontEachTime() {
+        test::ProgramDir dir;
+        TForm1 form(ProgramPaths::resolve("/nonexistent", dir.path())); // the desktop's dialogs
+        QVERIFY(form.startUp());
+        test::fillSample(form.workspace());
+        form.tree().setSelected(form.tree().firstNode());
+        form.refreshView();
+        form.show();
+        form.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&form));
+        auto* preview = test::named<TPreview>(form, "TPreview");
+        preview->Prn().setFixedGeometry(test::a4At(300));
+        QWidget* printButton = test::named<QToolBar>(form, "ToolBar1")
+                                   ->widgetForAction(test::named<QAction>(form, "IcoPrint"));
+        QVERIFY(printButton);
+        for (int showing = 1; showing <= 3; ++showing) {
+            QTest::mouseClick(printButton, Qt::LeftButton);
+            QTRY_COMPARE(QApplication::activeWindow(), preview);
+            QCOMPARE(test::named<TGaugeDlg>(form, "TGaugeDlg")->parentWidget(), preview);
+            // Back to the main window: the preview stays open behind it.
+            form.raise();
+            form.activateWindow();
+            QTRY_COMPARE(QApplication::activeWindow(), &form);
+            QVERIFY(preview->isVisible());
+        }
+        QTest::mouseClick(printButton, Qt::LeftButton);
+        QTRY_COMPARE(QApplication::activeWindow(), preview);
+        test::onNextModal([&](QWidget*) {
+            QTest::mouseClick(test::named<TMargins>(form, "TMargins")->SaveBtn, Qt::LeftButton);
+        });
+        QTest::mouseClick(preview->IcoMargins, Qt::LeftButton);
+        QVERIFY(test::named<TMargins>(form, "TMargins")->saved());
+        QTRY_COMPARE(QApplication::activeWindow(), preview);
+
+        QWidget* focus = QApplication::focusWidget();
+        QVERIFY(focus && focus->window() == preview);
+        QTest::keyClick(focus, Qt::Key_Escape);
+        QVERIFY(!preview->isVisible());
     }
 
     // The main window's Print button composes the selected node's view in portrait.

@@ -273,6 +273,7 @@ std::vector<KeyStep> buildPlan() {
     p.optional("SaveAsPdfTitle_30", "Save as PDF");
     p.optional("PdfFiles_13", "PDF files");
     p.optional("ZoomRange_40", "Type a zoom from %1 to %2 percent.");
+    p.optional("PagesRange_40", "Nothing was printed: choose pages from 1 to %1.");
     // The preview's printer set-up dialog.
     p.optional("PrinterSetup_30", "Printer set-up");
     p.optional("Printer_20", "&Printer:");
