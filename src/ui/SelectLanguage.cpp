@@ -8,6 +8,7 @@
 #include <QFontMetrics>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QVBoxLayout>
@@ -33,6 +34,8 @@ TSelectLanguage::TSelectLanguage(QWidget* parent)
     CancelBtn->setObjectName(QStringLiteral("CancelBtn"));
     connect(OKBtn, &QPushButton::clicked, this, &TSelectLanguage::OKBtnClick);
     connect(CancelBtn, &QPushButton::clicked, this, &QDialog::reject);
+    OKBtn->installEventFilter(this);
+    CancelBtn->installEventFilter(this);
 
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
@@ -102,6 +105,21 @@ void TSelectLanguage::setItemIndex(int index) {
 void TSelectLanguage::showEvent(QShowEvent* event) {
     remembered_ = itemIndex();
     QDialog::showEvent(event);
+}
+
+// The up and down arrows move through the list while the focus is on OK or Cancel, as in a
+// list box (the buttons would pass the focus on instead); on a language itself the button
+// group moves the choice already.
+bool TSelectLanguage::eventFilter(QObject* watched, QEvent* event) {
+    if ((watched == OKBtn || watched == CancelBtn) && event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        const int step = key->key() == Qt::Key_Up ? -1 : key->key() == Qt::Key_Down ? 1 : 0;
+        if (step != 0 && key->modifiers() == Qt::NoModifier && count() > 0) {
+            setItemIndex(std::clamp(itemIndex() + step, 0, count() - 1));
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 void TSelectLanguage::OKBtnClick() {

@@ -195,6 +195,28 @@ private slots:
         QCOMPARE(chosen, handlerIndex);
     }
 
+    // The arrows move through the languages while the focus is on OK, and Enter takes the
+    // one reached; they stop at either end.
+    void selectLanguageArrowsOnOk() {
+        TSelectLanguage dlg;
+        dlg.setLanguages({"English", "Sloven\xc5\xa1\xc4\x8dina", "Deutsch"});
+        dlg.setItemIndex(0);
+        int chosen = -1;
+        dlg.setOkHandler([&](int index) { chosen = index; });
+        QList<int> seen;
+        test::onNextModal([&](QWidget*) {
+            dlg.OKBtn->setFocus();
+            for (Qt::Key key : {Qt::Key_Down, Qt::Key_Down, Qt::Key_Down, Qt::Key_Up}) {
+                QTest::keyClick(dlg.focusWidget(), key);
+                seen << dlg.itemIndex();
+            }
+            QTest::keyClick(dlg.focusWidget(), Qt::Key_Return);
+        });
+        dlg.exec();
+        QCOMPARE(seen, (QList<int>{1, 2, 2, 1}));
+        QCOMPARE(chosen, 1);
+    }
+
     void aboutBox() {
         TAboutBox about;
         QVERIFY(about.loadPicture(QStringLiteral(ZARN_DATA_DIR "/images/PRODUCT.JPG")));
