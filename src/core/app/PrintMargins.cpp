@@ -61,13 +61,15 @@ void requireRoom(MarginSide first, double a, MarginSide second, double b, double
     if (room + pixel >= least)
         return;
     const MarginSide named = b > a ? second : first;
+    // The paper is named as it is sold: its size in device pixels misses a fraction of a
+    // millimetre (A4 at 72 dpi is 209.9 mm wide).
     throw EMarginError::tooLarge(
         named, "The " + std::string(marginName(first)) + " and " + std::string(marginName(second)) +
                    " margins (" + centimetres(a) + " cm and " + centimetres(b) + " cm) leave " +
-                   centimetres(std::max(0.0, room)) + " cm of the paper's " + centimetres(paper) +
-                   " cm " + dimension + " to print on; a report needs at least " +
-                   centimetres(least) + " cm. Make the " + std::string(marginName(named)) +
-                   " margin smaller.");
+                   centimetres(std::max(0.0, room)) + " cm of the paper's " +
+                   centimetres(std::round(paper)) + " cm " + dimension +
+                   " to print on; a report needs at least " + centimetres(least) +
+                   " cm. Make the " + std::string(marginName(named)) + " margin smaller.");
 }
 
 } // namespace

@@ -93,3 +93,25 @@ INSTANTIATE_TEST_SUITE_P(Cases, SelectPages,
                                            RangeCase{"p.2", "4x", 5, PageRange{2, 4}},
                                            RangeCase{"1", "99999999999999", 5, std::nullopt},
                                            RangeCase{"-3", "3", 5, PageRange{3, 3}}));
+
+// The paper is measured in device pixels (A4 at 72 dpi is 595 by 842): the refusal names
+// its size as the paper is sold, to the millimetre, not 20.99 cm.
+TEST(PrintableArea, RefusalNamesThePaperToTheMillimetre) {
+    constexpr double MmPerPoint = 25.4 / 72;
+    const PaperMm a4{595 * MmPerPoint, 842 * MmPerPoint, 0, 0};
+    try {
+        requirePrintableArea({100, 100, 25, 25}, a4);
+        FAIL() << "10 cm each side leave no room on A4";
+    } catch (const EMarginError& e) {
+        EXPECT_NE(std::string(e.what()).find("the paper's 21 cm width"), std::string::npos)
+            << e.what();
+        EXPECT_EQ(e.side(), MarginSide::Left);
+    }
+    try {
+        requirePrintableArea({25, 25, 140, 140}, a4);
+        FAIL() << "14 cm at top and bottom leave no room on A4";
+    } catch (const EMarginError& e) {
+        EXPECT_NE(std::string(e.what()).find("the paper's 29.7 cm height"), std::string::npos)
+            << e.what();
+    }
+}
