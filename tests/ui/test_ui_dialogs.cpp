@@ -204,7 +204,7 @@ private slots:
         int chosen = -1;
         dlg.setOkHandler([&](int index) { chosen = index; });
         QList<int> seen;
-        test::onNextModal([&](QWidget*) {
+        const auto arrowsStep = test::onNextModal([&](QWidget*) {
             dlg.OKBtn->setFocus();
             for (Qt::Key key : {Qt::Key_Down, Qt::Key_Down, Qt::Key_Down, Qt::Key_Up}) {
                 QTest::keyClick(dlg.focusWidget(), key);

@@ -277,7 +277,7 @@ private slots:
             p.log.pages.clear();
             QString focusAtOpening;
             QString selectedAtOpening;
-            test::onNextModal([&](QWidget* dialog) {
+            const auto openingStep = test::onNextModal([&](QWidget* dialog) {
                 QWidget* focus = dialog->focusWidget();
                 focusAtOpening = focus ? focus->objectName() : QString();
                 selectedAtOpening = p.selectPages.FromPage->selectedText();
@@ -565,7 +565,7 @@ private slots:
         }
         QTest::mouseClick(printButton, Qt::LeftButton);
         QTRY_COMPARE(QApplication::activeWindow(), preview);
-        test::onNextModal([&](QWidget*) {
+        const auto marginsStep = test::onNextModal([&](QWidget*) {
             QTest::mouseClick(test::named<TMargins>(form, "TMargins")->SaveBtn, Qt::LeftButton);
         });
         QTest::mouseClick(preview->IcoMargins, Qt::LeftButton);
