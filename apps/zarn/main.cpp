@@ -6,6 +6,7 @@
 // --simulator starts a simulated instrument for this run and points COM1 at it, so that
 // Instrument > Receive Results shows real data without an instrument at hand.
 #include "core/app/Configuration.h"
+#include "core/base/AtomicFile.h"
 #include "core/session/CommandLine.h"
 #include "core/session/ProgramPaths.h"
 #include "sim/SimulatorLink.h"
@@ -53,6 +54,8 @@ int main(int argc, char** argv) {
         return 0;
     }
 
+    // Every file is written by the one write path, with its rules for signals.
+    zarn::installWriteSignals();
     QApplication app(argc, argv);
     // The application's title is the executable's name up to its first dot.
     app.setApplicationName(QFileInfo(app.applicationFilePath()).fileName().section('.', 0, 0));

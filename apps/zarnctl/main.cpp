@@ -81,9 +81,10 @@ void printHelpUsage(std::ostream& os) {
 } // namespace
 
 int main(int argc, char** argv) {
-    // A command ended by a signal leaves none of its temporary files; the instrument commands
-    // take these signals over while they talk to the instrument.
-    zarn::removeTemporariesOnSignals();
+    // A command ended by a signal leaves none of its temporary files, and a full file or a
+    // closed pipe is a named write error; the instrument commands take SIGINT, SIGTERM and
+    // SIGHUP over while they talk to the instrument.
+    zarn::installWriteSignals();
     std::vector<std::string> args(argv + 1, argv + argc);
     std::optional<std::string> programDir;
     std::vector<std::string> rest;

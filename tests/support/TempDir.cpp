@@ -5,8 +5,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <grp.h>
 #include <iterator>
 #include <stdexcept>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace zarn::test {
 
@@ -40,6 +43,26 @@ std::string TempDir::write(std::string_view name, std::string_view bytes) const 
 std::string TempDir::read(std::string_view name) const {
     std::ifstream in(file(name), std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+std::string asOrdinaryUser(const std::function<int()>& body, int& code) {
+    if (::geteuid() != 0) {
+        code = body();
+        return {};
+    }
+    constexpr int NotDropped = 77;
+    const pid_t child = ::fork();
+    if (child < 0)
+        return std::string("fork: ") + std::strerror(errno);
+    if (child == 0) {
+        if (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0)
+            ::_exit(NotDropped);
+        ::_exit(body());
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    return code == NotDropped ? "the privileges could not be dropped" : std::string();
 }
 
 } // namespace zarn::test

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -30,5 +31,11 @@ public:
 private:
     std::filesystem::path path_;
 };
+
+// Runs `body` as an ordinary user, where root's right to write anything does not hold: as root
+// in a child process as the user nobody (uid and gid 65534), else in this process. `code` is
+// what it returned. Empty when it ran, else why it could not (the privileges could not be
+// dropped). The folders the child uses must be open to nobody.
+std::string asOrdinaryUser(const std::function<int()>& body, int& code);
 
 } // namespace zarn::test

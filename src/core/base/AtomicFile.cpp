@@ -11,8 +11,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <limits.h>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -34,12 +36,44 @@ std::string ownName(const std::string& path) {
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+// The descriptor of this process that a name stands for: /dev/stdout, /dev/fd/N,
+// /proc/self/fd/N and the like. Such a name is a way to say "the file I already opened"; the
+// kernel's link behind it leads to that file's path, and replacing the file there would undo
+// the shell's `>>` (and its inode).
+std::optional<int> descriptorNamed(const std::string& path) {
+    if (path == "/dev/stdin")
+        return 0;
+    if (path == "/dev/stdout")
+        return 1;
+    if (path == "/dev/stderr")
+        return 2;
+    const std::string own = "/proc/" + std::to_string(static_cast<long>(::getpid())) + "/fd/";
+    for (const std::string_view folder :
+         {std::string_view("/dev/fd/"), std::string_view("/proc/self/fd/"),
+          std::string_view("/proc/thread-self/fd/"), std::string_view(own)}) {
+        if (path.size() <= folder.size() || path.compare(0, folder.size(), folder) != 0)
+            continue;
+        const std::string_view number = std::string_view(path).substr(folder.size());
+        if (number.size() > 9 ||
+            !std::all_of(number.begin(), number.end(), [](char c) { return c >= '0' && c <= '9'; }))
+            return std::nullopt;
+        int fd = 0;
+        for (const char c : number)
+            fd = fd * 10 + (c - '0');
+        return fd;
+    }
+    return std::nullopt;
+}
+
 // The file a save replaces: the end of the chain of symbolic links from `path`, so that the
-// links stay links. A dangling link gives the name it points to, which the save creates.
+// links stay links. A dangling link gives the name it points to, which the save creates. The
+// chain stops at the name of a descriptor (descriptorNamed), which is written into.
 std::optional<std::string> linkTarget(const std::string& path) {
     constexpr int MaxLinks = 40; // as the kernel's own limit before ELOOP
     std::string current = path;
     for (int hop = 0; hop <= MaxLinks; ++hop) {
+        if (descriptorNamed(current))
+            return current;
         struct stat st {};
         if (::lstat(current.c_str(), &st) != 0 || !S_ISLNK(st.st_mode))
             return current; // anything else is reported by the steps that use the name
@@ -63,6 +97,34 @@ std::optional<std::string> linkTarget(const std::string& path) {
 
 WriteResult refused(int err, std::string why) {
     return {false, err, std::move(why)};
+}
+
+// The hidden name a file is written under before it replaces `target`: ".NAME.tmpXXXXXX" for
+// mkstemp, with NAME cut short where the whole would be longer than the folder's names may be.
+std::string temporaryName(const std::string& target) {
+    constexpr std::string_view Prefix = ".";
+    constexpr std::string_view Suffix = ".tmpXXXXXX";
+    const std::string folder = folderOf(target);
+    long nameMax = ::pathconf(folder.c_str(), _PC_NAME_MAX);
+    if (nameMax <= 0)
+        nameMax = NAME_MAX;
+    std::string name = ownName(target);
+    const size_t room = static_cast<size_t>(nameMax) - Prefix.size() - Suffix.size();
+    if (name.size() > room)
+        name.resize(room);
+    return folder + "/" + std::string(Prefix) + name + std::string(Suffix);
+}
+
+// Resolved names of write-protected files the user agreed to have replaced.
+std::mutex writeProtectedClaim;
+std::set<std::string>& writeProtectedAllowed() {
+    static std::set<std::string> allowed;
+    return allowed;
+}
+
+bool mayReplaceWriteProtected(const std::string& resolved) {
+    const std::lock_guard lock(writeProtectedClaim);
+    return writeProtectedAllowed().count(resolved) > 0;
 }
 
 // --- Temporary files removed on a signal -------------------------------------------------
@@ -118,6 +180,20 @@ std::string OutputTarget::refusal() const {
 
 OutputTarget inspectOutput(const std::string& path) {
     OutputTarget t;
+    if (const auto end = linkTarget(path)) {
+        if (const auto fd = descriptorNamed(*end)) {
+            t.path = *end;
+            const int flags = ::fcntl(*fd, F_GETFL);
+            if (flags < 0 || (flags & O_ACCMODE) == O_RDONLY) {
+                t.kind = OutputKind::Unusable;
+                t.error = EBADF; // not open, or open for reading only
+                return t;
+            }
+            t.kind = OutputKind::Stream;
+            t.descriptor = *fd;
+            return t;
+        }
+    }
     // Anything but a regular file is taken by the name given, as the kernel follows its links:
     // /dev/stdout names a pipe through /proc's links, whose text is no path.
     if (struct stat named{}; ::stat(path.c_str(), &named) == 0 && !S_ISREG(named.st_mode)) {
@@ -156,6 +232,12 @@ WriteResult checkOutput(const std::string& path, const std::vector<std::string>&
     const OutputTarget t = inspectOutput(path);
     if (const std::string why = t.refusal(); !why.empty())
         return refused(t.kind == OutputKind::Folder ? EISDIR : (t.error ? t.error : EINVAL), why);
+    // A file the user may not write is refused as open(O_WRONLY) would refuse it, although the
+    // folder would let it be replaced: the protection is the owner's word.
+    if (t.kind == OutputKind::Regular &&
+        ::faccessat(AT_FDCWD, t.path.c_str(), W_OK, AT_EACCESS) != 0 && errno == EACCES &&
+        !mayReplaceWriteProtected(t.path))
+        return refused(EACCES, std::strerror(EACCES));
     struct stat out {};
     if (t.kind != OutputKind::Absent && ::stat(t.path.c_str(), &out) == 0) {
         for (const auto& input : inputs) {
@@ -171,10 +253,23 @@ WriteResult checkOutput(const std::string& path, const std::vector<std::string>&
 ChosenFile checkChosenFile(const std::string& path, const std::vector<std::string>& inputs) {
     const OutputTarget t = inspectOutput(path);
     if (t.kind == OutputKind::Stream)
-        return {false, "it is a device or FIFO, not a file"};
+        return {false, false, "it is a device or FIFO, not a file"};
+    ChosenFile chosen;
+    chosen.exists = t.kind == OutputKind::Regular;
+    chosen.writeProtected = chosen.exists &&
+                            ::faccessat(AT_FDCWD, t.path.c_str(), W_OK, AT_EACCESS) != 0 &&
+                            errno == EACCES && !mayReplaceWriteProtected(t.path);
+    if (chosen.writeProtected)
+        return chosen; // the question comes first; a Yes allows it (allowReplacingWriteProtected)
     if (const WriteResult usable = checkOutput(path, inputs); !usable.ok)
-        return {false, usable.message};
-    return {t.kind == OutputKind::Regular, {}};
+        return {false, false, usable.message};
+    return chosen;
+}
+
+void allowReplacingWriteProtected(const std::string& path) {
+    const OutputTarget t = inspectOutput(path);
+    const std::lock_guard lock(writeProtectedClaim);
+    writeProtectedAllowed().insert(t.path);
 }
 
 OutputFile::OutputFile(const std::string& path, const std::vector<std::string>& inputs)
@@ -183,6 +278,13 @@ OutputFile::OutputFile(const std::string& path, const std::vector<std::string>& 
         return;
     const OutputTarget t = inspectOutput(path);
     target_ = t.path;
+    if (t.descriptor >= 0) {
+        // Written into as it is, at its offset and with its O_APPEND.
+        fd_ = ::fcntl(t.descriptor, F_DUPFD_CLOEXEC, 0);
+        if (fd_ < 0)
+            fail("open", errno);
+        return;
+    }
     if (t.kind == OutputKind::Stream) {
         // Non-blocking, so that a FIFO without a reader is an error (ENXIO) and not a wait;
         // the writes then block as usual.
@@ -196,7 +298,7 @@ OutputFile::OutputFile(const std::string& path, const std::vector<std::string>& 
             fail("open", errno);
         return;
     }
-    std::string name = folderOf(target_) + "/." + ownName(target_) + ".tmpXXXXXX";
+    std::string name = temporaryName(target_);
     fd_ = ::mkstemp(name.data());
     if (fd_ < 0) {
         fail("create", errno);
@@ -319,8 +421,15 @@ WriteResult replaceWith(const std::string& from, const std::string& to) {
             return refused(
                 S_ISDIR(st.st_mode) ? EISDIR : EINVAL,
                 OutputTarget{S_ISDIR(st.st_mode) ? OutputKind::Folder : OutputKind::Unusable,
-                             *target, 0}
+                             *target, 0, -1}
                     .refusal());
+        // Owner and group first, as a change of owner clears the set-id bits. Another user's
+        // file keeps its owner where the process may set it (root), else at least its group.
+        if ((st.st_uid != ::geteuid() || st.st_gid != ::getegid()) &&
+            ::chown(from.c_str(), st.st_uid, st.st_gid) != 0) {
+            [[maybe_unused]] const int groupOnly =
+                ::chown(from.c_str(), static_cast<uid_t>(-1), st.st_gid);
+        }
         (void)::chmod(from.c_str(), st.st_mode & 07777);
     }
     if (::rename(from.c_str(), target->c_str()) != 0)
@@ -358,12 +467,19 @@ void forgetTemporary(int slot) {
         temporaries[static_cast<size_t>(slot)].used.store(false, std::memory_order_release);
 }
 
-void removeTemporariesOnSignals() {
+void installWriteSignals() {
     struct sigaction sa {};
     sa.sa_handler = removeTemporariesAndEnd;
     sigemptyset(&sa.sa_mask);
     for (const int sig : {SIGINT, SIGTERM, SIGHUP})
         ::sigaction(sig, &sa, nullptr);
+    // A file over the size limit and a reader that went away are write errors (EFBIG, EPIPE)
+    // that the write path names and cleans up after, not a silent end of the process.
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    for (const int sig : {SIGXFSZ, SIGPIPE})
+        ::sigaction(sig, &ignore, nullptr);
 }
 
 FileBytes readRegularFile(const std::string& path, uint64_t limit) {

@@ -10,16 +10,24 @@
 //    temporary file is removed.
 //  - A symbolic link is followed to the end of its chain: the file it names is replaced,
 //    keeping its permission bits, and the links stay links.
-//  - A character device or a FIFO (`-o /dev/stdout`) is written straight into: no temporary
-//    file, no rename, so it is never replaced. A FIFO that no process reads is an error at
-//    once, not a wait.
+//  - A character device or a FIFO is written straight into: no temporary file, no rename, so it
+//    is never replaced. A FIFO that no process reads is an error at once, not a wait.
+//  - A name of one of the process's open descriptors (/dev/stdout, /dev/stderr, /dev/fd/N,
+//    /proc/self/fd/N), given or reached through links, is written into that descriptor, at its
+//    offset and with its O_APPEND: `-o /dev/stdout >> all.txt` appends to all.txt.
+//  - A regular file the user may not write (`chmod 444`) is refused with "Permission denied",
+//    as open(O_WRONLY) would refuse it, unless the user agreed (allowReplacingWriteProtected).
+//    A replaced file keeps its owner and group where the process may set them.
+//  - The hidden temporary name is cut short for a long name, so any name the folder takes can
+//    be written.
 //  - A folder, a socket and a block device are refused, and so is a target that is the same
 //    file (device and inode, after following links) as one of the given inputs.
 //  - A failure names the step and the system's reason ("write: No space left on device") or
 //    why the target is refused ("it is a folder"), never the temporary name; callers put the
 //    target's name in front.
-// A process that calls removeTemporariesOnSignals() leaves no temporary file behind when
-// SIGINT, SIGTERM or SIGHUP ends it.
+// A process that calls installWriteSignals() leaves no temporary file behind when SIGINT,
+// SIGTERM or SIGHUP ends it, and gets EFBIG and EPIPE as write errors instead of being ended
+// by SIGXFSZ and SIGPIPE.
 #pragma once
 
 #include <cstdint>
@@ -49,8 +57,9 @@ enum class OutputKind {
 
 struct OutputTarget {
     OutputKind kind = OutputKind::Absent;
-    std::string path; // the end of the chain of links: the file that is written
-    int error = 0;    // why it could not be looked at (Unusable), else 0
+    std::string path;    // the end of the chain of links: the file that is written
+    int error = 0;       // why it could not be looked at (Unusable), else 0
+    int descriptor = -1; // the open descriptor a Stream's name stands for (/dev/stdout: 1)
     // Why nothing can be written there ("it is a folder"); empty when something can.
     std::string refusal() const;
 };
@@ -62,10 +71,16 @@ OutputTarget inspectOutput(const std::string& path);
 // of that name exists". A dialog saves files only: a device or FIFO is refused there, as are a
 // folder, a socket and the same file as one of `inputs`.
 struct ChosenFile {
-    bool exists = false; // a regular file is there: ask before replacing it
-    std::string refusal; // why nothing can be saved there; empty when it can
+    bool exists = false;         // a regular file is there: ask before replacing it
+    bool writeProtected = false; // and the user may not write it: ask that first (the other
+                                 // checks follow once allowReplacingWriteProtected is given)
+    std::string refusal;         // why nothing can be saved there; empty when it can
 };
 ChosenFile checkChosenFile(const std::string& path, const std::vector<std::string>& inputs = {});
+
+// The user's Yes to "this file is write-protected; replace it?": writes may replace the file
+// `path` names (links followed) for the rest of the run, keeping its permission bits.
+void allowReplacingWriteProtected(const std::string& path);
 
 // Whether `path` can be written: it is not refused by its kind and is not the same file as
 // any of `inputs` (inputs that do not exist are passed over). ok, or the reason; the error is
@@ -130,9 +145,12 @@ void syncFolder(const std::string& folder);
 int rememberTemporary(const std::string& path);
 void forgetTemporary(int slot);
 // Installs handlers for SIGINT, SIGTERM and SIGHUP that remove the listed files and then end
-// the process as the signal would have. A handler installed later (a command that cancels
-// its work on these signals) takes over until it puts this one back.
-void removeTemporariesOnSignals();
+// the process as the signal would have, and ignores SIGXFSZ and SIGPIPE, so that a file over
+// the size limit (ulimit -f) and a reader that stopped early (`| head`) reach the write path
+// as EFBIG and EPIPE: the error is named and the temporary file removed. Every program calls
+// it at start. A handler installed later (a command that cancels its work on these signals)
+// takes over until it puts this one back.
+void installWriteSignals();
 
 // The largest file read whole (256 MiB). The largest structure file zarn writes holds 65,535
 // results, each decoded from a record frame of at most 255 bytes, with its tree and protocol

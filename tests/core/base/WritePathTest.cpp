@@ -116,7 +116,9 @@ WriteResult writeWithFileSizeLimit(Env& env) {
     const pid_t child = ::fork();
     if (child == 0) {
         ::close(pipeFds[0]);
-        ::signal(SIGXFSZ, SIG_IGN);
+        // The program's own signal rules, which turn SIGXFSZ into EFBIG.
+        ::signal(SIGXFSZ, SIG_DFL);
+        installWriteSignals();
         const rlimit limit{64 * 1024, 64 * 1024};
         ::setrlimit(RLIMIT_FSIZE, &limit);
         const WriteResult r = writeFileAtomically(env.target, env.bytes, env.inputs);
@@ -144,7 +146,7 @@ WriteResult terminateMidWrite(Env& env) {
     const pid_t child = ::fork();
     if (child == 0) {
         ::close(begunFds[0]);
-        removeTemporariesOnSignals();
+        installWriteSignals();
         OutputFile out(env.target);
         for (bool told = false;; told = true) {
             out.write(std::string(4096, 'x'));
@@ -422,6 +424,154 @@ TEST(WritePath, ProbeFindsAnUnwritableTargetAndChangesNothing) {
     EXPECT_EQ(snapshot(dir.path()), (Snapshot{{"kept.zrn", regular(Earlier)},
                                               {"folder.zrn", std::to_string(S_IFDIR) + ":"},
                                               {"fifo", std::to_string(S_IFIFO) + ":"}}));
+}
+
+// `-o /dev/stdout >> all.txt`: a name of an open descriptor, given or reached through a link, is
+// written into that descriptor, so the shell's O_APPEND holds and the file keeps its inode.
+TEST(WritePath, NameOfAnOpenDescriptorIsWrittenIntoIt) {
+    test::TempDir dir("writepath");
+    const std::string all = dir.write("all.txt", "PREVIOUS\n");
+    struct stat before {};
+    ASSERT_EQ(::stat(all.c_str(), &before), 0);
+    const int fd = ::open(all.c_str(), O_WRONLY | O_APPEND);
+    ASSERT_GE(fd, 0);
+    const std::string n = std::to_string(fd);
+    fs::create_symlink("/dev/fd/" + n, dir.file("link"));
+    std::string expected = "PREVIOUS\n";
+    for (const std::string& name :
+         {"/dev/fd/" + n, "/proc/self/fd/" + n, "/proc/" + std::to_string(::getpid()) + "/fd/" + n,
+          dir.file("link")}) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(inspectOutput(name).kind, OutputKind::Stream);
+        const WriteResult r = writeFileAtomically(name, name + "\n");
+        EXPECT_TRUE(r.ok) << r.message;
+        expected += name + "\n";
+    }
+    ::close(fd);
+    // /dev/stdout and /dev/stderr as the shell hands them over, in a child.
+    for (const int which : {1, 2}) {
+        const pid_t child = ::fork();
+        if (child == 0) {
+            const int out = ::open(all.c_str(), O_WRONLY | O_APPEND);
+            if (out < 0 || ::dup2(out, which) < 0)
+                ::_exit(2);
+            ::_exit(writeFileAtomically(which == 1 ? "/dev/stdout" : "/dev/stderr", "std\n").ok
+                        ? 0
+                        : 1);
+        }
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << which;
+        expected += "std\n";
+    }
+    std::ifstream in(all, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), expected);
+    struct stat after {};
+    ASSERT_EQ(::stat(all.c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(snapshot(dir.path()).size(), 2u); // all.txt and the link, no debris
+    // A descriptor that is not open, or open for reading only, is refused.
+    const int reading = ::open(all.c_str(), O_RDONLY);
+    for (const std::string& name :
+         {"/dev/fd/" + std::to_string(reading), std::string("/dev/fd/999")}) {
+        const WriteResult r = writeFileAtomically(name, "x");
+        EXPECT_FALSE(r.ok) << name;
+        EXPECT_NE(r.message.find("Bad file descriptor"), std::string::npos) << r.message;
+    }
+    ::close(reading);
+}
+
+// A name as long as the folder allows (255 bytes) is written and replaced; the temporary name
+// is cut short to fit.
+TEST(WritePath, NamesUpToTheLongestAreWritten) {
+    test::TempDir dir("writepath");
+    for (const size_t length : {size_t{244}, size_t{246}, size_t{250}, size_t{255}}) {
+        SCOPED_TRACE(length);
+        const std::string name = dir.file(std::string(length - 4, 'n') + ".txt");
+        ASSERT_TRUE(writeFileAtomically(name, "first").ok);
+        const WriteResult r = writeFileAtomically(name, "second");
+        ASSERT_TRUE(r.ok) << r.message;
+        std::ifstream in(name, std::ios::binary);
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "second");
+        EXPECT_TRUE(probeOutput(name).ok);
+        fs::remove(name);
+        EXPECT_TRUE(fs::is_empty(dir.path()));
+    }
+}
+
+// A file the user may not write is refused as open(O_WRONLY) refuses it, and the dialog's
+// question comes first; after a Yes it is replaced and keeps its bits. Run as an ordinary user.
+TEST(WritePath, WriteProtectedFileIsRefusedUnlessTheUserAgrees) {
+    test::TempDir dir("writepath");
+    ::chmod(dir.path().c_str(), 0777);
+    const std::string path = dir.file("prot.txt");
+    int failedStep = 0;
+    const std::string why = test::asOrdinaryUser(
+        [&] {
+            if (!writeFileAtomically(path, Earlier).ok || ::chmod(path.c_str(), 0444) != 0)
+                return 10;
+            const WriteResult r = writeFileAtomically(path, "new");
+            if (r.ok || r.error != EACCES || r.message != "Permission denied")
+                return 11;
+            if (probeOutput(path).ok || checkOutput(path).ok)
+                return 12;
+            std::string bytes;
+            if (!readWholeFile(path, bytes) || bytes != Earlier)
+                return 13;
+            const ChosenFile chosen = checkChosenFile(path);
+            if (!chosen.exists || !chosen.writeProtected || !chosen.refusal.empty())
+                return 14;
+            allowReplacingWriteProtected(path);
+            if (checkChosenFile(path).writeProtected || !writeFileAtomically(path, "new").ok)
+                return 15;
+            struct stat st {};
+            if (!readWholeFile(path, bytes) || bytes != "new" || ::stat(path.c_str(), &st) != 0 ||
+                (st.st_mode & 07777) != 0444)
+                return 16;
+            return 0;
+        },
+        failedStep);
+    if (!why.empty())
+        GTEST_SKIP() << why;
+    EXPECT_EQ(failedStep, 0);
+}
+
+// Root replacing another user's file keeps its owner and group, so that the owner can still
+// read it; an ordinary user keeps the group where it belongs to it.
+TEST(WritePath, ReplacedFileKeepsItsOwnerAndGroup) {
+    if (!root())
+        GTEST_SKIP() << "giving a file to another user needs root";
+    test::TempDir dir("writepath");
+    const std::string path = dir.write("theirs.txt", Earlier);
+    ASSERT_EQ(::chown(path.c_str(), 65534, 65534), 0);
+    ::chmod(path.c_str(), 0640);
+    ASSERT_TRUE(writeFileAtomically(path, "new").ok);
+    struct stat st {};
+    ASSERT_EQ(::stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, 65534u);
+    EXPECT_EQ(st.st_gid, 65534u);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+}
+
+// With the program's signal rules, a reader that went away is a write error (EPIPE) that is
+// named, not a silent end of the process by SIGPIPE.
+TEST(WritePath, ClosedPipeIsANamedErrorNotAnEnd) {
+    int fds[2];
+    ASSERT_EQ(::pipe(fds), 0);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::signal(SIGPIPE, SIG_DFL);
+        installWriteSignals();
+        ::close(fds[0]);
+        const WriteResult r = writeFileAtomically("/dev/fd/" + std::to_string(fds[1]), "bytes");
+        ::_exit(!r.ok && r.message == "write: Broken pipe" ? 0 : 1);
+    }
+    ::close(fds[0]);
+    ::close(fds[1]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 // --- Reading ---------------------------------------------------------------------------------
