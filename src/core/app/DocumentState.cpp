@@ -2,6 +2,7 @@
 #include "core/app/DocumentState.h"
 
 #include "core/app/Configuration.h"
+#include "core/app/FileToWrite.h"
 #include "core/base/AtomicFile.h"
 #include "core/base/TextRoutines.h"
 #include "core/lang/TextCapacity.h"
@@ -129,9 +130,18 @@ ModalResult DocumentState::askToKeepData(UserInteraction& ui, const TLStr& texts
 }
 
 bool DocumentState::save(UserInteraction& ui, const TLStr& texts) {
-    if (hasChosenFile())
-        return write(current_);
-    return saveAs(ui, texts);
+    if (!hasChosenFile())
+        return saveAs(ui, texts);
+    // A file made write-protected since it was opened is replaced only when the user says so;
+    // No chooses another name.
+    if (ChosenFile chosen = checkChosenFile(current_); chosen.writeProtected) {
+        const ModalResult answer = askBeforeReplacing(ui, texts, current_, chosen);
+        if (answer == modal::No)
+            return saveAs(ui, texts);
+        if (answer != modal::Yes)
+            return false;
+    }
+    return write(current_);
 }
 
 bool DocumentState::saveAs(UserInteraction& ui, const TLStr& texts) {
@@ -149,27 +159,26 @@ bool DocumentState::saveAs(UserInteraction& ui, const TLStr& texts) {
         const size_t dot = name.rfind('.');
         if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
             name += "." + extension_;
-        const ChosenFile chosenFile = checkChosenFile(name);
-        if (!chosenFile.refusal.empty()) {
+        ChosenFile chosenFile = checkChosenFile(name);
+        // A write-protected file is asked about first; the other refusals follow its Yes.
+        const bool askFirst = chosenFile.writeProtected;
+        ModalResult answer =
+            askFirst ? askBeforeReplacing(ui, texts, name, chosenFile) : modal::Yes;
+        if (answer == modal::Yes && !chosenFile.refusal.empty()) {
             ui.messageDlg(name + "\r" + chosenFile.refusal, DialogType::Error, {DialogButton::Ok});
             request.proposedName = name;
             continue;
         }
-        if (chosenFile.exists) {
-            const std::string question =
-                name + "\r" + texts.text("AlreadyExists_40") + "\r" + texts.text("ReplaceIt_40");
-            const ModalResult answer =
-                ui.messageDlg(question, DialogType::Warning,
-                              {DialogButton::Yes, DialogButton::No, DialogButton::Cancel});
-            if (answer == modal::No) {
-                changed();
-                request.proposedName = name;
-                continue;
-            }
-            if (answer != modal::Yes) {
-                changed();
-                return false;
-            }
+        if (answer == modal::Yes && !askFirst)
+            answer = askBeforeReplacing(ui, texts, name, chosenFile);
+        if (answer == modal::No) {
+            changed();
+            request.proposedName = name;
+            continue;
+        }
+        if (answer != modal::Yes) {
+            changed();
+            return false;
         }
         // The name becomes the document's only once the file is written there: a name that
         // could not be written must not be the target of the next Save.

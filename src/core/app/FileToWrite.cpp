@@ -3,6 +3,7 @@
 
 #include "core/base/AtomicFile.h"
 #include "core/lang/LStr.h"
+#include "core/lang/LanguageKeys.h"
 
 namespace zarn {
 
@@ -12,6 +13,22 @@ std::string withDefaultExtension(std::string name, const std::string& extension)
     if (name.find('.', start) == std::string::npos && !extension.empty())
         name += "." + extension;
     return name;
+}
+
+ModalResult askBeforeReplacing(UserInteraction& ui, const TLStr& texts, const std::string& name,
+                               ChosenFile& chosen, const std::vector<std::string>& inputs) {
+    if (!chosen.exists)
+        return modal::Yes;
+    const std::string why = chosen.writeProtected ? ownKeyText(texts, "WriteProtected_40")
+                                                  : texts.text("AlreadyExists_40");
+    const ModalResult answer =
+        ui.messageDlg(name + "\r" + why + "\r" + texts.text("ReplaceIt_40"), DialogType::Warning,
+                      {DialogButton::Yes, DialogButton::No, DialogButton::Cancel});
+    if (answer == modal::Yes && chosen.writeProtected) {
+        allowReplacingWriteProtected(name);
+        chosen = checkChosenFile(name, inputs);
+    }
+    return answer;
 }
 
 std::optional<std::string> chooseFileToWrite(UserInteraction& ui, const TLStr& texts,
@@ -24,21 +41,22 @@ std::optional<std::string> chooseFileToWrite(UserInteraction& ui, const TLStr& t
         const std::string name = withDefaultExtension(*chosen, request.extension);
         request.proposedName = name;
         // A folder, a device, an input itself: nothing to write into.
-        const ChosenFile chosenFile = checkChosenFile(name, inputs);
-        if (!chosenFile.refusal.empty()) {
+        ChosenFile chosenFile = checkChosenFile(name, inputs);
+        // A write-protected file is asked about first; the other refusals follow its Yes.
+        const bool askFirst = chosenFile.writeProtected;
+        ModalResult answer =
+            askFirst ? askBeforeReplacing(ui, texts, name, chosenFile, inputs) : modal::Yes;
+        if (answer == modal::Yes && !chosenFile.refusal.empty()) {
             ui.messageDlg(name + "\r" + texts.text("Error_30") + ": " + chosenFile.refusal,
                           DialogType::Error, {DialogButton::Ok});
             continue;
         }
-        if (chosenFile.exists) {
-            const ModalResult answer = ui.messageDlg(
-                name + "\r" + texts.text("AlreadyExists_40") + "\r" + texts.text("ReplaceIt_40"),
-                DialogType::Warning, {DialogButton::Yes, DialogButton::No, DialogButton::Cancel});
-            if (answer == modal::No)
-                continue;
-            if (answer != modal::Yes)
-                return std::nullopt;
-        }
+        if (answer == modal::Yes && !askFirst)
+            answer = askBeforeReplacing(ui, texts, name, chosenFile, inputs);
+        if (answer == modal::No)
+            continue;
+        if (answer != modal::Yes)
+            return std::nullopt;
         return name;
     }
 }

@@ -3,6 +3,7 @@
 // lacks, and the question before an existing file is replaced.
 #pragma once
 
+#include "core/base/AtomicFile.h"
 #include "core/base/UserInteraction.h"
 
 #include <optional>
@@ -16,11 +17,19 @@ class TLStr;
 // `name` with "." + `extension` added when its own name (after the last '/') has no dot.
 std::string withDefaultExtension(std::string name, const std::string& extension);
 
+// The questions before a chosen file is replaced: for a file the user may not write, "NAME is
+// write-protected. Do you want to replace it?" (a Yes lets the write path replace it,
+// allowReplacingWriteProtected, and `chosen` is checked again), else for any existing file
+// "NAME already exists. Do you want to replace it?". Yes, No or Cancel; Yes when `chosen` is
+// no existing file.
+ModalResult askBeforeReplacing(UserInteraction& ui, const TLStr& texts, const std::string& name,
+                               ChosenFile& chosen, const std::vector<std::string>& inputs = {});
+
 // Shows the save dialog of `request` until the user picks a name or cancels. A name without
 // extension gets request.extension. A name nothing can be saved to (checkChosenFile: a folder,
 // a device, one of `inputs`) is refused with a message and the dialog shows again. When a file
-// of that name exists, asks whether to replace it: Yes takes the name, No shows the dialog
-// again with it, Cancel gives nothing.
+// of that name exists, asks whether to replace it (askBeforeReplacing): Yes takes the name, No
+// shows the dialog again with it, Cancel gives nothing.
 std::optional<std::string> chooseFileToWrite(UserInteraction& ui, const TLStr& texts,
                                              FileDialogRequest request,
                                              const std::vector<std::string>& inputs = {});

@@ -350,6 +350,8 @@ std::vector<KeyStep> buildPlan() {
     p.optional("ArcAdded_40", "The document was added to the archive.");
     p.optional("ArcPresent_40",
                "The archive holds this inspection already; it was not added again.");
+    // Saving over a file the user may not write asks first, as editors do.
+    p.optional("WriteProtected_40", "is write-protected.");
     return p.steps;
 }
 

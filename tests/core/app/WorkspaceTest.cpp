@@ -214,6 +214,50 @@ TEST_F(WorkspaceTest, SaveAsRefusesAFolderOrFifoWithoutWaiting) {
     EXPECT_TRUE(fs::is_directory(folder));
 }
 
+// A file the user may not write is asked about first, as editors do, by Save As and by Save:
+// No asks for another name, Yes lets it be replaced. Run as an ordinary user, for whom the
+// permission bits hold.
+TEST_F(WorkspaceTest, AWriteProtectedFileIsAskedAboutFirst) {
+    workspace_->texts().set("WriteProtected_40", "is write-protected.");
+    fs::permissions(dir_, fs::perms::all);
+    const std::string prot = (dir_ / "prot.zst").string();
+    const std::string other = (dir_ / "other.zst").string();
+    std::ofstream(prot) << "earlier";
+    ::chmod(prot.c_str(), 0444);
+    int failed = 0;
+    const std::string why = test::asOrdinaryUser(
+        [&] {
+            const std::string question = prot + "\ris write-protected.\rReplace it?";
+            ScriptedInteraction ui;
+            // Save As: No, then the other name.
+            ui.saveFileAnswers = {prot, other};
+            ui.answers = {modal::No};
+            if (!workspace_->saveAs(ui) || written_ != std::vector<std::string>{other} ||
+                ui.messages.size() != 1 || ui.messages[0].text != question)
+                return 1;
+            // Save of a document whose file became write-protected: Cancel writes nothing,
+            // Yes replaces it.
+            workspace_->document().setCurrentFileName(prot);
+            ui.messages.clear();
+            ui.answers = {modal::Cancel};
+            if (workspace_->save(ui) || written_.size() != 1 || ui.messages.size() != 1 ||
+                ui.messages[0].text != question)
+                return 2;
+            ui.answers = {modal::Yes};
+            if (!workspace_->save(ui) || written_.back() != prot)
+                return 3;
+            // Once agreed, the file is replaced without asking again, in this run.
+            ui.messages.clear();
+            if (!workspace_->save(ui) || !ui.messages.empty())
+                return 4;
+            return 0;
+        },
+        failed);
+    if (!why.empty())
+        GTEST_SKIP() << why;
+    EXPECT_EQ(failed, 0) << "the step that failed";
+}
+
 // A Save As that fails keeps the name in use (caption, target of Save); closing after a
 // failed save offers another name instead of failing on the same file again and again.
 TEST_F(WorkspaceTest, FailedSaveKeepsTheNameAndOffersAnother) {
