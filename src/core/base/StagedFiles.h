@@ -32,7 +32,8 @@ public:
     // the name it concerns.
     WriteResult check(const std::vector<std::string>& names) const;
 
-    // The path to write `name` (a plain file name) to until commit().
+    // The path to write `name` (a plain file name) to until commit(). Staged files of `name`
+    // that runs killed outright left behind (their process is gone) are removed first.
     std::string stage(const std::string& name);
     // The final path of `name`.
     std::string target(const std::string& name) const;

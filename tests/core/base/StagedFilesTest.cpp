@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 #include <set>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace zarn {
 namespace {
@@ -96,6 +98,29 @@ TEST(StagedFiles, AnObstacleOfOneTargetReplacesNone) {
     EXPECT_EQ(names(f.dir.path()), (std::set<std::string>{"a.txt", "b.txt", "c.txt", "other.txt"}));
     EXPECT_EQ(f.dir.read("a.txt"), "old a");
     EXPECT_TRUE(std::filesystem::is_directory(f.dir.file("c.txt")));
+}
+
+// A run killed outright (SIGKILL) leaves its staged files; the next run into the folder removes
+// those of processes that are gone, and leaves those of a run still going.
+TEST(StagedFiles, StagedFilesOfEndedRunsAreClearedAtTheNext) {
+    Folder f;
+    const pid_t ended = ::fork();
+    if (ended == 0)
+        ::_exit(0);
+    ::waitpid(ended, nullptr, 0);
+    const std::string gone = ".a.txt." + std::to_string(ended) + ".part";
+    const std::string running = ".a.txt." + std::to_string(::getppid()) + ".part";
+    const std::string other = ".b.txt." + std::to_string(ended) + ".part"; // not staged below
+    for (const auto& name : {gone, running, other})
+        f.dir.write(name, "debris");
+    {
+        StagedFiles staged(f.dir.path().string());
+        ASSERT_TRUE(writeFileAtomically(staged.stage("a.txt"), "new a").ok);
+        EXPECT_EQ(names(f.dir.path()).count(gone), 0u);
+        ASSERT_TRUE(staged.commit().ok);
+    }
+    EXPECT_EQ(names(f.dir.path()),
+              (std::set<std::string>{"a.txt", "b.txt", "other.txt", running, other}));
 }
 
 } // namespace
