@@ -127,8 +127,7 @@ ReportDone runReportJob(LoadedDocument& doc, const ReportJob& job, UserInteracti
         job.title.empty() ? std::filesystem::path(job.file).filename().string() : job.title));
     try {
         if (job.pdf) {
-            writePdfPages(prn, QString::fromStdString(*job.pdf), pages ? pages->from : 0,
-                          pages ? pages->to : 0);
+            writePdfPages(prn, *job.pdf, pages ? pages->from : 0, pages ? pages->to : 0);
         } else {
             prn.setCopies(job.copies);
             prn.setCollate(job.collate);

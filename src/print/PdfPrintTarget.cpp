@@ -3,14 +3,14 @@
 
 #include "core/base/AtomicFile.h"
 
-#include <QFile>
 #include <QPageLayout>
 #include <algorithm>
+#include <utility>
 
 namespace zarn {
 
-PdfPrintTarget::PdfPrintTarget(const QString& fileName, const PrinterGeometry& g)
-    : fileName_(fileName), g_(g), pdf_(&bytes_) {
+PdfPrintTarget::PdfPrintTarget(std::string fileName, const PrinterGeometry& g)
+    : fileName_(std::move(fileName)), g_(g), pdf_(&bytes_) {
     bytes_.open(QIODevice::WriteOnly);
     pdf_.setResolution(g.dpiX);
     pdf_.setCreator(QStringLiteral("zarn"));
@@ -30,7 +30,7 @@ PdfPrintTarget::~PdfPrintTarget() {
 void PdfPrintTarget::beginJob(const QString& title) {
     pdf_.setTitle(title);
     if (!painter_.begin(&pdf_))
-        throw EPagePrinter("cannot write " + fileName_.toStdString() + ": the PDF was not begun");
+        throw EPagePrinter("cannot write " + fileName_ + ": the PDF was not begun");
 }
 
 void PdfPrintTarget::drawPage(const PageSource& document, int page) {
@@ -44,18 +44,17 @@ void PdfPrintTarget::drawPage(const PageSource& document, int page) {
 
 void PdfPrintTarget::newPage() {
     if (!pdf_.newPage())
-        throw EPagePrinter("cannot write " + fileName_.toStdString() + ": no new page");
+        throw EPagePrinter("cannot write " + fileName_ + ": no new page");
 }
 
 void PdfPrintTarget::endJob() {
     if (!painter_.end())
-        throw EPagePrinter("cannot write " + fileName_.toStdString() + ": the PDF was not ended");
+        throw EPagePrinter("cannot write " + fileName_ + ": the PDF was not ended");
     const QByteArray& pdf = bytes_.data();
-    const WriteResult written =
-        writeFileAtomically(QFile::encodeName(fileName_).toStdString(),
-                            std::string_view(pdf.constData(), static_cast<size_t>(pdf.size())));
+    const WriteResult written = writeFileAtomically(
+        fileName_, std::string_view(pdf.constData(), static_cast<size_t>(pdf.size())));
     if (!written.ok)
-        throw EPagePrinter("cannot write " + fileName_.toStdString() + ": " + written.message);
+        throw EPagePrinter("cannot write " + fileName_ + ": " + written.message);
 }
 
 void PdfPrintTarget::abortJob() {
@@ -63,7 +62,7 @@ void PdfPrintTarget::abortJob() {
         painter_.end();
 }
 
-void writePdfPages(TPagePrinter& printer, const QString& fileName, int from, int to) {
+void writePdfPages(TPagePrinter& printer, const std::string& fileName, int from, int to) {
     const int savedFrom = printer.printFromPage();
     const int savedTo = printer.printToPage();
     const int savedCopies = printer.copies();

@@ -16,7 +16,8 @@ namespace zarn {
 
 class PdfPrintTarget : public PrintTarget {
 public:
-    PdfPrintTarget(const QString& fileName, const PrinterGeometry& geometry);
+    // `fileName` is the file's name as the system takes it: bytes, never recoded.
+    PdfPrintTarget(std::string fileName, const PrinterGeometry& geometry);
     ~PdfPrintTarget() override;
 
     int copies() const override { return 1; }
@@ -29,7 +30,7 @@ public:
     void abortJob() override;
 
 private:
-    QString fileName_;
+    std::string fileName_;
     PrinterGeometry g_;
     QBuffer bytes_;
     QPdfWriter pdf_;
@@ -38,6 +39,6 @@ private:
 
 // Writes pages `from` … `to` of the document (0: the first, the last) as a PDF file; the page
 // printer's own range is left as it was. EPagePrinter with the reason on failure.
-void writePdfPages(TPagePrinter& printer, const QString& fileName, int from = 0, int to = 0);
+void writePdfPages(TPagePrinter& printer, const std::string& fileName, int from = 0, int to = 0);
 
 } // namespace zarn

@@ -352,7 +352,7 @@ void TPreview::IcoSavePdfClick() {
     if (!file)
         return;
     try {
-        writePdfPages(*prn_, QString::fromStdString(*file));
+        writePdfPages(*prn_, *file);
     } catch (const std::exception& e) {
         ui_.messageDlg(e.what(), DialogType::Error, {DialogButton::Ok});
     }

@@ -378,7 +378,7 @@ TEST_F(PagePrinterTest, PdfHasEveryPageWithItsTexts) {
     test::drawTextPages(printer, 3);
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("report.pdf"));
-    writePdfPages(printer, path);
+    writePdfPages(printer, QFile::encodeName(path).toStdString());
     QString error;
     EXPECT_EQ(test::pdfPageCount(path, &error), 3) << error.toStdString();
     const test::ToolRun info = test::runTool(test::popplerTool("ZARN_PDFINFO", "pdfinfo"), {path});
@@ -402,7 +402,7 @@ TEST_F(PagePrinterTest, PdfToAnUnwritablePlaceFailsNamingTheTargetAndLeavesNothi
     ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("folder.pdf")));
     for (const auto& c : cases) {
         try {
-            writePdfPages(printer, c.target);
+            writePdfPages(printer, QFile::encodeName(c.target).toStdString());
             ADD_FAILURE() << c.target.toStdString() << " was written";
         } catch (const EPagePrinter& e) {
             const std::string message = e.what();

@@ -764,8 +764,8 @@ private slots:
         QTemporaryDir dir;
         const QString all = dir.filePath(QStringLiteral("all.pdf"));
         const QString second = dir.filePath(QStringLiteral("second.pdf"));
-        writePdfPages(prn_, all);
-        writePdfPages(prn_, second, 2, 2);
+        writePdfPages(prn_, QFile::encodeName(all).toStdString());
+        writePdfPages(prn_, QFile::encodeName(second).toStdString(), 2, 2);
         QCOMPARE(prn_.printFromPage(), 0); // the page printer's own range is kept
         QCOMPARE(prn_.printToPage(), 0);
 
@@ -799,7 +799,7 @@ private slots:
         ResultsReport(prn_).compose(view.content);
         QVERIFY(prn_.pageCount() >= 3);
         const QString pdf = dir.filePath(QStringLiteral("logo.pdf"));
-        writePdfPages(prn_, pdf);
+        writePdfPages(prn_, QFile::encodeName(pdf).toStdString());
 
         QProcess list;
         list.start(pdfimages, {QStringLiteral("-list"), pdf});
