@@ -130,6 +130,8 @@ int main(int argc, char** argv) {
         return 2;
     }
 
+    // The log is written by the one write path, with its rules for signals.
+    zarn::installWriteSignals();
     // Signals are taken synchronously below; the serving thread inherits the blocked mask.
     sigset_t stopSignals;
     sigemptyset(&stopSignals);
@@ -170,6 +172,11 @@ int main(int argc, char** argv) {
         link.stop();
         if (options.link)
             ::unlink(options.link->c_str());
+        if (const std::string failed = link.flushLog(); !failed.empty()) {
+            std::cerr << "zarn-sim: cannot write the log file " << options.log << ": " << failed
+                      << '\n';
+            status = 1;
+        }
         return status;
     } catch (const std::exception& e) {
         std::cerr << "zarn-sim: " << e.what() << '\n';

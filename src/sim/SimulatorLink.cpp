@@ -37,11 +37,8 @@ timespec toTimespec(std::chrono::steady_clock::duration d) {
 SimulatorLink::SimulatorLink(InstrumentSimulator simulator, SimulatorPacing pacing,
                              const std::string& logPath)
     : simulator_(std::move(simulator)), pacing_(pacing) {
-    if (!logPath.empty()) {
-        log_.open(logPath, std::ios::out | std::ios::trunc);
-        if (!log_)
-            throw std::runtime_error("cannot write the log file " + logPath);
-    }
+    if (!logPath.empty())
+        log_ = std::make_unique<CommandLogFile>(logPath);
     pty_.holdSlave();
     if (::pipe2(wake_, O_CLOEXEC | O_NONBLOCK) != 0)
         throw systemError("pipe");
@@ -78,6 +75,10 @@ bool SimulatorLink::waitForLog(const std::function<bool(const std::vector<std::s
                                std::chrono::milliseconds timeout) const {
     std::unique_lock lock(mutex_);
     return changed_.wait_for(lock, timeout, [&] { return done(simulator_.commandLog()); });
+}
+
+std::string SimulatorLink::flushLog() {
+    return log_ ? log_->flush() : std::string();
 }
 
 bool SimulatorLink::pauseFor(std::chrono::steady_clock::duration d) {
@@ -180,10 +181,9 @@ void SimulatorLink::serve() {
             std::lock_guard lock(mutex_);
             reply = simulator_.receive(std::string_view(buffer, static_cast<size_t>(n)));
             const auto& log = simulator_.commandLog();
-            if (log_.is_open()) {
+            if (log_) {
                 for (; logged_ < log.size(); ++logged_)
-                    log_ << log[logged_] << '\n';
-                log_.flush();
+                    log_->add(log[logged_]);
             }
             changed_.notify_all();
         }

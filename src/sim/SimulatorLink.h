@@ -6,14 +6,15 @@
 // that the program may open and close its port between commands without the line going dead.
 #pragma once
 
+#include "sim/CommandLogFile.h"
 #include "sim/InstrumentSimulator.h"
 #include "sim/PseudoTerminal.h"
 
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
-#include <fstream>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -50,6 +51,9 @@ public:
     // piece the instrument takes); false on time-out.
     bool waitForLog(const std::function<bool(const std::vector<std::string>&)>& done,
                     std::chrono::milliseconds timeout) const;
+    // Waits until the command log (logPath) holds every command so far; why a write of it
+    // failed, else empty.
+    std::string flushLog();
     // Bytes sent to and received from the program so far.
     uint64_t bytesSent() const { return bytesSent_; }
     uint64_t bytesReceived() const { return bytesReceived_; }
@@ -63,7 +67,7 @@ private:
 
     InstrumentSimulator simulator_;
     SimulatorPacing pacing_;
-    std::ofstream log_;
+    std::unique_ptr<CommandLogFile> log_; // --log FILE
     size_t logged_ = 0;
     PseudoTerminal pty_;
     int wake_[2] = {-1, -1}; // stop request
