@@ -19,6 +19,13 @@ std::unique_ptr<zarn::archive::Archive> openArchive(const std::optional<std::str
     }
 }
 
+std::vector<std::string> archiveFiles(const std::optional<std::string>& given) {
+    const zarn::archive::Location where = zarn::archive::archiveLocation(given);
+    if (where.kind == zarn::archive::Location::Kind::Sqlite)
+        return {where.target};
+    return {};
+}
+
 zarn::archive::Archive& ArchiveForAdding::get() {
     if (!archive_)
         archive_ = openArchive(given_);

@@ -9,6 +9,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace zarnctl {
 
@@ -32,6 +33,10 @@ private:
     std::optional<std::string> given_;
     std::unique_ptr<zarn::archive::Archive> archive_;
 };
+
+// The file of the archive of --archive URL (as openArchive finds it) when it is an SQLite file:
+// an input that no output may replace. Empty for a server.
+std::vector<std::string> archiveFiles(const std::optional<std::string>& given);
 
 enum class FileAddStatus { Added, Present, NotWhole, Interrupted };
 

@@ -226,10 +226,7 @@ int runGet(Context&, const ParsedArgs& args) {
         throw UsageError("the output file is missing (-o FILE)");
     const int64_t id = idArgument(args.positional[0]);
     // An SQLite archive is a file, which the output must not replace.
-    std::vector<std::string> inputs;
-    if (const za::Location where = za::archiveLocation(args.value("--archive"));
-        where.kind == za::Location::Kind::Sqlite)
-        inputs.push_back(where.target);
+    const std::vector<std::string> inputs = archiveFiles(args.value("--archive"));
     checkOutputArgument(*out, inputs);
     auto archive = openArchive(args.value("--archive"), Access::Read);
     const auto bytes = archive->bytes(id);

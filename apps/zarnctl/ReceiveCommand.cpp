@@ -6,9 +6,13 @@
 #include "core/base/AtomicFile.h"
 #include "core/instrument/ResultsReception.h"
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
+#include <fcntl.h>
 #include <filesystem>
+#include <unistd.h>
 
 namespace zarnctl {
 
@@ -26,35 +30,67 @@ fs::path userDataFolder() {
     return {};
 }
 
-// Records that could not be saved as asked are kept in a file of their own: beside the target,
-// else in the user's data folder. A device or FIFO has no folder of files beside it (/dev):
-// its records go to the data folder only. The file's name, or nothing when all failed.
-std::optional<std::string> saveRecovery(zarn::StructureDocument& document,
-                                        const std::string& output, const std::string& extension) {
+// A name of its own for a recovery file in `folder`: STEM-recovered-STAMP.EXT, else with -2, -3,
+// ... before the extension, so that two recoveries within a second keep apart. The name is
+// taken by making an empty file (O_EXCL), which the records then replace.
+std::optional<std::string> claimRecoveryName(const fs::path& folder, const std::string& stem,
+                                             const std::string& extension, std::string& why) {
     char stamp[32] = "";
     const std::time_t now = std::time(nullptr);
     std::tm local{};
     if (::localtime_r(&now, &local))
         std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
+    constexpr int MaxTries = 1000;
+    for (int n = 1; n <= MaxTries; ++n) {
+        const std::string path = (folder / (stem + "-recovered-" + stamp +
+                                            (n > 1 ? "-" + std::to_string(n) : "") + extension))
+                                     .string();
+        const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd >= 0) {
+            ::close(fd);
+            return path;
+        }
+        if (errno != EEXIST) {
+            why = std::strerror(errno);
+            return std::nullopt;
+        }
+    }
+    why = "every name is taken";
+    return std::nullopt;
+}
+
+// Records that could not be saved as asked are kept in a file of their own: beside the target,
+// else in the user's data folder. A device or FIFO has no folder of files beside it (/dev):
+// its records go to the data folder only. The file's name, or nothing when all failed, with
+// the reasons in `why`.
+std::optional<std::string> saveRecovery(zarn::StructureDocument& document,
+                                        const std::string& output, const std::string& extension,
+                                        std::string& why) {
     const fs::path target(output);
     // A target without an extension (/dev/full) gives a name with the structure files' own.
-    const std::string name =
-        target.stem().string() + "-recovered-" + stamp +
-        (target.has_extension() ? target.extension().string() : "." + extension);
+    const std::string stem = target.stem().string();
+    const std::string ext = target.has_extension() ? target.extension().string() : "." + extension;
     std::vector<fs::path> folders;
     if (zarn::inspectOutput(output).kind != zarn::OutputKind::Stream)
         folders.push_back(target.parent_path().empty() ? fs::path(".") : target.parent_path());
     const fs::path data = userDataFolder();
     if (!data.empty())
         folders.push_back(data);
+    else
+        why = "no data folder is known (neither XDG_DATA_HOME nor HOME is set)";
     for (const auto& folder : folders) {
         // Only the data folder is made; a target folder that went away stays away.
         std::error_code ec;
         if (folder == data)
             fs::create_directories(folder, ec);
-        const std::string path = (folder / name).string();
-        if (zarn::inspectOutput(path).kind == zarn::OutputKind::Absent && document.writeFile(path))
-            return path;
+        std::string failed;
+        if (const auto path = claimRecoveryName(folder, stem, ext, failed)) {
+            if (document.writeTo(*path))
+                return path;
+            failed = document.writeError();
+            ::unlink(path->c_str());
+        }
+        why += (why.empty() ? "" : "; ") + folder.string() + ": " + failed;
     }
     return std::nullopt;
 }
@@ -68,8 +104,15 @@ int runReceive(Context& ctx) {
     if (!args.positional.empty())
         throw UsageError("unexpected argument " + args.positional.front());
     const int retries = retriesOption(args);
+    // The archive the file is added to is an input like any other: the output must not be it.
+    const std::vector<std::string> inputs = args.has("--archive-add")
+                                                ? archiveFiles(args.value("--archive"))
+                                                : std::vector<std::string>{};
     // A target that cannot be written is found before the instrument is asked for anything.
-    if (const auto probe = zarn::probeOutput(*output); !probe.ok)
+    if (const auto probe = zarn::probeOutput(*output, inputs); !probe.ok && probe.error == EEXIST)
+        throw UsageError("the output " + *output + " is the input file " + inputs.front() +
+                         ", the archive; writing it would destroy the archive");
+    else if (!probe.ok)
         throw CommandError("cannot write " + *output + ": " + probe.message +
                            "; nothing was asked of the instrument");
     const auto trace = traceOption(args, "zarnctl receive", output);
@@ -123,11 +166,12 @@ int runReceive(Context& ctx) {
     if (!document.writeTo(*output)) {
         ctx.err << "zarnctl receive: cannot write " << *output << ": " << document.writeError()
                 << '\n';
-        if (const auto kept = saveRecovery(document, *output, ws.document().extension()))
+        std::string why;
+        if (const auto kept = saveRecovery(document, *output, ws.document().extension(), why))
             ctx.err << "zarnctl receive: the " << out.received << " records are kept in " << *kept
                     << '\n';
         else
-            ctx.err << "zarnctl receive: the records could not be kept anywhere\n";
+            ctx.err << "zarnctl receive: the records could not be kept anywhere (" << why << ")\n";
         return 1;
     }
     ctx.err << "zarnctl receive: " << receivedRecords(out) << " in " << *output << '\n';
@@ -169,10 +213,12 @@ const RegisterCommand reg{
      "  --archive-add  add the saved file to the archive (see zarnctl archive --help);\n"
      "              a failure to archive it leaves the file saved and exits 1\n"
      "FILE is checked before anything is asked of the instrument (a folder, a read-only or\n"
-     "full folder is an error at once). When no record arrives, FILE is left as it was.\n"
+     "full folder is an error at once; FILE being the archive of --archive-add is refused,\n"
+     "exit 2). When no record arrives, FILE is left as it was.\n"
      "When FILE cannot be written at the end, the records are kept in FILE's folder (not\n"
      "beside a device or FIFO) or in the user's data folder ($XDG_DATA_HOME/zarn) as\n"
-     "NAME-recovered-DATE-TIME.zrn, and its name is printed.\n"
+     "NAME-recovered-DATE-TIME.zrn (-2, -3, ... added when that name is taken), and its\n"
+     "name is printed; when neither can be written, the reasons are.\n"
      "Exit status: 0 all records arrived, 3 records missing (the file holds what came),\n"
      "4 transfer mode not entered, 5 the device went away (the file holds what came),\n"
      "130 interrupted by Ctrl-C, 143 by SIGTERM, 129 by SIGHUP (the file holds what came),\n"

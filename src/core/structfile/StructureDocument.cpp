@@ -136,11 +136,25 @@ bool StructureDocument::mayReplacePartlyRead(const std::string& path) {
 }
 
 bool StructureDocument::writeFile(const std::string& path) {
+    return save(path, environment());
+}
+
+bool StructureDocument::writeTo(const std::string& path) {
+    // No dialogs: the caller says what failed, once (writeError()).
+    StructureEnvironment quiet = environment();
+    quiet.ui = nullptr;
+    if (!save(path, quiet))
+        return false;
+    workspace_.document().setSaved(true);
+    return true;
+}
+
+bool StructureDocument::save(const std::string& path, const StructureEnvironment& env) {
     if (!mayReplacePartlyRead(path)) {
         writeError_ = "not replaced: it was not read whole";
         return false;
     }
-    StructureSaveResult saved = saveStructureFile(path, parts(), familyCode(), environment());
+    StructureSaveResult saved = saveStructureFile(path, parts(), familyCode(), env);
     writeError_ = std::move(saved.error);
     if (!saved.ok)
         return false;
@@ -149,13 +163,6 @@ bool StructureDocument::writeFile(const std::string& path) {
     if (partlyRead_ &&
         (path == partlyRead_->path || std::filesystem::equivalent(path, partlyRead_->path, error)))
         partlyRead_.reset();
-    return true;
-}
-
-bool StructureDocument::writeTo(const std::string& path) {
-    if (!writeFile(path))
-        return false;
-    workspace_.document().setSaved(true);
     return true;
 }
 

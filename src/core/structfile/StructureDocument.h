@@ -65,8 +65,8 @@ public:
         std::string refusal;
     };
     FileBytes fileBytes();
-    // Writes the document to a file now, without dialogs; true when written (the saved flag
-    // is then set).
+    // Writes the document to a file now, without dialogs or progress: a failure is only kept
+    // in writeError(); true when written (the saved flag is then set).
     bool writeTo(const std::string& path);
     // The document state's writer (Save, Save As): writes the file, or shows why it failed
     // and keeps the old file; the document state sets its saved flag itself. Writing over the
@@ -80,6 +80,8 @@ public:
 
 private:
     StructureEnvironment environment() const;
+    // writeFile() and writeTo(): the file written with `env`'s dialogs.
+    bool save(const std::string& path, const StructureEnvironment& env);
     // Whether the user lets a save replace the file in use that was not read whole; true when
     // `path` is not that file.
     bool mayReplacePartlyRead(const std::string& path);
