@@ -20,7 +20,7 @@ LoadedDocument::LoadedDocument(Context& ctx, std::optional<int> language)
     case Failure::None:
         break;
     case Failure::LanguageList:
-        throw CommandError("the language list in " + dir + " cannot be used");
+        throw CommandError(dir + "LNG_MAIN.INI is missing or lists no language");
     case Failure::LanguageTexts:
     case Failure::EditionTexts:
         throw CommandError("the language file of " + dir + " is incomplete");
@@ -61,11 +61,16 @@ zarn::StructureReadResult LoadedDocument::readResults(const std::string& path) {
     return result;
 }
 
+void reportUnread(const zarn::StructureReadResult& result, const std::string& path,
+                  std::ostream& err, std::string_view command, bool warning) {
+    for (const auto& lost : zarn::describeUnread(result))
+        err << command << ": " << (warning ? "warning: " : "") << path << ": " << lost << '\n';
+}
+
 void requireWholeFile(const zarn::StructureReadResult& result, const std::string& path,
                       const std::string& out, bool force, std::ostream& err,
                       std::string_view command) {
-    for (const auto& lost : zarn::describeUnread(result))
-        err << command << ": " << (force ? "warning: " : "") << path << ": " << lost << '\n';
+    reportUnread(result, path, err, command, force);
     if (!result.tookWholeFile() && !force)
         throw NotWholeError(out + " not written, as it would lack the above (--force writes it "
                                   "anyway)");

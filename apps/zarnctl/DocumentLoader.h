@@ -47,6 +47,11 @@ private:
     zarn::ProgramSession session_;
 };
 
+// For commands that show what they read: says on `err`, after `command`, what the reader could
+// not take from `path`, in the words requireWholeFile uses.
+void reportUnread(const zarn::StructureReadResult& result, const std::string& path,
+                  std::ostream& err, std::string_view command, bool warning = false);
+
 // For commands that write what they read: says on `err`, after `command`, what the reader
 // could not take from `path` (as warnings with `force`). Without `force`, a file not read whole
 // is a NotWholeError, as `out` would lack it.

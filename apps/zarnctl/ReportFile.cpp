@@ -67,7 +67,8 @@ ReportDone runReportJob(LoadedDocument& doc, const ReportJob& job, UserInteracti
                         std::ostream& err) {
     // The settings give the heading and comments a file does not carry.
     doc.document().loadPrintoutSettings();
-    const StructureReadResult read = doc.readStructure(job.file);
+    // A file of another family holds no results to report.
+    const StructureReadResult read = doc.readResults(job.file);
     // A report of what was thrown away would pass for the whole installation.
     requireWholeFile(read, job.file, job.pdf ? *job.pdf : "the report for " + *job.printer,
                      job.force, err, "zarnctl report");

@@ -198,16 +198,21 @@ int runShow(Context& ctx) {
         ctx.err << "zarnctl show: " << args.positional[0] << " is not a structure file\n";
         return 1;
     }
+    // What is printed is what was read; the rest is named, as `convert` names it.
+    reportUnread(result, args.positional[0], ctx.err, "zarnctl show");
     return 0;
 }
 
-const RegisterCommand reg{{"show", "FILE [--json]",
-                           "Prints a structure file as the reader sees it (checksum rule "
-                           "included).\n--json prints one object with fixed names: version, "
-                           "family, trusted, heading, comments,\nautotest_comments, checks, "
-                           "tree, table and protocol.\nExit status: 0 printed, 2 wrong "
-                           "arguments, 1 FILE cannot be read.",
-                           runShow}};
+const RegisterCommand reg{
+    {"show", "FILE [--json]",
+     "Prints a structure file as the reader sees it (checksum rule "
+     "included).\n--json prints one object with fixed names: version, "
+     "family, trusted, heading, comments,\nautotest_comments, checks, "
+     "tree, table and protocol.\nWhat the reader could not take (a file that ends early, "
+     "results that fail the\nchecksum) is said on stderr, as `convert` "
+     "says it.\nExit status: 0 printed, 2 wrong "
+     "arguments, 1 FILE cannot be read.",
+     runShow}};
 
 } // namespace
 } // namespace zarnctl

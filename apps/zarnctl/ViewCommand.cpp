@@ -18,7 +18,10 @@ int runView(Context& ctx) {
     if (args.positional.size() != 1)
         throw UsageError("expected one FILE");
     LoadedDocument doc(ctx);
-    doc.readStructure(args.positional[0]);
+    // A file of another family holds no results this program can show.
+    const auto read = doc.readResults(args.positional[0]);
+    // What is shown is what was read; the rest is named, as `convert` names it.
+    reportUnread(read, args.positional[0], ctx.err, "zarnctl view");
     auto& ws = doc.workspace();
     const NodeHandle node = nodeAtPath(ws.tree(), args.value("--node").value_or("1"));
     const auto content = ws.resultsView(node);
@@ -55,8 +58,10 @@ const RegisterCommand reg{
      "\"1.2\" its second child); the default is the first root. --json prints\n"
      "{ \"caption\": ..., \"headings\": [...], \"rows\": [[...], ...] }; the caption is the\n"
      "empty view's caption and is empty when there are rows.\n"
-     "Exit status: 0 printed, 2 wrong arguments, 1 other failures (FILE cannot be read, no\n"
-     "node at PATH).",
+     "What the reader could not take from FILE (a file that ends early, results that fail\n"
+     "the checksum) is said on stderr, as `convert` says it; the view shows what was read.\n"
+     "Exit status: 0 printed, 2 wrong arguments, 1 other failures (FILE cannot be read or\n"
+     "holds results of another data family, no node at PATH).",
      runView}};
 
 } // namespace

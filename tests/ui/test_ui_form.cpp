@@ -138,7 +138,7 @@ private slots:
         Fixture f;
         QFile::remove(f.dir.file(QStringLiteral("LNG_MAIN.INI")));
         QVERIFY(!f.start());
-        QCOMPARE(f.ui.fatalErrors, std::vector<std::string>{"Error in LANGUAGE.INI"});
+        QCOMPARE(f.ui.fatalErrors, std::vector<std::string>{"Error in LNG_MAIN.INI"});
     }
 
     void selectionShowsRows() {

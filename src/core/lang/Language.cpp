@@ -66,8 +66,10 @@ bool TLanguage::loadLanguageList() {
                 languages_.push_back(std::move(key));
         }
     }
+    // The list of languages is LNG_MAIN.INI: the message names the file that is missing or
+    // lists none.
     if (languages_.empty()) {
-        fail("Error in LANGUAGE.INI", false);
+        fail("Error in LNG_MAIN.INI", false);
         terminate_ = true;
         return false;
     }
@@ -131,7 +133,7 @@ uint8_t TLanguage::charsetForLcid(int lcid) {
 
 std::optional<TLanguage::SelectedLanguage> TLanguage::openSelectedLanguage() {
     if (itemIndex_ < 0 || static_cast<size_t>(itemIndex_) >= languages_.size()) {
-        fail("Error in LANGUAGE.INI", false);
+        fail("Error in LNG_MAIN.INI", false);
         terminate_ = true;
         return std::nullopt;
     }

@@ -1,9 +1,11 @@
 #!/usr/bin/env python3
 # SPDX-License-Identifier: GPL-3.0-or-later
 """zarnctl and the files it writes: an output that is the input, devices, FIFOs, folders and
-links as outputs, a disk that fills, a receive that gets nothing or cannot save, and SIGTERM
-and SIGHUP during a reception. Each case checks the exit status, the message, that an
-earlier file stays byte for byte and that no temporary file is left."""
+links as outputs, names of open descriptors, names that are not UTF-8 and names of the longest
+length, write-protected files and other users' files, a disk that fills and a reader that goes
+away, a receive that gets nothing or cannot save, and SIGTERM and SIGHUP during a reception.
+Each case checks the exit status, the message, that an earlier file stays byte for byte and
+that no temporary file is left."""
 import glob
 import os
 import resource
@@ -48,11 +50,26 @@ def listing(folder):
 
 
 def limit_file_size(size):
-    """A child whose files cannot grow beyond `size` bytes: a disk that fills mid-write."""
+    """A child whose files cannot grow beyond `size` bytes: a disk that fills mid-write. SIGXFSZ
+    keeps its default, which ends the process unless zarnctl turns it into a write error."""
     def limit():
-        signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
+        signal.signal(signal.SIGXFSZ, signal.SIG_DFL)
         resource.setrlimit(resource.RLIMIT_FSIZE, (size, size))
     return limit
+
+
+def as_nobody():
+    """Drops root's right to write anything: the child runs as nobody:nogroup."""
+    os.setgroups([])
+    os.setgid(65534)
+    os.setuid(65534)
+
+
+def dead_pid():
+    """The process number of a process that has ended."""
+    child = subprocess.Popen(["true"])
+    child.wait()
+    return child.pid
 
 
 class Folder(unittest.TestCase):
@@ -82,6 +99,16 @@ class Folder(unittest.TestCase):
         if HAS_REPORT:
             cases.append(["report", self.zrn, "-o", out])
         return cases
+
+    def all_writers(self, out):
+        """writers(), and `archive get` from an archive kept in a folder of its own."""
+        if not hasattr(self, "_archive"):
+            self._archive_dir = tempfile.TemporaryDirectory()
+            self.addCleanup(self._archive_dir.cleanup)
+            self._archive = os.path.join(self._archive_dir.name, "a.sqlite")
+            added = run("archive", "add", "--archive", self._archive, RICH)
+            self.assertEqual(added.returncode, 0, added.stderr)
+        return self.writers(out) + [["archive", "get", "1", "--archive", self._archive, "-o", out]]
 
     def assertNoTemporaryName(self, text):
         self.assertNotIn(b".tmp", text)
@@ -231,6 +258,199 @@ class Targets(Folder):
         self.assertFalse(os.path.exists(self.path("x.pdf")))
 
 
+class DescriptorNames(Folder):
+    """A name of an open descriptor is written into it: `-o /dev/stdout >> all.txt` appends."""
+
+    def test_stdout_redirected_with_append_keeps_the_file_and_its_inode(self):
+        for name in ["/dev/stdout", "/dev/fd/1", "/proc/self/fd/1"]:
+            for args in self.all_writers(name):
+                with self.subTest(command=args[:2], name=name):
+                    alone = run(*[self.path("alone") if a == name else a for a in args])
+                    self.assertEqual(alone.returncode, 0, alone.stderr)
+                    with open(self.path("alone"), "rb") as f:
+                        expected = f.read()
+                    all_txt = self.path("all.txt")
+                    with open(all_txt, "wb") as f:
+                        f.write(b"PREVIOUS\n")
+                    inode = os.stat(all_txt).st_ino
+                    with open(all_txt, "ab") as f:
+                        r = subprocess.run([ZARNCTL, *args], stdout=f, stderr=subprocess.PIPE,
+                                           timeout=120)
+                    self.assertEqual(r.returncode, 0, r.stderr)
+                    self.assertEqual(os.stat(all_txt).st_ino, inode)
+                    with open(all_txt, "rb") as f:
+                        got = f.read()
+                    self.assertTrue(got.startswith(b"PREVIOUS\n"), got[:40])
+                    if args[0] == "report":  # a PDF carries the time it was made
+                        self.assertEqual(got[9:14], b"%PDF-")
+                    else:
+                        self.assertEqual(got, b"PREVIOUS\n" + expected)
+                    self.assertEqual(sorted(os.listdir(self.dir)), ["a.zrn", "all.txt", "alone"])
+
+    def test_a_reader_that_went_away_is_a_named_error(self):
+        # SIGPIPE would end zarnctl before it could say anything (exit 141).
+        for args in self.all_writers("/dev/stdout"):
+            with self.subTest(command=args[:2]):
+                read_end, write_end = os.pipe()
+                os.close(read_end)
+                try:
+                    r = subprocess.run([ZARNCTL, *args], stdout=write_end,
+                                       stderr=subprocess.PIPE, timeout=120)
+                finally:
+                    os.close(write_end)
+                self.assertEqual(r.returncode, 1, r.stderr)
+                self.assertIn(b"cannot write /dev/stdout: write: Broken pipe", r.stderr)
+                self.assertEqual(sorted(os.listdir(self.dir)), ["a.zrn"])
+
+
+class Names(Folder):
+    """File names are bytes from the command line to the file: any name the folder takes is
+    written under exactly that name."""
+
+    def assertOnlyNew(self, folder, before, name):
+        self.assertEqual(set(os.listdir(folder)) - before, {name})
+
+    def test_names_that_are_not_utf8_are_written_as_given(self):
+        bdir = os.fsencode(self.dir)
+        # An input whose name is the UTF-8 of a replacement character must not be taken for
+        # an output whose name is one invalid byte.
+        look_alike = os.path.join(bdir, b"site\xef\xbf\xbd.zrn")
+        with open(RICH, "rb") as f, open(look_alike, "wb") as out:
+            out.write(f.read())
+        with open(look_alike, "rb") as f:
+            input_bytes = f.read()
+        for name in [b"r\xff\xfe.out", b"site\xe8.zrn", b"\xc3(.txt"]:
+            out = os.path.join(bdir, name)
+            for args in self.all_writers(out):
+                args = [look_alike if a == os.fsencode(self.zrn) or a == self.zrn else a
+                        for a in args]
+                with self.subTest(command=args[:2], name=name):
+                    before = set(os.listdir(bdir))
+                    r = run(*args)
+                    self.assertEqual(r.returncode, 0, r.stderr)
+                    self.assertOnlyNew(bdir, before, name)
+                    with open(look_alike, "rb") as f:
+                        self.assertEqual(f.read(), input_bytes)
+                    os.remove(out)
+
+    def test_names_of_246_to_255_bytes_are_written_and_replaced(self):
+        for length in [246, 250, 255]:
+            name = "n" * (length - 4) + ".out"
+            for args in self.all_writers(self.path(name)):
+                with self.subTest(command=args[:2], length=length):
+                    self.earlier(name)
+                    r = run(*args)
+                    self.assertEqual(r.returncode, 0, r.stderr)
+                    with open(self.path(name), "rb") as f:
+                        self.assertNotEqual(f.read(), EARLIER)
+                    self.assertEqual(sorted(os.listdir(self.dir)), sorted(["a.zrn", name]))
+                    os.remove(self.path(name))
+
+
+class Permissions(Folder):
+    """A write-protected file is refused as the shell's `>` refuses it, and a replaced file
+    keeps its owner and group."""
+
+    def test_write_protected_file_is_refused_for_an_ordinary_user(self):
+        if os.geteuid() != 0:
+            self.skipTest("the test gives its files to nobody, which needs root")
+        os.chmod(self.dir, 0o777)
+        os.chmod(self.zrn, 0o644)
+        writers = self.all_writers(self.path("prot.txt"))
+        os.chmod(self._archive_dir.name, 0o777)
+        os.chmod(self._archive, 0o666)
+        for args in writers:
+            with self.subTest(command=args[:2]):
+                prot = self.earlier("prot.txt")
+                os.chown(prot, 65534, 65534)
+                os.chmod(prot, 0o444)
+                before = listing(self.dir)
+                r = run(*args, preexec_fn=as_nobody)
+                self.assertEqual(r.returncode, 1, r.stderr)
+                self.assertIn(b"cannot write " + prot.encode() + b": Permission denied", r.stderr)
+                self.assertEqual(listing(self.dir), before)
+                # The same user writes a file of its own that it may write.
+                os.chmod(prot, 0o644)
+                r = run(*args, preexec_fn=as_nobody)
+                self.assertEqual(r.returncode, 0, r.stderr)
+
+    def test_another_users_file_keeps_its_owner_and_group(self):
+        if os.geteuid() != 0:
+            self.skipTest("giving a file to another user needs root")
+        for args in self.all_writers(self.path("theirs.txt")):
+            with self.subTest(command=args[:2]):
+                theirs = self.earlier("theirs.txt")
+                os.chown(theirs, 65534, 65534)
+                os.chmod(theirs, 0o640)
+                r = run(*args)
+                self.assertEqual(r.returncode, 0, r.stderr)
+                st = os.stat(theirs)
+                self.assertEqual((st.st_uid, st.st_gid, stat.S_IMODE(st.st_mode)),
+                                 (65534, 65534, 0o640))
+                with open(theirs, "rb") as f:
+                    self.assertNotEqual(f.read(), EARLIER)
+
+
+class Messages(Folder):
+    """What the commands say: once, in the same words, naming the real file."""
+
+    def truncated(self):
+        with open(RICH, "rb") as f:
+            data = f.read()
+        path = self.path("cut.zrn")
+        with open(path, "wb") as f:
+            f.write(data[:len(data) // 2])
+        return path
+
+    def test_show_and_view_of_a_truncated_file_say_what_was_not_read_as_convert_does(self):
+        cut = self.truncated()
+        convert = run("convert", cut, "-o", self.path("x.zrn"))
+        self.assertEqual(convert.returncode, 3, convert.stderr)
+        lost = [line.split(b": ", 1)[1] for line in convert.stderr.splitlines()
+                if line.startswith(b"zarnctl convert: " + cut.encode())]
+        self.assertTrue(lost, convert.stderr)
+        self.assertIn(b"ends before its end marker", b"\n".join(lost))
+        for command in ["show", "view"]:
+            with self.subTest(command=command):
+                r = run(command, cut)
+                self.assertEqual(r.returncode, 0, r.stderr)
+                said = [line.split(b": ", 1)[1] for line in r.stderr.splitlines()
+                        if line.startswith(b"zarnctl " + command.encode() + b": ")]
+                self.assertEqual(said, lost)
+                self.assertNotEqual(r.stdout, b"")
+        whole = run("show", self.zrn)
+        self.assertEqual(whole.stderr, b"")
+
+    def test_report_and_view_of_another_family_name_the_family(self):
+        other = self.path("other.zrn")
+        with open(other, "wb") as f:
+            f.write(b"*** INSTAL STRUCTURE v11\r\n4\r\n")
+        commands_ = [["view", other], ["convert", other, "-o", self.path("x")],
+                     ["export", other, "-o", self.path("x")]]
+        if HAS_REPORT:
+            commands_.append(["report", other, "-o", self.path("x.pdf")])
+        for args in commands_:
+            with self.subTest(command=args[0]):
+                r = run(*args)
+                self.assertEqual(r.returncode, 1, r.stderr)
+                self.assertIn(other.encode() + b" holds results of data family 4", r.stderr)
+                self.assertNotIn(b"no node", r.stderr)
+        self.assertEqual(sorted(os.listdir(self.dir)), ["a.zrn", "other.zrn"])
+
+    def test_a_write_error_is_said_once(self):
+        r = run("convert", self.zrn, "-o", "/dev/full")
+        self.assertEqual(r.returncode, 1, r.stderr)
+        self.assertEqual(r.stderr.count(b"No space left on device"), 1, r.stderr)
+
+    def test_a_program_folder_without_languages_names_lng_main_ini(self):
+        empty = self.path("program")
+        os.mkdir(empty)
+        r = run("--program-dir", empty, "show", self.zrn)
+        self.assertEqual(r.returncode, 1, r.stderr)
+        self.assertIn(b"LNG_MAIN.INI", r.stderr)
+        self.assertNotIn(b"LANGUAGE.INI", r.stderr)
+
+
 class Simulator:
     """zarn-sim on a pseudo-terminal of its own, logging the commands it receives."""
 
@@ -255,6 +475,14 @@ class Simulator:
 class Receive(Folder):
     def receive(self, sim, out, **kw):
         return run("receive", "--port", sim.device, "-o", out, **kw)
+
+    def receive_into_full(self, data_home):
+        """50 records received into /dev/full, with the user's data folder in `data_home`."""
+        sim = Simulator(self.dir, "--generate", "50")
+        try:
+            return self.receive(sim, "/dev/full", env=dict(os.environ, XDG_DATA_HOME=data_home))
+        finally:
+            sim.close()
 
     def test_nothing_received_leaves_the_file_as_it_was(self):
         keep = self.earlier("keep.zrn")
@@ -290,6 +518,116 @@ class Receive(Folder):
                 self.assertIn(reason, r.stderr)
                 self.assertIn(b"nothing was asked of the instrument", r.stderr)
 
+    def test_the_archive_is_no_output(self):
+        archive = self.path("a.sqlite")
+        added = run("archive", "add", "--archive", archive, self.zrn)
+        self.assertEqual(added.returncode, 0, added.stderr)
+        os.symlink("a.sqlite", self.path("link.sqlite"))
+        before = listing(self.dir)
+        for out in [archive, self.path("link.sqlite")]:
+            with self.subTest(out=out):
+                r = run("receive", "--port", self.path("no-port"), "-o", out, "--archive-add",
+                        "--archive", archive)
+                self.assertEqual(r.returncode, 2, r.stderr)
+                self.assertIn(b"is the input file", r.stderr)
+                self.assertEqual(listing(self.dir), before)
+
+    def test_outputs_named_by_descriptors_and_bytes(self):
+        for out, stdout_file in [(os.path.join(os.fsencode(self.dir), b"r\xff\xfe.zrn"), None),
+                                 ("/dev/stdout", self.path("all.zrn"))]:
+            with self.subTest(out=out):
+                sim = Simulator(self.dir, "--generate", "20")
+                try:
+                    if stdout_file:
+                        with open(stdout_file, "wb") as f:
+                            f.write(b"PREVIOUS\n")
+                        with open(stdout_file, "ab") as f:
+                            r = subprocess.run([ZARNCTL, "receive", "--port", sim.device, "-o",
+                                                out], stdout=f, stderr=subprocess.PIPE,
+                                               timeout=60)
+                    else:
+                        r = self.receive(sim, out)
+                finally:
+                    sim.close()
+                self.assertEqual(r.returncode, 0, r.stderr)
+                written = stdout_file or out
+                with open(written, "rb") as f:
+                    got = f.read()
+                if stdout_file:
+                    self.assertTrue(got.startswith(b"PREVIOUS\n*** INSTAL STRUCTURE"), got[:40])
+                else:
+                    self.assertTrue(got.startswith(b"*** INSTAL STRUCTURE"), got[:40])
+                    self.assertEqual(run("show", out).returncode, 0)
+                os.remove(sim.log)
+
+    def test_a_file_size_limit_is_a_named_error_and_leaves_no_temporary_file(self):
+        # ulimit -f: SIGXFSZ would end zarnctl with no word and its temporary file left.
+        target_dir = self.path("target")
+        os.mkdir(target_dir)
+        data_home = self.path("data")
+        sim = Simulator(self.dir, "--generate", "2000")
+        try:
+            r = subprocess.run([ZARNCTL, "receive", "--port", sim.device, "-o",
+                                os.path.join(target_dir, "site.zrn")], capture_output=True,
+                               timeout=120, preexec_fn=limit_file_size(100 * 1024),
+                               env=dict(os.environ, XDG_DATA_HOME=data_home))
+        finally:
+            sim.close()
+        self.assertEqual(r.returncode, 1, r.stderr)
+        self.assertIn(b"cannot write " + target_dir.encode() + b"/site.zrn: write: File too large",
+                      r.stderr)
+        # Every recovery file is as large, so none can be kept; the reasons are named.
+        self.assertIn(b"the records could not be kept anywhere (" + target_dir.encode() +
+                      b": write: File too large", r.stderr)
+        self.assertEqual(os.listdir(target_dir), [])
+        self.assertEqual(os.listdir(os.path.join(data_home, "zarn")), [])
+
+    def test_a_second_recovery_within_a_second_gets_a_name_of_its_own(self):
+        data_home = self.path("data")
+        kept_dir = os.path.join(data_home, "zarn")
+        os.makedirs(kept_dir)
+        # Every name of the next minute is taken already, as by earlier recoveries.
+        now = time.time()
+        taken = {time.strftime("full-recovered-%Y%m%d-%H%M%S.zrn", time.localtime(now + s))
+                 for s in range(-1, 60)}
+        for name in taken:
+            with open(os.path.join(kept_dir, name), "wb") as f:
+                f.write(EARLIER)
+        r = self.receive_into_full(data_home)
+        self.assertEqual(r.returncode, 1, r.stderr)
+        self.assertEqual(r.stderr.count(b"No space left on device"), 1, r.stderr)
+        new = set(os.listdir(kept_dir)) - taken
+        self.assertEqual(len(new), 1, r.stderr)
+        kept = new.pop()
+        self.assertRegex(kept, r"^full-recovered-\d{8}-\d{6}-2\.zrn$")
+        self.assertIn(b"records are kept in " + os.path.join(kept_dir, kept).encode(), r.stderr)
+        shown = run("show", os.path.join(kept_dir, kept))
+        self.assertIn(b"50 results", shown.stdout)
+        for name in taken:
+            with open(os.path.join(kept_dir, name), "rb") as f:
+                self.assertEqual(f.read(), EARLIER)
+
+    def test_simulator_log_named_by_a_descriptor_is_appended_to(self):
+        # zarn-sim writes its log by the same rules: --log /dev/stderr keeps `2>>`.
+        log = self.path("sim.err")
+        with open(log, "wb") as f:
+            f.write(b"PREVIOUS\n")
+        with open(log, "ab") as err:
+            sim = subprocess.Popen([ZARN_SIM, "--log", "/dev/stderr", "--generate", "3"],
+                                   stdout=subprocess.PIPE, stderr=err, text=True)
+        device = sim.stdout.readline().strip()
+        try:
+            r = run("receive", "--port", device, "-o", self.path("r.zrn"))
+        finally:
+            sim.terminate()
+            sim.wait()
+            sim.stdout.close()
+        self.assertEqual(r.returncode, 0, r.stderr)
+        with open(log, "rb") as f:
+            got = f.read().split()
+        self.assertEqual(got[0], b"PREVIOUS")
+        self.assertIn(b"MEX", got)
+
     def test_records_that_cannot_be_saved_go_to_a_recovery_file(self):
         target_dir = self.path("target")
         os.mkdir(target_dir)
@@ -321,13 +659,7 @@ class Receive(Folder):
         # /dev/full takes nothing; the records must not become a file beside it in /dev.
         data_home = self.path("data")
         before = {n for n in os.listdir("/dev") if "recovered" in n}
-        sim = Simulator(self.dir, "--generate", "50")
-        try:
-            r = subprocess.run([ZARNCTL, "receive", "--port", sim.device, "-o", "/dev/full"],
-                               capture_output=True, timeout=60,
-                               env=dict(os.environ, XDG_DATA_HOME=data_home))
-        finally:
-            sim.close()
+        r = self.receive_into_full(data_home)
         self.assertEqual(r.returncode, 1, r.stderr)
         self.assertIn(b"No space left on device", r.stderr)
         self.assertEqual({n for n in os.listdir("/dev") if "recovered" in n} - before, set())
@@ -396,6 +728,19 @@ class Demo(Folder):
         self.assertIn(b"demo.pdf: it is a folder", r.stderr)
         self.assertIn(b"nothing was replaced", r.stderr)
         self.assertEqual(listing(out), before)
+
+    def test_names_that_are_not_utf8_and_debris_of_killed_runs(self):
+        out = os.path.join(os.fsencode(self.dir), b"site\xff")
+        os.mkdir(out)
+        gone = b".demo.zrn.%d.part" % dead_pid()
+        running = b".demo.pdf.%d.part" % os.getpid()
+        for name in [gone, running]:
+            with open(os.path.join(out, name), "wb") as f:
+                f.write(EARLIER)
+        r = run("demo", out, "--records", "5")
+        self.assertEqual(r.returncode, 0, r.stderr)
+        self.assertEqual(sorted(os.listdir(out)),
+                         sorted([running] + [n.encode() for n in self.NAMES]))
 
     def test_sigterm_writes_nothing_and_leaves_no_debris(self):
         out = self.path("site")

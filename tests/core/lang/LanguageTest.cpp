@@ -56,7 +56,7 @@ TEST_P(LanguageFilter, RemovesRetiredKeysByExactBytes) {
     if (c.kept.empty()) {
         EXPECT_FALSE(ok);
         EXPECT_TRUE(rig.language.terminateRequested());
-        EXPECT_EQ(rig.messages(), std::vector<std::string>{"Error in LANGUAGE.INI"});
+        EXPECT_EQ(rig.messages(), std::vector<std::string>{"Error in LNG_MAIN.INI"});
     } else {
         EXPECT_TRUE(ok);
         EXPECT_TRUE(rig.messages().empty());
@@ -90,7 +90,7 @@ TEST(LanguageList, MissingIndexFileEndsTheProgram) {
     ProgramDir dir;
     LanguageRig rig(dir);
     EXPECT_FALSE(rig.language.loadLanguageList());
-    EXPECT_EQ(rig.messages(), std::vector<std::string>{"Error in LANGUAGE.INI"});
+    EXPECT_EQ(rig.messages(), std::vector<std::string>{"Error in LNG_MAIN.INI"});
     EXPECT_EQ(dir.setting("SETUP", "Language"), "<none>");
 }
 

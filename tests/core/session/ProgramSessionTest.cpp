@@ -110,7 +110,7 @@ INSTANTIATE_TEST_SUITE_P(
     Rules, BrokenLanguage,
     ::testing::Values(
         BrokenCase{
-            "NoLanguageIndex", false, {}, "", Failure::LanguageList, "Error in LANGUAGE.INI", "2"},
+            "NoLanguageIndex", false, {}, "", Failure::LanguageList, "Error in LNG_MAIN.INI", "2"},
         BrokenCase{"LanguageTextMissing",
                    true,
                    {{"Noname_8", ""}},
