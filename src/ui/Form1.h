@@ -17,6 +17,7 @@
 #include <QMainWindow>
 #include <QPointer>
 #include <array>
+#include <atomic>
 #include <memory>
 #include <optional>
 #include <string>
@@ -259,7 +260,7 @@ private:
     QSplitter* splitter_ = nullptr;
     std::array<std::vector<QAction*>, 5> menuEntries_;
 
-    bool cancelFallback_ = false; // cancel flag when the dialogs are replaced
+    std::atomic<bool> cancelFallback_{false}; // cancel flag when the dialogs are replaced
     bool startupBegun_ = false;
     bool terminating_ = false;
     bool refreshing_ = false; // refresh-in-progress flag of the results view

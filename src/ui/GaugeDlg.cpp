@@ -14,7 +14,7 @@ namespace zarn {
 // names no button at all is offered every button, minimise and maximise included, by the
 // window manager. It is not kept on top of everything, as its own messages must come in front
 // of it; it belongs to the main window and stays in front of that.
-TGaugeDlg::TGaugeDlg(bool& cancelFlag, QWidget* parent)
+TGaugeDlg::TGaugeDlg(std::atomic<bool>& cancelFlag, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowCloseButtonHint),
       cancelFlag_(cancelFlag) {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <QDialog>
+#include <atomic>
 
 class QLabel;
 class QProgressBar;
@@ -16,7 +17,7 @@ class TGaugeDlg : public QDialog {
     Q_OBJECT
 public:
     // cancelFlag is main-window state that outlives the dialog.
-    explicit TGaugeDlg(bool& cancelFlag, QWidget* parent = nullptr);
+    explicit TGaugeDlg(std::atomic<bool>& cancelFlag, QWidget* parent = nullptr);
 
     QLabel* Label1 = nullptr;
     QLabel* Label2 = nullptr;
@@ -35,7 +36,7 @@ protected:
     void reject() override;
 
 private:
-    bool& cancelFlag_;
+    std::atomic<bool>& cancelFlag_;
     int helpContext_ = 0;
 };
 

@@ -8,6 +8,7 @@
 
 #include <QPointer>
 #include <QWidget>
+#include <atomic>
 
 namespace zarn {
 
@@ -18,8 +19,8 @@ public:
 
     void setGauge(TGaugeDlg* gauge) { gauge_ = gauge; }
     TGaugeDlg* gauge() const { return gauge_; }
-    // The cancel flag the gauge's Cancel raises.
-    bool& cancelFlag() { return cancel_; }
+    // The cancel flag the gauge's Cancel raises; an operation on a worker thread reads it.
+    std::atomic<bool>& cancelFlag() { return cancel_; }
 
     ModalResult messageDlg(std::string_view message, DialogType type, ButtonSet buttons,
                            int helpContext = 0) override;
@@ -51,7 +52,7 @@ private:
     QPointer<QWidget> owner_;
     QPointer<QWidget> workWindow_;
     QPointer<TGaugeDlg> gauge_;
-    bool cancel_ = false;
+    std::atomic<bool> cancel_{false};
 };
 
 // While it lives, what the desktop's interaction opens (progress, messages, file dialogs)

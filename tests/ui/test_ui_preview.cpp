@@ -495,7 +495,7 @@ private slots:
         QVERIFY(QTest::qWaitForWindowActive(&p.window));
         QtInteraction qt(&main);
         QCOMPARE(qt.dialogParent(), &p.window);
-        bool cancel = false;
+        std::atomic<bool> cancel{false};
         TGaugeDlg gauge(cancel, &main);
         qt.setGauge(&gauge);
         qt.progressShow("");
@@ -523,7 +523,8 @@ private slots:
             QTest::mouseClick(margins.SaveBtn, Qt::LeftButton);
             // Still open: the user corrects the margin.
             QVERIFY(margins.isVisible());
-            QCOMPARE(QApplication::focusWidget(), margins.MarTop);
+            // The dialog's own focus: whether its window is active yet depends on the platform.
+            QCOMPARE(margins.focusWidget(), static_cast<QWidget*>(margins.MarTop));
             QTest::mouseClick(margins.CancelBtn, Qt::LeftButton);
         });
         QTest::mouseClick(p.window.IcoMargins, Qt::LeftButton);
