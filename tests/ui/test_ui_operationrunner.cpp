@@ -1,0 +1,115 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Long work on a worker thread: the window thread answers the operation's questions, shows
+// its progress and takes Cancel while the operation runs.
+#include "UiTestSupport.h"
+#include "support/ScriptedInteraction.h"
+#include "ui/GaugeDlg.h"
+#include "ui/MessageDlg.h"
+#include "ui/OperationRunner.h"
+#include "ui/QtInteraction.h"
+
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QThread>
+#include <QtTest>
+#include <chrono>
+#include <stdexcept>
+#include <thread>
+
+using namespace zarn;
+
+class OperationRunnerTest : public QObject {
+    Q_OBJECT
+private slots:
+    // A question of the operation opens on the window thread, and the operation goes on with
+    // the answer the user clicked.
+    void questionsAreAnsweredOnTheWindowThread() {
+        QtInteraction ui;
+        OperationRunner runner(ui);
+        QSignalSpy busy(&runner, &OperationRunner::busyChanged);
+        QThread* askedOn = nullptr;
+        QThread* shownOn = nullptr;
+        ModalResult answer = modal::None;
+        const auto question = test::onNextModal([&](QWidget* w) {
+            shownOn = QThread::currentThread();
+            QVERIFY(runner.busy());
+            QTest::mouseClick(qobject_cast<TMessageForm*>(w)->button(DialogButton::No),
+                              Qt::LeftButton);
+        });
+        runner.run([&](UserInteraction& forwarded) {
+            askedOn = QThread::currentThread();
+            answer = forwarded.messageDlg("Go on?", DialogType::Confirmation,
+                                          {DialogButton::Yes, DialogButton::No});
+        });
+        QVERIFY(askedOn && askedOn != QThread::currentThread());
+        QCOMPARE(shownOn, QThread::currentThread());
+        QCOMPARE(answer, modal::No);
+        QVERIFY(!runner.busy());
+        QCOMPARE(busy.size(), 2);
+        QCOMPARE(busy[0][0].toBool(), true);
+        QCOMPARE(busy[1][0].toBool(), false);
+    }
+
+    // While the operation works, the progress window shows and its Cancel reaches the
+    // operation at once: the window thread is free to take the click.
+    void cancelReachesTheRunningOperation() {
+        QtInteraction ui;
+        TGaugeDlg gauge(ui.cancelFlag());
+        ui.setGauge(&gauge);
+        OperationRunner runner(ui);
+        QTimer press;
+        connect(&press, &QTimer::timeout, [&] {
+            if (gauge.isVisible()) {
+                press.stop();
+                QTest::mouseClick(gauge.CancelBtn, Qt::LeftButton);
+            }
+        });
+        press.start(10);
+        bool sawCancel = false;
+        runner.run([&](UserInteraction& forwarded) {
+            forwarded.progressShow("Working");
+            forwarded.progressPosition(40);
+            // Works until cancelled; a minute at most, so that a lost Cancel fails the test.
+            const auto end = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+            while (!forwarded.cancelRequested() && std::chrono::steady_clock::now() < end)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            sawCancel = forwarded.cancelRequested();
+            forwarded.progressHide();
+        });
+        QVERIFY(sawCancel);
+        QCOMPARE(gauge.ProgressBar->value(), 40);
+        QVERIFY(!gauge.isVisible());
+    }
+
+    // Asked on the window thread itself, the forwarding calls at once rather than waiting
+    // for itself.
+    void onTheWindowThreadItCallsAtOnce() {
+        ScriptedInteraction scripted;
+        scripted.answers = {modal::Yes};
+        QObject context;
+        WindowThreadInteraction forwarded(scripted, context);
+        QCOMPARE(forwarded.messageDlg("Sure?", DialogType::Confirmation,
+                                      {DialogButton::Yes, DialogButton::No}),
+                 modal::Yes);
+        forwarded.progressShow("Saving");
+        QCOMPARE(scripted.caption, std::string("Saving"));
+    }
+
+    // An error of the operation reaches the caller on the window thread, and the runner is
+    // free for the next operation.
+    void anErrorReachesTheCaller() {
+        ScriptedInteraction scripted;
+        OperationRunner runner(scripted);
+        QVERIFY_THROWS_EXCEPTION(std::runtime_error, runner.run([](UserInteraction&) {
+            throw std::runtime_error("the disk is full");
+        }));
+        QVERIFY(!runner.busy());
+        bool ran = false;
+        runner.run([&](UserInteraction&) { ran = true; });
+        QVERIFY(ran);
+    }
+};
+
+QTEST_MAIN(OperationRunnerTest)
+#include "test_ui_operationrunner.moc"
