@@ -33,6 +33,19 @@ queue_ready() {
         lpstat -a "$letter" 2>/dev/null | grep -q "accepting requests"
 }
 
+# cupsctl makes the scheduler restart itself, and a call that lands in that moment fails
+# ("Unable to connect to server: Bad file descriptor"); such calls are tried again for a while.
+retry() {
+    local attempt
+    for attempt in $(seq 1 50); do
+        if "$@" 2>/dev/null; then
+            return 0
+        fi
+        sleep 0.2
+    done
+    "$@"
+}
+
 need_root() {
     if [ "$(id -u)" -ne 0 ]; then
         echo "cups-test-queue: '$1' needs root (the queue '$queue' is not ready)" >&2
@@ -82,15 +95,15 @@ EOF
     fi
 
     # Job documents stay in the spool after completion, so tests can read what was sent.
-    cupsctl PreserveJobFiles=Yes
-    lpadmin -p "$queue" -E -v "cups-pdf:/$queue" -P "$ppd" -o printer-error-policy=abort-job
-    cupsenable "$queue"
-    cupsaccept "$queue"
-    lpadmin -p "$rejecting" -E -v "cups-pdf:/$queue" -P "$ppd"
-    cupsreject -r "closed for the tests" "$rejecting"
-    lpadmin -p "$letter" -E -v "cups-pdf:/$queue" -P "$ppd" -o PageSize=Letter
-    cupsenable "$letter"
-    cupsaccept "$letter"
+    retry cupsctl PreserveJobFiles=Yes
+    retry lpadmin -p "$queue" -E -v "cups-pdf:/$queue" -P "$ppd" -o printer-error-policy=abort-job
+    retry cupsenable "$queue"
+    retry cupsaccept "$queue"
+    retry lpadmin -p "$rejecting" -E -v "cups-pdf:/$queue" -P "$ppd"
+    retry cupsreject -r "closed for the tests" "$rejecting"
+    retry lpadmin -p "$letter" -E -v "cups-pdf:/$queue" -P "$ppd" -o PageSize=Letter
+    retry cupsenable "$letter"
+    retry cupsaccept "$letter"
     if ! queue_ready; then
         echo "cups-test-queue: the queue '$queue' does not accept jobs" >&2
         exit 1
