@@ -3,8 +3,8 @@
 """Checks that every #include of the program points down the layers.
 
     core/base -> core/lang, core/grid -> core/app -> core/inspection, core/comm
-    -> core/structfile, core/instrument -> core/compare, core/session -> sim, print, archive
-    -> ui -> apps, tools
+    -> core/structfile -> core/document, core/compare -> core/instrument -> core/session
+    -> sim, print, archive -> ui -> apps, tools
 
 A folder may include its own headers and those of every lower rank. Tests, benchmarks and
 fuzz harnesses are not checked; their CMake targets link only the layers they test. The
@@ -23,15 +23,16 @@ RANKS = {
     "core/inspection": 3,
     "core/comm": 3,
     "core/structfile": 4,
-    "core/instrument": 4,
+    "core/document": 5,
     "core/compare": 5,
-    "core/session": 5,
-    "sim": 6,
-    "print": 6,
-    "archive": 6,
-    "ui": 7,
-    "apps": 8,
-    "tools": 8,
+    "core/instrument": 6,
+    "core/session": 7,
+    "sim": 8,
+    "print": 8,
+    "archive": 8,
+    "ui": 9,
+    "apps": 10,
+    "tools": 10,
 }
 
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"')
@@ -39,7 +40,7 @@ QT_INCLUDE = re.compile(r"^\s*#\s*include\s+<Q")
 
 
 def layer_of_header(include):
-    """The folder an include such as "core/app/Workspace.h" names, or None for a local one."""
+    """The folder an include such as "core/app/ProgramContext.h" names, or None for a local one."""
     parts = include.split("/")
     if len(parts) < 2:
         return None

@@ -48,7 +48,7 @@ FileAdd addStructureFile(ArchiveForAdding& archive, LoadedDocument& doc, const s
         added =
             zarn::archive::addToArchive([&]() -> zarn::archive::Archive& { return archive.get(); },
                                         {std::move(file.bytes), path, fileTime, force, ""},
-                                        doc.workspace().namef(), doc.codePage(), ui);
+                                        doc.program().namef(), doc.codePage(), ui);
     } catch (const zarn::archive::ArchiveError& e) {
         throw CommandError(e.what());
     }

@@ -167,7 +167,7 @@ int runDemo(Context& ctx) {
     loaded.session().setPortRequest(request);
     loaded.session().preparePort(port);
 
-    zarn::ResultsReception host(loaded.workspace(), ui);
+    zarn::ResultsReception host(loaded.document(), ui);
     const auto out = zarn::receiveResults(port, ui, host);
     link->stop();
     std::string commandLog;

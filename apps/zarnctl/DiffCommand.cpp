@@ -153,7 +153,7 @@ Side load(Context& ctx, LoadedDocument& doc, const std::string& argument) {
     Side side;
     side.source = readInspection(ctx, argument);
     side.inspection = std::make_unique<ComparedInspection>(side.source.bytes, side.source.name,
-                                                           doc.workspace().texts());
+                                                           doc.program().texts());
     const std::string refusal = comparisonRefusal(*side.inspection);
     if (!refusal.empty())
         throw CommandError(refusal);
@@ -171,7 +171,7 @@ int compare(Context& ctx, const ParsedArgs& args) {
     LoadedDocument doc(ctx);
     const Side earlier = load(ctx, doc, args.positional[0]);
     const Side later = load(ctx, doc, args.positional[1]);
-    const NamefTables& namef = doc.workspace().namef();
+    const NamefTables& namef = doc.program().namef();
     const auto c =
         compareInspections(earlier.inspection->view(), later.inspection->view(), namef, options);
     const bool onlyChanges = args.has("--only-changes");

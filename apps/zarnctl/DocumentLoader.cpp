@@ -10,7 +10,7 @@ namespace zarnctl {
 LoadedDocument::LoadedDocument(Context& ctx, std::optional<int> language)
     : session_(ctx.paths, ctx.ui) {
     // A batch tool leaves the settings alone.
-    session_.structure().setRememberProtocolDefaults(false);
+    session_.document().setRememberProtocolDefaults(false);
     if (language)
         session_.useLanguageForRun(*language - 1);
     const zarn::SessionTexts started = session_.startUp();
@@ -38,12 +38,9 @@ LoadedDocument::LoadedDocument(Context& ctx, std::optional<int> language)
 }
 
 zarn::StructureReadResult LoadedDocument::read(const std::string& path) {
-    auto& ws = workspace();
-    auto result =
-        zarn::readStructureFile(path, document().parts(), {nullptr, &ws.texts(), nullptr});
+    auto result = document().readQuietly(path);
     if (!result.opened)
         throw CommandError("cannot read " + path + ": " + result.readError);
-    document().takeFamilyCode(result);
     return result;
 }
 

@@ -4,9 +4,7 @@
 #pragma once
 
 #include "Command.h"
-#include "core/app/Workspace.h"
 #include "core/session/ProgramSession.h"
-#include "core/structfile/StructureDocument.h"
 
 #include <optional>
 #include <ostream>
@@ -35,8 +33,8 @@ public:
     zarn::StructureReadResult readResults(const std::string& path);
 
     zarn::ProgramSession& session() { return session_; }
-    zarn::Workspace& workspace() { return session_.workspace(); }
-    zarn::StructureDocument& document() { return session_.structure(); }
+    zarn::ProgramContext& program() { return session_.program(); }
+    zarn::Document& document() { return session_.document(); }
     // The stored bytes as UTF-8 for output: UTF-8 stays, other bytes are decoded with the
     // code page of the language in use.
     std::string display(std::string_view bytes) const;

@@ -9,11 +9,11 @@ void exportStructureFile(LoadedDocument& doc, const std::string& file, zarn::Exp
     const auto result = doc.readResults(file);
     requireWholeFile(result, file, out, force, err, command);
 
-    zarn::Workspace& ws = doc.workspace();
-    zarn::StructureDocument& structure = doc.document();
-    const zarn::ExportSource source{
-        ws.tree(),  ws.results(), structure.heading(), structure.protocol(),
-        ws.texts(), ws.namef(),   doc.codePage()};
+    zarn::ProgramContext& program = doc.program();
+    zarn::Document& document = doc.document();
+    const zarn::ExportSource source{document.tree(),     document.results(), document.heading(),
+                                    document.protocol(), program.texts(),    program.namef(),
+                                    doc.codePage()};
     const zarn::WriteResult written = zarn::writeTextExport(source, format, out, {file});
     if (!written.ok)
         throw CommandError("cannot write " + out + ": " + written.message);

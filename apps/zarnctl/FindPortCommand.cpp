@@ -16,12 +16,12 @@ int runFindPort(Context& ctx) {
     InstrumentInteraction ui(ctx.err, 0);
     Context quiet{ctx.paths, ctx.args, ctx.out, ctx.err, ui};
     LoadedDocument loaded(quiet);
-    auto& ws = loaded.workspace();
+    auto& program = loaded.program();
     const auto map = loadPortMap(loaded.session(), ctx.err);
     zarn::TVaComm port;
     port.setPortMap(map);
     zarn::AutoFindOptions options;
-    options.notFoundText = ws.texts().text("CommError_40");
+    options.notFoundText = program.texts().text("CommError_40");
     const auto current = loaded.session().portChoice();
     const auto r = zarn::withTrace(port, trace.get(), [&](zarn::SerialPort& p) {
         return zarn::autoFind(p, current, zarn::instrumentProbe(), ui, options);

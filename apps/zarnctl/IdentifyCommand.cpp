@@ -17,12 +17,12 @@ int runIdentify(Context& ctx) {
     InstrumentInteraction ui(ctx.err, retries);
     Context quiet{ctx.paths, ctx.args, ctx.out, ctx.err, ui};
     LoadedDocument loaded(quiet);
-    auto& ws = loaded.workspace();
+    auto& program = loaded.program();
     zarn::TVaComm port;
     preparePort(loaded.session(), port, args, ctx.err);
 
     const auto out = zarn::withTrace(port, trace.get(), [&](zarn::SerialPort& p) {
-        return zarn::receiveInstrumentData(p, ui, ws.texts());
+        return zarn::receiveInstrumentData(p, ui, program.texts());
     });
     reportTrace(trace.get(), "zarnctl identify", ctx.err);
     if (!out.portOpened) {

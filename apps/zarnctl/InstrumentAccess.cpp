@@ -207,7 +207,7 @@ void warnIgnoredKeys(const std::vector<std::string>& keys, const zarn::PrivatePr
 } // namespace
 
 zarn::ComPortMap loadPortMap(zarn::ProgramSession& session, std::ostream& err) {
-    const auto& settings = session.workspace().settings();
+    const auto& settings = session.program().settings();
     warnIgnoredKeys(zarn::ComPortMap::ignoredOverrideKeys(settings), settings, err);
     return session.portMap();
 }
@@ -223,7 +223,7 @@ void preparePort(zarn::ProgramSession& session, zarn::TVaComm& port, const Parse
     session.setPortRequest(request);
     try {
         const auto prepared = session.preparePort(port);
-        warnIgnoredKeys(prepared.ignoredOverrideKeys, session.workspace().settings(), err);
+        warnIgnoredKeys(prepared.ignoredOverrideKeys, session.program().settings(), err);
     } catch (const zarn::PortRequestError& e) {
         throw UsageError(e.what());
     }

@@ -63,9 +63,8 @@ std::optional<std::string> claimRecoveryName(const fs::path& folder, const std::
 // else in the user's data folder. A device or FIFO has no folder of files beside it (/dev):
 // its records go to the data folder only. The file's name, or nothing when all failed, with
 // the reasons in `why`.
-std::optional<std::string> saveRecovery(zarn::StructureDocument& document,
-                                        const std::string& output, const std::string& extension,
-                                        std::string& why) {
+std::optional<std::string> saveRecovery(zarn::Document& document, const std::string& output,
+                                        const std::string& extension, std::string& why) {
     const fs::path target(output);
     // A target without an extension (/dev/full) gives a name with the structure files' own.
     const std::string stem = target.stem().string();
@@ -123,10 +122,10 @@ int runReceive(Context& ctx) {
     // The heading, comments and default names of ZARN.INI go into the file, as the desktop's
     // Receive Results puts them there.
     loaded.session().loadUserSettings();
-    auto& ws = loaded.workspace();
+    auto& document = loaded.document();
     preparePort(loaded.session(), port, args, ctx.err);
 
-    zarn::ResultsReception host(ws, ui);
+    zarn::ResultsReception host(document, ui);
     const auto out = zarn::withTrace(
         port, trace.get(), [&](zarn::SerialPort& p) { return zarn::receiveResults(p, ui, host); });
     reportTrace(trace.get(), "zarnctl receive", ctx.err);
@@ -162,12 +161,11 @@ int runReceive(Context& ctx) {
         ctx.err << "; " << *output << " is left as it was\n";
         return status;
     }
-    auto& document = loaded.document();
     if (!document.writeTo(*output)) {
         ctx.err << "zarnctl receive: cannot write " << *output << ": " << document.writeError()
                 << '\n';
         std::string why;
-        if (const auto kept = saveRecovery(document, *output, ws.document().extension(), why))
+        if (const auto kept = saveRecovery(document, *output, document.extension(), why))
             ctx.err << "zarnctl receive: the " << out.received << " records are kept in " << *kept
                     << '\n';
         else

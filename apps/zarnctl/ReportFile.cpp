@@ -72,11 +72,11 @@ ReportDone runReportJob(LoadedDocument& doc, const ReportJob& job, UserInteracti
     // A report of what was thrown away would pass for the whole installation.
     requireWholeFile(read, job.file, job.pdf ? *job.pdf : "the report for " + *job.printer,
                      job.force, err, "zarnctl report");
-    Workspace& ws = doc.workspace();
-    const NodeHandle node = nodeAtPath(ws.tree(), job.node);
+    Document& document = doc.document();
+    const NodeHandle node = nodeAtPath(document.tree(), job.node);
 
     StringGridData grid;
-    fillViewGrid(grid, ws.resultsView(node), ws.viewHeadings(), defaultColumnRoles());
+    fillViewGrid(grid, document.resultsView(node), document.viewHeadings(), defaultColumnRoles());
 
     ReportContent content = reportContent(doc.session(), grid);
     // Margins that are no numbers are the settings' fault, not the command line's.

@@ -12,7 +12,7 @@ using json = nlohmann::ordered_json;
 using namespace zarn;
 
 json treeJson(LoadedDocument& doc, NodeHandle parent) {
-    const auto& tree = doc.workspace().tree();
+    const auto& tree = doc.document().tree();
     json nodes = json::array();
     for (NodeHandle h : tree.children(parent)) {
         const auto& info = tree.info(h);
@@ -69,7 +69,7 @@ json pageJson(LoadedDocument& doc, const TPages& entry) {
 
 json documentJson(LoadedDocument& doc, const StructureReadResult& result) {
     auto& d = doc.document();
-    const auto& table = doc.workspace().results();
+    const auto& table = doc.document().results();
     json out;
     out["version"] = result.version ? json(result.version) : json(nullptr);
     out["family"] = result.version ? json(result.family) : json(nullptr);
@@ -119,7 +119,7 @@ std::string oneLine(LoadedDocument& doc, std::string_view bytes) {
 }
 
 void printTree(LoadedDocument& doc, std::ostream& os, NodeHandle parent, int depth) {
-    const auto& tree = doc.workspace().tree();
+    const auto& tree = doc.document().tree();
     for (NodeHandle h : tree.children(parent)) {
         const auto& info = tree.info(h);
         os << std::string(static_cast<size_t>(2 + 2 * depth), ' ') << oneLine(doc, tree.text(h))
@@ -134,7 +134,7 @@ void printTree(LoadedDocument& doc, std::ostream& os, NodeHandle parent, int dep
 void printSummary(LoadedDocument& doc, std::ostream& os, const std::string& path,
                   const StructureReadResult& result) {
     auto& d = doc.document();
-    const auto& table = doc.workspace().results();
+    const auto& table = doc.document().results();
     os << "File:     " << path << '\n';
     if (!result.version) {
         os << "Not a structure file (unknown first line); nothing was read.\n";
@@ -164,7 +164,7 @@ void printSummary(LoadedDocument& doc, std::ostream& os, const std::string& path
         if (!d.comments().autotestLine(n).empty())
             os << "  autotest " << n << ": " << oneLine(doc, d.comments().autotestLine(n)) << '\n';
     }
-    os << "Tree (" << doc.workspace().tree().nodeCount() << " nodes):\n";
+    os << "Tree (" << doc.document().tree().nodeCount() << " nodes):\n";
     printTree(doc, os, NoNode, 0);
     os << "Table:    " << table.rowCount() << " rows x " << table.colCount() << " columns ("
        << table.resultCount() << " results)\n";

@@ -22,12 +22,12 @@ int runView(Context& ctx) {
     const auto read = doc.readResults(args.positional[0]);
     // What is shown is what was read; the rest is named, as `convert` names it.
     reportUnread(read, args.positional[0], ctx.err, "zarnctl view");
-    auto& ws = doc.workspace();
-    const NodeHandle node = nodeAtPath(ws.tree(), args.value("--node").value_or("1"));
-    const auto content = ws.resultsView(node);
+    auto& document = doc.document();
+    const NodeHandle node = nodeAtPath(document.tree(), args.value("--node").value_or("1"));
+    const auto content = document.resultsView(node);
 
     std::vector<std::string> headings;
-    for (const auto& h : ws.viewHeadings())
+    for (const auto& h : document.viewHeadings())
         headings.push_back(doc.display(h));
     std::vector<std::vector<std::string>> rows;
     for (const auto& row : content.rows) {

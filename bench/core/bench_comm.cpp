@@ -3,10 +3,10 @@
 // answering at once, and the whole transfer against the time the line itself needs.
 #include "core/app/InstallationTree.h"
 #include "core/app/ResultsTable.h"
-#include "core/app/Workspace.h"
 #include "core/comm/InstrumentDialogue.h"
 #include "core/comm/InstrumentFrames.h"
 #include "core/comm/VaComm.h"
+#include "core/document/Document.h"
 #include "core/instrument/InstrumentCommands.h"
 #include "core/instrument/ResultsReception.h"
 #include "core/lang/LStr.h"
@@ -63,8 +63,9 @@ Transfer receiveFrom(const std::vector<std::string>& records, int baud) {
         port.setBaudrate(TVaBaudrate::brUser);
     }
     ScriptedInteraction ui;
-    Workspace workspace(std::filesystem::temp_directory_path().string() + "/");
-    ResultsReception host(workspace, ui);
+    ProgramContext program(std::filesystem::temp_directory_path().string() + "/");
+    Document document(program);
+    ResultsReception host(document, ui);
     DialogueTimeouts timeouts;
     timeouts.identifyPause = 0; // a fixed pause, not the program's cost
     const auto start = Clock::now();

@@ -22,7 +22,7 @@ struct ViewFixture {
     ViewFixture() {
         form.startUp();
         // One root with 1,000 places of 10 results each: 10,000 rows.
-        test::fillSample(form.workspace(), {1, 1000, 10});
+        test::fillSample(form.document(), {1, 1000, 10});
         form.tree().setSelected(form.tree().firstNode());
         form.setWindowState(Qt::WindowNoState);
         form.resize(1280, 800);

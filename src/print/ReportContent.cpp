@@ -10,15 +10,16 @@
 namespace zarn {
 
 ReportContent reportContent(const ProgramSession& session, const StringGridData& grid) {
-    const Workspace& ws = session.workspace();
+    const ProgramContext& program = session.program();
+    const Document& document = session.document();
     ReportContent content;
     content.grid = &grid;
-    const ViewFont font = readViewFont(ws.settings(), ViewFont{});
+    const ViewFont font = readViewFont(program.settings(), ViewFont{});
     content.gridFont.name = font.name;
     content.gridFont.size = font.size;
     content.gridFont.bold = font.bold;
-    content.heading = session.structure().heading();
-    content.comments = session.structure().comments();
+    content.heading = document.heading();
+    content.comments = document.comments();
     content.codePage = session.codePage();
     const auto caption = [&session, &content](const char* control, QString& out) {
         if (const std::string t = session.caption("TPersonalData", control); !t.empty())
@@ -26,10 +27,10 @@ ReportContent reportContent(const ProgramSession& session, const StringGridData&
     };
     caption("Operater", content.operatorCaption);
     caption("PanelSite", content.siteCaption);
-    content.waitText = ws.texts().text("Wait_25");
-    content.margins = MarginTexts::load(ws.settings());
+    content.waitText = program.texts().text("Wait_25");
+    content.margins = MarginTexts::load(program.settings());
     content.title = QString::fromStdString(
-        std::filesystem::path(ws.document().currentFileName()).filename().string());
+        std::filesystem::path(document.currentFileName()).filename().string());
     return content;
 }
 

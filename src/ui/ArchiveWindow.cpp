@@ -361,8 +361,8 @@ void ArchiveWindow::AddBtnClick() {
     if (!openArchive())
         return;
     UserInteraction& ui = form_.interaction();
-    const DocumentState& doc = form_.document();
-    StructureDocument::FileBytes file = form_.structure().fileBytes();
+    Document& doc = form_.document();
+    Document::FileBytes file = doc.fileBytes();
     if (!file.refusal.empty()) {
         ui.messageDlg(text("ArcNotWhole_40") + "\r" + file.refusal, DialogType::Error,
                       {DialogButton::Ok});

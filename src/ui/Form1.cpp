@@ -50,12 +50,10 @@ TForm1::TForm1(ProgramPaths paths, UserInteraction* interaction, QWidget* parent
       ownInteraction_(interaction ? nullptr : std::make_unique<QtInteraction>(this)),
       ui_(interaction ? interaction : ownInteraction_.get()),
       pictureDecoder_(std::make_unique<QtPictureDecoder>()), session_(std::move(paths), *ui_),
-      workspace_(session_.workspace()) {
+      program_(session_.program()), document_(session_.document()) {
     setObjectName(QStringLiteral("TForm1"));
-    structure().protocol().setPictureDecoder(pictureDecoder_.get());
-    workspace_.document().setFileWriter(
-        [this](const std::string& path) { return writeStructureFile(path); });
-    workspace_.document().setChangeHandler([this] { refreshCaption(); });
+    document_.protocol().setPictureDecoder(pictureDecoder_.get());
+    document_.setChangeHandler([this] { refreshCaption(); });
 
     buildMenus();
     buildToolBar();
@@ -227,7 +225,7 @@ void TForm1::buildClientArea() {
     Tree->setSelectionMode(QAbstractItemView::SingleSelection);
     Tree->setContextMenuPolicy(Qt::PreventContextMenu);
     Tree->viewport()->installEventFilter(this);
-    treeModel_ = new InstallationTreeModel(workspace_.tree(), images_, this);
+    treeModel_ = new InstallationTreeModel(document_.tree(), images_, this);
     treeModel_->setRenameHandler(
         [this](NodeHandle node, const std::string& name) { renameNode(node, name); });
     Tree->setModel(treeModel_);
@@ -299,8 +297,8 @@ void TForm1::createDialogs() {
         return comparisonReport_ && compare_ ? compare_->reportContent(reportContent())
                                              : reportContent();
     });
-    Margins = new TMargins(workspace_.settings(), this);
-    Margins->setSavedHandler([this] { document().setSaved(false); });
+    Margins = new TMargins(program_.settings(), this);
+    Margins->setSavedHandler([this] { document_.printoutEdited(); });
     AboutBox = new TAboutBox(this);
     AboutBox->loadPicture(QString::fromStdString(paths().dataFile("images/PRODUCT.JPG")));
     SelectLanguage = new TSelectLanguage(this);
@@ -310,16 +308,15 @@ void TForm1::createDialogs() {
         return IdentificationRow{Tabela().cell(1, 0), Tabela().cell(2, 0), Tabela().cell(3, 0)};
     });
     InstrumentData->setPreparePort([this] { prepareComm(); });
-    InstrumentData->setTraceSetting([this] { return readPortTraceSetting(workspace_.settings()); });
+    InstrumentData->setTraceSetting([this] { return readPortTraceSetting(program_.settings()); });
     SelectLanguage->setOkHandler([this](int index) { languageChosen(index); });
     Help = new HelpWindow(this);
-    PersonalData =
-        new TPersonalData(structure().heading(), workspace_.settings(), texts(), *ui_, this);
-    PersonalData->setAcceptedHandler([this] { document().setSaved(false); });
+    PersonalData = new TPersonalData(document_.heading(), program_.settings(), texts(), *ui_, this);
+    PersonalData->setAcceptedHandler([this] { document_.printoutEdited(); });
     SelectPages = new TSelectPages(this);
     Preview->setDialogs(Margins, SelectPages);
-    CommentBox = new TCommentBox(structure().comments(), workspace_.settings(), this);
-    CommentBox->setAcceptedHandler([this] { document().setSaved(false); });
+    CommentBox = new TCommentBox(document_.comments(), program_.settings(), this);
+    CommentBox->setAcceptedHandler([this] { document_.printoutEdited(); });
     setMessageHelpHandler([this](int, const std::string&) { Contents1Click(); });
 }
 
@@ -364,12 +361,12 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
 
 std::string TForm1::readSetting(std::string_view section, std::string_view key,
                                 std::string_view defaultValue) const {
-    return workspace_.settings().read(section, key, defaultValue);
+    return program_.settings().read(section, key, defaultValue);
 }
 
 void TForm1::writeSetting(std::string_view section, std::string_view key,
                           std::string_view value) const {
-    workspace_.settings().write(section, key, value);
+    program_.settings().write(section, key, value);
 }
 
 bool TForm1::startUp() {
@@ -442,8 +439,7 @@ void TForm1::applyUiTexts(const std::vector<UiText>& texts) {
 }
 
 void TForm1::afterConfiguration() {
-    const DocumentState& doc = document();
-    AboutBox->setTexts(doc.productName(), doc.versionLine(), doc.versionLine2());
+    AboutBox->setTexts(program_.productName(), program_.versionLine(), program_.versionLine2());
     if (compare_)
         compare_->applyTexts();
     if (archive_)
@@ -524,7 +520,7 @@ void TForm1::applyMenuVisibility() {
 void TForm1::applyViewFont() {
     // The defaults are ViewFont's, as zarnctl has them, not the desktop's own font size, so
     // the preview and `zarnctl report` compose the same pages.
-    const ViewFont vf = readViewFont(workspace_.settings(), ViewFont{});
+    const ViewFont vf = readViewFont(program_.settings(), ViewFont{});
     QFont f(QString::fromStdString(vf.name), vf.size);
     f.setStyleHint(QFont::TypeWriter);
     f.setBold(vf.bold);
@@ -556,7 +552,7 @@ void TForm1::treeSelectionChanged() {
     if (selectingFromCore_)
         return;
     const NodeHandle node = treeModel_->nodeOf(Tree->currentIndex());
-    workspace_.tree().setSelected(node);
+    document_.tree().setSelected(node);
     QCoreApplication::processEvents();
     refreshView();
 }
@@ -569,8 +565,8 @@ void TForm1::selectInTree(NodeHandle node) {
     else
         Tree->selectionModel()->clearCurrentIndex();
     selectingFromCore_ = false;
-    if (workspace_.tree().isValid(node) || node == NoNode) {
-        PanelStruct->setVisible(!workspace_.tree().empty());
+    if (document_.tree().isValid(node) || node == NoNode) {
+        PanelStruct->setVisible(!document_.tree().empty());
         refreshView();
     }
 }
@@ -579,8 +575,8 @@ void TForm1::refreshView() {
     if (refreshing_)
         return;
     refreshing_ = true;
-    const ResultsViewContent content = workspace_.resultsView();
-    fillViewGrid(TabelaV->cells(), content, workspace_.viewHeadings(), defaultColumnRoles());
+    const ResultsViewContent content = document_.resultsView();
+    fillViewGrid(TabelaV->cells(), content, document_.viewHeadings(), defaultColumnRoles());
     if (compare_)
         compare_->markView(TabelaV->cells(), content);
     TabelaV->reload();
@@ -591,16 +587,16 @@ void TForm1::refreshView() {
 }
 
 void TForm1::renameNode(NodeHandle node, const std::string& name) {
-    workspace_.renameNode(node, name);
+    document_.renameNode(node, name);
     refreshView();
 }
 
 ModalResult TForm1::askToKeepData() {
-    return workspace_.askToKeepData(*ui_);
+    return document_.askToKeepData(*ui_);
 }
 
 QString TForm1::helpFile() const {
-    const std::string& full = workspace_.document().helpFileName();
+    const std::string& full = program_.helpFileName();
     const size_t slash = full.rfind('/');
     const std::string name = slash == std::string::npos ? full : full.substr(slash + 1);
     if (name.empty())
@@ -624,7 +620,7 @@ void TForm1::closeEvent(QCloseEvent* event) {
     }
     Help->close();
     if (!terminating_)
-        structure().close();
+        document_.close();
     event->accept();
 }
 

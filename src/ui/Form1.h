@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// TForm1: the main window. It owns the installation tree, the results table and the results
-// view, the text table and the language, the document state, and the dialogs created at
-// start-up; every command of the menu and toolbar starts here.
+// TForm1: the main window. It shows the session's document (the tree and the results view),
+// owns the menus, the toolbar and the dialogs created at start-up; every command of the menu
+// and toolbar starts here.
 //
 // Windows added later hook in with a member created in createDialogs() (in the fixed
 // creation order) and a command slot in Form1Commands.cpp.
@@ -70,24 +70,21 @@ public:
     // Opens an inspection kept elsewhere (the archive) as a document without a file, named
     // `name`; asks nothing beforehand. False when nothing was opened (the reason was shown).
     bool openInspection(std::string_view bytes, const std::string& name);
-    // Writes the structure file (Save, Save As, and Yes when asked to keep data). False
-    // when nothing was written.
-    bool writeStructureFile(const std::string& path);
 
     // --- state --------------------------------------------------------------------------------
     const ProgramPaths& paths() const { return session_.paths(); }
     UserInteraction& interaction() { return *ui_; }
     ProgramSession& session() { return session_; }
-    Workspace& workspace() { return workspace_; }
-    InstallationTree& tree() { return workspace_.tree(); }
-    ResultsTable& Tabela() { return workspace_.results(); }
-    DocumentState& document() { return workspace_.document(); }
-    TLStr& texts() { return workspace_.texts(); }
-    NamefTables& namef() { return workspace_.namef(); }
+    ProgramContext& program() { return program_; }
+    // Tree, results, heading, comments, protocol pages, file name, saved flag and the file
+    // flows.
+    Document& document() { return document_; }
+    const Document& document() const { return document_; }
+    InstallationTree& tree() { return document_.tree(); }
+    ResultsTable& Tabela() { return document_.results(); }
+    TLStr& texts() { return program_.texts(); }
+    NamefTables& namef() { return program_.namef(); }
     TLanguage& language() { return session_.language(); }
-    // Heading, comments and protocol pages, and the structure-file flows.
-    StructureDocument& structure() { return session_.structure(); }
-    const StructureDocument& structure() const { return session_.structure(); }
     InstallationTreeModel* treeModel() const { return treeModel_; }
     // File › Compare with… and what follows from it.
     CompareMode* compareMode() const { return compare_; }
@@ -180,7 +177,8 @@ private:
     // Outlives the session, whose protocol pages decode their pictures with it.
     std::unique_ptr<QtPictureDecoder> pictureDecoder_;
     ProgramSession session_;
-    Workspace& workspace_;
+    ProgramContext& program_;
+    Document& document_;
     TVaComm Comm;
 
     TOdlozisce Odlozisce;

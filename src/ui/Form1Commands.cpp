@@ -42,21 +42,21 @@ namespace zarn {
 // --- File -----------------------------------------------------------------------------------
 
 void TForm1::New1Click() {
-    if (workspace_.newStructure(*ui_))
+    if (document_.newStructure(*ui_))
         PanelStruct->show();
 }
 
 void TForm1::Open1Click() {
-    if (auto result = structure().open())
+    if (auto result = document_.open())
         structureRead(*result);
 }
 
 void TForm1::openStartupFile(const std::string& path) {
-    structureRead(structure().openFile(path));
+    structureRead(document_.openFile(path));
 }
 
 bool TForm1::openInspection(std::string_view bytes, const std::string& name) {
-    const StructureReadResult result = structure().openBytes(bytes, name);
+    const StructureReadResult result = document_.openBytes(bytes, name);
     structureRead(result);
     return result.opened && result.version != 0;
 }
@@ -68,31 +68,27 @@ void TForm1::structureRead(const StructureReadResult& result) {
         return;
     PanelStruct->show();
     expandFirstNode();
-    selectInTree(workspace_.tree().firstNode());
+    selectInTree(document_.tree().firstNode());
     // Results of another instrument family are not shown. A file that is no structure file
     // leaves the family of the results in memory, and with it the panel, as it was.
-    PanelStruct->setVisible(workspace_.document().dataFamilyCode() == Configuration::FamilyCode);
+    PanelStruct->setVisible(document_.dataFamilyCode() == Configuration::FamilyCode);
     refreshView();
 }
 
 void TForm1::expandFirstNode() {
-    const NodeHandle first = workspace_.tree().firstNode();
+    const NodeHandle first = document_.tree().firstNode();
     if (first != NoNode)
         Tree->expandRecursively(treeModel_->indexOf(first));
 }
 
-bool TForm1::writeStructureFile(const std::string& path) {
-    return structure().writeFile(path);
-}
-
 void TForm1::Save1Click() {
     if (!PanelStruct->isHidden())
-        workspace_.save(*ui_);
+        document_.save(*ui_);
 }
 
 void TForm1::SaveAs1Click() {
     if (!PanelStruct->isHidden())
-        workspace_.saveAs(*ui_);
+        document_.saveAs(*ui_);
 }
 
 void TForm1::Export1Click() {
@@ -100,12 +96,12 @@ void TForm1::Export1Click() {
         return;
     const ExportSource source{tree(),
                               Tabela(),
-                              structure().heading(),
-                              structure().protocol(),
+                              document_.heading(),
+                              document_.protocol(),
                               texts(),
                               namef(),
                               codePageForLcid(language().lcid())};
-    exportToTextFile(source, ExportDlg->format(), document().currentFileName(), *ui_);
+    exportToTextFile(source, ExportDlg->format(), document_.currentFileName(), *ui_);
     refreshCaption();
 }
 
@@ -192,14 +188,14 @@ void TForm1::ReceiveResults1Click() {
         return;
     const InstrumentCommandScope busy(*this);
     prepareComm();
-    ResultsReception host(workspace_, *ui_);
+    ResultsReception host(document_, *ui_);
     host.onShown = [this](bool familyMatches) {
         if (familyMatches && PanelStruct->isHidden())
             PanelStruct->show();
         expandFirstNode(); // the rebuild has selected it
     };
     const auto trace =
-        startTrace(readPortTraceSetting(workspace_.settings()), "Receive Results", *ui_, texts());
+        startTrace(readPortTraceSetting(program_.settings()), "Receive Results", *ui_, texts());
     withTrace(Comm, trace.get(), [&](SerialPort& port) { receiveResults(port, *ui_, host); });
     endTrace(trace.get(), *ui_, texts());
     refreshCaption();
@@ -214,7 +210,7 @@ void TForm1::InstrumentsData1Click() {
 
 void TForm1::COMPort1Click() {
     prepareComm();
-    ConfigureCOM->setSettings(workspace_.settings());
+    ConfigureCOM->setSettings(program_.settings());
     ConfigureCOM->setPortMap(session_.portMap());
     ConfigureCOM->applyLanguage(texts());
     ConfigureCOM->setSelection(session_.portChoice());
@@ -241,10 +237,10 @@ void TForm1::Comments1Click() {
 void TForm1::Contents1Click() {
     const QString file = helpFile();
     if (file.isEmpty()) {
-        ui_->messageDlg(workspace_.texts().text("NoHelpFile_40"), DialogType::Error,
+        ui_->messageDlg(program_.texts().text("NoHelpFile_40"), DialogType::Error,
                         {DialogButton::Ok});
     } else if (!Help->showContents(file)) {
-        ui_->messageDlg(workspace_.texts().text("HelpFileMissing_40") + "\r" +
+        ui_->messageDlg(program_.texts().text("HelpFileMissing_40") + "\r" +
                             QFile::encodeName(file).toStdString(),
                         DialogType::Error, {DialogButton::Ok});
     }

@@ -4,7 +4,7 @@
 // structure a file may hold.
 #pragma once
 
-#include "core/app/Workspace.h"
+#include "core/document/Document.h"
 #include "core/lang/LStr.h"
 #include "core/structfile/StructFile.h"
 
@@ -51,8 +51,8 @@ struct SampleSizes {
 // and result rows in id order. Row kinds cycle: insulation (one value), voltage and
 // frequency (two values, one line each), RCD trip time with a warning ("!").
 void fillSample(InstallationTree& tree, ResultsTable& table, SampleSizes sizes = {});
-inline void fillSample(Workspace& ws, SampleSizes sizes = {}) {
-    fillSample(ws.tree(), ws.results(), sizes);
+inline void fillSample(Document& document, SampleSizes sizes = {}) {
+    fillSample(document.tree(), document.results(), sizes);
 }
 
 // The bytes of a sample structure with `results` result rows, whose site, operator and first

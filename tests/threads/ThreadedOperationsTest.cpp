@@ -6,8 +6,9 @@
 // share nothing else.
 #include "archive/Archive.h"
 #include "archive/InspectionReader.h"
-#include "core/app/Workspace.h"
+#include "core/app/ProgramContext.h"
 #include "core/comm/VaComm.h"
+#include "core/document/Document.h"
 #include "core/instrument/InstrumentCommands.h"
 #include "core/instrument/ResultsReception.h"
 #include "core/lang/NamefTables.h"
@@ -157,7 +158,8 @@ TEST(OnAWorker, ReceptionCancelledAtARandomRecordKeepsWhatCame) {
     SimulatorLink link(
         InstrumentSimulator({defaultIdentificationPayload(), generatedRecords(records)}),
         SimulatorPacing{115200, 0});
-    Workspace ws{ZARN_BIN_DIR + std::string("/")};
+    ProgramContext program{ZARN_BIN_DIR + std::string("/")};
+    Document document{program};
     ScriptedInteraction user;
     HandedOver ui(user);
     TVaComm port;
@@ -167,7 +169,7 @@ TEST(OnAWorker, ReceptionCancelledAtARandomRecordKeepsWhatCame) {
     runOnWorker(
         ui,
         [&] {
-            ResultsReception host(ws, ui);
+            ResultsReception host(document, ui);
             out = receiveResults(port, ui, host);
         },
         [&] {
@@ -176,7 +178,7 @@ TEST(OnAWorker, ReceptionCancelledAtARandomRecordKeepsWhatCame) {
                 ui.requestCancel();
             }
         });
-    EXPECT_EQ(ws.results().resultCount(), out.received);
+    EXPECT_EQ(document.results().resultCount(), out.received);
     EXPECT_LE(out.received, records);
     EXPECT_FALSE(user.progressVisible);
     EXPECT_FALSE(port.isOpen());

@@ -25,7 +25,7 @@ namespace zarn::test {
 inline bool startWithSample(TForm1& form) {
     if (!form.startUp())
         return false;
-    fillSample(form.workspace());
+    fillSample(form.document());
     form.tree().setSelected(form.tree().firstNode());
     form.refreshView();
     form.show();

@@ -265,8 +265,8 @@ private slots:
         QCOMPARE(f.ui.messages[0].type, DialogType::Confirmation);
         QCOMPARE(w.windowTitle(), QStringLiteral("zarn: earlier.zrn"));
         QVERIFY(!w.document().saved());
-        QCOMPARE(w.structure().fileBytes().bytes, earlier);
-        QCOMPARE(w.structure().heading().text(PrintoutHeading::Site1),
+        QCOMPARE(w.document().fileBytes().bytes, earlier);
+        QCOMPARE(w.document().heading().text(PrintoutHeading::Site1),
                  std::string("Riverside Primary School"));
         // Compared with itself now.
         QCOMPARE(w.compareMode()->comparison()->summary.changed, 0);
@@ -297,7 +297,7 @@ private slots:
         TForm1& w = f.w();
         f.seed(inspectionBytes("Riverside Primary School", "J. Smith", "Periodic", true),
                "earlier.zrn", May2025);
-        const std::string before = w.structure().fileBytes().bytes;
+        const std::string before = w.document().fileBytes().bytes;
         QVERIFY(f.inArchiveWindow(
             [&](ArchiveWindow& a) {
                 QCOMPARE(listedFiles(a), QStringList{"earlier.zrn"});
@@ -312,7 +312,7 @@ private slots:
         QCOMPARE(f.label("SummaryLab"),
                  QStringLiteral("Summary:\n9 unchanged, 2 changed, 1 new, 0 gone; 1 new failure, "
                                 "0 failure fixed, 3 still failing"));
-        QCOMPARE(w.structure().fileBytes().bytes, before);
+        QCOMPARE(w.document().fileBytes().bytes, before);
         // From File › Archive… the same double click opens again.
         f.ui.answers = {modal::No};
         QVERIFY(f.inArchiveWindow([&](ArchiveWindow& a) {

@@ -198,7 +198,7 @@ private slots:
         Fixture f;
         QVERIFY(f.w().startUp());
         TForm1& w = f.w();
-        test::fillSample(w.workspace());
+        test::fillSample(w.document());
         w.tree().setSelected(w.tree().firstNode());
         QVERIFY(w.compareMode()->compareWith(earlierBytes(), "earlier.zrn"));
         QCOMPARE(w.compareMode()->comparison()->summary.changed, 2);
@@ -214,7 +214,7 @@ private slots:
     void damagedEarlierFileIsComparedWithAWarning() {
         Fixture f;
         QVERIFY(f.w().startUp());
-        test::fillSample(f.w().workspace());
+        test::fillSample(f.w().document());
         f.w().tree().setSelected(f.w().tree().firstNode());
         std::string bytes = earlierBytes();
         const std::string stored = "\r\n28374623\r\n";
@@ -237,7 +237,7 @@ private slots:
         QFETCH(QByteArray, bytes);
         Fixture f;
         QVERIFY(f.w().startUp());
-        test::fillSample(f.w().workspace());
+        test::fillSample(f.w().document());
         f.w().tree().setSelected(f.w().tree().firstNode());
         f.w().refreshView();
         const auto before = f.viewCells();

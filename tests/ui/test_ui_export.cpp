@@ -93,7 +93,7 @@ private slots:
         Fixture f;
         TForm1& w = *f.form;
         QVERIFY(w.startUp());
-        test::fillSample(w.workspace());
+        test::fillSample(w.document());
         w.document().setCurrentFileName(f.outFile("site.zrn"));
 
         f.ui.saveFileAnswers = {f.outFile("first")};

@@ -52,7 +52,7 @@ struct Fixture {
     }
     // Received-looking data with the first root selected.
     void fill(test::SampleSizes sizes = {}) {
-        test::fillSample(form->workspace(), sizes);
+        test::fillSample(form->document(), sizes);
         form->tree().setSelected(form->tree().firstNode());
     }
     NodeHandle root(int i) const { return form->tree().child(NoNode, i); }
@@ -251,7 +251,7 @@ private slots:
         const std::string odd = "Ku\xe8"
                                 "a \x98"
                                 "1"; // 0x98 means nothing in 1250
-        w.workspace().renameNode(leaf, odd);
+        w.document().renameNode(leaf, odd);
         const QModelIndex index = w.treeModel()->indexOf(leaf);
         QVERIFY(w.treeModel()->setData(index, index.data(Qt::EditRole), Qt::EditRole));
         QCOMPARE(w.tree().text(leaf), odd);
@@ -372,7 +372,7 @@ private slots:
         TForm1& w = *f.form;
         w.New1Click();
         QCOMPARE(w.windowTitle(), QStringLiteral("zarn: untitled.zrn"));
-        test::fillSample(w.workspace());
+        test::fillSample(w.document());
         w.tree().setSelected(w.tree().firstNode());
         w.document().setCurrentFileName(w.document().defaultFileName());
 
@@ -414,8 +414,8 @@ private slots:
         f.fill();
         TForm1& w = *f.form;
         const NodeHandle leaf = f.leaf(0, 0);
-        w.workspace().renameNode(leaf, "Ku\xe8"
-                                       "a");
+        w.document().renameNode(leaf, "Ku\xe8"
+                                      "a");
         QCOMPARE(w.treeModel()->indexOf(leaf).data().toString(), shown);
         w.tree().setSelected(leaf);
         QCOMPARE(test::named<TStringGridAll>(w, "TabelaV")->model()->index(0, 1).data().toString(),
@@ -430,7 +430,7 @@ private slots:
         QVERIFY(f.start());
         TForm1& w = *f.form;
         w.New1Click();
-        test::fillSample(w.workspace());
+        test::fillSample(w.document());
         w.tree().setSelected(w.tree().firstNode());
         w.document().setSaved(true);
         w.session().setPortChoice({15, 3}); // COM16: no device, so Receive Results says so
@@ -559,7 +559,7 @@ private slots:
         QVERIFY(f.start());
         TForm1& w = *f.form;
         w.New1Click();
-        test::fillSample(w.workspace());
+        test::fillSample(w.document());
         w.tree().setSelected(w.tree().firstNode());
         w.document().setCurrentFileName(w.document().defaultFileName());
         QVERIFY(!w.document().saved());
@@ -586,7 +586,7 @@ private slots:
         TForm1 w(ProgramPaths::resolve("/nonexistent", dir.path()));
         QVERIFY(w.startUp());
         w.New1Click();
-        test::fillSample(w.workspace());
+        test::fillSample(w.document());
         w.tree().setSelected(w.tree().firstNode());
         w.show();
         QStringList seen;

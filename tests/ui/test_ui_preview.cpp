@@ -543,7 +543,7 @@ private slots:
         test::ProgramDir dir;
         TForm1 form(ProgramPaths::resolve("/nonexistent", dir.path())); // the desktop's dialogs
         QVERIFY(form.startUp());
-        test::fillSample(form.workspace());
+        test::fillSample(form.document());
         form.tree().setSelected(form.tree().firstNode());
         form.refreshView();
         form.show();
@@ -597,7 +597,7 @@ private slots:
         QVERIFY(!preview->IcoZoomIn->toolTip().isEmpty());
         QVERIFY(!preview->IcoLeftK->toolTip().isEmpty());
         QVERIFY(!preview->Zoom->itemText(TPreview::PageWidthItem).isEmpty());
-        test::fillSample(form.workspace());
+        test::fillSample(form.document());
         form.tree().setSelected(form.tree().firstNode());
         form.refreshView();
         preview->Prn().setFixedGeometry(test::a4At(300));

@@ -68,7 +68,7 @@ private slots:
         QCOMPARE(form.document().currentFileName(), copy);
         QVERIFY(!test::named<QWidget>(form, "PanelStruct")->isHidden());
         QCOMPARE(form.tree().selected(), form.tree().firstNode());
-        QCOMPARE(form.structure().protocol().pageCount(), 7);
+        QCOMPARE(form.document().protocol().pageCount(), 7);
         QVERIFY(form.windowTitle().endsWith(QStringLiteral("plan.zrn")));
 
         // Save after a change that leaves the content as it was: the same bytes again.

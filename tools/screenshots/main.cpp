@@ -366,7 +366,7 @@ int run(const QString& outDir, const QString& dataDir) {
     qputenv("TZ", "UTC");
     tzset();
     {
-        const std::string now = form.structure().fileBytes().bytes;
+        const std::string now = form.document().fileBytes().bytes;
         archiveInspection(form,
                           earlierInspection(now, "Riverside Primary School",
                                             "Initial verification of the new boards.", 1.6),

@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/instrument/InstrumentCommands.h"
 
-#include "core/app/Workspace.h"
 #include "core/base/TextRoutines.h"
 #include "core/base/UserInteraction.h"
 #include "core/comm/SerialPort.h"
+#include "core/document/Document.h"
 #include "core/instrument/CommandErrors.h"
 #include "core/instrument/ResultsReception.h"
 #include "core/lang/LStr.h"
@@ -52,9 +52,9 @@ class ReceivePhases {
 public:
     ReceivePhases(SerialPort& port, UserInteraction& ui, ResultsReception& host,
                   const DialogueTimeouts& timeouts, ReceiveOutcome& out, ErrorReporter& errors)
-        : port_(port), ui_(ui), host_(host), texts_(host.workspace().texts()),
-          namef_(host.workspace().namef()), timeouts_(timeouts), out_(out), errors_(errors),
-          dialogue_(port, ui, texts_, timeouts) {}
+        : port_(port), ui_(ui), host_(host), texts_(host.document().program().texts()),
+          namef_(host.document().program().namef()), timeouts_(timeouts), out_(out),
+          errors_(errors), dialogue_(port, ui, texts_, timeouts) {}
 
     struct Entered {
         bool entered = false;
@@ -225,7 +225,7 @@ ReceiveOutcome receiveResults(SerialPort& port, UserInteraction& ui, ResultsRece
                               const DialogueTimeouts& timeouts) {
     ReceiveOutcome out;
     ErrorReporter errors(ui, out.error);
-    errors.explainLostLine(port, ownKeyText(host.workspace().texts(), "LineLost_40"));
+    errors.explainLostLine(port, ownKeyText(host.document().program().texts(), "LineLost_40"));
     try {
         port.open();
     } catch (const std::exception& e) {

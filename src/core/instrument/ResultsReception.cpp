@@ -3,9 +3,9 @@
 
 #include "core/app/InstallationTree.h"
 #include "core/app/ResultsTable.h"
-#include "core/app/Workspace.h"
 #include "core/base/TextRoutines.h"
 #include "core/base/UserInteraction.h"
+#include "core/document/Document.h"
 #include "core/lang/LStr.h"
 
 #include <iterator>
@@ -61,46 +61,45 @@ void rebuildTreeFromResults(const ResultsTable& table, InstallationTree& tree, U
         tree.setSelected(tree.firstNode());
 }
 
-ResultsReception::ResultsReception(Workspace& workspace, UserInteraction& ui)
-    : workspace_(workspace), ui_(ui) {}
+ResultsReception::ResultsReception(Document& document, UserInteraction& ui)
+    : document_(document), ui_(ui) {}
 
 bool ResultsReception::mayDiscardData() {
-    if (workspace_.document().saved() || workspace_.nothingToKeep())
+    if (document_.saved() || document_.nothingToKeep())
         return true;
-    return workspace_.askToKeepData(ui_) != modal::Cancel;
+    return document_.askToKeepData(ui_) != modal::Cancel;
 }
 
 int ResultsReception::dataFamilyCode() const {
-    return workspace_.document().dataFamilyCode();
+    return document_.dataFamilyCode();
 }
 
 void ResultsReception::setDataFamilyCode(int code) {
-    workspace_.document().setDataFamilyCode(code);
+    document_.setDataFamilyCode(code);
 }
 
 void ResultsReception::beginReception(const IdentificationRow& header) {
-    auto& doc = workspace_.document();
-    doc.setCurrentFileName(doc.defaultFileName());
-    workspace_.tree().clear();
-    ResultsTable& table = workspace_.results();
+    document_.setCurrentFileName(document_.defaultFileName());
+    document_.tree().clear();
+    ResultsTable& table = document_.results();
     table.clear();
     table.setCell(1, 0, header.instrument);
     table.setCell(2, 0, header.firm);
     table.setCell(3, 0, header.user);
-    workspace_.applyConfiguration();
+    document_.applyConfiguration();
 }
 
 void ResultsReception::addReceivedRow(ResultCells&& cells) {
-    insertReceivedRow(workspace_.results(), std::move(cells));
+    insertReceivedRow(document_.results(), std::move(cells));
 }
 
 void ResultsReception::rebuildTree() {
-    rebuildTreeFromResults(workspace_.results(), workspace_.tree(), ui_, workspace_.texts());
+    rebuildTreeFromResults(document_.results(), document_.tree(), ui_, document_.program().texts());
 }
 
 void ResultsReception::showReceivedResults(bool familyMatches) {
-    if (familyMatches && workspace_.tree().empty())
-        workspace_.resetToNewStructure();
+    if (familyMatches && document_.tree().empty())
+        document_.resetToNewStructure();
     if (onShown)
         onShown(familyMatches);
 }

@@ -23,19 +23,19 @@ void insertReceivedRow(ResultsTable& table, ResultCells&& cells);
 void rebuildTreeFromResults(const ResultsTable& table, InstallationTree& tree, UserInteraction& ui,
                             const TLStr& texts);
 
-class Workspace;
+class Document;
 
-// Where Receive Results puts what arrives: the rows and the tree of the workspace, with its
-// document (asking before unsaved data is lost, the default file name, the data family code).
+// Where Receive Results puts what arrives: the rows and the tree of the document, with its
+// file name and data family code (asking before unsaved data is lost).
 // The desktop and zarnctl receive through it alike; a window refreshes itself in onShown.
 class ResultsReception {
 public:
-    ResultsReception(Workspace& workspace, UserInteraction& ui);
+    ResultsReception(Document& document, UserInteraction& ui);
 
     // Called once the results are shown (whether the data family is the instrument's).
     std::function<void(bool familyMatches)> onShown;
 
-    Workspace& workspace() { return workspace_; }
+    Document& document() { return document_; }
     // Asks whether unsaved data may be lost; false when the user cancels.
     bool mayDiscardData();
     // The family code of the data held; identification updates it, a save writes it.
@@ -51,7 +51,7 @@ public:
     void showReceivedResults(bool familyMatches);
 
 private:
-    Workspace& workspace_;
+    Document& document_;
     UserInteraction& ui_;
 };
 

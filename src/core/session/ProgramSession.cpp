@@ -9,11 +9,10 @@
 namespace zarn {
 
 ProgramSession::ProgramSession(ProgramPaths paths, UserInteraction& ui)
-    : paths_(std::move(paths)), ui_(ui), workspace_(paths_.dataDir, paths_.settingsFile),
-      language_(paths_.dataDir, workspace_.texts(), workspace_.namef(), ui),
-      structure_(workspace_) {
+    : paths_(std::move(paths)), ui_(ui), program_(paths_.dataDir, paths_.settingsFile),
+      language_(paths_.dataDir, program_.texts(), program_.namef(), ui), document_(program_) {
     language_.setSettingsPath(paths_.settingsFile);
-    structure_.setInteraction(&ui_);
+    document_.setInteraction(&ui_);
 }
 
 SessionTexts ProgramSession::startUp() {
@@ -33,29 +32,27 @@ SessionTexts ProgramSession::startUp() {
         }
         language_.setItemIndex(*runLanguage_);
     }
-    SessionTexts result =
-        takeLanguage(language_.applyLanguage(workspace_.document().currentFileName()));
+    SessionTexts result = takeLanguage(language_.applyLanguage(document_.currentFileName()));
     if (!result.ok())
         return result;
-    DocumentState& document = workspace_.document();
-    document.setCurrentFileName({});
-    document.setSaved(true);
-    portSetup_.choice = readComSetup(workspace_.settings());
+    document_.setCurrentFileName({});
+    document_.setSaved(true);
+    portSetup_.choice = readComSetup(program_.settings());
     return result;
 }
 
 void ProgramSession::loadUserSettings() {
-    structure_.loadPrintoutSettings();
-    workspace_.loadDefaultNames();
+    document_.loadPrintoutSettings();
+    program_.loadDefaultNames();
 }
 
 SessionTexts ProgramSession::changeLanguage(int index) {
     LanguageSelection selection(language_);
     selection.activate();
     selection.choose(index);
-    SessionTexts result = takeLanguage(selection.ok(workspace_.document().currentFileName()));
+    SessionTexts result = takeLanguage(selection.ok(document_.currentFileName()));
     if (result.ok())
-        workspace_.resetDefaultNames();
+        program_.resetDefaultNames();
     return result;
 }
 
@@ -78,30 +75,30 @@ SessionTexts ProgramSession::takeLanguage(AppliedLanguage applied) {
     }
     result.uiTexts = std::move(applied.uiTexts);
     uiTexts_ = result.uiTexts;
-    DocumentState& document = workspace_.document();
-    if (!applied.currentFileName.empty() || !document.currentFileName().empty())
-        document.renameCurrent(applied.currentFileName);
+    if (!applied.currentFileName.empty() || !document_.currentFileName().empty())
+        document_.renameCurrent(applied.currentFileName);
     if (!loadProtocolTexts(result))
         return result;
     if (!readEditionTexts()) {
         result.failure = SessionTexts::Failure::EditionTexts;
         return result;
     }
-    workspace_.applyConfiguration();
+    program_.applyConfiguration();
+    document_.applyConfiguration();
     return result;
 }
 
 bool ProgramSession::loadProtocolTexts(SessionTexts& result) {
     const auto file = IniDocument::load(language_.languageFilePath());
     const auto applied =
-        TProtLanguage::applyProtocolTexts(file.value_or(IniDocument{}), structure_.protocol());
+        TProtLanguage::applyProtocolTexts(file.value_or(IniDocument{}), document_.protocol());
     if (!applied.ok) {
         ui_.showFatalError(applied.message());
         result.failure = SessionTexts::Failure::ProtocolTexts;
         result.missingKey = applied.missingKey;
         return false;
     }
-    structure_.protocol().setHeaderCharset(language_.charset());
+    document_.protocol().setHeaderCharset(language_.charset());
     return true;
 }
 
@@ -112,7 +109,7 @@ bool ProgramSession::readEditionTexts() {
         std::string value = language_.readText(key);
         if (language_.terminateRequested())
             return false;
-        workspace_.texts().set(key, value);
+        program_.texts().set(key, value);
     }
     return true;
 }
@@ -125,11 +122,11 @@ void ProgramSession::useDeviceForRun(int portIndex, std::string device) {
 }
 
 ComPortMap ProgramSession::portMap() const {
-    return portMapFor(workspace_.settings(), portSetup_);
+    return portMapFor(program_.settings(), portSetup_);
 }
 
 PreparedPort ProgramSession::preparePort(TVaComm& port) const {
-    return zarn::preparePort(port, workspace_.settings(), portSetup_);
+    return zarn::preparePort(port, program_.settings(), portSetup_);
 }
 
 } // namespace zarn

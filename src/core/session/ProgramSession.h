@@ -1,22 +1,21 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The program's start-up, shared by zarn and zarnctl.
 //
-// A session owns what the main window owns without its windows: the workspace (tree, results,
-// document state, texts, settings), the language and the structure document with its
-// printout heading, comments and protocol pages. It starts up in one order for both faces:
-// the program directory, the language list and the chosen language (with its failure
-// rules), the protocol texts, the edition texts, the configuration and the COM choice. The
-// windows take the texts meant for them from the result.
+// A session owns what the main window owns without its windows: the program's context (texts,
+// NAMEF tables, default names, settings), the language, the port choice and the document. It starts
+// up in one order for both faces: the program directory, the language list and the chosen language
+// (with its failure rules), the protocol texts, the edition texts, the configuration and the COM
+// choice. The windows take the texts meant for them from the result.
 //
 // A start-up or a language change that fails has told the user already (the language's
 // error boxes); the program must then end.
 #pragma once
 
-#include "core/app/Workspace.h"
+#include "core/app/ProgramContext.h"
+#include "core/document/Document.h"
 #include "core/lang/Language.h"
 #include "core/session/PortSetup.h"
 #include "core/session/ProgramPaths.h"
-#include "core/structfile/StructureDocument.h"
 
 #include <optional>
 #include <string>
@@ -53,12 +52,12 @@ public:
 
     const ProgramPaths& paths() const { return paths_; }
     UserInteraction& ui() { return ui_; }
-    Workspace& workspace() { return workspace_; }
-    const Workspace& workspace() const { return workspace_; }
+    ProgramContext& program() { return program_; }
+    const ProgramContext& program() const { return program_; }
     TLanguage& language() { return language_; }
     const TLanguage& language() const { return language_; }
-    StructureDocument& structure() { return structure_; }
-    const StructureDocument& structure() const { return structure_; }
+    Document& document() { return document_; }
+    const Document& document() const { return document_; }
 
     // The first activation: texts, configuration, an untitled saved document, the COM
     // choice of SETUP COM and BAUD.
@@ -99,9 +98,9 @@ private:
 
     ProgramPaths paths_;
     UserInteraction& ui_;
-    Workspace workspace_;
+    ProgramContext program_;
     TLanguage language_;
-    StructureDocument structure_;
+    Document document_;
     PortSetup portSetup_;
     std::optional<int> runLanguage_;
     std::vector<UiText> uiTexts_; // of the language in use

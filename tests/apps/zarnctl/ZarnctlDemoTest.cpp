@@ -60,16 +60,16 @@ TEST_P(ZarnctlDemo, StructureFileHoldsEveryGeneratedRecord) {
         session.useLanguageForRun(*c.language - 1);
     ASSERT_TRUE(session.startUp().ok());
     const auto payloads = generatedRecords(c.records);
-    const auto read = readStructureFile(dir.file("out/demo.zrn"), session.structure().parts(),
-                                        {nullptr, &session.workspace().texts(), nullptr});
+    const auto read = readStructureFile(dir.file("out/demo.zrn"), session.document().parts(),
+                                        {nullptr, &session.program().texts(), nullptr});
     ASSERT_TRUE(read.opened && read.trusted);
-    const auto& table = session.workspace().results();
+    const auto& table = session.document().results();
     ASSERT_EQ(table.resultCount(), c.records);
     std::set<std::string> blocks;
     std::set<std::pair<std::string, std::string>> places;
     for (int r = 1; r <= c.records; ++r) {
         const auto expected =
-            decodeRecord(payloads[static_cast<size_t>(r - 1)], session.workspace().namef());
+            decodeRecord(payloads[static_cast<size_t>(r - 1)], session.program().namef());
         for (int col = 0; col < ResultColumnCount; ++col)
             ASSERT_EQ(table.cell(col, r), expected.cells[static_cast<size_t>(col)])
                 << "row " << r << " column " << col;
@@ -80,7 +80,7 @@ TEST_P(ZarnctlDemo, StructureFileHoldsEveryGeneratedRecord) {
         places.insert({ids.substr(a + 1, b - a - 1), ids.substr(b + 1)});
     }
     // A root per block, a leaf per place within it.
-    const auto& tree = session.workspace().tree();
+    const auto& tree = session.document().tree();
     std::set<std::string> roots;
     std::set<std::pair<std::string, std::string>> leaves;
     for (NodeHandle root : tree.children(NoNode)) {

@@ -2,11 +2,11 @@
 // The export of whole structure files, with the shipped English texts: open a file, export
 // it, and every result row with a measurement code is there exactly once, in order.
 #include "core/base/TextRoutines.h"
+#include "core/document/Document.h"
 #include "core/inspection/ProtLanguage.h"
 #include "core/inspection/TextExport.h"
 #include "core/lang/LanguageFixture.h"
 #include "core/lang/TextEncoding.h"
-#include "core/structfile/StructureDocument.h"
 
 #include <fstream>
 #include <gtest/gtest.h>
@@ -45,34 +45,35 @@ protected:
     void SetUp() override {
         for (const char* name : {"LNG_MAIN.INI", "ENGLISH.LNG"})
             dir_.write(name, readFile(std::string(ZARN_SOURCE_DIR) + "/data/" + name));
-        workspace_ = std::make_unique<Workspace>(dir_.path());
+        program_ = std::make_unique<ProgramContext>(dir_.path());
         language_ =
-            std::make_unique<TLanguage>(dir_.path(), workspace_->texts(), workspace_->namef(), ui_);
+            std::make_unique<TLanguage>(dir_.path(), program_->texts(), program_->namef(), ui_);
         language_->setStartupBegun();
         ASSERT_TRUE(language_->loadLanguageList());
         ASSERT_FALSE(language_->applyLanguage().terminate);
-        workspace_->applyConfiguration();
-        document_ = std::make_unique<StructureDocument>(*workspace_);
+        program_->applyConfiguration();
+        document_ = std::make_unique<Document>(*program_);
+        document_->applyConfiguration();
         document_->setRememberProtocolDefaults(false);
         const auto file = IniDocument::load(language_->languageFilePath());
         ASSERT_TRUE(TProtLanguage::applyProtocolTexts(*file, document_->protocol()).ok);
     }
 
     ExportSource source() {
-        return {workspace_->tree(),
-                workspace_->results(),
+        return {document_->tree(),
+                document_->results(),
                 document_->heading(),
                 document_->protocol(),
-                workspace_->texts(),
-                workspace_->namef(),
+                program_->texts(),
+                program_->namef(),
                 codePageForLcid(language_->lcid())};
     }
 
     // Three blocks of four places with five rows each; every row carries a token of its own,
     // and the codes cycle through named functions, a non-numeric code and none at all.
     std::string writeGenerated() {
-        InstallationTree& tree = workspace_->tree();
-        ResultsTable& table = workspace_->results();
+        InstallationTree& tree = document_->tree();
+        ResultsTable& table = document_->results();
         static const char* const codes[] = {"3", "14", "x", "8", ""};
         int n = 0;
         for (int b = 1; b <= 3; ++b) {
@@ -115,21 +116,20 @@ protected:
 
     zarn::testing::ProgramDir dir_;
     ScriptedInteraction ui_;
-    std::unique_ptr<Workspace> workspace_;
+    std::unique_ptr<ProgramContext> program_;
     std::unique_ptr<TLanguage> language_;
-    std::unique_ptr<StructureDocument> document_;
+    std::unique_ptr<Document> document_;
 };
 
 TEST_P(ExportWholeFlow, EveryResultRowOnceAndTheSameAfterSaveAndReopen) {
     const std::string path = fixture();
     const StructureReadResult read = document_->openFile(path);
     ASSERT_TRUE(read.opened && read.trusted && read.productFamily());
-    const ResultsTable& table = workspace_->results();
+    const ResultsTable& table = document_->results();
     ASSERT_GT(table.resultCount(), 0);
 
     ui_.saveFileAnswers = {dir_.path() + "export"};
-    const ExportResult result =
-        exportToTextFile(source(), {}, workspace_->document().currentFileName(), ui_);
+    const ExportResult result = exportToTextFile(source(), {}, document_->currentFileName(), ui_);
     ASSERT_EQ(result.outcome, ExportOutcome::Written) << result.error;
     const std::string stem =
         path.substr(path.rfind('/') + 1, path.rfind('.') - path.rfind('/') - 1);
@@ -139,7 +139,7 @@ TEST_P(ExportWholeFlow, EveryResultRowOnceAndTheSameAfterSaveAndReopen) {
     const auto all = lines(exported);
 
     // Heading (6 lines), 2 empty lines, the tree, 2 empty lines, the column headings.
-    const size_t headings = 6 + 2 + workspace_->tree().nodeCount() + 2;
+    const size_t headings = 6 + 2 + document_->tree().nodeCount() + 2;
     ASSERT_LT(headings, all.size());
     EXPECT_EQ(all[headings], "No.\tPlace\tFunction\tResults\tParameters");
     std::vector<int> shown;

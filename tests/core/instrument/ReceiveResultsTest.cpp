@@ -3,16 +3,15 @@
 // what happens in time (retries, time-outs, Cancel) against it as a port on the test clock.
 #include "core/app/InstallationTree.h"
 #include "core/app/ResultsTable.h"
-#include "core/app/Workspace.h"
 #include "core/base/TextRoutines.h"
 #include "core/comm/ComConfiguration.h"
 #include "core/comm/VaComm.h"
+#include "core/document/Document.h"
 #include "core/instrument/AutoFind.h"
 #include "core/instrument/InstrumentCommands.h"
 #include "core/instrument/ResultsReception.h"
 #include "core/lang/LStr.h"
 #include "core/lang/NamefTables.h"
-#include "core/structfile/StructureDocument.h"
 #include "sim/PseudoTerminal.h"
 #include "sim/SimulatorLink.h"
 #include "support/ScriptedInteraction.h"
@@ -106,7 +105,7 @@ protected:
 
     // Each reception starts as after a save: nothing unsaved to ask about.
     ReceiveOutcome receive() {
-        ws.document().setSaved(true);
+        ws.setSaved(true);
         const DialogueClock clock = timeouts.clock;
         const auto start = clock.now();
         auto out = simulated ? receiveResults(*simulated, ui, host, timeouts)
@@ -146,9 +145,10 @@ protected:
     std::unique_ptr<test::SimulatedPort> simulated;
     TVaComm port;
     CancellingInteraction ui;
-    Workspace ws{ZARN_BIN_DIR + std::string("/")};
-    TLStr& texts = ws.texts();
-    NamefTables& namef = ws.namef();
+    ProgramContext program{ZARN_BIN_DIR + std::string("/")};
+    Document ws{program};
+    TLStr& texts = program.texts();
+    NamefTables& namef = program.namef();
     ResultsTable& table = ws.results();
     InstallationTree& tree = ws.tree();
     ResultsReception host{ws, ui};
@@ -378,7 +378,7 @@ TEST_P(StepFaults, ShowTheirNumberAndTheCommandGoesOn) {
     if (c.failing == "view")
         failingHost.onShown = [](bool) { throw std::runtime_error("no view"); };
     start(blockRecords(1, 3));
-    ws.document().setSaved(true);
+    ws.setSaved(true);
     const auto out = receiveResults(port, failing, failingHost, timeouts);
     EXPECT_EQ(out.status, Status::Failed);
     ASSERT_EQ(failing.messages.size(), 1u);
@@ -648,9 +648,11 @@ TEST(AutoFind, FindsTheSimulatorOnComThreeAtNineteenThousandTwoHundred) {
 namespace {
 
 TEST(ResultsReception, NothingReceivedStartsANewStructureAndRowsMakeADocumentToSave) {
-    Workspace ws(ZARN_BIN_DIR + std::string("/"));
-    ws.texts().set("Object_20", "Object");
-    ws.loadDefaultNames();
+    ProgramContext program(ZARN_BIN_DIR + std::string("/"));
+    Document ws(program);
+    program.texts().set("Object_20", "Object");
+    program.loadDefaultNames();
+    program.applyConfiguration();
     ws.applyConfiguration();
     ScriptedInteraction ui;
     for (const bool withRecords : {false, true}) {
@@ -661,18 +663,18 @@ TEST(ResultsReception, NothingReceivedStartsANewStructureAndRowsMakeADocumentToS
         TVaComm port;
         port.setDeviceName(link.slavePath());
         ResultsReception host(ws, ui);
-        ws.document().setCurrentFileName("/tmp/old.zrn");
+        ws.setCurrentFileName("/tmp/old.zrn");
         const auto out = receiveResults(port, ui, host, fastTimeouts());
         EXPECT_EQ(out.status, Status::Received);
-        EXPECT_EQ(ws.document().currentFileName(), ws.document().defaultFileName());
+        EXPECT_EQ(ws.currentFileName(), ws.defaultFileName());
         ASSERT_EQ(ws.tree().childCount(NoNode), 1);
         if (withRecords) {
             EXPECT_EQ(ws.tree().text(ws.tree().firstNode()), "002");
-            EXPECT_FALSE(ws.document().saved()) << "received rows are unsaved data";
+            EXPECT_FALSE(ws.saved()) << "received rows are unsaved data";
             EXPECT_EQ(ws.results().resultCount(), 1);
         } else {
             EXPECT_EQ(ws.tree().text(ws.tree().firstNode()), "Object1");
-            EXPECT_TRUE(ws.document().saved()) << "nothing to save";
+            EXPECT_TRUE(ws.saved()) << "nothing to save";
         }
     }
     EXPECT_TRUE(ui.messages.empty());
@@ -682,13 +684,14 @@ TEST(ResultsReception, NothingReceivedStartsANewStructureAndRowsMakeADocumentToS
 
 namespace {
 
-// The desktop and zarnctl both: a workspace with its structure document, receiving from the
+// The desktop and zarnctl both: a document, receiving from the
 // simulated instrument and saving to a file.
 class DocumentReception : public testing::Test {
 protected:
     DocumentReception() {
-        ws.texts().set("Object_20", "Object");
-        ws.loadDefaultNames();
+        program.texts().set("Object_20", "Object");
+        program.loadDefaultNames();
+        program.applyConfiguration();
         ws.applyConfiguration();
         doc.setRememberProtocolDefaults(false);
         dir = std::filesystem::temp_directory_path() /
@@ -720,8 +723,9 @@ protected:
         return line;
     }
 
-    Workspace ws{ZARN_BIN_DIR + std::string("/")};
-    StructureDocument doc{ws};
+    ProgramContext program{ZARN_BIN_DIR + std::string("/")};
+    Document ws{program};
+    Document& doc = ws;
     ScriptedInteraction ui;
     std::filesystem::path dir;
 };
@@ -738,17 +742,18 @@ class AfterAnEarlierFile : public DocumentReception,
 TEST_P(AfterAnEarlierFile, ReceivedResultsAreSavedWithTheirFamilyAndReadBackWhole) {
     const auto& c = GetParam();
     doc.openFile(file("earlier.zrn", c.bytes));
-    EXPECT_EQ(doc.familyCode(), c.familyAfterOpen);
+    EXPECT_EQ(doc.dataFamilyCode(), c.familyAfterOpen);
 
     const auto out = receiveFrom(16, blockRecords(2, 3));
     ASSERT_EQ(out.status, Status::Received) << out.error;
-    EXPECT_EQ(doc.familyCode(), 16);
+    EXPECT_EQ(doc.dataFamilyCode(), 16);
     const auto saved = file("received.zrn");
     ASSERT_TRUE(doc.writeTo(saved));
     EXPECT_EQ(secondLine(saved), "16\r");
 
-    Workspace again(ZARN_BIN_DIR + std::string("/"));
-    StructureDocument reopened(again);
+    ProgramContext againProgram(ZARN_BIN_DIR + std::string("/"));
+    Document again(againProgram);
+    Document& reopened = again;
     reopened.setRememberProtocolDefaults(false);
     const auto read = reopened.openFile(saved);
     ASSERT_TRUE(read.productFamily());
@@ -771,7 +776,7 @@ TEST_F(DocumentReception, TypeCodeOneHundredAndFourGivesAFileOfFamilyFour) {
     const auto out = receiveFrom(104, blockRecords(1, 2));
     ASSERT_EQ(out.status, Status::Received) << out.error;
     EXPECT_FALSE(out.familyMatches);
-    EXPECT_EQ(doc.familyCode(), 4);
+    EXPECT_EQ(doc.dataFamilyCode(), 4);
     EXPECT_EQ(ws.results().resultCount(), 0);
     const auto saved = file("family4.zrn");
     ASSERT_TRUE(doc.writeTo(saved));
@@ -779,13 +784,14 @@ TEST_F(DocumentReception, TypeCodeOneHundredAndFourGivesAFileOfFamilyFour) {
 
     // Reading it back gives the family of the file, and a file that is no structure file
     // afterwards leaves it so.
-    Workspace again(ZARN_BIN_DIR + std::string("/"));
-    StructureDocument reopened(again);
+    ProgramContext againProgram(ZARN_BIN_DIR + std::string("/"));
+    Document again(againProgram);
+    Document& reopened = again;
     reopened.setRememberProtocolDefaults(false);
     reopened.openFile(saved);
-    EXPECT_EQ(reopened.familyCode(), 4);
+    EXPECT_EQ(reopened.dataFamilyCode(), 4);
     reopened.openFile(file("other.zrn", "hello\r\n"));
-    EXPECT_EQ(reopened.familyCode(), 4);
+    EXPECT_EQ(reopened.dataFamilyCode(), 4);
 }
 
 } // namespace

@@ -38,14 +38,14 @@ TEST(ProgramSession, StartsWithTheShippedData) {
     ASSERT_TRUE(loaded.ok());
     EXPECT_TRUE(ui.fatalErrors.empty());
     EXPECT_TRUE(hasMenuText(loaded, "&File"));
-    const DocumentState& doc = session.workspace().document();
+    const Document& doc = session.document();
     // The edition texts give the extension rule its extension.
     EXPECT_EQ(doc.extension(), "zrn");
     EXPECT_EQ(doc.defaultFileName(), "untitled.zrn");
     EXPECT_EQ(doc.currentFileName(), "");
     EXPECT_TRUE(doc.saved());
-    EXPECT_NE(doc.helpFileName().find("ZARN_EN.HTM"), std::string::npos);
-    EXPECT_FALSE(session.workspace().namef().function(1).empty());
+    EXPECT_NE(session.program().helpFileName().find("ZARN_EN.HTM"), std::string::npos);
+    EXPECT_FALSE(session.program().namef().function(1).empty());
     EXPECT_EQ(session.portChoice(), (ComSelection{2, 0}));
 }
 
@@ -54,11 +54,11 @@ TEST(ProgramSession, ChangingLanguageRenamesAnUntitledDocumentAndStoresTheChoice
     ScriptedInteraction ui;
     ProgramSession session({shippedData(), config.path() + "ZARN.INI"}, ui);
     ASSERT_TRUE(session.startUp().ok());
-    session.workspace().document().setCurrentFileName("untitled.zrn");
+    session.document().setCurrentFileName("untitled.zrn");
     const SessionTexts loaded = session.changeLanguage(2); // Deutsch
     ASSERT_TRUE(loaded.ok());
     EXPECT_TRUE(hasMenuText(loaded, "&Datei"));
-    EXPECT_EQ(session.workspace().document().currentFileName(), "unbenannt.zrn");
+    EXPECT_EQ(session.document().currentFileName(), "unbenannt.zrn");
     EXPECT_EQ(PrivateProfile(config.path() + "ZARN.INI").read("SETUP", "Language", ""), "3");
 }
 
@@ -176,7 +176,7 @@ TEST_P(RunLanguage, LeavesTheStoredChoiceAlone) {
     const SessionTexts loaded = session.startUp();
     EXPECT_EQ(loaded.failure, c.failure);
     if (!c.untitled.empty()) {
-        EXPECT_EQ(session.workspace().texts().text("Noname_8"), c.untitled);
+        EXPECT_EQ(session.program().texts().text("Noname_8"), c.untitled);
     }
     EXPECT_EQ(ui.fatalErrors.empty(), !c.errorShown);
     std::string stored;

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "core/app/Workspace.h"
+#include "core/document/Document.h"
 
 #include "support/ScriptedInteraction.h"
 #include "support/TempDir.h"
@@ -15,11 +15,12 @@ namespace fs = std::filesystem;
 
 namespace {
 
-class WorkspaceTest : public testing::Test {
+class DocumentTest : public testing::Test {
 protected:
     void SetUp() override {
-        workspace_ = std::make_unique<Workspace>(dir_.string());
-        TLStr& t = workspace_->texts();
+        program_ = std::make_unique<ProgramContext>(dir_.string());
+        doc_ = std::make_unique<Document>(*program_);
+        TLStr& t = program_->texts();
         t.set("Object_20", "OBJECT");
         t.set("Noname_8", "untitled");
         t.set("ExtensionMini_3", "zst");
@@ -29,9 +30,10 @@ protected:
         t.set("StructFiles_13", "Structure files");
         t.set("AlreadyExists_40", "already exists.");
         t.set("ReplaceIt_40", "Replace it?");
-        workspace_->applyConfiguration();
-        workspace_->loadDefaultNames();
-        workspace_->document().setFileWriter([this](const std::string& path) {
+        program_->applyConfiguration();
+        doc_->applyConfiguration();
+        program_->loadDefaultNames();
+        doc_->setFileWriter([this](const std::string& path) {
             written_.push_back(path);
             return writerWorks_;
         });
@@ -39,7 +41,7 @@ protected:
 
     // A root with two leaves and rows for both leaves and one row of another block.
     void fillStructure() {
-        InstallationTree& tree = workspace_->tree();
+        InstallationTree& tree = doc_->tree();
         root_ = tree.createNode(NoNode);
         tree.initialiseNode(root_, kind::Object);
         tree.setText(root_, "001");
@@ -51,7 +53,7 @@ protected:
             tree.setId(leaf, e);
             leaf_ = leaf;
         }
-        ResultsTable& t = workspace_->results();
+        ResultsTable& t = doc_->results();
         for (auto [b, e] : std::vector<std::pair<int, int>>{{2, 1}, {2, 2}, {3, 2}, {2, 2}}) {
             const int r = t.addRow();
             t.setCell(col::Ids, r, "1\r" + std::to_string(b) + "\r" + std::to_string(e));
@@ -60,9 +62,10 @@ protected:
         }
     }
 
-    test::TempDir tmp_{"zarn-workspace"};
+    test::TempDir tmp_{"zarn-document"};
     const fs::path dir_ = tmp_.path();
-    std::unique_ptr<Workspace> workspace_;
+    std::unique_ptr<ProgramContext> program_;
+    std::unique_ptr<Document> doc_;
     std::vector<std::string> written_;
     bool writerWorks_ = true;
     NodeHandle root_ = NoNode;
@@ -71,63 +74,63 @@ protected:
 
 } // namespace
 
-TEST_F(WorkspaceTest, RenamingARootRenamesField2OfItsBlockRows) {
+TEST_F(DocumentTest, RenamingARootRenamesField2OfItsBlockRows) {
     fillStructure();
-    workspace_->document().setSaved(true);
-    workspace_->renameNode(root_, "Main\tboard\n");
-    EXPECT_EQ(workspace_->tree().text(root_), "Main board ");
-    EXPECT_FALSE(workspace_->document().saved());
-    const ResultsTable& t = workspace_->results();
+    doc_->setSaved(true);
+    doc_->renameNode(root_, "Main\tboard\n");
+    EXPECT_EQ(doc_->tree().text(root_), "Main board ");
+    EXPECT_FALSE(doc_->saved());
+    const ResultsTable& t = doc_->results();
     EXPECT_EQ(t.cell(col::Names, 1), "001\rMain board \r001\r6,13");
     EXPECT_EQ(t.cell(col::Names, 2), "001\rMain board \r002\r6,13");
     EXPECT_EQ(t.cell(col::Names, 3), "001\r003\r002\r6,13"); // another block
     EXPECT_EQ(t.cell(col::Names, 4), "001\rMain board \r002\r6,13");
 
-    workspace_->renameNode(leaf_, "L2");
+    doc_->renameNode(leaf_, "L2");
     EXPECT_EQ(t.cell(col::Names, 1), "001\rMain board \r001\r6,13");
     EXPECT_EQ(t.cell(col::Names, 2), "001\rMain board \rL2\r6,13");
     EXPECT_EQ(t.cell(col::Names, 3), "001\r003\r002\r6,13");
 }
 
-TEST_F(WorkspaceTest, NewStructureAndDefaultNames) {
+TEST_F(DocumentTest, NewStructureAndDefaultNames) {
     fillStructure();
     ScriptedInteraction ui;
     ui.answers = {modal::Cancel};
-    EXPECT_FALSE(workspace_->newStructure(ui));
-    EXPECT_EQ(workspace_->tree().nodeCount(), 3u);
+    EXPECT_FALSE(doc_->newStructure(ui));
+    EXPECT_EQ(doc_->tree().nodeCount(), 3u);
 
-    workspace_->settings().write("DEFNAMES", "OBJECT", "Building");
-    workspace_->loadDefaultNames();
+    program_->settings().write("DEFNAMES", "OBJECT", "Building");
+    program_->loadDefaultNames();
     ui.answers = {modal::No};
-    EXPECT_TRUE(workspace_->newStructure(ui));
-    EXPECT_EQ(workspace_->tree().nodeCount(), 1u);
-    EXPECT_EQ(workspace_->results().rowCount(), 1);
-    EXPECT_EQ(workspace_->tree().text(workspace_->tree().selected()), "Building1");
-    EXPECT_TRUE(workspace_->document().saved());
-    EXPECT_EQ(workspace_->document().currentFileName(), "untitled.zst");
+    EXPECT_TRUE(doc_->newStructure(ui));
+    EXPECT_EQ(doc_->tree().nodeCount(), 1u);
+    EXPECT_EQ(doc_->results().rowCount(), 1);
+    EXPECT_EQ(doc_->tree().text(doc_->tree().selected()), "Building1");
+    EXPECT_TRUE(doc_->saved());
+    EXPECT_EQ(doc_->currentFileName(), "untitled.zst");
 
     // An empty value takes the language's name; a language change resets the keys.
-    workspace_->settings().write("DEFNAMES", "OBJECT", "");
-    workspace_->settings().write("DEFNAMES", "FUSE", "F");
-    workspace_->loadDefaultNames();
-    EXPECT_EQ(workspace_->defaultNames().name(kind::Object), "OBJECT");
-    EXPECT_EQ(workspace_->defaultNames().name(kind::Fuse), "F");
-    workspace_->texts().set("FUSE_20", "Sicherung");
-    workspace_->resetDefaultNames();
-    EXPECT_EQ(workspace_->defaultNames().name(kind::Fuse), "Sicherung");
-    EXPECT_EQ(workspace_->settings().read("DEFNAMES", "FUSE", "x"), "");
-    EXPECT_EQ(workspace_->settings().read("DEFNAMES", "EATHING", "x"), "");
+    program_->settings().write("DEFNAMES", "OBJECT", "");
+    program_->settings().write("DEFNAMES", "FUSE", "F");
+    program_->loadDefaultNames();
+    EXPECT_EQ(program_->defaultNames().name(kind::Object), "OBJECT");
+    EXPECT_EQ(program_->defaultNames().name(kind::Fuse), "F");
+    program_->texts().set("FUSE_20", "Sicherung");
+    program_->resetDefaultNames();
+    EXPECT_EQ(program_->defaultNames().name(kind::Fuse), "Sicherung");
+    EXPECT_EQ(program_->settings().read("DEFNAMES", "FUSE", "x"), "");
+    EXPECT_EQ(program_->settings().read("DEFNAMES", "EATHING", "x"), "");
 }
 
 // Closing with unsaved results under the default name: Yes opens Save As; cancelling it asks
 // again; No then discards.
-TEST_F(WorkspaceTest, AskToKeepDataUnderDefaultName) {
+TEST_F(DocumentTest, AskToKeepDataUnderDefaultName) {
     fillStructure();
-    ASSERT_FALSE(workspace_->document().saved());
+    ASSERT_FALSE(doc_->saved());
     ScriptedInteraction ui;
     ui.answers = {modal::Yes, modal::No};
     ui.saveFileAnswers = {std::nullopt};
-    EXPECT_EQ(workspace_->askToKeepData(ui), modal::No);
+    EXPECT_EQ(doc_->askToKeepData(ui), modal::No);
     ASSERT_EQ(ui.messages.size(), 2u);
     EXPECT_EQ(ui.messages[0].text, "Save results ?");
     EXPECT_EQ(ui.messages[0].type, DialogType::Confirmation);
@@ -136,89 +139,102 @@ TEST_F(WorkspaceTest, AskToKeepDataUnderDefaultName) {
     // Yes, then a name without a dot: the extension is appended and the file written.
     ui.answers = {modal::Yes};
     ui.saveFileAnswers = {(dir_ / "site").string()};
-    EXPECT_EQ(workspace_->askToKeepData(ui), modal::Yes);
+    EXPECT_EQ(doc_->askToKeepData(ui), modal::Yes);
     EXPECT_EQ(written_, (std::vector<std::string>{(dir_ / "site.zst").string()}));
-    EXPECT_TRUE(workspace_->document().saved());
-    EXPECT_EQ(workspace_->document().caption(), "zarn: " + (dir_ / "site.zst").string());
+    EXPECT_TRUE(doc_->saved());
+    EXPECT_EQ(doc_->caption(), "zarn: " + (dir_ / "site.zst").string());
 }
 
-TEST_F(WorkspaceTest, AskToKeepDataWithChosenFile) {
+TEST_F(DocumentTest, AskToKeepDataWithChosenFile) {
     fillStructure();
-    workspace_->document().setCurrentFileName("/tmp/x/plant.zst");
-    workspace_->results().setCell(0, 1, "changed");
+    doc_->setCurrentFileName("/tmp/x/plant.zst");
+    doc_->results().setCell(0, 1, "changed");
     ScriptedInteraction ui;
     writerWorks_ = false; // a failed write asks again
     ui.answers = {modal::Yes, modal::Cancel};
-    EXPECT_EQ(workspace_->askToKeepData(ui), modal::Cancel);
+    EXPECT_EQ(doc_->askToKeepData(ui), modal::Cancel);
     ASSERT_EQ(ui.messages.size(), 2u);
     EXPECT_EQ(ui.messages[0].text, "Save results\r/tmp/x/plant.zst ?");
     EXPECT_EQ(written_.size(), 1u);
 
     writerWorks_ = true;
     ui.answers = {modal::Yes};
-    EXPECT_EQ(workspace_->askToKeepData(ui), modal::Yes);
+    EXPECT_EQ(doc_->askToKeepData(ui), modal::Yes);
     EXPECT_EQ(written_.back(), "/tmp/x/plant.zst");
 
     // Nothing to lose: no question at all.
-    Workspace empty(dir_.string());
+    ProgramContext emptyProgram(dir_.string());
+    Document empty(emptyProgram);
     ScriptedInteraction quiet;
-    empty.document().setSaved(false);
+    empty.setSaved(false);
     EXPECT_EQ(empty.askToKeepData(quiet), modal::Yes);
     EXPECT_TRUE(quiet.messages.empty());
 }
 
-TEST_F(WorkspaceTest, SaveAsAsksBeforeReplacing) {
+TEST_F(DocumentTest, SaveAsAsksBeforeReplacing) {
     const std::string existing = (dir_ / "old.zst").string();
     std::ofstream(existing) << "x";
     ScriptedInteraction ui;
     // No: choose again; then Cancel on the second question stops without writing.
     ui.saveFileAnswers = {existing, existing};
     ui.answers = {modal::No, modal::Cancel};
-    EXPECT_FALSE(workspace_->saveAs(ui));
+    EXPECT_FALSE(doc_->saveAs(ui));
     ASSERT_EQ(ui.messages.size(), 2u);
     EXPECT_EQ(ui.messages[0].text, existing + "\ralready exists.\rReplace it?");
     EXPECT_EQ(ui.messages[0].type, DialogType::Warning);
     EXPECT_TRUE(written_.empty());
-    EXPECT_EQ(workspace_->document().currentFileName(), "untitled.zst");
+    EXPECT_EQ(doc_->currentFileName(), "untitled.zst");
 
     ui.saveFileAnswers = {existing};
     ui.answers = {modal::Yes};
-    EXPECT_TRUE(workspace_->saveAs(ui));
+    EXPECT_TRUE(doc_->saveAs(ui));
     EXPECT_EQ(written_, (std::vector<std::string>{existing}));
-    EXPECT_EQ(workspace_->document().currentFileName(), existing);
+    EXPECT_EQ(doc_->currentFileName(), existing);
 
     // Save to the chosen file needs no dialog.
-    EXPECT_TRUE(workspace_->save(ui));
+    EXPECT_TRUE(doc_->save(ui));
     EXPECT_EQ(written_.size(), 2u);
-    EXPECT_EQ(workspace_->document().saveFilter(), "Structure files (*.zst)|*.zst");
+    EXPECT_EQ(doc_->saveFilter(), "Structure files (*.zst)|*.zst");
 }
 
 // The one check of a chosen file: a folder or a FIFO is refused with its reason and the name is
 // asked again; looking at the FIFO does not wait for a writer, and nothing is offered to be
 // replaced.
-TEST_F(WorkspaceTest, SaveAsRefusesAFolderOrFifoWithoutWaiting) {
+TEST_F(DocumentTest, SaveAsRefusesAFolderOrFifoWithoutWaiting) {
     const std::string folder = (dir_ / "folder.zst").string();
     const std::string fifo = (dir_ / "pipe.zst").string();
     fs::create_directory(folder);
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    program_->texts().set("Error_30", "Error");
     ScriptedInteraction ui;
     ui.saveFileAnswers = {folder, fifo, std::nullopt};
-    EXPECT_FALSE(workspace_->saveAs(ui));
+    EXPECT_FALSE(doc_->saveAs(ui));
     ASSERT_EQ(ui.messages.size(), 2u);
-    EXPECT_EQ(ui.messages[0].text, folder + "\rit is a folder");
+    // The refusal reads as every file dialog's refusal reads (Export, Save as PDF).
+    EXPECT_EQ(ui.messages[0].text, folder + "\rError: it is a folder");
     EXPECT_EQ(ui.messages[0].type, DialogType::Error);
-    EXPECT_EQ(ui.messages[1].text, fifo + "\rit is a device or FIFO, not a file");
+    EXPECT_EQ(ui.messages[1].text, fifo + "\rError: it is a device or FIFO, not a file");
     EXPECT_EQ(ui.saveFileRequests.size(), 3u);
     EXPECT_EQ(ui.saveFileRequests[1].proposedName, folder);
     EXPECT_TRUE(written_.empty());
     EXPECT_TRUE(fs::is_directory(folder));
 }
 
+// A language whose extension text is empty saves a name as typed, without a bare dot.
+TEST_F(DocumentTest, SaveAsAddsNoBareDotForAnEmptyExtension) {
+    program_->texts().set("ExtensionMini_3", "");
+    doc_->applyConfiguration();
+    ScriptedInteraction ui;
+    ui.saveFileAnswers = {(dir_ / "plan").string()};
+    EXPECT_TRUE(doc_->saveAs(ui));
+    EXPECT_EQ(written_, std::vector<std::string>{(dir_ / "plan").string()});
+}
+
 // A file the user may not write is asked about first, as editors do, by Save As and by Save:
 // No asks for another name, Yes lets it be replaced. Run as an ordinary user, for whom the
 // permission bits hold.
-TEST_F(WorkspaceTest, AWriteProtectedFileIsAskedAboutFirst) {
-    workspace_->texts().set("WriteProtected_40", "is write-protected.");
+TEST_F(DocumentTest, AWriteProtectedFileIsAskedAboutFirst) {
+    program_->texts().set("WriteProtected_40", "is write-protected.");
     fs::permissions(dir_, fs::perms::all);
     const std::string prot = (dir_ / "prot.zst").string();
     const std::string other = (dir_ / "other.zst").string();
@@ -232,23 +248,23 @@ TEST_F(WorkspaceTest, AWriteProtectedFileIsAskedAboutFirst) {
             // Save As: No, then the other name.
             ui.saveFileAnswers = {prot, other};
             ui.answers = {modal::No};
-            if (!workspace_->saveAs(ui) || written_ != std::vector<std::string>{other} ||
+            if (!doc_->saveAs(ui) || written_ != std::vector<std::string>{other} ||
                 ui.messages.size() != 1 || ui.messages[0].text != question)
                 return 1;
             // Save of a document whose file became write-protected: Cancel writes nothing,
             // Yes replaces it.
-            workspace_->document().setCurrentFileName(prot);
+            doc_->setCurrentFileName(prot);
             ui.messages.clear();
             ui.answers = {modal::Cancel};
-            if (workspace_->save(ui) || written_.size() != 1 || ui.messages.size() != 1 ||
+            if (doc_->save(ui) || written_.size() != 1 || ui.messages.size() != 1 ||
                 ui.messages[0].text != question)
                 return 2;
             ui.answers = {modal::Yes};
-            if (!workspace_->save(ui) || written_.back() != prot)
+            if (!doc_->save(ui) || written_.back() != prot)
                 return 3;
             // Once agreed, the file is replaced without asking again, in this run.
             ui.messages.clear();
-            if (!workspace_->save(ui) || !ui.messages.empty())
+            if (!doc_->save(ui) || !ui.messages.empty())
                 return 4;
             return 0;
         },
@@ -260,17 +276,17 @@ TEST_F(WorkspaceTest, AWriteProtectedFileIsAskedAboutFirst) {
 
 // A Save As that fails keeps the name in use (caption, target of Save); closing after a
 // failed save offers another name instead of failing on the same file again and again.
-TEST_F(WorkspaceTest, FailedSaveKeepsTheNameAndOffersAnother) {
+TEST_F(DocumentTest, FailedSaveKeepsTheNameAndOffersAnother) {
     fillStructure();
     const std::string plant = (dir_ / "plant.zst").string();
-    workspace_->document().setCurrentFileName(plant);
+    doc_->setCurrentFileName(plant);
     ScriptedInteraction ui;
     writerWorks_ = false;
     ui.saveFileAnswers = {(dir_ / "new.zst").string()};
-    EXPECT_FALSE(workspace_->saveAs(ui));
-    EXPECT_EQ(workspace_->document().currentFileName(), plant);
-    EXPECT_EQ(workspace_->document().caption(), "zarn: " + plant);
-    EXPECT_FALSE(workspace_->save(ui));
+    EXPECT_FALSE(doc_->saveAs(ui));
+    EXPECT_EQ(doc_->currentFileName(), plant);
+    EXPECT_EQ(doc_->caption(), "zarn: " + plant);
+    EXPECT_FALSE(doc_->save(ui));
     EXPECT_EQ(written_.back(), plant);
 
     // Exit: Yes fails on the file in use; the next Yes offers Save As, which fails too; the
@@ -279,48 +295,50 @@ TEST_F(WorkspaceTest, FailedSaveKeepsTheNameAndOffersAnother) {
     ui.messages.clear();
     ui.answers = {modal::Yes, modal::Yes, modal::Yes, modal::No};
     ui.saveFileAnswers = {(dir_ / "a.zst").string(), std::nullopt};
-    EXPECT_EQ(workspace_->askToKeepData(ui), modal::No);
+    EXPECT_EQ(doc_->askToKeepData(ui), modal::No);
     EXPECT_EQ(written_, (std::vector<std::string>{plant, (dir_ / "a.zst").string()}));
     EXPECT_EQ(ui.saveFileRequests.size(), 3u); // one above, two here
     EXPECT_EQ(ui.messages.size(), 4u);
-    EXPECT_EQ(workspace_->document().currentFileName(), plant);
+    EXPECT_EQ(doc_->currentFileName(), plant);
 
     // A name that works becomes the document's.
     writerWorks_ = true;
     ui.saveFileAnswers = {(dir_ / "good.zst").string()};
-    EXPECT_TRUE(workspace_->saveAs(ui));
-    EXPECT_EQ(workspace_->document().currentFileName(), (dir_ / "good.zst").string());
+    EXPECT_TRUE(doc_->saveAs(ui));
+    EXPECT_EQ(doc_->currentFileName(), (dir_ / "good.zst").string());
 }
 
-TEST(DocumentState, ApplyingTheConfigurationFollowsTheLanguage) {
-    DocumentState doc("/opt/zarn");
-    TLStr t;
+TEST(Document, ApplyingTheConfigurationFollowsTheLanguage) {
+    ProgramContext program("/opt/zarn");
+    Document doc(program);
+    TLStr& t = program.texts();
     t.set("Noname_8", "untitled");
     t.set("ExtensionMini_3", "zst");
     t.set("HelpFileMini_12", "zarn_en.htm");
     t.set("Version_20", "Version");
-    doc.applyConfiguration(t);
+    program.applyConfiguration();
+    doc.applyConfiguration();
     EXPECT_EQ(doc.defaultFileName(), "untitled.zst");
     EXPECT_EQ(doc.currentFileName(), "untitled.zst"); // it was the old (empty) default
-    EXPECT_EQ(doc.helpFileName(), "/opt/zarn/ZARN_EN.HTM");
-    EXPECT_EQ(doc.versionLine2(), "Version 4.03-QZ");
+    EXPECT_EQ(program.helpFileName(), "/opt/zarn/ZARN_EN.HTM");
+    EXPECT_EQ(program.versionLine2(), "Version 4.03-QZ");
 
     t.set("Noname_8", "neu");
     t.set("ExtensionMini_3", "zsd");
-    doc.applyConfiguration(t);
+    doc.applyConfiguration();
     EXPECT_EQ(doc.currentFileName(), "neu.zsd");
     doc.setCurrentFileName("/home/a.b/site.zsd");
     t.set("ExtensionMini_3", "zs1");
-    doc.applyConfiguration(t);
+    doc.applyConfiguration();
     EXPECT_EQ(doc.currentFileName(), "/home/a.b/site.zs1");
     doc.setCurrentFileName("/home/a.b/site");
-    doc.applyConfiguration(t);
+    doc.applyConfiguration();
     EXPECT_EQ(doc.currentFileName(), "/home/a.b/site");
 }
 
 // The extension is compared without regard to case: a name whose extension already matches
 // keeps its own spelling, so Save writes the file that was opened and not one beside it.
-TEST_F(WorkspaceTest, OpenedNameWithUpperCaseExtensionIsSavedToItself) {
+TEST_F(DocumentTest, OpenedNameWithUpperCaseExtensionIsSavedToItself) {
     struct {
         const char* name;
         const char* current;
@@ -331,27 +349,28 @@ TEST_F(WorkspaceTest, OpenedNameWithUpperCaseExtensionIsSavedToItself) {
     ScriptedInteraction ui;
     for (const auto& c : cases) {
         const std::string path = (dir_ / c.name).string();
-        workspace_->document().setCurrentFileName(path);
-        workspace_->applyConfiguration(); // as after reading the file
-        EXPECT_EQ(workspace_->document().currentFileName(), (dir_ / c.current).string()) << c.name;
+        doc_->setCurrentFileName(path);
+        program_->applyConfiguration();
+        doc_->applyConfiguration(); // as after reading the file
+        EXPECT_EQ(doc_->currentFileName(), (dir_ / c.current).string()) << c.name;
         written_.clear();
-        EXPECT_TRUE(workspace_->save(ui));
+        EXPECT_TRUE(doc_->save(ui));
         EXPECT_EQ(written_, std::vector<std::string>{(dir_ / c.current).string()}) << c.name;
     }
     EXPECT_TRUE(ui.messages.empty());
 }
 
-TEST_F(WorkspaceTest, ViewFontAndMenus) {
+TEST_F(DocumentTest, ViewFontAndMenus) {
     const ViewFont current{"Courier New", 10, false};
-    EXPECT_EQ(readViewFont(workspace_->settings(), current), current);
-    workspace_->settings().write("TabFONTS", "FontName", "DejaVu Sans Mono");
-    workspace_->settings().write("TabFONTS", "FontSize", "12");
-    workspace_->settings().write("TabFONTS", "FontBold", "1");
-    EXPECT_EQ(readViewFont(workspace_->settings(), current),
+    EXPECT_EQ(readViewFont(program_->settings(), current), current);
+    program_->settings().write("TabFONTS", "FontName", "DejaVu Sans Mono");
+    program_->settings().write("TabFONTS", "FontSize", "12");
+    program_->settings().write("TabFONTS", "FontBold", "1");
+    EXPECT_EQ(readViewFont(program_->settings(), current),
               (ViewFont{"DejaVu Sans Mono", 12, true}));
-    workspace_->settings().write("TabFONTS", "FontSize", "big");
-    workspace_->settings().write("TabFONTS", "FontBold", "yes");
-    EXPECT_EQ(readViewFont(workspace_->settings(), current),
+    program_->settings().write("TabFONTS", "FontSize", "big");
+    program_->settings().write("TabFONTS", "FontBold", "yes");
+    EXPECT_EQ(readViewFont(program_->settings(), current),
               (ViewFont{"DejaVu Sans Mono", 10, false}));
 
     const MenuVisibility v = menuVisibility();

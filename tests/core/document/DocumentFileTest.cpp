@@ -1,9 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The document's file flows as the desktop runs them: Open of files that cannot be taken
 // (whole), and Save and Save As over them.
-#include "core/structfile/StructureDocument.h"
-
 #include "core/base/AtomicFile.h"
+#include "core/document/Document.h"
 #include "support/ScriptedInteraction.h"
 #include "support/TempDir.h"
 #include "support/TestDocument.h"
@@ -31,16 +30,17 @@ void writeBytes(const std::string& path, const std::string& bytes) {
 class DocumentFlows : public testing::Test {
 protected:
     void SetUp() override {
-        TLStr& t = workspace_.texts();
+        TLStr& t = program_.texts();
         t.set("Noname_8", "untitled");
         t.set("ExtensionMini_3", "zrn");
         t.set("MainCaptionMini_20", "zarn");
         t.set("SaveResults_30", "Save results");
         t.set("FileNotExist_40", "File does not exist");
-        workspace_.applyConfiguration();
+        program_.applyConfiguration();
+        doc_.applyConfiguration();
         doc_.setInteraction(&ui_);
         doc_.setRememberProtocolDefaults(false);
-        workspace_.document().setFileWriter([this](const std::string& path) {
+        doc_.setFileWriter([this](const std::string& path) {
             ++writes_;
             return doc_.writeFile(path);
         });
@@ -56,8 +56,8 @@ protected:
     }
 
     TempDir tmp_{"zarn-document"};
-    Workspace workspace_{tmp_.path().string()};
-    StructureDocument doc_{workspace_};
+    ProgramContext program_{tmp_.path().string()};
+    Document doc_{program_};
     ScriptedInteraction ui_;
     int writes_ = 0;
 };
@@ -69,9 +69,9 @@ protected:
 TEST_F(DocumentFlows, FileThatIsNoStructureChangesNothing) {
     const std::string plan = sampleFile("plan.zrn");
     doc_.openFile(plan);
-    ASSERT_EQ(workspace_.tree().nodeCount(), 12u);
-    workspace_.results().setCell(0, 1, "changed");
-    workspace_.document().setSaved(false);
+    ASSERT_EQ(doc_.tree().nodeCount(), 12u);
+    doc_.results().setCell(0, 1, "changed");
+    doc_.setSaved(false);
 
     const struct {
         const char* name;
@@ -96,13 +96,13 @@ TEST_F(DocumentFlows, FileThatIsNoStructureChangesNothing) {
         if (c.opened) {
             EXPECT_NE(ui_.messages[0].text.find("is not a structure file"), std::string::npos);
         }
-        EXPECT_EQ(workspace_.document().currentFileName(), plan) << c.name;
-        EXPECT_EQ(workspace_.document().caption(), "zarn: " + plan) << c.name;
-        EXPECT_FALSE(workspace_.document().saved()) << c.name;
-        EXPECT_EQ(workspace_.tree().nodeCount(), 12u) << c.name;
-        EXPECT_EQ(workspace_.results().cell(0, 1), "changed") << c.name;
+        EXPECT_EQ(doc_.currentFileName(), plan) << c.name;
+        EXPECT_EQ(doc_.caption(), "zarn: " + plan) << c.name;
+        EXPECT_FALSE(doc_.saved()) << c.name;
+        EXPECT_EQ(doc_.tree().nodeCount(), 12u) << c.name;
+        EXPECT_EQ(doc_.results().cell(0, 1), "changed") << c.name;
     }
-    EXPECT_TRUE(workspace_.save(ui_));
+    EXPECT_TRUE(doc_.save(ui_));
     EXPECT_EQ(bytesOf(tmp_.file("junk.zrn")), "junk\r\nmore junk\r\n");
     EXPECT_EQ(bytesOf(tmp_.file("later.zrn")), "*** INSTAL STRUCTURE v12\r\n16\r\n");
     EXPECT_NE(bytesOf(plan).find("changed"), std::string::npos);
@@ -119,7 +119,7 @@ TEST_F(DocumentFlows, PartlyReadFileIsReportedAndNotReplacedUnasked) {
 
     const auto result = doc_.openFile(cut);
     ASSERT_FALSE(result.tookWholeFile());
-    EXPECT_EQ(workspace_.document().currentFileName(), cut);
+    EXPECT_EQ(doc_.currentFileName(), cut);
     ASSERT_EQ(ui_.messages.size(), 1u);
     EXPECT_EQ(ui_.messages[0].type, DialogType::Warning);
     for (const auto& missing : describeUnread(result))
@@ -127,16 +127,16 @@ TEST_F(DocumentFlows, PartlyReadFileIsReportedAndNotReplacedUnasked) {
     EXPECT_NE(ui_.messages[0].text.find("of 200 results were read"), std::string::npos);
 
     // No: the file stays byte for byte and the document unsaved.
-    workspace_.document().setSaved(false);
+    doc_.setSaved(false);
     ui_.messages.clear();
     ui_.answers = {modal::No};
-    EXPECT_FALSE(workspace_.save(ui_));
+    EXPECT_FALSE(doc_.save(ui_));
     ASSERT_EQ(ui_.messages.size(), 1u);
     EXPECT_EQ(ui_.messages[0].buttons.bits(),
               (ButtonSet{DialogButton::Yes, DialogButton::No}.bits()));
     EXPECT_NE(ui_.messages[0].text.find(cut), std::string::npos);
     EXPECT_EQ(bytesOf(cut), bytes);
-    EXPECT_FALSE(workspace_.document().saved());
+    EXPECT_FALSE(doc_.saved());
 
     // Through another name of the same file the question is the same.
     const std::string link = tmp_.file("link.zrn");
@@ -144,19 +144,19 @@ TEST_F(DocumentFlows, PartlyReadFileIsReportedAndNotReplacedUnasked) {
     ui_.messages.clear();
     ui_.saveFileAnswers = {link};
     ui_.answers = {modal::Yes, modal::No}; // replace the existing name; then keep the file
-    EXPECT_FALSE(workspace_.saveAs(ui_));
+    EXPECT_FALSE(doc_.saveAs(ui_));
     EXPECT_EQ(bytesOf(cut), bytes);
-    EXPECT_EQ(workspace_.document().currentFileName(), cut);
+    EXPECT_EQ(doc_.currentFileName(), cut);
 
     // Yes writes; later saves do not ask again.
     ui_.messages.clear();
     ui_.answers = {modal::Yes};
-    EXPECT_TRUE(workspace_.save(ui_));
-    EXPECT_TRUE(workspace_.document().saved());
+    EXPECT_TRUE(doc_.save(ui_));
+    EXPECT_TRUE(doc_.saved());
     EXPECT_NE(bytesOf(cut), bytes);
-    workspace_.document().setSaved(false);
+    doc_.setSaved(false);
     ui_.messages.clear();
-    EXPECT_TRUE(workspace_.save(ui_));
+    EXPECT_TRUE(doc_.save(ui_));
     EXPECT_TRUE(ui_.messages.empty());
 
     // Saving elsewhere does not ask, nor does a Save over a whole file opened afterwards.
@@ -165,12 +165,12 @@ TEST_F(DocumentFlows, PartlyReadFileIsReportedAndNotReplacedUnasked) {
     doc_.openFile(cut2);
     ui_.messages.clear();
     ui_.saveFileAnswers = {tmp_.file("other.zrn")};
-    EXPECT_TRUE(workspace_.saveAs(ui_));
+    EXPECT_TRUE(doc_.saveAs(ui_));
     EXPECT_TRUE(ui_.messages.empty());
     doc_.openFile(full);
     EXPECT_TRUE(ui_.messages.empty());
-    workspace_.document().setSaved(false);
-    EXPECT_TRUE(workspace_.save(ui_));
+    doc_.setSaved(false);
+    EXPECT_TRUE(doc_.save(ui_));
     EXPECT_TRUE(ui_.messages.empty());
 }
 
@@ -182,24 +182,26 @@ TEST_F(DocumentFlows, InspectionFromBytesHasANameButNoFile) {
     const std::string bytes = bytesOf(sampleFile("plan.zrn"));
     const auto result = doc_.openBytes(bytes, "school.zrn");
     ASSERT_TRUE(result.tookWholeFile());
-    EXPECT_EQ(workspace_.tree().nodeCount(), 12u);
-    EXPECT_EQ(workspace_.document().caption(), "zarn: school.zrn");
-    EXPECT_FALSE(workspace_.document().saved());
+    EXPECT_EQ(doc_.tree().nodeCount(), 12u);
+    EXPECT_EQ(doc_.caption(), "zarn: school.zrn");
+    EXPECT_FALSE(doc_.saved());
     EXPECT_EQ(doc_.fileBytes().bytes, bytes);
     EXPECT_TRUE(doc_.fileBytes().refusal.empty());
 
     // A language that names the extension otherwise moves the name along.
-    workspace_.texts().set("ExtensionMini_3", "zin");
-    workspace_.applyConfiguration();
-    EXPECT_EQ(workspace_.document().currentFileName(), "school.zin");
-    workspace_.texts().set("ExtensionMini_3", "zrn");
-    workspace_.applyConfiguration();
+    program_.texts().set("ExtensionMini_3", "zin");
+    program_.applyConfiguration();
+    doc_.applyConfiguration();
+    EXPECT_EQ(doc_.currentFileName(), "school.zin");
+    program_.texts().set("ExtensionMini_3", "zrn");
+    program_.applyConfiguration();
+    doc_.applyConfiguration();
 
     // Closing asks; Yes goes to Save As with the name proposed, and cancelling it writes
     // nothing and keeps asking.
     ui_.answers = {modal::Yes, modal::Cancel};
     ui_.saveFileAnswers = {std::nullopt};
-    EXPECT_EQ(workspace_.askToKeepData(ui_), modal::Cancel);
+    EXPECT_EQ(doc_.askToKeepData(ui_), modal::Cancel);
     ASSERT_EQ(ui_.saveFileRequests.size(), 1u);
     EXPECT_EQ(ui_.saveFileRequests[0].proposedName, "school.zrn");
     EXPECT_EQ(writes_, 0);
@@ -208,12 +210,12 @@ TEST_F(DocumentFlows, InspectionFromBytesHasANameButNoFile) {
     // Save asks for the file too; once written there, it is the document's file.
     const std::string chosen = tmp_.file("chosen.zrn");
     ui_.saveFileAnswers = {chosen};
-    EXPECT_TRUE(workspace_.save(ui_));
-    EXPECT_EQ(workspace_.document().currentFileName(), chosen);
-    EXPECT_TRUE(workspace_.document().saved());
+    EXPECT_TRUE(doc_.save(ui_));
+    EXPECT_EQ(doc_.currentFileName(), chosen);
+    EXPECT_TRUE(doc_.saved());
     EXPECT_EQ(bytesOf(chosen), bytes);
-    workspace_.document().setSaved(false);
-    EXPECT_TRUE(workspace_.save(ui_));
+    doc_.setSaved(false);
+    EXPECT_TRUE(doc_.save(ui_));
     EXPECT_EQ(ui_.saveFileRequests.size(), 2u);
 
     // Bytes that are no structure file change nothing.
@@ -221,5 +223,5 @@ TEST_F(DocumentFlows, InspectionFromBytesHasANameButNoFile) {
     EXPECT_EQ(doc_.openBytes("junk\r\n", "junk.zrn").version, 0);
     ASSERT_EQ(ui_.messages.size(), 1u);
     EXPECT_NE(ui_.messages[0].text.find("junk.zrn\ris not a structure file"), std::string::npos);
-    EXPECT_EQ(workspace_.document().currentFileName(), chosen);
+    EXPECT_EQ(doc_.currentFileName(), chosen);
 }

@@ -1,0 +1,222 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The document: everything Save writes and Open reads — the installation tree, the results
+// table, the printout heading, the comments and the protocol pages — with its file name, its
+// saved flag and the data family of its results, and the flows that read and write it (New,
+// Open, the start-up file, Save, Save As, and the question before unsaved data is lost).
+//
+// The saved flag is the document's own: every change of the tree, the results, the heading or
+// the comments clears it; New, Open and a written file set it. The desktop and zarnctl drive
+// the same object; every question goes through UserInteraction.
+#pragma once
+
+#include "core/app/Configuration.h"
+#include "core/app/InstallationTree.h"
+#include "core/app/ProgramContext.h"
+#include "core/app/ResultsTable.h"
+#include "core/app/ResultsView.h"
+#include "core/base/UserInteraction.h"
+#include "core/structfile/StructFile.h"
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace zarn {
+
+class Document {
+public:
+    static constexpr size_t NameCapacity = 100; // default file name and extension
+
+    // Writes the structure file to the path; false when it failed (the writer reports why).
+    using FileWriter = std::function<bool(const std::string& path)>;
+
+    explicit Document(ProgramContext& program);
+    Document(const Document&) = delete;
+    Document& operator=(const Document&) = delete;
+
+    // The texts, settings and default names the document's flows use.
+    ProgramContext& program() { return program_; }
+    const ProgramContext& program() const { return program_; }
+
+    // --- what the file holds --------------------------------------------------------------
+    InstallationTree& tree() { return tree_; }
+    const InstallationTree& tree() const { return tree_; }
+    ResultsTable& results() { return results_; }
+    const ResultsTable& results() const { return results_; }
+    PrintoutHeading& heading() { return heading_; }
+    const PrintoutHeading& heading() const { return heading_; }
+    PrintoutComments& comments() { return comments_; }
+    const PrintoutComments& comments() const { return comments_; }
+    TProtocol& protocol() { return protocol_; }
+    const TProtocol& protocol() const { return protocol_; }
+    StructureParts parts();
+    // The user accepted an edit of the heading or the comments, or saved the printout's
+    // margins: the document counts as changed, as what it prints changed.
+    void printoutEdited() { setSaved(false); }
+
+    // Data family code of the results: the product's until a structure file or an
+    // instrument's identification says otherwise. Saving writes it as the file's family line.
+    int32_t dataFamilyCode() const { return dataFamily_; }
+    void setDataFamilyCode(int32_t code) { dataFamily_ = code; }
+    // After a read: the file's code when its first line was a structure header; any other
+    // file leaves the code of the results in memory as it was.
+    void takeFamilyCode(const StructureReadResult& result);
+
+    // --- its file ---------------------------------------------------------------------------
+    const std::string& currentFileName() const { return current_; }
+    void setCurrentFileName(std::string name);
+    // A document that came from elsewhere (the archive) and has no file yet: the caption and
+    // Save As show `name`, and Save asks where to write, as for a new document.
+    void setUnsavedName(std::string name);
+    // The same document under a changed name (a language's extension): an unsaved name stays
+    // one.
+    void renameCurrent(std::string name);
+    const std::string& defaultFileName() const { return default_; }
+    const std::string& extension() const { return extension_; }
+    const std::string& structFilesTypeName() const { return typeName_; }
+    // The save dialog's filter: "<type name> (*.<ext>)|*.<ext>".
+    std::string saveFilter() const;
+    // The window caption: the program's caption text + ": " + current file name.
+    std::string caption() const { return program_.caption(current_); }
+
+    bool saved() const { return saved_; }
+    // Sets the flag as it is after a start-up; the document keeps it itself on every change.
+    void setSaved(bool saved);
+
+    // Called whenever the caption or the saved flag may have changed.
+    void setChangeHandler(std::function<void()> handler) { onChange_ = std::move(handler); }
+    // Replaces the structure-file writer of Save, Save As and the question before data is
+    // lost (tests).
+    void setFileWriter(FileWriter writer) { writer_ = std::move(writer); }
+    // Where the file flows ask, report and show progress. `ui` must outlive its use here.
+    void setInteraction(UserInteraction* ui) { ui_ = ui; }
+    // Whether teardowns leave the protocol's remembered values in ZARN.INI (the desktop does,
+    // batch tools do not).
+    void setRememberProtocolDefaults(bool on) { rememberDefaults_ = on; }
+
+    // Takes the language's texts for the extension and file names, rebuilds the default file
+    // name (Noname_8 + "." + extension) and moves the current file name along: the old default
+    // becomes the new default, and a name with a dot gets the new extension.
+    void applyConfiguration();
+    // The OPERATOR, SITE and COMMENTS settings (start-up).
+    void loadPrintoutSettings();
+
+    // --- flows ------------------------------------------------------------------------------
+    // True when there is nothing that could be lost: only the identification row and at most
+    // one node.
+    bool nothingToKeep() const;
+    // Before data would be lost. Returns modal::Yes (go on, saved or nothing to save),
+    // modal::No (go on, discard) or modal::Cancel (stop).
+    ModalResult askToKeepData(UserInteraction& ui);
+    // File › Save: to the current file when it has been chosen, else Save As. True when the
+    // file was written.
+    bool save(UserInteraction& ui);
+    // File › Save As: choose a name (asking before replacing a file), write and make it current.
+    // True when the file was written; otherwise the previous name stays.
+    bool saveAs(UserInteraction& ui);
+
+    // Starts a structure with one automatically named root (asking first when unsaved data
+    // would be lost; false when the user cancels). The root is selected, the file name becomes
+    // the default one and the document counts as saved.
+    bool newStructure(UserInteraction& ui);
+    // The same without asking: used when received results yield no node.
+    void resetToNewStructure();
+
+    // Renames a node after an in-place edit, and with it every result row of the node: field 1,
+    // 2 or 3 of the names cell, by the node's level. TAB, CR and LF in the name become spaces,
+    // as they would break the cell and file formats. The saved flag is cleared.
+    void renameNode(NodeHandle node, std::string_view newName);
+
+    // Node ids with this product's naming mode.
+    NodeIds nodeIds(NodeHandle node) const {
+        return tree_.nodeIds(node, Configuration::NamingMode);
+    }
+
+    // The results view for a node (the selected one by default).
+    ResultsViewContent resultsView(NodeHandle node) const;
+    ResultsViewContent resultsView() const { return resultsView(tree_.selected()); }
+    std::vector<std::string> viewHeadings() const {
+        return zarn::viewHeadings(program_.texts(), defaultColumnRoles());
+    }
+
+    // File › Open: asks to keep data, lets the user choose a file and reads it. Nothing when
+    // the user cancelled.
+    std::optional<StructureReadResult> open();
+    // Reads the named file (the start-up parameter, or a chosen one): it becomes the current
+    // file, the configuration is applied again and the document counts as saved. A file that
+    // cannot be read or is no structure file is reported and changes nothing, its name
+    // included; one that was not read whole is opened and the user is told what is missing.
+    StructureReadResult openFile(const std::string& path);
+    // Reads an inspection kept elsewhere (the archive) from its bytes, as openFile reads a
+    // file, except that the document has no file yet: it is named `name` and counts as not
+    // saved, so that closing asks and Save asks where to write. Asks nothing beforehand.
+    StructureReadResult openBytes(std::string_view bytes, const std::string& name);
+    // Reads a file as a command line does: no questions, no remembered protocol values, and
+    // the name and saved flag stay as they are; the family code follows the file.
+    StructureReadResult readQuietly(const std::string& path);
+    // The bytes Save would write now; none, with the reason, when the results table is over
+    // what a file holds (a file of them would not open whole).
+    struct FileBytes {
+        std::string bytes;
+        std::string refusal;
+    };
+    FileBytes fileBytes();
+    // Writes the document to a file now, without dialogs or progress: a failure is only kept
+    // in writeError(); true when written (the saved flag is then set).
+    bool writeTo(const std::string& path);
+    // Writes the file, or shows why it failed and keeps the old file; the saved flag is left
+    // to the caller. Writing over the file in use when it was not read whole asks first.
+    bool writeFile(const std::string& path);
+    // Why the last writeTo() or writeFile() failed ("write: No space left on device").
+    const std::string& writeError() const { return writeError_; }
+
+    // Closing: the protocol is torn down.
+    void close();
+
+private:
+    bool hasChosenFile() const { return !nameOnly_ && !current_.empty() && current_ != default_; }
+    // Writes through the writer and sets the saved flag when it worked.
+    bool write(const std::string& path);
+    void changed();
+    StructureEnvironment environment() const;
+    // writeFile() and writeTo(): the file written with `env`'s dialogs.
+    bool save(const std::string& path, const StructureEnvironment& env);
+    // Whether the user lets a save replace the file in use that was not read whole; true when
+    // `path` is not that file.
+    bool mayReplacePartlyRead(const std::string& path);
+    // After a read that opened a structure file: family, configuration, and what is missing
+    // when it was not read whole.
+    void tookRead(const StructureReadResult& result, const std::string& shownName);
+
+    ProgramContext& program_;
+    InstallationTree tree_;
+    ResultsTable results_;
+    PrintoutHeading heading_;
+    PrintoutComments comments_;
+    TProtocol protocol_;
+
+    std::string current_;
+    std::string default_;
+    std::string extension_;
+    std::string typeName_;
+    bool saved_ = true;
+    bool nameOnly_ = false; // current_ names no file (setUnsavedName)
+    int32_t dataFamily_ = Configuration::FamilyCode;
+
+    FileWriter writer_;
+    std::function<void()> onChange_;
+    UserInteraction* ui_ = nullptr;
+    bool rememberDefaults_ = true;
+    std::string writeError_;
+    // The file last opened, when it was not read whole: what is missing from it.
+    struct PartlyRead {
+        std::string path;
+        std::vector<std::string> missing;
+    };
+    std::optional<PartlyRead> partlyRead_;
+};
+
+} // namespace zarn
