@@ -16,6 +16,7 @@
 #include "ui/InstrumentData.h"
 #include "ui/Margins.h"
 #include "ui/MessageDlg.h"
+#include "ui/OperationRunner.h"
 #include "ui/PersonalData.h"
 #include "ui/Preview.h"
 #include "ui/QtInteraction.h"
@@ -27,6 +28,7 @@
 #include "ui/WindowTexts.h"
 
 #include <QAction>
+#include <QActionGroup>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QFileInfo>
@@ -38,6 +40,7 @@
 #include <QSplitter>
 #include <QStackedLayout>
 #include <QStatusBar>
+#include <QThread>
 #include <QTimer>
 #include <QToolBar>
 #include <QTreeView>
@@ -53,7 +56,15 @@ TForm1::TForm1(ProgramPaths paths, UserInteraction* interaction, QWidget* parent
       program_(session_.program()), document_(session_.document()) {
     setObjectName(QStringLiteral("TForm1"));
     document_.protocol().setPictureDecoder(pictureDecoder_.get());
-    document_.setChangeHandler([this] { refreshCaption(); });
+    // A change made by an operation on the worker thread shows in the caption at its end.
+    document_.setChangeHandler([this] {
+        if (QThread::currentThread() == thread())
+            refreshCaption();
+    });
+    operations_ = new OperationRunner(*ui_, this);
+    commands_ = new QActionGroup(this);
+    commands_->setExclusionPolicy(QActionGroup::ExclusionPolicy::None);
+    connect(operations_, &OperationRunner::busyChanged, this, &TForm1::setBusy);
 
     buildMenus();
     buildToolBar();
@@ -303,7 +314,7 @@ void TForm1::createDialogs() {
     AboutBox->loadPicture(QString::fromStdString(paths().dataFile("images/PRODUCT.JPG")));
     SelectLanguage = new TSelectLanguage(this);
     ExportDlg = new TExportDlg(this);
-    InstrumentData = new TInstrumentData(Comm, *ui_, texts(), this);
+    InstrumentData = new TInstrumentData(Comm, *operations_, texts(), this);
     InstrumentData->setHeaderRowSource([this] {
         return IdentificationRow{Tabela().cell(1, 0), Tabela().cell(2, 0), Tabela().cell(3, 0)};
     });
@@ -370,7 +381,6 @@ void TForm1::writeSetting(std::string_view section, std::string_view key,
 }
 
 bool TForm1::startUp() {
-    startupBegun_ = true;
     if (!takeLanguage(session_.startUp()))
         return false;
     SelectLanguage->setLanguages(language().displayNames());
@@ -549,22 +559,20 @@ void TForm1::terminate() {
 // --- tree and results view ---------------------------------------------------------------
 
 void TForm1::treeSelectionChanged() {
-    if (selectingFromCore_)
-        return;
     const NodeHandle node = treeModel_->nodeOf(Tree->currentIndex());
+    // The core's own choice (selectInTree) is already shown.
+    if (node == document_.tree().selected())
+        return;
     document_.tree().setSelected(node);
-    QCoreApplication::processEvents();
     refreshView();
 }
 
 void TForm1::selectInTree(NodeHandle node) {
-    selectingFromCore_ = true;
     const QModelIndex index = treeModel_->indexOf(node);
     if (index.isValid())
         Tree->setCurrentIndex(index);
     else
         Tree->selectionModel()->clearCurrentIndex();
-    selectingFromCore_ = false;
     if (document_.tree().isValid(node) || node == NoNode) {
         PanelStruct->setVisible(!document_.tree().empty());
         refreshView();
@@ -572,9 +580,6 @@ void TForm1::selectInTree(NodeHandle node) {
 }
 
 void TForm1::refreshView() {
-    if (refreshing_)
-        return;
-    refreshing_ = true;
     const ResultsViewContent content = document_.resultsView();
     fillViewGrid(TabelaV->cells(), content, document_.viewHeadings(), defaultColumnRoles());
     if (compare_)
@@ -583,7 +588,6 @@ void TForm1::refreshView() {
     panelCaption_->setText(toDisplay(content.panelCaption));
     viewStack_->setCurrentWidget(content.rows.empty() ? static_cast<QWidget*>(panelCaption_)
                                                       : static_cast<QWidget*>(TabelaV));
-    refreshing_ = false;
 }
 
 void TForm1::renameNode(NodeHandle node, const std::string& name) {
@@ -608,9 +612,12 @@ QString TForm1::helpFile() const {
 }
 
 void TForm1::closeEvent(QCloseEvent* event) {
-    // The port stays with the running command: the window closes when it has ended.
-    if (instrumentBusy_) {
-        closePending_ = true;
+    // The document and the port stay with the running operation: the window closes when it
+    // has ended.
+    if (busy()) {
+        connect(operations_, &OperationRunner::busyChanged, this, &QWidget::close,
+                static_cast<Qt::ConnectionType>(Qt::QueuedConnection | Qt::SingleShotConnection |
+                                                Qt::UniqueConnection));
         event->ignore();
         return;
     }

@@ -18,12 +18,14 @@
 #include <QPointer>
 #include <array>
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 class QAction;
+class QActionGroup;
 class QLabel;
 class QMenu;
 class QSplitter;
@@ -34,6 +36,7 @@ class QTreeView;
 namespace zarn {
 
 class ArchiveWindow;
+class OperationRunner;
 class CompareMode;
 class HelpWindow;
 class InstallationTreeModel;
@@ -111,11 +114,11 @@ public:
     // The caption shown by the panel of the results view while it has no rows.
     QString panelCaption() const;
 
-    // While an instrument command runs, the commands that would reach into the document or
-    // the port are disabled, the tree cannot be renamed, and closing waits for the end.
-    bool instrumentCommandRunning() const { return instrumentBusy_; }
-    void beginInstrumentCommand();
-    void endInstrumentCommand();
+    // The long operations (reception, open, save, export, archive add and sync) run on the
+    // runner's worker thread. While one runs, the one busy state holds: every command of the
+    // menus and the toolbar and the tree are disabled, and closing waits for its end.
+    OperationRunner& operations() { return *operations_; }
+    bool busy() const;
 
     // The visible toolbar buttons, left to right.
     std::vector<QAction*> visibleToolButtons() const;
@@ -171,6 +174,13 @@ private:
     void structureRead(const StructureReadResult& result);
     // Opens the first node with all its descendants.
     void expandFirstNode();
+    // Runs `operation` on the worker thread, the document's own questions and progress
+    // included. From its start to its end the worker alone touches the document: the window
+    // thread shows what it showed before, and when the operation may change the tree's
+    // structure (`changesTree`), the tree view lets go of the tree until the end. The caption
+    // follows at the end. Nothing runs while another operation does.
+    void runOperation(bool changesTree, const std::function<void(UserInteraction&)>& operation);
+    void setBusy(bool busy);
 
     std::unique_ptr<QtInteraction> ownInteraction_;
     UserInteraction* ui_ = nullptr;
@@ -259,14 +269,9 @@ private:
     std::array<std::vector<QAction*>, 5> menuEntries_;
 
     std::atomic<bool> cancelFallback_{false}; // cancel flag when the dialogs are replaced
-    bool startupBegun_ = false;
-    bool terminating_ = false;
-    bool refreshing_ = false; // refresh-in-progress flag of the results view
-    bool selectingFromCore_ = false;
-    bool instrumentBusy_ = false;
-    bool closePending_ = false; // closing was asked for while an instrument command ran
-    std::vector<std::pair<QAction*, bool>> heldActions_; // disabled while busy, with their state
-    bool renamingBeforeBusy_ = true;
+    OperationRunner* operations_ = nullptr;
+    QActionGroup* commands_ = nullptr; // every command of the menus and the toolbar
+    bool terminating_ = false;         // a broken language installation: leave without asking
 };
 
 } // namespace zarn

@@ -19,6 +19,7 @@
 #include "ui/InstrumentData.h"
 #include "ui/Margins.h"
 #include "ui/MessageDlg.h"
+#include "ui/OperationRunner.h"
 #include "ui/PersonalData.h"
 #include "ui/Preview.h"
 #include "ui/SelectLanguage.h"
@@ -26,6 +27,7 @@
 #include "ui/TreeModel.h"
 
 #include <QAction>
+#include <QActionGroup>
 #include <QClipboard>
 #include <QFile>
 #include <QGroupBox>
@@ -47,16 +49,21 @@ void TForm1::New1Click() {
 }
 
 void TForm1::Open1Click() {
-    if (auto result = document_.open())
+    std::optional<StructureReadResult> result;
+    runOperation(true, [&](UserInteraction&) { result = document_.open(); });
+    if (result)
         structureRead(*result);
 }
 
 void TForm1::openStartupFile(const std::string& path) {
-    structureRead(document_.openFile(path));
+    StructureReadResult result;
+    runOperation(true, [&](UserInteraction&) { result = document_.openFile(path); });
+    structureRead(result);
 }
 
 bool TForm1::openInspection(std::string_view bytes, const std::string& name) {
-    const StructureReadResult result = document_.openBytes(bytes, name);
+    StructureReadResult result;
+    runOperation(true, [&](UserInteraction&) { result = document_.openBytes(bytes, name); });
     structureRead(result);
     return result.opened && result.version != 0;
 }
@@ -83,12 +90,12 @@ void TForm1::expandFirstNode() {
 
 void TForm1::Save1Click() {
     if (!PanelStruct->isHidden())
-        document_.save(*ui_);
+        runOperation(false, [this](UserInteraction& ui) { document_.save(ui); });
 }
 
 void TForm1::SaveAs1Click() {
     if (!PanelStruct->isHidden())
-        document_.saveAs(*ui_);
+        runOperation(false, [this](UserInteraction& ui) { document_.saveAs(ui); });
 }
 
 void TForm1::Export1Click() {
@@ -101,8 +108,10 @@ void TForm1::Export1Click() {
                               texts(),
                               namef(),
                               codePageForLcid(language().lcid())};
-    exportToTextFile(source, ExportDlg->format(), document_.currentFileName(), *ui_);
-    refreshCaption();
+    const ExportFormat format = ExportDlg->format();
+    runOperation(false, [&](UserInteraction& ui) {
+        exportToTextFile(source, format, document_.currentFileName(), ui);
+    });
 }
 
 // The Print button and File > Print Preview: the report in portrait, in the preview.
@@ -134,71 +143,68 @@ void TForm1::prepareComm() {
     session_.preparePort(Comm);
 }
 
-void TForm1::beginInstrumentCommand() {
-    instrumentBusy_ = true;
-    heldActions_.clear();
-    // A hidden entry counts as disabled; holding it would keep it disabled once shown (End
-    // and Print Comparison after a comparison starts), and no one can choose it anyway.
-    auto hold = [this](QAction* a) {
-        if (a && !a->isSeparator() && a->isVisible()) {
-            heldActions_.emplace_back(a, a->isEnabled());
-            a->setEnabled(false);
-        }
+bool TForm1::busy() const {
+    return operations_->busy();
+}
+
+void TForm1::setBusy(bool busy) {
+    // Every command of the menus and the toolbar, those that later windows add included. A
+    // disabled group keeps each action's own state, so that what was disabled or hidden
+    // before stays so after.
+    auto take = [this](QAction* a) {
+        if (!a->isSeparator() && !a->actionGroup())
+            commands_->addAction(a);
     };
-    // Every entry of the menus, those that later capabilities add included.
     for (QAction* top : menuBar()->actions())
         if (QMenu* menu = top->menu())
             for (QAction* a : menu->actions())
-                hold(a);
+                take(a);
     for (QAction* a : ToolBar1->actions())
-        hold(a);
-    renamingBeforeBusy_ = treeModel_->renamingAllowed();
-    treeModel_->setRenamingAllowed(false);
+        take(a);
+    commands_->setEnabled(!busy);
+    Tree->setEnabled(!busy);
 }
 
-void TForm1::endInstrumentCommand() {
-    for (const auto& [a, enabled] : heldActions_)
-        a->setEnabled(enabled);
-    heldActions_.clear();
-    treeModel_->setRenamingAllowed(renamingBeforeBusy_);
-    instrumentBusy_ = false;
-    if (closePending_) {
-        closePending_ = false;
-        QTimer::singleShot(0, this, [this] { close(); });
-    }
+void TForm1::runOperation(bool changesTree,
+                          const std::function<void(UserInteraction&)>& operation) {
+    if (busy())
+        return;
+    if (changesTree)
+        treeModel_->detach();
+    struct Restore {
+        TForm1& form;
+        bool changesTree;
+        ~Restore() {
+            form.document_.setInteraction(form.ui_);
+            if (changesTree)
+                form.treeModel_->attach();
+            form.refreshCaption();
+        }
+    } restore{*this, changesTree};
+    operations_->run([&](UserInteraction& ui) {
+        document_.setInteraction(&ui);
+        operation(ui);
+    });
 }
-
-namespace {
-
-class InstrumentCommandScope {
-public:
-    explicit InstrumentCommandScope(TForm1& form) : form_(form) { form_.beginInstrumentCommand(); }
-    ~InstrumentCommandScope() { form_.endInstrumentCommand(); }
-    InstrumentCommandScope(const InstrumentCommandScope&) = delete;
-    InstrumentCommandScope& operator=(const InstrumentCommandScope&) = delete;
-
-private:
-    TForm1& form_;
-};
-
-} // namespace
 
 void TForm1::ReceiveResults1Click() {
-    if (instrumentBusy_)
+    if (busy())
         return;
-    const InstrumentCommandScope busy(*this);
     prepareComm();
-    ResultsReception host(document_, *ui_);
-    host.onShown = [this](bool familyMatches) {
-        if (familyMatches && PanelStruct->isHidden())
-            PanelStruct->show();
-        expandFirstNode(); // the rebuild has selected it
-    };
     const auto trace =
         startTrace(readPortTraceSetting(program_.settings()), "Receive Results", *ui_, texts());
-    withTrace(Comm, trace.get(), [&](SerialPort& port) { receiveResults(port, *ui_, host); });
+    std::optional<bool> shown; // whether the family matches, once the results are shown
+    runOperation(true, [&](UserInteraction& ui) {
+        ResultsReception host(document_, ui);
+        host.onShown = [&](bool familyMatches) { shown = familyMatches; };
+        withTrace(Comm, trace.get(), [&](SerialPort& port) { receiveResults(port, ui, host); });
+    });
     endTrace(trace.get(), *ui_, texts());
-    refreshCaption();
+    if (shown) {
+        if (*shown && PanelStruct->isHidden())
+            PanelStruct->show();
+        expandFirstNode(); // the rebuild has selected it
+    }
     refreshView();
 }
 

@@ -3,6 +3,7 @@
 
 #include "core/comm/VaComm.h"
 #include "print/DisplayText.h"
+#include "ui/OperationRunner.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -34,9 +35,9 @@ void setLines(QPlainTextEdit* box, const std::vector<std::string>& lines) {
 
 } // namespace
 
-TInstrumentData::TInstrumentData(TVaComm& comm, UserInteraction& ui, const TLStr& texts,
+TInstrumentData::TInstrumentData(TVaComm& comm, OperationRunner& operations, const TLStr& texts,
                                  QWidget* parent)
-    : QDialog(parent), comm_(comm), ui_(ui), texts_(texts) {
+    : QDialog(parent), comm_(comm), operations_(operations), texts_(texts) {
     setObjectName("TInstrumentData");
     setWindowTitle("Instrument's Data");
     auto* grid = new QGridLayout(this);
@@ -100,28 +101,31 @@ void TInstrumentData::showEvent(QShowEvent* event) {
 }
 
 void TInstrumentData::ReceiveBtnClick() {
-    if (receiving_)
+    if (operations_.busy())
         return;
-    receiving_ = true;
     ReceiveBtn->setEnabled(false);
     OKbtn->setEnabled(false);
     if (preparePort_)
         preparePort_();
+    UserInteraction& ui = operations_.interaction();
     const auto trace =
-        traceSetting_ ? startTrace(traceSetting_(), "Receive Data", ui_, texts_) : nullptr;
-    const auto out = withTrace(comm_, trace.get(), [&](SerialPort& port) {
-        return receiveInstrumentData(port, ui_, texts_, timeouts_);
+        traceSetting_ ? startTrace(traceSetting_(), "Receive Data", ui, texts_) : nullptr;
+    InstrumentDataOutcome out;
+    operations_.run([&](UserInteraction& worker) {
+        out = withTrace(comm_, trace.get(), [&](SerialPort& port) {
+            return receiveInstrumentData(port, worker, texts_, timeouts_);
+        });
     });
-    endTrace(trace.get(), ui_, texts_);
+    endTrace(trace.get(), ui, texts_);
     ReceiveBtn->setEnabled(true);
     OKbtn->setEnabled(true);
-    receiving_ = false;
     if (out.data)
         showData(*out.data);
 }
 
 void TInstrumentData::reject() {
-    if (!receiving_)
+    // The dialogue with the instrument ends first.
+    if (!operations_.busy())
         QDialog::reject();
 }
 

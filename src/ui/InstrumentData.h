@@ -20,12 +20,13 @@ namespace zarn {
 
 class TLStr;
 class TVaComm;
+class OperationRunner;
 class UserInteraction;
 
 class TInstrumentData : public QDialog {
     Q_OBJECT
 public:
-    TInstrumentData(TVaComm& comm, UserInteraction& ui, const TLStr& texts,
+    TInstrumentData(TVaComm& comm, OperationRunner& operations, const TLStr& texts,
                     QWidget* parent = nullptr);
 
     // Row 0 of the results table, read each time the window opens.
@@ -55,7 +56,6 @@ public:
     QPushButton* OKbtn = nullptr;
 
     void ReceiveBtnClick();
-    bool receiving() const { return receiving_; }
     // Escape and the close box wait while the instrument is asked.
     void reject() override;
 
@@ -66,13 +66,12 @@ private:
     void clearBoxes();
 
     TVaComm& comm_;
-    UserInteraction& ui_;
+    OperationRunner& operations_;
     const TLStr& texts_;
     DialogueTimeouts timeouts_;
     std::function<IdentificationRow()> headerRow_;
     std::function<void()> preparePort_;
     std::function<PortTraceSetting()> traceSetting_;
-    bool receiving_ = false;
 };
 
 } // namespace zarn

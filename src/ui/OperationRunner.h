@@ -63,6 +63,8 @@ public:
     // thread runs its events. Called on the window thread, and not while busy().
     void run(const std::function<void(UserInteraction&)>& operation);
     bool busy() const { return busy_; }
+    // The window thread's interaction, for what a command asks before or after its operation.
+    UserInteraction& interaction() const { return ui_; }
 
 signals:
     void busyChanged(bool busy);

@@ -12,11 +12,33 @@ InstallationTreeModel::InstallationTreeModel(InstallationTree& tree, const TreeI
 }
 
 InstallationTreeModel::~InstallationTreeModel() {
+    if (!detached_)
+        tree_.removeObserver(this);
+}
+
+void InstallationTreeModel::detach() {
+    if (detached_)
+        return;
+    beginResetModel();
     tree_.removeObserver(this);
+    detached_ = true;
+    endResetModel();
+}
+
+void InstallationTreeModel::attach() {
+    if (!detached_)
+        return;
+    beginResetModel();
+    tree_.addObserver(this);
+    detached_ = false;
+    endResetModel();
+    // The view lost its current node with the reset; the tree's own choice comes back.
+    if (tree_.selected() != NoNode)
+        emit coreSelectionChanged(tree_.selected());
 }
 
 QModelIndex InstallationTreeModel::index(int row, int column, const QModelIndex& parent) const {
-    if (column != 0 || row < 0)
+    if (detached_ || column != 0 || row < 0)
         return {};
     const NodeHandle p = nodeOf(parent);
     if (parent.isValid() && p == NoNode)
@@ -34,7 +56,7 @@ QModelIndex InstallationTreeModel::parent(const QModelIndex& child) const {
 }
 
 int InstallationTreeModel::rowCount(const QModelIndex& parent) const {
-    if (parent.column() > 0)
+    if (detached_ || parent.column() > 0)
         return 0;
     const NodeHandle p = nodeOf(parent);
     if (parent.isValid() && p == NoNode)
@@ -81,13 +103,13 @@ Qt::ItemFlags InstallationTreeModel::flags(const QModelIndex& index) const {
 }
 
 QModelIndex InstallationTreeModel::indexOf(NodeHandle node) const {
-    if (node == NoNode || !tree_.isValid(node))
+    if (detached_ || node == NoNode || !tree_.isValid(node))
         return {};
     return createIndex(tree_.indexInParent(node), 0, static_cast<quintptr>(node));
 }
 
 NodeHandle InstallationTreeModel::nodeOf(const QModelIndex& index) const {
-    if (!index.isValid())
+    if (detached_ || !index.isValid())
         return NoNode;
     const auto node = static_cast<NodeHandle>(index.internalId());
     return tree_.isValid(node) ? node : NoNode;

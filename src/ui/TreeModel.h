@@ -30,6 +30,12 @@ public:
     QModelIndex indexOf(NodeHandle node) const;
     NodeHandle nodeOf(const QModelIndex& index) const;
 
+    // While an operation changes the tree on the worker thread, the model lets go of it: the view
+    // shows no tree and hears of no change, so the window thread never reads a tree that is
+    // being changed. attach() shows the tree as it then is, with its selected node.
+    void detach();
+    void attach();
+
     // Whether names may be edited in place (the configuration's renaming setting).
     void setRenamingAllowed(bool allowed) { renaming_ = allowed; }
     bool renamingAllowed() const { return renaming_; }
@@ -53,6 +59,7 @@ private:
     InstallationTree& tree_;
     const TreeImages& images_;
     bool renaming_ = true;
+    bool detached_ = false;
     std::function<void(NodeHandle, const std::string&)> onRename_;
 };
 

@@ -10,6 +10,7 @@
 #include "support/TestDocument.h"
 #include "ui/CompareMode.h"
 #include "ui/Form1.h"
+#include "ui/OperationRunner.h"
 #include "ui/Preview.h"
 #include "ui/SelectLanguage.h"
 #include "ui/StringGridAll.h"
@@ -178,9 +179,14 @@ private slots:
         Fixture f;
         QVERIFY(test::startWithSample(f.w()));
         TForm1& w = f.w();
-        w.beginInstrumentCommand();
-        QVERIFY(!test::named<QAction>(w, "CompareWith1")->isEnabled());
-        w.endInstrumentCommand();
+        bool enabledWhileBusy = true;
+        w.operations().run([&](UserInteraction&) {
+            QMetaObject::invokeMethod(
+                &w,
+                [&] { enabledWhileBusy = test::named<QAction>(w, "CompareWith1")->isEnabled(); },
+                Qt::BlockingQueuedConnection);
+        });
+        QVERIFY(!enabledWhileBusy);
         f.ui.openFileAnswers = {f.earlierFile.toStdString()};
         f.chooseFromFileMenu("CompareWith1");
         QVERIFY(w.compareMode()->active());

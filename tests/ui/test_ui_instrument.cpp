@@ -31,11 +31,15 @@ class MidTransferInteraction : public ScriptedInteraction {
 public:
     int atCall = 0;
     std::function<void()> look;
-    void processEvents() override {
-        ScriptedInteraction::processEvents();
-        if (look && processEventsCalls == atCall)
+    // The progress reaches the window thread as the records arrive.
+    void progressPosition(int percent) override {
+        ScriptedInteraction::progressPosition(percent);
+        if (look && ++calls_ == atCall)
             std::exchange(look, nullptr)();
     }
+
+private:
+    int calls_ = 0;
 };
 
 struct Fixture {
@@ -156,8 +160,9 @@ private slots:
             QVERIFY2(bytes.contains(part), part);
     }
 
-    // While records arrive, no command can reach into the document or the port, the tree
-    // cannot be renamed, and closing the window waits until the transfer has ended.
+    // While records arrive on the worker thread, no command can reach into the document or the
+    // port, the tree view lets go of the tree, and closing the window waits until the transfer
+    // has ended.
     void commandsWaitForTheTransfer() {
         Fixture f(records(2, 20));
         QVERIFY(f.form->startUp());
@@ -170,18 +175,21 @@ private slots:
         bool renaming = true;
         bool closed = true;
         bool portOpen = false;
+        int treeRows = -1;
         f.ui.atCall = 10;
         f.ui.look = [&] {
-            running = w.instrumentCommandRunning();
+            running = w.busy();
             for (QAction* a : test::menuEntries(w))
                 if (!a->isSeparator() && a->isEnabled())
                     enabled << a->objectName();
             for (QAction* a : w.visibleToolButtons())
                 if (a->isEnabled())
                     enabled << a->objectName();
-            renaming = w.treeModel()->renamingAllowed();
+            renaming = test::named<QTreeView>(w, "Tree")->isEnabled();
             closed = w.close();
             portOpen = w.comm().isOpen();
+            // The worker is changing the tree: the view holds none of it meanwhile.
+            treeRows = w.treeModel()->rowCount();
         };
         test::named<QAction>(w, "ReceiveResults1")->trigger();
 
@@ -191,11 +199,13 @@ private slots:
         QVERIFY(!renaming);
         QVERIFY(!closed);
         QVERIFY(portOpen);
+        QCOMPARE(treeRows, 0);
+        QCOMPARE(w.treeModel()->rowCount(), 2);
         QVERIFY2(f.ui.messages.empty(), f.ui.messages.empty() ? "" : f.ui.messages[0].text.c_str());
         QCOMPARE(w.Tabela().resultCount(), 40);
-        QVERIFY(!w.instrumentCommandRunning());
+        QVERIFY(!w.busy());
         QVERIFY(test::named<QAction>(w, "ReceiveResults1")->isEnabled());
-        QVERIFY(w.treeModel()->renamingAllowed());
+        QVERIFY(test::named<QTreeView>(w, "Tree")->isEnabled());
         QVERIFY(!test::named<QAction>(w, "New1")->isVisible());
 
         // The close asked for during the transfer happens now, with the usual question.
@@ -289,7 +299,7 @@ private slots:
         QCOMPARE(d.UserBox->toPlainText(), QStringLiteral("u1\nu2"));
 
         bool buttonsEnabled = true;
-        f.ui.atCall = 3;
+        f.ui.atCall = 1; // the search has begun
         f.ui.look = [&] {
             buttonsEnabled = d.ReceiveBtn->isEnabled() || d.OKbtn->isEnabled();
             d.reject(); // waits for the instrument
