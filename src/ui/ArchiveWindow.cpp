@@ -9,6 +9,7 @@
 #include "print/DisplayText.h"
 #include "ui/CompareMode.h"
 #include "ui/Form1.h"
+#include "ui/OperationRunner.h"
 
 #include <QAction>
 #include <QApplication>
@@ -381,10 +382,14 @@ void ArchiveWindow::AddBtnClick() {
     using Status = za::ArchiveAdd::Status;
     za::ArchiveAdd added;
     try {
-        added = za::addToArchive(
-            [this]() -> za::Archive& { return *archive_; },
-            {std::move(file.bytes), doc.currentFileName(), fileTime, false, text("ArcAdding_30")},
-            form_.namef(), codePageForLcid(form_.language().lcid()), ui);
+        // The archive is written on the worker thread, while the window keeps painting.
+        const int codePage = codePageForLcid(form_.language().lcid());
+        form_.operations().run([&](UserInteraction& worker) {
+            added = za::addToArchive([this]() -> za::Archive& { return *archive_; },
+                                     {std::move(file.bytes), doc.currentFileName(), fileTime, false,
+                                      text("ArcAdding_30")},
+                                     form_.namef(), codePage, worker);
+        });
     } catch (const za::ArchiveError& e) {
         showError(e);
         updateButtons();

@@ -5,6 +5,7 @@
 #include "core/lang/LStr.h"
 #include "core/lang/LanguageKeys.h"
 #include "print/DisplayText.h"
+#include "ui/OperationRunner.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -26,7 +27,8 @@ namespace {
 // cancel flag: the probe under way ends at its next look at the flag, not after 2 s.
 class SearchInteraction : public UserInteraction {
 public:
-    SearchInteraction(UserInteraction& inner, bool& stop) : inner_(inner), stop_(stop) {}
+    SearchInteraction(UserInteraction& inner, const std::atomic<bool>& stop)
+        : inner_(inner), stop_(stop) {}
     ModalResult messageDlg(std::string_view message, DialogType type, ButtonSet buttons,
                            int helpContext) override {
         return inner_.messageDlg(message, type, buttons, helpContext);
@@ -41,10 +43,7 @@ public:
     void progressCancelVisible(bool visible) override { inner_.progressCancelVisible(visible); }
     void progressHide() override { inner_.progressHide(); }
     bool cancelRequested() const override { return stop_ || inner_.cancelRequested(); }
-    void clearCancel() override {
-        stop_ = false;
-        inner_.clearCancel();
-    }
+    void clearCancel() override { inner_.clearCancel(); }
     void processEvents() override { inner_.processEvents(); }
     std::optional<std::string> chooseSaveFile(const FileDialogRequest& r) override {
         return inner_.chooseSaveFile(r);
@@ -55,7 +54,7 @@ public:
 
 private:
     UserInteraction& inner_;
-    bool& stop_;
+    const std::atomic<bool>& stop_;
 };
 
 void setTextFrom(const TLStr& texts, const char* key, QAbstractButton* button) {
@@ -75,10 +74,10 @@ void setTitleFrom(const TLStr& texts, const char* key, QGroupBox* group) {
 
 } // namespace
 
-TConfigureCOM::TConfigureCOM(TVaComm& comm, UserInteraction& ui, QWidget* parent)
+TConfigureCOM::TConfigureCOM(TVaComm& comm, OperationRunner& operations, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
                           Qt::MSWindowsFixedSizeDialogHint),
-      comm_(comm), ui_(ui) {
+      comm_(comm), operations_(operations) {
     setObjectName(QStringLiteral("TConfigureCOM"));
     setWindowTitle(QStringLiteral("Configure COM Port"));
 
@@ -200,7 +199,7 @@ void TConfigureCOM::TraceBtnClick() {
     request.filterName = texts_ ? ownKeyText(*texts_, "TraceFiles_13") : "Trace files";
     request.extension = "txt";
     request.proposedName = traceSetting().file.empty() ? "zarn-trace.txt" : traceSetting().file;
-    if (const auto chosen = ui_.chooseSaveFile(request)) {
+    if (const auto chosen = operations_.interaction().chooseSaveFile(request)) {
         TraceEdit->setText(QFile::decodeName(chosen->c_str()));
         TraceChk->setChecked(true);
     }
@@ -304,25 +303,33 @@ void TConfigureCOM::setSearching(bool on) {
 }
 
 void TConfigureCOM::FindBtnClick() {
-    if (searching_)
+    if (searching_ || operations_.busy())
         return;
-    SearchInteraction ui(ui_, stop_);
+    // The search runs on the worker thread; what it shows in the dialog is done on the window
+    // thread.
     AutoFindOptions options;
     options.baudGroupEnabled = BaudRateGrp->isEnabled();
     options.notFoundText = notFoundText_;
-    options.onSelect = [this](ComSelection s) { setSelection(s); };
+    options.onSelect = [this](ComSelection s) { callOnThreadOf(*this, [&] { setSelection(s); }); };
     options.onBegin = [this] {
-        baudGroupWasEnabled_ = BaudRateGrp->isEnabled();
-        stop_ = false;
-        setSearching(true);
+        callOnThreadOf(*this, [this] {
+            baudGroupWasEnabled_ = BaudRateGrp->isEnabled();
+            stop_ = false;
+            setSearching(true);
+        });
     };
-    options.onEnd = [this] { setSearching(false); };
+    options.onEnd = [this] { callOnThreadOf(*this, [this] { setSearching(false); }); };
     static const TLStr noTexts;
     const TLStr& texts = texts_ ? *texts_ : noTexts;
-    const auto trace = startTrace(traceSetting(), "Auto Find", ui_, texts);
-    withTrace(comm_, trace.get(),
-              [&](SerialPort& port) { autoFind(port, selection(), probe_, ui, options); });
-    endTrace(trace.get(), ui_, texts);
+    UserInteraction& ui = operations_.interaction();
+    const ComSelection from = selection();
+    const auto trace = startTrace(traceSetting(), "Auto Find", ui, texts);
+    operations_.run([&](UserInteraction& worker) {
+        SearchInteraction search(worker, stop_);
+        withTrace(comm_, trace.get(),
+                  [&](SerialPort& port) { autoFind(port, from, probe_, search, options); });
+    });
+    endTrace(trace.get(), ui, texts);
     if (searching_) // the clean-up failed ("15: ERROR"): never leave the dialog locked
         setSearching(false);
 }

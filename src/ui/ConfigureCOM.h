@@ -13,6 +13,7 @@
 #include "core/instrument/AutoFind.h"
 
 #include <QDialog>
+#include <atomic>
 #include <optional>
 
 class QButtonGroup;
@@ -25,13 +26,14 @@ class QWidget;
 
 namespace zarn {
 
+class OperationRunner;
 class TLStr;
 class UserInteraction;
 
 class TConfigureCOM : public QDialog {
     Q_OBJECT
 public:
-    TConfigureCOM(TVaComm& comm, UserInteraction& ui, QWidget* parent = nullptr);
+    TConfigureCOM(TVaComm& comm, OperationRunner& operations, QWidget* parent = nullptr);
 
     // Where OK writes SETUP COM and BAUD and the trace setting; the trace controls show what
     // it holds.
@@ -79,7 +81,7 @@ private:
     void setSearching(bool on);
 
     TVaComm& comm_;
-    UserInteraction& ui_;
+    OperationRunner& operations_;
     std::optional<PrivateProfile> settings_;
     TransferModeProbe probe_;
     std::string notFoundText_;
@@ -89,7 +91,7 @@ private:
     QLabel* paths_[ComPortItemCount] = {};
     ComSelection saved_;
     bool searching_ = false;
-    bool stop_ = false;
+    std::atomic<bool> stop_{false}; // Cancel of the search, read by the worker
     bool baudGroupWasEnabled_ = true;
 };
 

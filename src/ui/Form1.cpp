@@ -301,7 +301,7 @@ void TForm1::createDialogs() {
         new TGaugeDlg(ownInteraction_ ? ownInteraction_->cancelFlag() : cancelFallback_, this);
     if (ownInteraction_)
         ownInteraction_->setGauge(GaugeDlg);
-    ConfigureCOM = new TConfigureCOM(Comm, *ui_, this);
+    ConfigureCOM = new TConfigureCOM(Comm, *operations_, this);
     ConfigureCOM->setProbe(instrumentProbe());
     Preview = new TPreview(texts(), *ui_, this);
     Preview->setContentSource([this] {

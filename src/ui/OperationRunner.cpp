@@ -9,12 +9,12 @@
 
 namespace zarn {
 
-void WindowThreadInteraction::onWindowThread(const std::function<void()>& call) const {
-    if (QThread::currentThread() == context_.thread()) {
+void callOnThreadOf(QObject& context, const std::function<void()>& call) {
+    if (QThread::currentThread() == context.thread()) {
         call();
         return;
     }
-    QMetaObject::invokeMethod(&context_, call, Qt::BlockingQueuedConnection);
+    QMetaObject::invokeMethod(&context, call, Qt::BlockingQueuedConnection);
 }
 
 ModalResult WindowThreadInteraction::messageDlg(std::string_view message, DialogType type,
@@ -56,6 +56,10 @@ void WindowThreadInteraction::progressCancelVisible(bool visible) {
 
 void WindowThreadInteraction::progressHide() {
     onWindowThread([&] { target_.progressHide(); });
+}
+
+void WindowThreadInteraction::processEvents() {
+    onWindowThread([&] { target_.processEvents(); });
 }
 
 void WindowThreadInteraction::progressCount(int done, int total) {

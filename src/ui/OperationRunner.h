@@ -19,6 +19,10 @@
 
 namespace zarn {
 
+// Runs `call` on the thread of `context` and waits for it; at once when called on that thread.
+// An operation on the worker reaches the widgets through it.
+void callOnThreadOf(QObject& context, const std::function<void()>& call);
+
 // A UserInteraction for a worker thread: each call runs on the thread of `context` (the window
 // thread) and the worker waits for its answer. Called on that thread itself, it calls at once,
 // so that it never waits for itself. The cancel flag is read where it is called.
@@ -40,13 +44,12 @@ public:
     void progressCount(int done, int total) override;
     bool cancelRequested() const override { return target_.cancelRequested(); }
     void clearCancel() override { target_.clearCancel(); }
-    void processEvents() override {}
+    void processEvents() override;
     std::optional<std::string> chooseSaveFile(const FileDialogRequest& request) override;
     std::optional<std::string> chooseOpenFile(const FileDialogRequest& request) override;
 
 private:
-    // Runs `call` on the window thread and waits for it.
-    void onWindowThread(const std::function<void()>& call) const;
+    void onWindowThread(const std::function<void()>& call) const { callOnThreadOf(context_, call); }
 
     UserInteraction& target_;
     QObject& context_;

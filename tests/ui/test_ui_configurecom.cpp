@@ -5,6 +5,7 @@
 #include "support/PickyInstrument.h"
 #include "support/ScriptedInteraction.h"
 #include "ui/ConfigureCOM.h"
+#include "ui/OperationRunner.h"
 
 #include <QCheckBox>
 #include <QGroupBox>
@@ -17,15 +18,6 @@
 using namespace zarn;
 
 namespace {
-
-// Scripted answers, but letting the window's events run so its buttons can be pressed.
-class LiveScriptedInteraction : public ScriptedInteraction {
-public:
-    void processEvents() override {
-        ScriptedInteraction::processEvents();
-        QCoreApplication::processEvents();
-    }
-};
 
 TransferModeProbe testProbe() {
     TransferModeProbe probe;
@@ -48,8 +40,9 @@ struct DialogOnComTwo {
     QTemporaryDir dir;
     QString ini = dir.filePath("ZARN.INI");
     TVaComm comm;
-    LiveScriptedInteraction ui;
-    TConfigureCOM dlg{comm, ui};
+    ScriptedInteraction ui;
+    OperationRunner operations{ui};
+    TConfigureCOM dlg{comm, operations};
 
     DialogOnComTwo() {
         ComPortMap map;
@@ -74,7 +67,8 @@ private slots:
     void itemsShowTheirDevices() {
         TVaComm comm;
         ScriptedInteraction ui;
-        TConfigureCOM dlg(comm, ui);
+        OperationRunner operations(ui);
+        TConfigureCOM dlg(comm, operations);
         ComPortMap map;
         map.set(1, "/dev/serial/by-id/usb-FTDI-if00-port0");
         map.set(16, "/dev/ttyS0");
@@ -119,7 +113,8 @@ private slots:
 
         TVaComm comm;
         ScriptedInteraction ui;
-        TConfigureCOM dlg(comm, ui);
+        OperationRunner operations(ui);
+        TConfigureCOM dlg(comm, operations);
         dlg.setSettings(PrivateProfile(ini.toStdString()));
         dlg.setSelection({2, 2});
         dlg.show();
@@ -143,7 +138,7 @@ private slots:
 
     void autoFindSelectsTheAnsweringPortAndSpeed() {
         DialogOnComTwo f;
-        auto& [instrument, dir, ini, comm, ui, dlg] = f;
+        auto& [instrument, dir, ini, comm, ui, operations, dlg] = f;
         QVERIFY(f.shown());
 
         bool panelShown = false;
@@ -181,8 +176,9 @@ private slots:
         map.set(1, silent.path());
         TVaComm comm;
         comm.setPortMap(map);
-        LiveScriptedInteraction ui;
-        TConfigureCOM dlg(comm, ui);
+        ScriptedInteraction ui;
+        OperationRunner operations(ui);
+        TConfigureCOM dlg(comm, operations);
         // The probe waits a minute for an answer: only Cancel, pressed once the probe is under
         // way, ends it before that, and the search then makes no further probe.
         int probes = 0;
@@ -227,7 +223,7 @@ private slots:
     // traced as the box shows it; OK stores the setting, Cancel keeps the stored one.
     void traceSettingIsChosenStoredAndUsed() {
         DialogOnComTwo f;
-        auto& [instrument, dir, ini, comm, ui, dlg] = f;
+        auto& [instrument, dir, ini, comm, ui, operations, dlg] = f;
         const std::string trace = dir.filePath("line.trace").toStdString();
         QVERIFY(f.shown());
         QVERIFY(!dlg.TraceChk->isChecked());
