@@ -10,6 +10,7 @@
 
 #include <QString>
 #include <string>
+#include <vector>
 
 namespace zarn {
 
@@ -24,6 +25,9 @@ struct ReportContent {
     FontSpec gridFont{"Courier New", 10};
     PrintoutHeading heading;
     PrintoutComments comments;
+    // Lines printed on the first page between the heading and the table, in the comments'
+    // font (the counts of a printed comparison).
+    std::vector<std::string> leadLines;
     // Captions of the operator and test-site groups of the heading dialog (without ":").
     QString operatorCaption = QStringLiteral("Operator");
     QString siteCaption = QStringLiteral("Test Site");

@@ -209,7 +209,11 @@ private:
     int rowLineHeight(int row) const;
     int rowLineCount(int row) const;
     const RowFont& rowFont(int row) const;
+    void layOutLeadLines();
     void layOutComments();
+    // Comment-font lines wrapped at the frame's inner edge, kept for drawing; the index of
+    // the first one kept.
+    size_t takeTextLines(const std::vector<std::string>& lines);
 
     // Drawing.
     void pageFrame(QPainter& p, int page) const;
@@ -280,6 +284,7 @@ private:
 
     // The state of laying out.
     int y_ = 0;
+    int tableTop_ = 0; // where the table starts on the page being laid out
     bool headerDrawn_ = false;
     bool pageStarted_ = false;
 };
@@ -518,7 +523,9 @@ void ResultsReport::Document::compose(const ReportContent& content, UserInteract
     tableX = x0_ + sideGap_ + (pw_ - 2 * sideGap_ - fit.tableWidth) / 2;
     takeRowFonts();
     y_ = y0_;
+    tableTop_ = y0_ + headingHeight_;
     pageStarts_.assign(1, 0);
+    layOutLeadLines();
 
     for (int r = 1; r < rows_; ++r) {
         layOutRow(r, false);
@@ -527,13 +534,14 @@ void ResultsReport::Document::compose(const ReportContent& content, UserInteract
     // A view without rows still prints its heading, and the comments go below it.
     if (!pageStarted_) {
         pageStarted_ = true;
-        y_ = y0_ + headingHeight_;
+        y_ = tableTop_;
     }
     layOutComments();
 }
 
 void ResultsReport::Document::newPage() {
     pageStarts_.push_back(bands_.size());
+    tableTop_ = y0_ + headingHeight_;
     headerDrawn_ = false;
     pageStarted_ = true;
 }
@@ -576,14 +584,14 @@ void ResultsReport::Document::layOutRow(int row, bool header) {
     while (first < lines) {
         if (!headerDrawn_) {
             pageStarted_ = true;
-            y_ = y0_ + headingHeight_;
+            y_ = tableTop_;
             layOutRow(0, true);
         }
         const int room = std::max(0, (limit - y_ - pad) / std::max(1, h));
         const int count = std::min(lines - first, room);
         if (count == 0) {
             // Not one line fits; a page with nothing but its heading row takes one anyway.
-            if (y_ <= y0_ + headingHeight_ + rowLineCount(0) * rowLineHeight(0) + pad) {
+            if (y_ <= tableTop_ + rowLineCount(0) * rowLineHeight(0) + pad) {
                 addRowBand(row, false, first, 1);
                 ++first;
                 continue;
@@ -606,6 +614,38 @@ void ResultsReport::Document::addRowBand(int row, bool header, int first, int co
         headerDrawn_ = true;
 }
 
+size_t ResultsReport::Document::takeTextLines(const std::vector<std::string>& lines) {
+    const size_t start = comments_.size();
+    // A long line is wrapped at the frame's inner edge; its parts are lines of their own.
+    const int width = x0_ + pw_ - sideGap_ - (tableX + mmX(1.5));
+    for (const std::string& line : lines)
+        for (QString& part : wrapText(decoded(line), commentFont_, width))
+            comments_.push_back(std::move(part));
+    return start;
+}
+
+// The lead lines open the first page, one empty line above the table; more than a page holds
+// go on to the next.
+void ResultsReport::Document::layOutLeadLines() {
+    const size_t first = takeTextLines(content_.leadLines);
+    if (first == comments_.size())
+        return;
+    const int h = textHeight(commentFont_);
+    const int limit = y0_ + ph_ - footerReserve_;
+    const int top = mmY(0.5);
+    int y = tableTop_ + top;
+    for (size_t i = first; i < comments_.size(); ++i, y += h) {
+        if (y + h > limit && y > tableTop_ + top) {
+            newPage();
+            y = tableTop_ + top;
+        }
+        bands_.push_back({-1, static_cast<int>(i), 1, y});
+    }
+    pageStarted_ = true;
+    tableTop_ = y + h;
+    y_ = tableTop_;
+}
+
 void ResultsReport::Document::layOutComments() {
     // The document's own copy of the comments: reading the switches may mend their text.
     PrintoutComments& comments = content_.comments;
@@ -623,14 +663,11 @@ void ResultsReport::Document::layOutComments() {
     const int h = textHeight(commentFont_);
     const int limit = y0_ + ph_ - footerReserve_;
     const int textTop = mmY(0.5);
-    const int textLeft = mmX(1.5);
-    // A long line is wrapped at the frame's inner edge; its parts are lines of their own.
-    const int width = x0_ + pw_ - sideGap_ - (tableX + textLeft);
-    for (int i = 1; i <= n; ++i) {
-        for (QString& part : wrapText(decoded(comments.line(i)), commentFont_, width))
-            comments_.push_back(std::move(part));
-    }
-    const int count = static_cast<int>(comments_.size());
+    std::vector<std::string> lines;
+    for (int i = 1; i <= n; ++i)
+        lines.push_back(comments.line(i));
+    const size_t first = takeTextLines(lines);
+    const int count = static_cast<int>(comments_.size() - first);
 
     // Comments that do not fit below the table start on a page of their own.
     if (y_ + int64_t(h) * (count + 1) > limit) {
@@ -644,7 +681,7 @@ void ResultsReport::Document::layOutComments() {
             a = h;
             y_ = y0_ + headingHeight_;
         }
-        bands_.push_back({-1, i, 1, y_ + textTop + a});
+        bands_.push_back({-1, static_cast<int>(first) + i, 1, y_ + textTop + a});
         a += h;
     }
 }

@@ -4,6 +4,7 @@
 #include "core/base/AtomicFile.h"
 #include "core/base/TextRoutines.h"
 #include "core/compare/ComparisonReport.h"
+#include "core/lang/LanguageKeys.h"
 #include "print/DisplayText.h"
 #include "ui/Form1.h"
 #include "ui/StringGridAll.h"
@@ -12,34 +13,55 @@
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QMenu>
+#include <QScrollArea>
 #include <QSplitter>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <limits>
+#include <numeric>
 
 namespace zarn {
 
+namespace {
+
+constexpr const char* CompareWithKey = "&CompareWith_30";
+constexpr const char* EndComparisonKey = "&EndComparison_30";
+constexpr const char* PrintComparisonKey = "&PrintComparison_30";
+// The side pane's width when it comes, at the least.
+constexpr int PanelMinWidth = 240;
+
+} // namespace
+
 CompareMode::CompareMode(TForm1& form, QMenu* fileMenu, QAction* before, QSplitter* splitter,
                          TStringGridAll* view)
-    : QObject(&form), form_(form), view_(view) {
-    auto action = [&](const char* name, const QString& caption) {
-        auto* a = new QAction(caption, fileMenu);
+    : QObject(&form), form_(form), view_(view), splitter_(splitter) {
+    // The captions are the language's, or the key's English text before a language loads.
+    auto action = [&](const char* name, const char* key) {
+        auto* a = new QAction(toDisplay(ownKeyText(form.texts(), key)), fileMenu);
         a->setObjectName(QString::fromLatin1(name));
         fileMenu->insertAction(before, a);
         return a;
     };
     fileMenu->insertSeparator(before)->setObjectName(QStringLiteral("CompareSeparator"));
-    CompareWith1 = action("CompareWith1", QStringLiteral("Compare &with..."));
-    EndComparison1 = action("EndComparison1", QStringLiteral("&End Comparison"));
-    PrintComparison1 = action("PrintComparison1", QStringLiteral("Print Com&parison..."));
+    CompareWith1 = action("CompareWith1", CompareWithKey);
+    EndComparison1 = action("EndComparison1", EndComparisonKey);
+    PrintComparison1 = action("PrintComparison1", PrintComparisonKey);
     connect(CompareWith1, &QAction::triggered, this, &CompareMode::CompareWith1Click);
     connect(EndComparison1, &QAction::triggered, this, &CompareMode::EndComparison1Click);
     connect(PrintComparison1, &QAction::triggered, this, &CompareMode::printRequested);
 
-    PanelCompare = new QWidget(splitter);
+    // A side pane of the splitter that scrolls: however much it shows, the main window keeps
+    // its size (wrapped labels would otherwise ask for their whole height).
+    auto* pane = new QScrollArea(splitter);
+    pane->setWidgetResizable(true);
+    pane->setFrameShape(QFrame::NoFrame);
+    pane->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    PanelCompare = pane;
     PanelCompare->setObjectName(QStringLiteral("PanelCompare"));
-    auto* layout = new QVBoxLayout(PanelCompare);
+    auto* contents = new QWidget(pane);
+    auto* layout = new QVBoxLayout(contents);
     auto label = [&](const char* name, bool bold) {
-        auto* l = new QLabel(PanelCompare);
+        auto* l = new QLabel(contents);
         l->setObjectName(QString::fromLatin1(name));
         l->setWordWrap(true);
         l->setTextFormat(Qt::PlainText);
@@ -57,6 +79,7 @@ CompareMode::CompareMode(TForm1& form, QMenu* fileMenu, QAction* before, QSplitt
     EarlierLab = label("EarlierLab", true);
     EarlierValue = label("EarlierValue", false);
     layout->addStretch(1);
+    pane->setWidget(contents);
     connect(view_->selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this] { showSelected(); });
     setActiveState();
@@ -131,18 +154,28 @@ void CompareMode::setActiveState() {
     const bool on = active();
     EndComparison1->setVisible(on);
     PrintComparison1->setVisible(on);
+    const bool showing = PanelCompare->isVisibleTo(splitter_);
     PanelCompare->setVisible(on);
+    // When it comes, the pane takes a quarter of the width from the results view (a file's
+    // path wraps one word per line in less); the user may move the splitter.
+    if (on && !showing) {
+        QList<int> sizes = splitter_->sizes();
+        const int index = splitter_->indexOf(PanelCompare);
+        const int total = std::accumulate(sizes.begin(), sizes.end(), 0);
+        if (index > 0 && total > 0) {
+            const int pane = std::max(PanelMinWidth, total / 4);
+            sizes[index - 1] = std::max(1, sizes[index - 1] + sizes[index] - pane);
+            sizes[index] = pane;
+            splitter_->setSizes(sizes);
+        }
+    }
 }
 
 void CompareMode::applyTexts() {
     const TLStr& texts = form_.texts();
-    auto caption = [&](QAction* a, const char* key) {
-        if (!texts.text(key).empty())
-            a->setText(toDisplay(texts.text(key)));
-    };
-    caption(CompareWith1, "&CompareWith_30");
-    caption(EndComparison1, "&EndComparison_30");
-    caption(PrintComparison1, "&PrintComparison_30");
+    CompareWith1->setText(toDisplay(ownKeyText(texts, CompareWithKey)));
+    EndComparison1->setText(toDisplay(ownKeyText(texts, EndComparisonKey)));
+    PrintComparison1->setText(toDisplay(ownKeyText(texts, PrintComparisonKey)));
     if (!earlier_)
         return;
     ComparedWithLab->setText(
@@ -207,13 +240,10 @@ ReportContent CompareMode::reportContent(ReportContent base) {
     base.grid = &printGrid_;
     const auto lines = comparisonReportLines(comparison_, earlier_->name(),
                                              form_.document().currentFileName(), texts);
+    // The counts open the first page, above the table; the document's comments are not the
+    // comparison's. Page numbering stays as the user set it.
+    base.leadLines = lines;
     base.comments.clearLines();
-    for (size_t i = 0; i < lines.size(); ++i)
-        base.comments.setLine(static_cast<int>(i) + 1, lines[i]);
-    // The summary always prints; page numbering stays as the user set it.
-    std::string switches = base.comments.switches();
-    switches[0] = '1';
-    base.comments.setSwitches(switches);
     return base;
 }
 

@@ -50,8 +50,8 @@ public:
     void markView(StringGridData& grid, const ResultsViewContent& content);
     // The texts of the language in use, on the commands and the panel.
     void applyTexts();
-    // The printed comparison: the results report's content with the comparison's table and
-    // the summary lines in place of the comments.
+    // The printed comparison: the results report's content with the comparison's table, the
+    // summary lines above it on the first page, and no comments.
     ReportContent reportContent(ReportContent base);
 
     QAction* CompareWith1 = nullptr;
@@ -82,6 +82,7 @@ private:
 
     TForm1& form_;
     TStringGridAll* view_;
+    QSplitter* splitter_ = nullptr;
     std::unique_ptr<ComparedInspection> earlier_;
     InspectionComparison comparison_;
     uint64_t treeRevision_ = 0;

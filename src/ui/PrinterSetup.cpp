@@ -43,7 +43,7 @@ TPrinterSetup::TPrinterSetup(QWidget* parent) : QDialog(parent) {
 
     OrientationBox = new QGroupBox(QStringLiteral("Orientation"), this);
     auto* radios = new QHBoxLayout(OrientationBox);
-    PortraitBtn = new QRadioButton(QStringLiteral("P&ortrait"), OrientationBox);
+    PortraitBtn = new QRadioButton(QStringLiteral("Po&rtrait"), OrientationBox);
     PortraitBtn->setObjectName(QStringLiteral("PortraitBtn"));
     LandscapeBtn = new QRadioButton(QStringLiteral("&Landscape"), OrientationBox);
     LandscapeBtn->setObjectName(QStringLiteral("LandscapeBtn"));

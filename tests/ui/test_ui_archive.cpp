@@ -238,7 +238,7 @@ private slots:
 
         // A language switch while comparing: the command, the window and the panel follow.
         f.selectLanguage(1);
-        QCOMPARE(test::named<QAction>(w, "Archive1")->text(), QStringLiteral("Ar&hiv ..."));
+        QCOMPARE(test::named<QAction>(w, "Archive1")->text(), QStringLiteral("Arhi&v..."));
         QVERIFY(f.label("SummaryLab").startsWith(QStringLiteral("Povzetek:\n9 nespremenjeno")));
         QVERIFY(f.label("ComparedWithLab").contains(QStringLiteral("earlier.zrn (archive:1, ")));
         QVERIFY(f.inArchiveWindow([&](ArchiveWindow& a) {

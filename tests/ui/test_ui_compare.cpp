@@ -22,6 +22,9 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSplitter>
 #include <QtTest>
 
 using namespace zarn;
@@ -95,8 +98,8 @@ private slots:
         QCOMPARE(visibleTexts(test::named<QMenu>(w, "File1")),
                  (QStringList{"&Open...", "&Save", "Save &As...", "-", "&Export...", "-",
                               "Print &Preview", "-", "Ar&chive...", "Compare &with...",
-                              "Compare with Arc&hived Inspection...", "&End Comparison",
-                              "Print Com&parison...", "-", "E&xit"}));
+                              "Compare with Arc&hived Inspection...", "En&d Comparison",
+                              "Print Compar&ison...", "-", "E&xit"}));
         QVERIFY(f.label("ComparedWithLab").contains(QStringLiteral("earlier.zrn")));
         QCOMPARE(f.label("SummaryLab"),
                  QStringLiteral("Summary:\n9 unchanged, 2 changed, 1 new, 0 gone; 1 new failure, "
@@ -144,6 +147,14 @@ private slots:
         for (const char* text : {"Status", "Place", "Earlier", "Now", "changed, new failure",
                                  "Block 1 / Place 1.1", "Comparison of inspections"})
             QVERIFY2(page.has(QString::fromUtf8(text)), text);
+        // The counts open the first page, above the table.
+        const test::DrawnText* summary = nullptr;
+        for (const auto& t : page.texts)
+            if (t.text.startsWith(QStringLiteral("Summary: 9 unchanged")))
+                summary = &t;
+        QVERIFY2(summary, qPrintable(page.textList().join(QLatin1Char('|'))));
+        QVERIFY(page.find(QStringLiteral("Comparison of inspections"))->at.y() < summary->at.y());
+        QVERIFY(summary->at.y() < page.find(QStringLiteral("Status"))->at.y());
         // The earlier value; the unit's sign is drawn apart, in a font that has it.
         QVERIFY(page.has(QStringLiteral("Riso = 1.0 M")));
         preview->close();
@@ -159,7 +170,7 @@ private slots:
                  QStringLiteral("spremenjeno"));
         QVERIFY(f.label("SummaryLab").startsWith(QStringLiteral("Povzetek:\n9 nespremenjeno")));
         QCOMPARE(test::named<QAction>(w, "EndComparison1")->text(),
-                 QString::fromUtf8("&Končaj primerjavo"));
+                 QString::fromUtf8("Končaj pri&merjavo"));
         QVERIFY(f.label("EarlierLab").startsWith(QString::fromUtf8("Prejšnja vrednost")));
 
         // Back to English, then leaving restores the normal view cell for cell.
@@ -171,6 +182,74 @@ private slots:
         QVERIFY(!test::named<QAction>(w, "EndComparison1")->isVisible());
         QVERIFY(!test::named<QAction>(w, "PrintComparison1")->isVisible());
         QVERIFY(f.viewCells() == normalCells);
+    }
+
+    // Many results gone from a place: the side pane shows them all and scrolls, and the main
+    // window's minimum height stays well within a 1080-pixel screen. The pane is wide enough
+    // for its text when it comes, and goes on scrolling when the user narrows it.
+    void manyGoneResultsDoNotGrowTheWindow() {
+        Fixture f;
+        QVERIFY(f.w().startUp());
+        TForm1& w = f.w();
+        test::fillSample(w.document(), {2, 3, 1});
+        w.tree().setSelected(w.tree().firstNode());
+        w.refreshView();
+        w.resize(1366, 768);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        test::TestDocument earlier;
+        test::fillSample(earlier.tree, earlier.table, {2, 3, 60});
+        const QString file = f.dir.file(QStringLiteral("a long folder name/of the earlier.zrn"));
+        QVERIFY(QDir().mkpath(QFileInfo(file).path()));
+        QFile out(file);
+        QVERIFY(out.open(QIODevice::WriteOnly));
+        out.write(QByteArray::fromStdString(earlier.write()));
+        out.close();
+        f.ui.openFileAnswers = {file.toStdString()};
+        f.chooseFromFileMenu("CompareWith1");
+        QVERIFY(w.compareMode()->active());
+        QVERIFY(w.compareMode()->comparison()->summary.gone >= 50);
+        f.clickViewRow(1);
+        QVERIFY(f.label("EarlierValue").count(QStringLiteral("gone")) >= 20);
+        // Each layout hands its new size up to its parent's layout, one request a level.
+        const auto settle = [] {
+            for (int level = 0; level < 10; ++level)
+                QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        };
+        settle();
+
+        auto* panel = test::named<QWidget>(w, "PanelCompare");
+        QVERIFY(panel->isVisible());
+        const auto minimumHeights = [&w] {
+            return QStringLiteral("%1, %2")
+                .arg(w.minimumSizeHint().height())
+                .arg(w.minimumSize().height());
+        };
+        QVERIFY2(w.minimumSizeHint().height() < 1080 / 2, qPrintable(minimumHeights()));
+        QVERIFY2(w.minimumSize().height() < 1080 / 2, qPrintable(minimumHeights()));
+        // About a quarter of the window wide, and what does not fit scrolls.
+        const auto widths = [&] {
+            return QStringLiteral("pane %1 of %2").arg(panel->width()).arg(w.width());
+        };
+        QVERIFY2(panel->width() >= 200 && panel->width() > w.width() / 5 &&
+                     panel->width() < w.width() / 3,
+                 qPrintable(widths()));
+        auto* scroll = qobject_cast<QScrollArea*>(panel);
+        QVERIFY(scroll);
+        QVERIFY(scroll->verticalScrollBar()->maximum() > 0);
+
+        // Narrowed by the user dragging its edge, it wraps more and still asks for no height.
+        auto* splitter = test::named<QSplitter>(w, "Splitter1");
+        QWidget* edge = splitter->handle(splitter->indexOf(panel));
+        const QPoint grip = edge->rect().center();
+        const int wide = panel->width();
+        QTest::mousePress(edge, Qt::LeftButton, {}, grip);
+        QTest::mouseMove(edge, grip + QPoint(wide - 60, 0));
+        QTest::mouseRelease(edge, Qt::LeftButton, {}, grip + QPoint(wide - 60, 0));
+        settle();
+        QVERIFY2(panel->width() < wide / 2, qPrintable(QString::number(panel->width())));
+        QVERIFY2(w.minimumSizeHint().height() < 1080 / 2, qPrintable(minimumHeights()));
+        QVERIFY2(w.minimumSize().height() < 1080 / 2, qPrintable(minimumHeights()));
     }
 
     // The commands of a comparison that starts after an instrument command (Receive Results

@@ -5,6 +5,7 @@
 #include "support/ScriptedInteraction.h"
 #include "support/TestDocument.h"
 #include "ui/AboutBox.h"
+#include "ui/CompareMode.h"
 #include "ui/Form1.h"
 #include "ui/HelpWindow.h"
 #include "ui/MessageDlg.h"
@@ -13,8 +14,10 @@
 #include "ui/StringGridAll.h"
 #include "ui/TreeModel.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QClipboard>
+#include <QDialog>
 #include <QGroupBox>
 #include <QLabel>
 #include <QMenu>
@@ -73,6 +76,20 @@ QStringList visibleTexts(QMenu* menu) {
             texts << (a->isSeparator() ? QStringLiteral("-") : a->text());
     }
     return texts;
+}
+
+// The letter that Alt (or the open menu) takes to an entry; none without a single "&".
+QChar accelerator(const QString& text) {
+    for (qsizetype i = 0; i + 1 < text.size(); ++i) {
+        if (text[i] != QLatin1Char('&'))
+            continue;
+        if (text[i + 1] == QLatin1Char('&')) {
+            ++i;
+            continue;
+        }
+        return text[i + 1].toCaseFolded();
+    }
+    return {};
 }
 
 std::string field(const std::string& cell, int n) {
@@ -362,6 +379,98 @@ private slots:
         test::named<QAction>(w, "Copy1")->trigger();
         QCOMPARE(QGuiApplication::clipboard()->text(),
                  shown + QString::fromUtf8("\tRiso > 1999 M\u2126\r\n\tNi\u0161"));
+    }
+
+    // In every shipped language, no two entries of one menu and no two controls of one window
+    // share their accelerator: the menu bar with the main window's own controls, every menu
+    // (the comparison's entries shown too, the context menus), every dialog and window, and
+    // the message boxes with the buttons they are shown with.
+    void acceleratorsAreUniqueInEveryWindow_data() {
+        QTest::addColumn<QByteArray>("language");
+        QTest::newRow("English") << QByteArray("1");
+        QTest::newRow("Slovenian") << QByteArray("2");
+        QTest::newRow("German") << QByteArray("3");
+    }
+    void acceleratorsAreUniqueInEveryWindow() {
+        QFETCH(QByteArray, language);
+        Fixture f("[SETUP]\nLanguage=" + language + "\n");
+        QVERIFY(f.start());
+        TForm1& w = *f.form;
+        f.fill();
+        test::TestDocument earlier;
+        test::fillSample(earlier.tree, earlier.table);
+        QVERIFY(w.findChild<CompareMode*>()->compareWith(earlier.write(), "earlier.zrn"));
+        QVERIFY(test::named<QAction>(w, "EndComparison1")->isVisible());
+
+        QStringList clashes;
+        // Texts that are shown together; `needed` asks each of them to have an accelerator.
+        const auto check = [&clashes](const QString& where, const QStringList& texts, bool needed) {
+            QHash<QChar, QString> taken;
+            for (const QString& text : texts) {
+                const QChar key = accelerator(text);
+                if (key.isNull()) {
+                    if (needed)
+                        clashes << where + ": no accelerator in " + text;
+                    continue;
+                }
+                if (taken.contains(key))
+                    clashes << where + ": " + taken.value(key) + " and " + text + " share " + key;
+                taken.insert(key, text);
+            }
+        };
+        // The texts of a window's controls that Alt and a letter reach.
+        const auto controlTexts = [](QWidget* window) {
+            QStringList texts;
+            for (QWidget* c : window->findChildren<QWidget*>()) {
+                if (c->window() != window || !c->isVisibleTo(window))
+                    continue;
+                if (auto* b = qobject_cast<QAbstractButton*>(c))
+                    texts << b->text();
+                else if (auto* g = qobject_cast<QGroupBox*>(c))
+                    texts << g->title();
+                else if (auto* l = qobject_cast<QLabel*>(c); l && l->buddy())
+                    texts << l->text();
+            }
+            return texts;
+        };
+
+        // Configuration › COM Port takes its texts as it opens.
+        {
+            const auto com =
+                test::onNextModal([](QWidget* dlg) { qobject_cast<QDialog*>(dlg)->reject(); });
+            test::named<QAction>(w, "COMPort1")->trigger();
+        }
+        // The preview's printer set-up is made when first asked for.
+        w.findChild<TPreview*>()->printerSetup();
+
+        QStringList menuBar;
+        for (QAction* top : w.menuBar()->actions())
+            menuBar << top->menu()->title();
+        check(QStringLiteral("main window"), menuBar + controlTexts(&w), false);
+        check(QStringLiteral("menu bar"), menuBar, true);
+        for (QMenu* menu : w.findChildren<QMenu*>()) {
+            QStringList entries;
+            for (QAction* a : menu->actions())
+                if (a->isVisible() && !a->isSeparator())
+                    entries << (a->menu() ? a->menu()->title() : a->text());
+            check(menu->objectName(), entries, true);
+        }
+        for (QWidget* window : w.findChildren<QWidget*>())
+            if (window->isWindow() && !qobject_cast<QMenu*>(window))
+                check(window->objectName(), controlTexts(window), false);
+
+        // The message boxes, with the sets of buttons the program shows them with.
+        const std::vector<ButtonSet> sets = {
+            {DialogButton::Yes, DialogButton::No, DialogButton::Cancel},
+            {DialogButton::Yes, DialogButton::No, DialogButton::Help},
+            {DialogButton::Ok, DialogButton::Yes, DialogButton::Retry},
+            {DialogButton::Ok, DialogButton::Help},
+            {DialogButton::Cancel, DialogButton::No, DialogButton::Ok}};
+        for (const ButtonSet& set : sets) {
+            TMessageForm box("?", DialogType::Confirmation, set, 0);
+            check(QStringLiteral("message box"), controlTexts(&box), true);
+        }
+        QVERIFY2(clashes.isEmpty(), qPrintable(clashes.join(QLatin1Char('\n'))));
     }
 
     // Switching to Slovene renames the untitled structure, retranslates the menus, the

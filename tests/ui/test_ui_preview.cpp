@@ -430,7 +430,7 @@ private slots:
         TPrinterSetup* setup = p.window.printerSetup();
         QCOMPARE(setup->windowTitle(), QStringLiteral("Druckereinrichtung"));
         QCOMPARE(setup->LandscapeBtn->text(), QStringLiteral("&Querformat"));
-        QCOMPARE(setup->PortraitBtn->text(), QStringLiteral("P&ortrait"));
+        QCOMPARE(setup->PortraitBtn->text(), QStringLiteral("Po&rtrait"));
         QCOMPARE(setup->CancelBtn->text(), QStringLiteral("&Abbrechen"));
         QCOMPARE(setup->OkBtn->text(), QStringLiteral("OK"));
     }

@@ -58,6 +58,12 @@ bool useLogo(View& view, const QTemporaryDir& dir, QSize size, const QColor& col
     return image.save(logo);
 }
 
+// The lowest a table or text line may reach: the footers' 10 mm stay free.
+int lowestLine(const TPagePrinter& prn) {
+    return prn.drawOrigin().y() + prn.unitsToPixelsY(prn.printableHeight()) -
+           prn.unitsToPixelsY(10);
+}
+
 int pixelsY(const TPagePrinter& prn, double mm) {
     return prn.unitsToPixelsY(mm);
 }
@@ -222,6 +228,49 @@ private slots:
         QVERIFY(page.has(QStringLiteral("comment 3")));
         QVERIFY(page.find(QStringLiteral("comment 1"))->at.y() >
                 page.find(QStringLiteral("row 3"))->at.y());
+    }
+
+    // Lead lines (a printed comparison's counts) open the first page between the heading and
+    // the table, each once and in order; more than a page holds go on to the next page, and
+    // the comments still follow the table.
+    void leadLinesOpenTheFirstPage_data() {
+        QTest::addColumn<int>("lines");
+        QTest::newRow("a few") << 3;
+        QTest::newRow("more than a page") << 150;
+    }
+    void leadLinesOpenTheFirstPage() {
+        QFETCH(int, lines);
+        View view(3, 2);
+        for (int i = 1; i <= lines; ++i)
+            view.content.leadLines.push_back("lead " + std::to_string(i));
+        ResultsReport(prn_).compose(view.content);
+        const int limit = lowestLine(prn_);
+        // The texts as drawn, page by page and from the top.
+        QStringList order;
+        for (int p = 1; p <= prn_.pageCount(); ++p) {
+            const DrawnPage page = drawnPage(prn_, p);
+            double lastY = 0;
+            for (const auto& t : page.texts) {
+                const bool lead = t.text.startsWith(QLatin1String("lead "));
+                if (lead) {
+                    QVERIFY(t.at.y() > lastY);
+                    QVERIFY2(t.at.y() <= limit, qPrintable(t.text));
+                    lastY = t.at.y();
+                }
+                if (lead || t.text == QLatin1String("HEAD-A") ||
+                    t.text.startsWith(QLatin1String("row ")) ||
+                    t.text.startsWith(QLatin1String("comment ")))
+                    order << t.text;
+            }
+        }
+        QStringList expected;
+        for (int i = 1; i <= lines; ++i)
+            expected << QStringLiteral("lead %1").arg(i);
+        expected << QStringLiteral("HEAD-A") << QStringLiteral("row 1") << QStringLiteral("row 2")
+                 << QStringLiteral("row 3") << QStringLiteral("comment 1")
+                 << QStringLiteral("comment 2");
+        QCOMPARE(order, expected);
+        QVERIFY(drawnPage(prn_, 1).has(QStringLiteral("lead 1")));
     }
 
     void emptyCommentLinesPrintNothing() {
@@ -416,8 +465,7 @@ private slots:
         const QFontMetrics fm(font);
         const int right = prn_.drawOrigin().x() + prn_.unitsToPixelsX(prn_.printableWidth()) -
                           prn_.unitsToPixelsX(2);
-        const int limit = prn_.drawOrigin().y() + prn_.unitsToPixelsY(prn_.printableHeight()) -
-                          prn_.unitsToPixelsY(10);
+        const int limit = lowestLine(prn_);
         QString printed;
         int parts = 0;
         for (int p = 1; p <= prn_.pageCount(); ++p) {
@@ -483,8 +531,7 @@ private slots:
             view.grid.setCell(1, r, cell);
         }
         ResultsReport(prn_).compose(view.content);
-        const int limit = prn_.drawOrigin().y() + prn_.unitsToPixelsY(prn_.printableHeight()) -
-                          prn_.unitsToPixelsY(10);
+        const int limit = lowestLine(prn_);
         QStringList seen;
         for (int p = 1; p <= prn_.pageCount(); ++p) {
             const DrawnPage page = drawnPage(prn_, p);

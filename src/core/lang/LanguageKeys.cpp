@@ -279,7 +279,7 @@ std::vector<KeyStep> buildPlan() {
     p.optional("Printer_20", "&Printer:");
     p.optional("Paper_20", "P&aper:");
     p.optional("Orientation_20", "Orientation");
-    p.optional("Portrait_15", "P&ortrait");
+    p.optional("Portrait_15", "Po&rtrait");
     p.optional("Landscape_15", "&Landscape");
     // Help > Contents when the guide cannot be shown.
     p.optional("NoHelpFile_40", "No help file is named for this language.");
@@ -296,8 +296,8 @@ std::vector<KeyStep> buildPlan() {
     // Comparing two inspections, beyond the keys every language file holds: an older file
     // without them still loads and shows these English texts.
     p.optional("&CompareWith_30", "Compare &with...");
-    p.optional("&EndComparison_30", "&End Comparison");
-    p.optional("&PrintComparison_30", "Print Com&parison...");
+    p.optional("&EndComparison_30", "En&d Comparison");
+    p.optional("&PrintComparison_30", "Print Compar&ison...");
     p.optional("CompareWith_40", "Compare with");
     p.optional("CmpComparison_40", "Comparison of inspections");
     p.optional("CmpComparedWith_30", "Compared with");

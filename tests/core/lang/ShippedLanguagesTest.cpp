@@ -86,6 +86,18 @@ TEST_P(ShippedLanguage, IsUtf8AndNamesThisProduct) {
     }
 }
 
+// An ellipsis follows its word without a space ("Archive...", never "Archive ..."), as menu
+// and button texts have it in every language.
+TEST_P(ShippedLanguage, EllipsisFollowsItsWord) {
+    const auto file = fileName();
+    const auto doc = loadData(file);
+    for (const auto& line : doc.entries("LANGUAGE")) {
+        const std::string value = line.substr(line.find('=') + 1);
+        EXPECT_EQ(value.find(" ..."), std::string::npos) << file << ": " << line;
+        EXPECT_EQ(value.find(" \xe2\x80\xa6"), std::string::npos) << file << ": " << line;
+    }
+}
+
 // The instrument sends codes; every language must name the same codes, within the lengths
 // the tables keep (a longer name would be cut on screen).
 TEST_P(ShippedLanguage, NamefCoversTheSameCodesAsEnglishWithinCapacity) {
