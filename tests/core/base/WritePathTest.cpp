@@ -558,15 +558,16 @@ TEST(WritePath, ReplacedFileKeepsItsOwnerAndGroup) {
 TEST(WritePath, ClosedPipeIsANamedErrorNotAnEnd) {
     int fds[2];
     ASSERT_EQ(::pipe(fds), 0);
+    // The reader is gone before the child writes: closed after the fork, the parent's read end
+    // could still be open when the child writes, and the pipe would take the bytes.
+    ::close(fds[0]);
     const pid_t child = ::fork();
     if (child == 0) {
         ::signal(SIGPIPE, SIG_DFL);
         installWriteSignals();
-        ::close(fds[0]);
         const WriteResult r = writeFileAtomically("/dev/fd/" + std::to_string(fds[1]), "bytes");
         ::_exit(!r.ok && r.message == "write: Broken pipe" ? 0 : 1);
     }
-    ::close(fds[0]);
     ::close(fds[1]);
     int status = 0;
     ::waitpid(child, &status, 0);
