@@ -34,12 +34,14 @@ int runFindPort(Context& ctx) {
     const std::string& path = map.pathOf(r.selection.portIndex + 1);
     ctx.out << zarn::comPortItem(r.selection.portIndex) << ' '
             << zarn::comBaudItem(r.selection.baudIndex) << (path.empty() ? "" : " " + path) << '\n';
+    reportAdapter(path, port.lowLatency(), ctx.out, ctx.err);
     return 0;
 }
 
 const RegisterCommand reg{{"find-port", "[--trace TRACE]",
                            "Searches COM1..COM16 at every speed for the instrument (Auto Find)\n"
-                           "and prints the port, the speed and the device found.\n"
+                           "and prints the port, the speed and the device found, and on a\n"
+                           "second line the adapter behind it (from sysfs).\n"
                            "--trace adds every byte sent and received to the text file TRACE.\n"
                            "Exit status: 0 found, 1 not found, 130 interrupted by Ctrl-C,\n"
                            "2 wrong arguments.",

@@ -46,6 +46,7 @@ int runIdentify(Context& ctx) {
     ctx.out << "User Data:\n";
     for (const auto& line : d.userLines)
         ctx.out << "  " << show(line) << '\n';
+    reportAdapter(port.devicePath(), port.lowLatency(), ctx.out, ctx.err);
     if (!out.identified) {
         ctx.err << "zarnctl identify: the instrument's identification did not arrive whole\n";
         return 1;
@@ -54,7 +55,8 @@ int runIdentify(Context& ctx) {
 }
 
 const RegisterCommand reg{{"identify", "--port COMn|PATH [--baud N] [--retries N] [--trace TRACE]",
-                           "Asks the instrument for its data (Receive Data) and prints it.\n"
+                           "Asks the instrument for its data (Receive Data) and prints it,\n"
+                           "and the adapter behind the port (from sysfs).\n"
                            "--trace adds every byte sent and received to the text file TRACE.\n"
                            "Exit status: 0 identified, 4 transfer mode not entered, 130\n"
                            "interrupted by Ctrl-C, 2 wrong arguments, 1 other failures (a\n"

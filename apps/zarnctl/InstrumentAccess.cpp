@@ -253,6 +253,18 @@ std::unique_ptr<zarn::PortTrace> traceOption(const ParsedArgs& args, std::string
     return trace;
 }
 
+void reportAdapter(const std::string& device, const zarn::LowLatency& latency, std::ostream& out,
+                   std::ostream& err) {
+    if (device.empty())
+        return;
+    const auto adapter = zarn::readSerialAdapter(device, zarn::sysfsRoot());
+    if (!adapter)
+        return;
+    out << "Adapter: " << zarn::adapterLine(*adapter, latency) << '\n';
+    if (const std::string advice = zarn::latencyAdvice(*adapter, latency); !advice.empty())
+        err << "zarnctl: " << advice << '\n';
+}
+
 void reportTrace(const zarn::PortTrace* trace, std::string_view command, std::ostream& err) {
     if (trace && !trace->ok())
         err << command << ": the trace " << trace->target()

@@ -8,6 +8,7 @@
 #include "core/comm/ComConfiguration.h"
 #include "core/comm/PortNames.h"
 #include "core/comm/PortTrace.h"
+#include "core/comm/SerialAdapter.h"
 #include "core/comm/VaComm.h"
 #include "core/instrument/AutoFind.h"
 #include "core/instrument/InstrumentCommands.h"
@@ -105,6 +106,12 @@ int retriesOption(const ParsedArgs& args);
 // or one that is `output`, is a UsageError; a FILE that cannot be written is a CommandError.
 std::unique_ptr<zarn::PortTrace> traceOption(const ParsedArgs& args, std::string_view command,
                                              const std::optional<std::string>& output = {});
+// The adapter behind `device` (core/comm/SerialAdapter.h) as one line "Adapter: ..." on `out`,
+// and on `err` the line that says when its latency timer stays high, with the udev rule;
+// nothing for a device sysfs does not know (a pseudo-terminal).
+void reportAdapter(const std::string& device, const zarn::LowLatency& latency, std::ostream& out,
+                   std::ostream& err);
+
 // After the command: says on `err` when the trace stopped early (a full disk).
 void reportTrace(const zarn::PortTrace* trace, std::string_view command, std::ostream& err);
 

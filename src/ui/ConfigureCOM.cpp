@@ -2,6 +2,7 @@
 #include "ui/ConfigureCOM.h"
 
 #include "core/base/UserInteraction.h"
+#include "core/comm/SerialAdapter.h"
 #include "core/lang/LStr.h"
 #include "core/lang/LanguageKeys.h"
 #include "print/DisplayText.h"
@@ -151,6 +152,17 @@ TConfigureCOM::TConfigureCOM(TVaComm& comm, OperationRunner& operations, QWidget
     traceRow->addWidget(TraceEdit, 1);
     traceRow->addWidget(TraceBtn);
 
+    AdapterLab = new QLabel(this);
+    AdapterLab->setObjectName(QStringLiteral("AdapterLab"));
+    AdapterLab->setTextFormat(Qt::PlainText); // sysfs texts are never markup
+    AdapterLab->setWordWrap(true);
+    AdapterLab->setTextInteractionFlags(Qt::TextSelectableByMouse); // the udev rule is copied
+    AdapterLab->hide();
+    connect(ports_, &QButtonGroup::idToggled, this, [this](int, bool on) {
+        if (on)
+            showAdapter();
+    });
+
     auto* groups = new QHBoxLayout;
     groups->addWidget(COMPortGrp);
     groups->addWidget(BaudRateGrp);
@@ -161,6 +173,7 @@ TConfigureCOM::TConfigureCOM(TVaComm& comm, OperationRunner& operations, QWidget
     buttons->addWidget(CancelBtn);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(groups);
+    layout->addWidget(AdapterLab);
     layout->addLayout(traceRow);
     layout->addWidget(PanelFind);
     layout->addLayout(buttons);
@@ -210,6 +223,27 @@ void TConfigureCOM::setPortMap(const ComPortMap& map) {
         const std::string& path = map.pathOf(i + 1);
         paths_[i]->setText(path.empty() ? QStringLiteral("-") : toDisplay(path));
     }
+    map_ = map;
+    showAdapter();
+}
+
+void TConfigureCOM::showAdapter() {
+    const std::string& path = map_.pathOf(selection().portIndex + 1);
+    const auto adapter = path.empty() ? std::nullopt : readSerialAdapter(path, sysfsRoot());
+    if (!adapter) {
+        AdapterLab->clear();
+        AdapterLab->hide();
+        return;
+    }
+    // What the last open of this very device made of the latency timer; while a search runs
+    // the port belongs to the worker thread and is not asked.
+    const LowLatency latency =
+        !operations_.busy() && comm_.devicePath() == path ? comm_.lowLatency() : LowLatency{};
+    std::string text = adapterLine(*adapter, latency);
+    if (const std::string advice = latencyAdvice(*adapter, latency); !advice.empty())
+        text += "\n" + advice;
+    AdapterLab->setText(toDisplay(text));
+    AdapterLab->show();
 }
 
 void TConfigureCOM::applyLanguage(const TLStr& texts) {
@@ -332,6 +366,7 @@ void TConfigureCOM::FindBtnClick() {
     endTrace(trace.get(), ui, texts);
     if (searching_) // the clean-up failed ("15: ERROR"): never leave the dialog locked
         setSearching(false);
+    showAdapter(); // with what the search's last open made of the latency timer
 }
 
 } // namespace zarn

@@ -4,7 +4,9 @@
 // however the dialog closes, the port gets the last confirmed choice (so Cancel discards).
 // Auto Find asks every port at every speed until an instrument answers; its panel's Cancel
 // ends the search. The trace check box and its file are the trace of the line for support
-// (section TRACE of ZARN.INI, stored by OK); Auto Find is traced as the box shows it.
+// (section TRACE of ZARN.INI, stored by OK); Auto Find is traced as the box shows it. Below
+// the groups, AdapterLab names the adapter behind the chosen item (core/comm/SerialAdapter.h),
+// with the udev rule when the port's last open could not lower its latency timer.
 #pragma once
 
 #include "core/base/IniFile.h"
@@ -38,7 +40,7 @@ public:
     // Where OK writes SETUP COM and BAUD and the trace setting; the trace controls show what
     // it holds.
     void setSettings(PrivateProfile settings);
-    // Shows the device path of each COM item.
+    // Shows the device path of each COM item, and the adapter of the chosen one.
     void setPortMap(const ComPortMap& map);
     // The dialogue steps Auto Find uses to ask for an instrument. They are given the search's
     // interaction, whose cancel flag the search panel's Cancel raises.
@@ -66,6 +68,7 @@ public:
     QCheckBox* TraceChk = nullptr;
     QLineEdit* TraceEdit = nullptr;
     QPushButton* TraceBtn = nullptr;
+    QLabel* AdapterLab = nullptr;
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -79,6 +82,7 @@ private:
     void TraceBtnClick();
     void TraceChkClick(bool checked);
     void setSearching(bool on);
+    void showAdapter();
 
     TVaComm& comm_;
     OperationRunner& operations_;
@@ -89,6 +93,7 @@ private:
     QButtonGroup* ports_ = nullptr;
     QButtonGroup* bauds_ = nullptr;
     QLabel* paths_[ComPortItemCount] = {};
+    ComPortMap map_;
     ComSelection saved_;
     bool searching_ = false;
     std::atomic<bool> stop_{false}; // Cancel of the search, read by the worker

@@ -2,6 +2,8 @@
 // The COM Port dialog against real pseudo-terminals: OK and Cancel, the device paths beside
 // the COM items, and Auto Find with its search panel.
 #include "UiTestSupport.h"
+#include "core/comm/SerialAdapter.h"
+#include "support/FakeSysfs.h"
 #include "support/PickyInstrument.h"
 #include "support/ScriptedInteraction.h"
 #include "ui/ConfigureCOM.h"
@@ -87,6 +89,47 @@ private slots:
         QCOMPARE(bauds, (QStringList{"115200", "38400", "19200", "9600", "4800", "2400"}));
         QCOMPARE(dlg.selection(), (ComSelection{0, 3}));
         QVERIFY(dlg.PanelFind->isHidden());
+    }
+
+    // The adapter behind the chosen item, from a sysfs tree of the test's: named when the item
+    // is clicked; after Auto Find has opened it and could not lower its timer (a
+    // pseudo-terminal refuses), the udev rule is added.
+    void adapterOfTheChosenItemIsNamed() {
+        QTemporaryDir sys;
+        QTemporaryDir devices;
+        const QString usb = devices.filePath("ttyUSB0");
+        QVERIFY(QFile(usb).open(QIODevice::WriteOnly));
+        test::addUsbSerial(sys.path().toStdString(), "ttyUSB0");
+        DialogOnComTwo f;
+        auto& [instrument, dir, ini, comm, ui, operations, dlg] = f;
+        const std::string pty = std::filesystem::canonical(instrument.path()).filename().string();
+        test::addUsbSerial(sys.path().toStdString(), pty);
+        qputenv("ZARN_SYSFS_ROOT", sys.path().toLocal8Bit());
+        ComPortMap map;
+        map.set(2, instrument.path());
+        map.set(3, usb.toStdString());
+        dlg.setPortMap(map);
+        QVERIFY(f.shown());
+        QVERIFY(dlg.AdapterLab->isHidden()); // COM1: no device
+
+        QTest::mouseClick(dlg.findChild<QRadioButton*>("COM3"), Qt::LeftButton);
+        QVERIFY(dlg.AdapterLab->isVisible());
+        QCOMPARE(dlg.AdapterLab->text(),
+                 QStringLiteral("ttyUSB0: FTDI FT232R USB UART (USB 0403:6001), driver "
+                                "ftdi_sio, latency timer 16 ms"));
+        QTest::mouseClick(dlg.findChild<QRadioButton*>("COM1"), Qt::LeftButton);
+        QVERIFY(dlg.AdapterLab->isHidden());
+
+        dlg.FindBtn->click();
+        QCOMPARE(dlg.selection(), (ComSelection{1, 1}));
+        const QStringList lines = dlg.AdapterLab->text().split('\n');
+        QCOMPARE(lines.size(), 2);
+        QCOMPARE(lines[0], QString::fromStdString(pty + ": FTDI FT232R USB UART (USB 0403:6001), "
+                                                        "driver ftdi_sio, latency timer 16 ms"));
+        QVERIFY2(lines[1].endsWith(
+                     QString::fromUtf8(LatencyUdevRule.data(), int(LatencyUdevRule.size()))),
+                 qPrintable(lines[1]));
+        qunsetenv("ZARN_SYSFS_ROOT");
     }
 
     void closing_data() {

@@ -129,9 +129,11 @@ void PortTrace::event(std::string_view what, std::string_view bytes, bool withBy
     file_.write(text);
 }
 
-void PortTrace::opened(std::string_view device, const LineSettings& line) {
+void PortTrace::opened(std::string_view device, const LineSettings& line,
+                       const LowLatency& latency) {
     step_ = "before any command";
     event("open " + std::string(device) + ": " + lineDescription(line));
+    event(lowLatencyText(latency));
 }
 
 void PortTrace::lineChanged(const LineSettings& line) {
@@ -186,7 +188,7 @@ void TracedPort::noteLost() {
 void TracedPort::open() {
     traced([&] { port_.open(); });
     lostNoted_ = false;
-    trace_.opened(port_.devicePath(), port_.lineSettings());
+    trace_.opened(port_.devicePath(), port_.lineSettings(), port_.lowLatency());
 }
 
 void TracedPort::close() {

@@ -15,6 +15,7 @@
 //   # zarn port trace
 //   # 2026-12-13 18:20:01  zarnctl receive
 //   18:20:01.123  open /dev/ttyUSB0: 115200 baud, 8 data bits, no parity, 2 stop bits
+//   18:20:01.123  low latency: on until close
 //   18:20:01.125  enter transfer mode  sent 4 bytes
 //                 4D 52 44 00                                       MRD.
 //   18:20:01.131  enter transfer mode  received 5 bytes
@@ -67,7 +68,8 @@ public:
     // The file written (links followed).
     const std::string& target() const { return file_.target(); }
 
-    void opened(std::string_view device, const LineSettings& line);
+    // The open, and in a line of its own what came of asking for low latency.
+    void opened(std::string_view device, const LineSettings& line, const LowLatency& latency);
     void lineChanged(const LineSettings& line);
     void closed();
     void sent(std::string_view bytes);
@@ -103,6 +105,7 @@ public:
     void purgeAll() override;
     void waitForInput(int timeoutMs) override;
     bool deviceLost() const override { return port_.deviceLost(); }
+    LowLatency lowLatency() const override { return port_.lowLatency(); }
 
 private:
     // Runs a port operation; a failure goes into the trace and on to the caller.

@@ -8,6 +8,7 @@
 #pragma once
 
 #include "core/comm/LineSettings.h"
+#include "core/comm/LowLatency.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -66,6 +67,8 @@ public:
     // True once the open device has vanished (cable or adapter pulled); then inputCount and
     // writeBytes fail with EVaCommError and readBytes returns nothing.
     virtual bool deviceLost() const { return false; }
+    // What came of asking for low latency at the last open (core/comm/LowLatency.h).
+    virtual LowLatency lowLatency() const { return {}; }
 };
 
 } // namespace zarn

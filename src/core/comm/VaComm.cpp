@@ -186,9 +186,11 @@ void TVaComm::open() {
     lost_ = false;
     lostError_ = 0;
     pending_.clear();
+    lowLatency_ = askLowLatency(*serialInfo_, fd_);
     try {
         sendLineSettings();
     } catch (...) {
+        restoreLowLatency(*serialInfo_, fd_, lowLatency_);
         ::ioctl(fd_, TIOCNXCL);
         ::close(fd_);
         fd_ = -1;
@@ -199,6 +201,8 @@ void TVaComm::open() {
 void TVaComm::close() {
     if (!isOpen())
         return;
+    if (!lost_)
+        restoreLowLatency(*serialInfo_, fd_, lowLatency_);
     // The exclusive flag outlives this descriptor when another one stays open (the
     // simulator keeps its end): clear it so that the next open succeeds.
     ::ioctl(fd_, TIOCNXCL);

@@ -13,6 +13,9 @@
 // device: bytes that had arrived can still be read, then every operation fails or returns
 // nothing at once; nothing waits on it.
 //
+// Open asks the device for low latency (LowLatency.h), so that an adapter passes each answer
+// on at once; close puts the earlier setting back. A device that refuses opens all the same.
+//
 // Not carried over from the Windows component: the reader thread (nothing consumes its
 // notifications; reception works by polling inputCount), the writer thread (a direct write
 // is as fast and never leaves bytes behind at close), the driver's queue sizes, event
@@ -71,6 +74,9 @@ public:
     bool updateDCB() const { return updateDCB_; }
     void setUpdateDCB(bool on);
 
+    // The ioctls that ask for low latency; the system's unless a test puts its own.
+    void setSerialInfoIoctls(SerialInfoIoctls& io) { serialInfo_ = &io; }
+
     // Where COM<n> names lead; without one, the devices present at start-up.
     void setPortMap(ComPortMap map) { portMap_ = std::move(map); }
     // The device name with the port number filled in ("COM3" or a path).
@@ -84,6 +90,7 @@ public:
     bool isOpen() const override { return fd_ >= 0; }
     // True once the open device has vanished; cleared by close().
     bool deviceLost() const override { return lost_; }
+    LowLatency lowLatency() const override { return lowLatency_; }
 
     int inputCount() override;
     // Bytes the driver has not sent yet.
@@ -113,11 +120,13 @@ private:
     int writeTimeout_ = 1000;
     bool updateDCB_ = true;
     std::optional<ComPortMap> portMap_;
+    SerialInfoIoctls* serialInfo_ = &systemSerialInfo();
 
     // Port state.
     int fd_ = -1;
     bool lost_ = false;
     int lostError_ = 0;
+    LowLatency lowLatency_;
     // Bytes read from the device and not yet taken: what a read brought beyond the bytes asked
     // for, and what was read out of a vanished device. They count as queued input.
     std::string pending_;

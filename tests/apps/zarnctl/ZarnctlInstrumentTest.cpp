@@ -2,6 +2,7 @@
 // zarnctl receive and identify as a user runs them, against the simulated instrument.
 #include "sim/InstrumentSimulator.h"
 #include "sim/SimulatorLink.h"
+#include "support/FakeSysfs.h"
 #include "support/TempDir.h"
 
 #include <array>
@@ -26,15 +27,16 @@ struct Run {
     std::string output; // stdout and stderr
 };
 
-// zarnctl is built with these tests: a missing executable is a failure, not a skip.
-Run zarnctl(const std::string& args) {
+// zarnctl is built with these tests: a missing executable is a failure, not a skip. `env` goes
+// before the program ("NAME=VALUE ").
+Run zarnctl(const std::string& args, const std::string& env = {}) {
     const std::string exe = std::string(ZARN_BIN_DIR) + "/zarnctl";
     Run r;
     if (!std::filesystem::exists(exe)) {
         ADD_FAILURE() << exe << " is missing";
         return r;
     }
-    FILE* p = ::popen((exe + " " + args + " 2>&1").c_str(), "r");
+    FILE* p = ::popen((env + exe + " " + args + " 2>&1").c_str(), "r");
     if (!p)
         return r;
     std::array<char, 4096> buf;
@@ -339,3 +341,35 @@ TEST(ZarnctlTrace, NamesThatCannotTakeATraceAreRefusedFirst) {
 }
 
 } // namespace
+
+// The adapter behind the port, from a sysfs tree of the test's own: the simulator's
+// pseudo-terminal stands as an FTDI adapter there. A pseudo-terminal refuses low latency, so
+// the timer stays at 16 ms, and zarnctl says so with the udev rule.
+TEST(ZarnctlAdapter, FindPortAndIdentifyNameIt) {
+    SimulatorLink link(InstrumentSimulator({defaultIdentificationPayload(), {}}));
+    ProgramDir dir("[PORTS]\r\nCOM1=" + link.slavePath() + "\r\n");
+    const test::TempDir sys("zarnctl-sysfs");
+    const std::string tty = std::filesystem::path(link.slavePath()).filename().string();
+    test::addUsbSerial(sys.path(), tty);
+    const std::string env = "ZARN_SYSFS_ROOT=" + sys.path().string() + " ";
+    const std::string named = "\nAdapter: " + tty +
+                              ": FTDI FT232R USB UART (USB 0403:6001), driver ftdi_sio, latency "
+                              "timer 16 ms\n";
+    const std::string advice =
+        "zarnctl: The latency timer of " + tty +
+        " stays at 16 ms, which zarn could not lower "
+        "(Inappropriate ioctl for device); as root, this udev rule lowers it for good (a file in "
+        "/etc/udev/rules.d, then replug the adapter): ACTION==\"add|bind\", "
+        "SUBSYSTEM==\"usb-serial\", DRIVER==\"ftdi_sio\", ATTR{latency_timer}=\"1\"\n";
+    for (const std::string command : {"find-port", "identify --port COM1"}) {
+        const auto r = zarnctl(dir.option() + " " + command, env);
+        EXPECT_EQ(r.status, 0) << command << ": " << r.output;
+        EXPECT_TRUE(contains(r.output, named)) << command << ": " << r.output;
+        EXPECT_TRUE(contains(r.output, advice)) << command << ": " << r.output;
+        // Without the tree the pseudo-terminal is no adapter: nothing is said of one.
+        const auto plain = zarnctl(dir.option() + " " + command);
+        EXPECT_EQ(plain.status, 0) << command << ": " << plain.output;
+        EXPECT_FALSE(contains(plain.output, "Adapter")) << plain.output;
+        EXPECT_FALSE(contains(plain.output, "latency")) << plain.output;
+    }
+}
