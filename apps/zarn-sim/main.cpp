@@ -31,6 +31,8 @@ const char* usage =
     "  --link PATH          also create a symbolic link PATH to the device\n"
     "  --baud B             pace the output at B/11 bytes per second, as a real line\n"
     "  --slow-ms MS         pause MS milliseconds between any two bytes sent\n"
+    "  --answer-latency MS  hold every answer back MS milliseconds, as a USB-serial\n"
+    "                       adapter's latency timer does (16 for FTDI's default)\n"
     "  --log FILE           write every command received, one a line\n"
     "  --once               exit after one transfer (MRD ... MEX)\n"
     "Faults:\n"
@@ -86,6 +88,8 @@ Options parse(int argc, char** argv) {
             o.pacing.baud = zarn::parseNumberArgument(a, value(), 1, 4000000);
         } else if (a == "--slow-ms") {
             o.pacing.slowMs = zarn::parseNumberArgument(a, value(), 0, 60000);
+        } else if (a == "--answer-latency") {
+            o.pacing.answerLatencyMs = zarn::parseNumberArgument(a, value(), 0, 60000);
         } else if (a == "--no-answer") {
             o.faults.noAnswer = true;
         } else if (a == "--refuse") {

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// zarnctl as a child process with its output discarded: exit status, time and peak resident
-// set, so that a command's memory is measured alone. ZARNCTL in the environment names another
-// build's zarnctl, to compare with.
+// zarnctl as a child process with its output discarded (its messages too, when asked): exit
+// status, time and peak resident set, so that a command's memory is measured alone. ZARNCTL in the
+// environment names another build's zarnctl, to compare with.
 #pragma once
 
 #include <chrono>
@@ -21,7 +21,10 @@ struct ZarnctlRun {
     double peakMb = 0;
 };
 
-inline ZarnctlRun runZarnctl(const std::vector<std::string>& args) {
+// What becomes of the child's standard error (its standard output is always discarded).
+enum class Output { Kept, Discarded };
+
+inline ZarnctlRun runZarnctl(const std::vector<std::string>& args, Output err = Output::Kept) {
     const char* other = std::getenv("ZARNCTL");
     const std::string program =
         other && *other ? std::string(other) : std::string(ZARN_BIN_DIR) + "/zarnctl";
@@ -34,6 +37,8 @@ inline ZarnctlRun runZarnctl(const std::vector<std::string>& args) {
     if (pid == 0) {
         const int null = ::open("/dev/null", O_WRONLY);
         ::dup2(null, STDOUT_FILENO);
+        if (err == Output::Discarded)
+            ::dup2(null, STDERR_FILENO);
         ::execv(program.c_str(), argv.data());
         ::_exit(127);
     }

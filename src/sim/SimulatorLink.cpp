@@ -111,6 +111,9 @@ bool SimulatorLink::writeSome(const char* data, size_t n) {
 
 bool SimulatorLink::send(const std::string& bytes) {
     using clock = std::chrono::steady_clock;
+    if (pacing_.answerLatencyMs > 0 &&
+        !pauseFor(std::chrono::milliseconds(pacing_.answerLatencyMs)))
+        return false;
     if (pacing_.slowMs > 0) {
         for (size_t i = 0; i < bytes.size(); ++i) {
             if (i > 0 && !pauseFor(std::chrono::milliseconds(pacing_.slowMs)))

@@ -27,6 +27,9 @@ struct SimulatorPacing {
     // whose line runs at this speed is understood.
     int baud = 0;
     int slowMs = 0; // > 0: this pause between any two bytes sent
+    // > 0: every answer is held back this many milliseconds before its first byte goes, as a
+    // USB-serial adapter holds a short answer until its latency timer runs out.
+    int answerLatencyMs = 0;
 };
 
 class SimulatorLink {

@@ -192,8 +192,8 @@ class NumericOptions(unittest.TestCase):
                 ([ZARNCTL, "identify", "--port", "/dev/null"], "--retries"),
                 ([ZARNCTL, "identify", "--port", "/dev/null"], "--baud"),
             ] + [([ZARN_SIM], option) for option in
-                 ["--generate", "--baud", "--slow-ms", "--stop-after", "--corrupt-record",
-                  "--count", "--hangup-after"]]
+                 ["--generate", "--baud", "--slow-ms", "--answer-latency", "--stop-after",
+                  "--corrupt-record", "--count", "--hangup-after"]]
             for command, option in commands:
                 for value in self.GARBAGE:
                     with self.subTest(program=os.path.basename(command[0]), option=option,
