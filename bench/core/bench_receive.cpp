@@ -21,7 +21,7 @@
 
 namespace {
 
-constexpr int Records = 10000;
+constexpr int Records = 20000;
 
 // The simulator, started for one transfer; its first output line is the device.
 class Simulator {
@@ -155,7 +155,7 @@ void report(benchmark::State& state, bool bare) {
 
 void ReceiveBaselineBareLoop(benchmark::State& state) {
     report(state, true);
-    state.SetLabel("10,000 records, same dialogue and bytes, write/poll/read only");
+    state.SetLabel("20,000 records, same dialogue and bytes, write/poll/read only");
 }
 
 void ReceiveZarnctl(benchmark::State& state) {
@@ -166,12 +166,12 @@ void ReceiveZarnctl(benchmark::State& state) {
 } // namespace
 
 BENCHMARK(ReceiveBaselineBareLoop)
-    ->Name("Receive/Baseline_BareLoop10000")
+    ->Name("Receive/Baseline_BareLoop20000")
     ->Iterations(1)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(ReceiveZarnctl)
-    ->Name("Receive/Zarnctl10000")
+    ->Name("Receive/Zarnctl20000")
     ->Iterations(1)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);

@@ -180,9 +180,12 @@ int InstrumentDialogue::countRecords() {
     return r.complete ? frames::countFromFrame(r.bytes) : 0;
 }
 
-InstrumentDialogue::RecordResult InstrumentDialogue::readRecord() {
+InstrumentDialogue::RecordResult
+InstrumentDialogue::readRecord(const std::function<void()>& whileAnswering) {
     RecordResult rec;
     send(frames::NextRecord);
+    if (whileAnswering)
+        whileAnswering();
     const auto header = receive(frames::RecordHeaderSize, recordTimeout_);
     const auto length = header.complete ? frames::recordLength(header.bytes) : std::nullopt;
     if (!length)
