@@ -12,6 +12,7 @@
 #include "support/ScriptedInteraction.h"
 #include "support/TempDir.h"
 
+#include <chrono>
 #include <csignal>
 #include <gtest/gtest.h>
 #include <regex>
@@ -122,7 +123,10 @@ TEST_F(TracedDialogue, HoldsEveryByteBothWaysUnderItsStep) {
               "open " + link->slavePath() + ": 9600 baud, 8 data bits, no parity, 2 stop bits");
     EXPECT_EQ(all.back().head, "close");
 
-    // The bytes both ways are exactly those the instrument took and gave.
+    // The bytes both ways are exactly those the instrument took and gave. The simulator counts
+    // an answer once its write has returned, which may be after the port has read it: the
+    // count is read once the last answer has gone.
+    ASSERT_TRUE(link->waitTransferEnded(std::chrono::seconds(5)));
     const std::string sent = bytesOf(all, "  sent ");
     const std::string received = bytesOf(all, "  received ");
     EXPECT_EQ(sent.size(), link->bytesReceived());
