@@ -154,39 +154,6 @@ std::vector<PlacePair> pairPlaces(const PlaceSet& earlier, const PlaceSet& later
     return pairs;
 }
 
-bool valueMarker(char c) {
-    return c == '!' || c == '>' || c == '<';
-}
-
-struct ParsedEntry {
-    bool literal = false; // "AAA" + text
-    int quantity = 0;
-    int unit = 0;
-    char sign = 0;     // '>' or '<' ("<" wins, as the view shows it)
-    std::string value; // without the markers
-};
-
-ParsedEntry parseEntry(std::string_view entry) {
-    ParsedEntry p;
-    if (entry.substr(0, 3) == "AAA") {
-        p.literal = true;
-        p.value = std::string(entry.substr(3));
-        return p;
-    }
-    p.quantity = text::digitsToInt(entry.substr(0, 3));
-    p.unit = text::digitsToInt(entry.substr(std::min<size_t>(3, entry.size()), 3));
-    bool greater = false;
-    bool less = false;
-    for (char c : entry.size() > 6 ? entry.substr(6) : std::string_view{}) {
-        greater |= c == '>';
-        less |= c == '<';
-        if (!valueMarker(c))
-            p.value += c;
-    }
-    p.sign = less ? '<' : greater ? '>' : 0;
-    return p;
-}
-
 bool sameEntry(std::string_view a, std::string_view b, const NamefTables& namef, double tolerance) {
     const ParsedEntry x = parseEntry(a);
     const ParsedEntry y = parseEntry(b);
@@ -316,17 +283,6 @@ bool sameValues(std::string_view earlier, std::string_view later, const NamefTab
                        tolerancePercent))
             return false;
     return true;
-}
-
-UnitScale unitScale(std::string_view unit) {
-    static constexpr std::pair<std::string_view, double> prefixes[] = {
-        {"p", 1e-12}, {"n", 1e-9}, {"\xC2\xB5", 1e-6}, {"\xCE\xBC", 1e-6}, {"\xB5", 1e-6},
-        {"u", 1e-6},  {"m", 1e-3}, {"k", 1e3},         {"M", 1e6},         {"G", 1e9},
-    };
-    for (const auto& [prefix, factor] : prefixes)
-        if (unit.size() > prefix.size() && unit.starts_with(prefix))
-            return {unit.substr(prefix.size()), factor};
-    return {unit, 1.0};
 }
 
 std::string resultValuesText(const ResultsTable& table, int row, const NamefTables& namef) {

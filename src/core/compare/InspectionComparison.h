@@ -20,6 +20,7 @@
 #include "core/app/InstallationTree.h"
 #include "core/app/ResultsTable.h"
 #include "core/app/ResultsView.h"
+#include "core/app/ValueEntry.h"
 #include "core/lang/NamefTables.h"
 
 #include <cstdint>
@@ -112,14 +113,6 @@ InspectionComparison compareInspections(InspectionView earlier, InspectionView l
 // ">" and "<" must agree; the failure mark is left to resultFails.
 bool sameValues(std::string_view earlier, std::string_view later, const NamefTables& namef,
                 double tolerancePercent);
-
-// A unit name split into its base and the factor of its prefix: "kΩ" is Ω × 1000, "ms" is
-// s × 0.001, "m" is m × 1 (a prefix needs a base after it).
-struct UnitScale {
-    std::string_view base;
-    double factor = 1.0;
-};
-UnitScale unitScale(std::string_view unit);
 
 // The values of a result row as the results view formats them: the R, M and P entries, then
 // the D and T texts, one per line (CR-separated), empty entries left out.
