@@ -2,6 +2,7 @@
 #include "core/inspection/Protocol.h"
 
 #include "core/base/SettingsBatch.h"
+#include "core/inspection/ProtocolDefaults.h"
 #include "core/lang/LStr.h"
 
 #include <optional>
@@ -161,20 +162,18 @@ void TProtocol::clearProtocol(const PrivateProfile* settings) {
     std::optional<SettingsBatch> batch;
     if (settings)
         batch.emplace(*settings);
-    static constexpr const char* objectKeys[] = {"network", "distributor", "InstType",
-                                                 "purpose", "instruments", "traceability",
-                                                 "methods", "safety"};
     for (auto it = directory_.rbegin(); it != directory_.rend() && batch; ++it) {
         switch (it->kind) {
         case PageKind::Object:
             if (const auto* p = objectPage(it->index)) {
-                for (int i = 0; i < 8; ++i)
-                    batch->write("OBJPAGE", objectKeys[i], p->edit(4 + i));
+                for (size_t i = 0; i < remembered::ObjectKeys.size(); ++i)
+                    batch->write("OBJPAGE", remembered::ObjectKeys[i],
+                                 p->edit(remembered::FirstObjectEdit + static_cast<int>(i)));
             }
             break;
         case PageKind::Block:
             if (const auto* p = blockPage(it->index)) {
-                batch->write("BLOKPAGE", "regulatives", p->edit(6));
+                batch->write("BLOKPAGE", "regulatives", p->edit(remembered::RegulativesEdit));
                 batch->write("BLOKPAGE", "check", p->checksText());
             }
             break;
