@@ -1,0 +1,511 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Fill from Results and the checks, with the shipped English texts: the pages a tree asks for,
+// the cells each kind of result gives, filling again, the remembered defaults, the file's
+// layout, and each check at its limit.
+#include "core/inspection/ProtocolFill.h"
+
+#include "core/base/TextRoutines.h"
+#include "core/document/DocumentProtocol.h"
+#include "core/inspection/ProtLanguage.h"
+#include "core/inspection/ProtocolCheck.h"
+#include "core/inspection/ProtocolMapping.h"
+#include "core/lang/LanguageFixture.h"
+#include "support/TestDocument.h"
+
+#include <fstream>
+#include <gtest/gtest.h>
+
+using namespace zarn;
+
+namespace {
+
+std::string readFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// The program as zarnctl runs it: English texts, a structure document, no dialogs.
+class ProtocolFill : public ::testing::Test {
+protected:
+    void SetUp() override {
+        for (const char* name : {"LNG_MAIN.INI", "ENGLISH.LNG"})
+            dir_.write(name, readFile(std::string(ZARN_SOURCE_DIR) + "/data/" + name));
+        program_ = std::make_unique<ProgramContext>(dir_.path());
+        language_ =
+            std::make_unique<TLanguage>(dir_.path(), program_->texts(), program_->namef(), ui_);
+        language_->setStartupBegun();
+        ASSERT_TRUE(language_->loadLanguageList());
+        ASSERT_FALSE(language_->applyLanguage().terminate);
+        program_->applyConfiguration();
+        document_ = makeDocument();
+        fillFixture();
+    }
+
+    std::unique_ptr<Document> makeDocument() {
+        auto d = std::make_unique<Document>(*program_);
+        d->applyConfiguration();
+        d->setRememberProtocolDefaults(false);
+        const auto file = IniDocument::load(language_->languageFilePath());
+        EXPECT_TRUE(TProtLanguage::applyProtocolTexts(*file, d->protocol()).ok);
+        return d;
+    }
+
+    NodeHandle node(NodeHandle parent, const std::string& name, uint8_t k, int id) {
+        return test::addNode(document_->tree(), parent, name, k, id);
+    }
+
+    // One result row of place (block, element): function, R, M, P, D and T cells.
+    void result(int block, int element, int function, const std::string& r,
+                const std::string& m = {}, const std::string& p = {}, const std::string& d = {},
+                const std::string& t = {}) {
+        ResultsTable& table = document_->results();
+        const int row = table.addRow();
+        table.setCell(col::Ids, row,
+                      "1\r" + std::to_string(block) + "\r" + std::to_string(element));
+        table.setCell(col::Names, row, "001\r00" + std::to_string(block) + "\rx\r6,13");
+        table.setCell(col::Function, row, std::to_string(function) + "\rname");
+        table.setCell(col::RValues, row, r);
+        table.setCell(col::MValues, row, m);
+        table.setCell(col::PValues, row, p);
+        table.setCell(col::DValues, row, d);
+        table.setCell(col::TValues, row, t);
+    }
+
+    // A received block "Block A" of six places, and a root made elsewhere with a lightning rod
+    // (with its poles and joints placed beside it) and a switch block.
+    void fillFixture() {
+        document_->heading().setText(PrintoutHeading::Site1, "Site X");
+        document_->results().setCell(1, 0, "id");
+        const NodeHandle a = node(NoNode, "Block A", kind::Object, 1);
+        const char* places[] = {"L1", "L2", "L3", "L4", "L5", "L6"};
+        for (int e = 1; e <= 6; ++e)
+            node(a, places[e - 1], kind::Particular, e);
+        // L1: several results of one quantity: Riso > 999 MΩ and 250 kΩ, R 0.35 and 0.52 Ω,
+        // two loop tests.
+        result(1, 1, 3, "004003>999", "005005500");
+        result(1, 1, 3, "004002250", "005005500");
+        result(1, 1, 1, "0010010.35", "0020010.3\r0030010.4");
+        result(1, 1, 1, "0010010.52!");
+        result(1, 1, 5, "0060010.81\r008008284");
+        result(1, 1, 5, "0060011.2\r008008190", {}, {}, {}, "FAIL");
+        // L2: a limit only.
+        result(1, 2, 3, "004003>999");
+        // L3: no results.
+        // L4: RCD with type, trip time from two tests.
+        result(1, 4, 8, "01201023.5", "0100054.1", "01300730", "TypeA");
+        result(1, 4, 10, "01501012\r01601031\r01701018\r0180108", "0100053.9");
+        result(1, 4, 3, "004003>999");
+        // L5: RCD without type.
+        result(1, 5, 8, "01201018", {}, "01300730", "Socket3");
+        // L6: kΩ against the MΩ column, with a limit.
+        result(1, 6, 3, "004002>1999");
+
+        const NodeHandle plant = node(NoNode, "Plant 2", kind::Object, 2);
+        node(plant, "LPS 1", kind::Strelovod, 1);
+        node(plant, "E1", kind::Steber, 2);
+        node(plant, "J1", kind::Povezava1, 3);
+        node(plant, "DB2", kind::Block, 4);
+        node(plant, "F1", kind::Fuse, 5);
+        result(2, 2, 11, "01900112.5");
+        result(2, 3, 1, "0010010.2");
+        result(2, 5, 3, "00400350");
+        document_->setSaved(true);
+    }
+
+    // The schedule cell (column, row) of the measurement page at directory entry n.
+    const std::string& cell(int entry, int table, int column, int row) {
+        return document_->protocol()
+            .measurementPage(document_->protocol().entry(entry))
+            ->table(table)
+            .cell(column, row);
+    }
+
+    std::vector<std::pair<int, int>> directory() const {
+        std::vector<std::pair<int, int>> out;
+        for (const auto& e : document_->protocol().directory())
+            out.emplace_back(static_cast<int>(e.kind), e.index);
+        return out;
+    }
+
+    zarn::testing::ProgramDir dir_;
+    ScriptedInteraction ui_;
+    std::unique_ptr<ProgramContext> program_;
+    std::unique_ptr<TLanguage> language_;
+    std::unique_ptr<Document> document_;
+};
+
+FillOptions typed(TypedValues how, UserInteraction* ui) {
+    FillOptions o;
+    o.typed = how;
+    o.ui = ui;
+    return o;
+}
+
+// Entries of the directory after the fill of the fixture.
+constexpr int BlockAPage = 2, BlockASchedule = 3, RodPage = 5, RodTable = 6, Db2Schedule = 8;
+
+TEST_F(ProtocolFill, MakesThePagesTheTreeAsksFor) {
+    const FillReport report = fillProtocol(*document_, {});
+    EXPECT_EQ(report.pagesAdded, 8);
+    EXPECT_FALSE(document_->saved());
+    EXPECT_EQ(directory(), (std::vector<std::pair<int, int>>{
+                               {1, 1}, {2, 1}, {5, 1}, {1, 2}, {3, 1}, {6, 1}, {2, 2}, {5, 2}}));
+    const TProtocol& p = document_->protocol();
+    EXPECT_EQ(p.objectPage(1)->objectName, "Site X");
+    EXPECT_EQ(p.objectPage(1)->edit(2), "Site X");
+    EXPECT_EQ(p.objectPage(1)->edit(3), "1"); // switch blocks of the installation
+    EXPECT_EQ(p.objectPage(2)->objectName, "Plant 2");
+    EXPECT_EQ(p.blockPage(1)->blockName, "Block A");
+    EXPECT_EQ(p.blockPage(1)->edit(3), "Block A");
+    EXPECT_EQ(p.lightningRodPage(1)->blockName, "LPS 1");
+    EXPECT_EQ(p.blockPage(2)->objectName, "Plant 2");
+    EXPECT_EQ(p.blockPage(2)->blockName, "DB2");
+    for (int t = 0; t < 2; ++t) {
+        EXPECT_EQ(p.blockMeasurementPage(1)->table(t).objectName, "Site X");
+        EXPECT_EQ(p.blockMeasurementPage(1)->table(t).blockName, "Block A");
+    }
+    // One row per place, and none for a place of another page.
+    EXPECT_EQ(p.blockMeasurementPage(1)->table(0).rowCount(), 2 + 6);
+    EXPECT_EQ(p.blockMeasurementPage(2)->table(0).rowCount(), 2 + 1);
+    EXPECT_EQ(p.lightningRodMeasurementPage(1)->table(0).rowCount(), 2 + 2);
+    // Header and unit rows stay.
+    EXPECT_EQ(p.blockMeasurementPage(1)->table(0).cell(5, 0), "Riso");
+    EXPECT_EQ(p.blockMeasurementPage(1)->table(0).cell(5, 1), "MΩ");
+}
+
+struct CellCase {
+    const char* name;
+    int entry;
+    int table;
+    int column;
+    int row;
+    const char* expected;
+};
+
+class ProtocolFillCells : public ProtocolFill, public ::testing::WithParamInterface<CellCase> {};
+
+TEST_P(ProtocolFillCells, CellHoldsTheValueOfTheResults) {
+    fillProtocol(*document_, {});
+    const CellCase& c = GetParam();
+    EXPECT_EQ(cell(c.entry, c.table, c.column, c.row), c.expected);
+}
+
+using namespace schedule;
+INSTANTIATE_TEST_SUITE_P(
+    Fixture, ProtocolFillCells,
+    ::testing::Values(CellCase{"NumberAndName", BlockASchedule, 0, No, 2, "1"},
+                      CellCase{"Circuit", BlockASchedule, 0, Circuit, 2, "L1"},
+                      CellCase{"LowestRisoOfKiloOhmAndLimit", BlockASchedule, 0, Riso, 2, "0.25"},
+                      CellCase{"HighestContinuity", BlockASchedule, 0, RLow, 2, "0.52"},
+                      CellCase{"HighestLoopImpedance", BlockASchedule, 0, Zloop, 2, "1.2"},
+                      CellCase{"LowestFaultCurrent", BlockASchedule, 0, Ipsc, 2, "190"},
+                      CellCase{"FuseTypeIsTyped", BlockASchedule, 0, FuseType, 2, ""},
+                      CellCase{"LimitStaysALimit", BlockASchedule, 0, Riso, 3, "> 999"},
+                      CellCase{"PlaceWithoutResultsHasItsRow", BlockASchedule, 0, Circuit, 4, "L3"},
+                      CellCase{"PlaceWithoutResultsHasNoValue", BlockASchedule, 0, Riso, 4, ""},
+                      CellCase{"LongestTripTime", BlockASchedule, 0, RcdTime, 5, "31"},
+                      CellCase{"RatedResidualCurrent", BlockASchedule, 0, RcdCurrent, 5, "30"},
+                      CellCase{"KiloOhmLimitInMegaOhm", BlockASchedule, 0, Riso, 7, "> 1.999"},
+                      CellCase{"RcdRowNumberIsTheCircuits", BlockASchedule, 1, rcdtable::No, 2,
+                               "4"},
+                      CellCase{"RcdType", BlockASchedule, 1, rcdtable::Type, 2, "A"},
+                      CellCase{"RcdTime", BlockASchedule, 1, rcdtable::RcdTime, 2, "31"},
+                      CellCase{"RcdContactVoltage", BlockASchedule, 1, rcdtable::Uc, 2, "4.1"},
+                      CellCase{"RcdWithoutType", BlockASchedule, 1, rcdtable::Type, 3, ""},
+                      CellCase{"RcdWithoutTypeNumber", BlockASchedule, 1, rcdtable::No, 3, "5"},
+                      CellCase{"RcdWithoutTypeTime", BlockASchedule, 1, rcdtable::RcdTime, 3, "18"},
+                      CellCase{"OnlyPlacesWithRcdTests", BlockASchedule, 1, rcdtable::No, 4, ""},
+                      CellCase{"PoleJointMark", RodTable, 0, rodtable::Joint, 2, "E1"},
+                      CellCase{"PoleEarthResistance", RodTable, 0, rodtable::Re, 2, "12.5"},
+                      CellCase{"JointResistance", RodTable, 0, rodtable::Rjoint, 3, "0.2"},
+                      CellCase{"BlockOfAnObject", Db2Schedule, 0, Riso, 2, "50"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ProtocolFill, FillingAgainAddsNothingAndKeepsTypedCells) {
+    fillProtocol(*document_, {});
+    const auto before = directory();
+    auto* schedule = document_->protocol().blockMeasurementPage(1);
+    schedule->setTableCell(0, FuseType, 2, "B"); // a column the fill leaves to the user
+    schedule->setTableCell(0, RatedCurrent, 2, "16");
+    schedule->setTableCell(0, Riso, 4, "300"); // typed where the results have nothing
+    document_->setSaved(true);
+
+    const FillReport again = fillProtocol(*document_, {});
+    EXPECT_EQ(directory(), before);
+    EXPECT_EQ(again.pagesAdded, 0);
+    EXPECT_EQ(again.rowsAdded, 0);
+    EXPECT_FALSE(again.changed());
+    EXPECT_TRUE(document_->saved()) << "a fill that changes nothing leaves the flag";
+    EXPECT_EQ(cell(BlockASchedule, 0, FuseType, 2), "B");
+    EXPECT_EQ(cell(BlockASchedule, 0, RatedCurrent, 2), "16");
+    EXPECT_EQ(cell(BlockASchedule, 0, Riso, 4), "300");
+    EXPECT_EQ(document_->protocol().blockMeasurementPage(1)->table(0).rowCount(), 8);
+}
+
+TEST_F(ProtocolFill, AsksOnceBeforeReplacingTypedValuesInFilledColumns) {
+    fillProtocol(*document_, {});
+    auto* schedule = document_->protocol().blockMeasurementPage(1);
+    schedule->setTableCell(0, Zloop, 2, "9.9");
+    schedule->setTableCell(0, Riso, 3, "500");
+
+    ui_.answers = {modal::No};
+    FillReport r = fillProtocol(*document_, typed(TypedValues::Ask, &ui_));
+    ASSERT_EQ(ui_.messages.size(), 1u);
+    EXPECT_NE(ui_.messages[0].text.find("2 value(s)"), std::string::npos) << ui_.messages[0].text;
+    EXPECT_EQ(r.typedKept, 2);
+    EXPECT_EQ(cell(BlockASchedule, 0, Zloop, 2), "9.9");
+
+    ui_.answers = {modal::Yes};
+    r = fillProtocol(*document_, typed(TypedValues::Ask, &ui_));
+    EXPECT_EQ(ui_.messages.size(), 2u);
+    EXPECT_EQ(r.typedReplaced, 2);
+    EXPECT_EQ(cell(BlockASchedule, 0, Zloop, 2), "1.2");
+    EXPECT_EQ(cell(BlockASchedule, 0, Riso, 3), "> 999");
+
+    // The command line's two ways, without a question.
+    schedule->setTableCell(0, Zloop, 2, "9.9");
+    EXPECT_EQ(fillProtocol(*document_, typed(TypedValues::Keep, &ui_)).typedKept, 1);
+    EXPECT_EQ(cell(BlockASchedule, 0, Zloop, 2), "9.9");
+    EXPECT_EQ(fillProtocol(*document_, typed(TypedValues::Replace, &ui_)).typedReplaced, 1);
+    EXPECT_EQ(cell(BlockASchedule, 0, Zloop, 2), "1.2");
+    EXPECT_EQ(ui_.messages.size(), 2u);
+}
+
+TEST_F(ProtocolFill, NewPlacesGetNewRowsAfterTheRowsInUse) {
+    fillProtocol(*document_, {});
+    document_->protocol().blockMeasurementPage(1)->setTableCell(0, Circuit, 8, "typed row");
+    node(document_->tree().child(NoNode, 0), "L7", kind::Particular, 7);
+    result(1, 7, 3, "004003123");
+    const FillReport r = fillProtocol(*document_, {});
+    EXPECT_EQ(r.rowsAdded, 1);
+    EXPECT_EQ(cell(BlockASchedule, 0, Circuit, 8), "typed row");
+    EXPECT_EQ(cell(BlockASchedule, 0, Circuit, 9), "L7");
+    EXPECT_EQ(cell(BlockASchedule, 0, No, 9), "8");
+    EXPECT_EQ(cell(BlockASchedule, 0, Riso, 9), "123");
+}
+
+TEST_F(ProtocolFill, NewPagesTakeTheRememberedDefaults) {
+    PrivateProfile settings(dir_.path() + "ZARN.INI");
+    settings.write("OBJPAGE", "network", "TN-C-S");
+    settings.write("OBJPAGE", "safety", "RCD");
+    settings.write("BLOKPAGE", "regulatives", "IEC 60364");
+    settings.write("BLOKPAGE", "check", "1" + std::string(27, '0') + "1");
+    settings.write("STRELAPAGE", "check", std::string(23, '0') + "1");
+    fillProtocol(*document_, {});
+    const TProtocol& p = document_->protocol();
+    EXPECT_EQ(p.objectPage(1)->edit(4), "TN-C-S");
+    EXPECT_EQ(p.objectPage(1)->edit(11), "RCD");
+    EXPECT_EQ(p.objectPage(2)->edit(4), "TN-C-S");
+    EXPECT_EQ(p.blockPage(1)->edit(6), "IEC 60364");
+    EXPECT_EQ(p.blockPage(1)->checksText(), "1" + std::string(27, '0') + "1");
+    EXPECT_EQ(p.lightningRodPage(1)->checksText(), std::string(23, '0') + "1");
+
+    // What the teardown leaves is what the next new page takes.
+    auto other = makeDocument();
+    addNewPage(other->protocol(), PageKind::Block, nullptr);
+    other->protocol().blockPage(1)->setEdit(6, "EN 61439");
+    other->protocol().clearProtocol(&program_->settings());
+    const RememberedDefaults d = RememberedDefaults::read(program_->settings());
+    TPages e = addNewPage(other->protocol(), PageKind::Block, &d);
+    EXPECT_EQ(other->protocol().blockPage(e.index)->edit(6), "EN 61439");
+}
+
+TEST_F(ProtocolFill, PagesMadeAreWrittenInTheFileLayoutAndReadBackTheSame) {
+    const std::string beforeFill = document_->fileBytes().bytes;
+    fillProtocol(*document_, {});
+    const std::string written = document_->fileBytes().bytes;
+    // Nothing but the protocol changes.
+    const auto protocolStart = written.find("*** PROTOCOL DATA");
+    ASSERT_NE(protocolStart, std::string::npos);
+    EXPECT_EQ(written.substr(0, protocolStart - 50), beforeFill.substr(0, protocolStart - 50));
+    EXPECT_EQ(beforeFill.find("*** PROTOCOL DATA"), std::string::npos);
+    // Check-box lines of 29 and 24 characters.
+    const auto lines = test::splitLines(written);
+    for (size_t i = 0; i + 2 < lines.size(); ++i) {
+        if (lines[i] != "*** PROTOCOL DATA")
+            continue;
+        if (lines[i + 1] == "2") {
+            EXPECT_EQ(lines.at(i + 3 + 2 + 6).size(), 29u);
+        }
+        if (lines[i + 1] == "3") {
+            EXPECT_EQ(lines.at(i + 3 + 2 + 20).size(), 24u);
+        }
+    }
+    const std::string path = dir_.path() + "filled.zrn";
+    ASSERT_TRUE(document_->writeTo(path));
+    auto reread = makeDocument();
+    const auto read = reread->readQuietly(path);
+    ASSERT_TRUE(read.opened && read.trusted);
+    EXPECT_EQ(reread->fileBytes().bytes, written);
+    // Filling the file read back changes nothing.
+    EXPECT_FALSE(fillProtocol(*reread, {}).changed());
+    EXPECT_EQ(reread->fileBytes().bytes, written);
+}
+
+TEST_F(ProtocolFill, ChecksOfTheFilledFixture) {
+    fillProtocol(*document_, {});
+    const auto findings = checkProtocol(*document_);
+    auto has = [&](int entry, int row, int column, FindingKind kind) {
+        for (const auto& f : findings)
+            if (f.page == entry && f.table == 0 && f.row == row && f.column == column &&
+                f.kind == kind)
+                return true;
+        return false;
+    };
+    EXPECT_TRUE(has(BlockASchedule, 2, Riso, FindingKind::InsulationLow)); // 0.25 MΩ
+    EXPECT_TRUE(has(BlockASchedule, 2, RLow, FindingKind::Failed));        // "!"
+    EXPECT_TRUE(has(BlockASchedule, 2, Zloop, FindingKind::Failed));       // FAIL
+    EXPECT_TRUE(has(BlockASchedule, 4, Riso, FindingKind::NotMeasured));   // L3
+    EXPECT_TRUE(has(BlockASchedule, 4, RLow, FindingKind::NotMeasured));
+    EXPECT_FALSE(has(BlockASchedule, 3, Riso, FindingKind::InsulationLow)); // > 999
+    EXPECT_FALSE(has(BlockASchedule, 7, Riso, FindingKind::InsulationLow)); // > 1.999
+    for (const auto& f : findings) {
+        EXPECT_EQ(f.marker, f.kind == FindingKind::NotEvaluated ? "?" : "!");
+        EXPECT_FALSE(f.message.empty());
+    }
+    EXPECT_FALSE(findings.empty());
+    (void)BlockAPage;
+    (void)RodPage;
+}
+
+// --- the checks at their limits, on tables typed by hand ----------------------------------
+
+struct CheckCase {
+    const char* name;
+    // Schedule cells: fuse type, In, Riso, R LOW, Zloop, tΔ; then the RCD table's type and tΔ
+    // (an empty RCD type with tΔ "-" leaves the RCD row out).
+    const char* fuse;
+    const char* in;
+    const char* riso;
+    const char* zloop;
+    const char* time;
+    const char* rcdType;
+    const char* rcdTime;
+    std::vector<std::pair<int, FindingKind>> expected; // (table * 100 + column, kind)
+};
+
+class ProtocolChecks : public ::testing::TestWithParam<CheckCase> {
+protected:
+    TLStr texts_;
+};
+
+TEST_P(ProtocolChecks, FindingsAtTheLimits) {
+    const CheckCase& c = GetParam();
+    texts_.set("GlavaE3_0", "A");
+    texts_.set("GlavaE5_0", "MΩ");
+    texts_.set("GlavaE7_0", "Ω");
+    texts_.set("GlavaE10_0", "ms");
+    texts_.set("GlavaFE3_0", "ms");
+    TProtocol protocol(texts_);
+    protocol.addBlockMeasurementPage();
+    TMeasurementPage& m = *protocol.blockMeasurementPage(1);
+    m.setTableCell(0, No, 2, "1");
+    m.setTableCell(0, Circuit, 2, "C1");
+    m.setTableCell(0, FuseType, 2, c.fuse);
+    m.setTableCell(0, RatedCurrent, 2, c.in);
+    m.setTableCell(0, Riso, 2, c.riso);
+    m.setTableCell(0, RLow, 2, "0.3");
+    m.setTableCell(0, Zloop, 2, c.zloop);
+    m.setTableCell(0, RcdTime, 2, c.time);
+    if (std::string(c.rcdTime) != "-") {
+        m.setTableCell(1, rcdtable::No, 2, "1");
+        m.setTableCell(1, rcdtable::Type, 2, c.rcdType);
+        m.setTableCell(1, rcdtable::RcdTime, 2, c.rcdTime);
+    }
+    std::vector<std::pair<int, FindingKind>> got;
+    for (const auto& f : checkProtocol(protocol, CheckLimits{}, nullptr)) {
+        EXPECT_EQ(f.page, 1);
+        EXPECT_EQ(f.row, 2);
+        got.emplace_back(f.table * 100 + f.column, f.kind);
+    }
+    EXPECT_EQ(got, c.expected);
+}
+
+using K = FindingKind;
+INSTANTIATE_TEST_SUITE_P(
+    Limits, ProtocolChecks,
+    ::testing::Values(
+        // B16: 230 V / (5 × 16 A) = 2.875 Ω.
+        CheckCase{"LoopExactlyAtTheLimit", "B", "16", "200", "2.875", "", "", "-", {}},
+        CheckCase{
+            "LoopJustAbove", "B", "16", "200", "2.876", "", "", "-", {{Zloop, K::LoopTooHigh}}},
+        // C16: 1.4375 Ω; D16: 0.71875 Ω.
+        CheckCase{"TypeC", "C", "16", "200", "1.44", "", "", "-", {{Zloop, K::LoopTooHigh}}},
+        CheckCase{"TypeDAtTheLimit", "D", "16", "200", "0.71875", "", "", "-", {}},
+        CheckCase{"TypeAndRatingInOneCell",
+                  "c16",
+                  "",
+                  "200",
+                  "1.44",
+                  "",
+                  "",
+                  "-",
+                  {{Zloop, K::LoopTooHigh}}},
+        CheckCase{"UnknownFuseTypeIsNotEvaluated",
+                  "gG",
+                  "16",
+                  "200",
+                  "5",
+                  "",
+                  "",
+                  "-",
+                  {{FuseType, K::NotEvaluated}}},
+        CheckCase{"NoFuseTypeYet", "", "", "200", "5", "", "", "-", {}},
+        CheckCase{"RisoAtTheLimit", "", "", "1", "0.5", "", "", "-", {}},
+        CheckCase{"RisoJustBelow", "", "", "0.99", "0.5", "", "", "-", {{Riso, K::InsulationLow}}},
+        CheckCase{"RisoLimitAboveIsFine", "", "", "> 0.5", "0.5", "", "", "-", {}},
+        CheckCase{"NoRiso", "", "", "", "0.5", "", "", "-", {{Riso, K::NotMeasured}}},
+        CheckCase{"TripTimeAtTheLimit", "", "", "200", "0.5", "300", "", "-", {}},
+        CheckCase{
+            "TripTimeJustAbove", "", "", "200", "0.5", "301", "", "-", {{RcdTime, K::RcdTooSlow}}},
+        CheckCase{"RcdTableJudgesWithType",
+                  "",
+                  "",
+                  "200",
+                  "0.5",
+                  "301",
+                  "A",
+                  "301",
+                  {{100 + rcdtable::RcdTime, K::RcdTooSlow}}},
+        CheckCase{"DelayedRcdIsNotEvaluated",
+                  "",
+                  "",
+                  "200",
+                  "0.5",
+                  "",
+                  "AS",
+                  "400",
+                  {{100 + rcdtable::RcdTime, K::NotEvaluated}}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ProtocolCheckLimits, SettingsReplaceTheDefaultsAndGarbageKeepsThem) {
+    test::TempDir dir{"zarn-limits"};
+    PrivateProfile settings(dir.file("ZARN.INI"));
+    EXPECT_EQ(readCheckLimits(settings), CheckLimits{});
+    settings.write("PROTOCOLCHECK", "U0", "240");
+    settings.write("PROTOCOLCHECK", "RisoMin", "0,5");
+    settings.write("PROTOCOLCHECK", "RcdTime", "40 ms");
+    const CheckLimits l = readCheckLimits(settings);
+    EXPECT_EQ(l.u0, 240);
+    EXPECT_EQ(l.risoMin, 0.5);
+    EXPECT_EQ(l.rcdTimeMs, 300) << "not a number: the default";
+    settings.write("PROTOCOLCHECK", "U0", "-5");
+    EXPECT_EQ(readCheckLimits(settings).u0, 230);
+}
+
+TEST(ProtocolMapping, RcdTypesAndNumbers) {
+    EXPECT_EQ(rcdTypeIn("TypeAC"), "AC");
+    EXPECT_EQ(rcdTypeIn("A"), "A");
+    EXPECT_EQ(rcdTypeIn("type:B+"), "B+");
+    EXPECT_EQ(rcdTypeIn("AS"), "AS");
+    EXPECT_EQ(rcdTypeIn("Socket3"), "");
+    EXPECT_EQ(rcdTypeIn("S"), "");
+    EXPECT_TRUE(isDelayedRcdType("AS"));
+    EXPECT_FALSE(isDelayedRcdType("A"));
+    EXPECT_EQ(formatCellNumber(0.25), "0.25");
+    EXPECT_EQ(formatCellNumber(1.999), "1.999");
+    EXPECT_EQ(formatCellNumber(1200), "1200");
+    EXPECT_EQ(formatCellNumber(0.0000012), "0.0000012");
+}
+
+} // namespace
