@@ -37,7 +37,7 @@ std::optional<std::string> ParsedArgs::value(const std::string& option) const {
 }
 
 ParsedArgs parseArgs(const std::vector<std::string>& args, const std::set<std::string>& flags,
-                     const std::set<std::string>& valued) {
+                     const std::set<std::string>& valued, const std::set<std::string>& repeated) {
     ParsedArgs parsed;
     // Each option as the user first wrote it: a second one, under either name, would
     // silently win or lose.
@@ -64,16 +64,18 @@ ParsedArgs parseArgs(const std::vector<std::string>& args, const std::set<std::s
         }
         const auto eq = a.find('=');
         const std::string name = a.substr(0, eq);
+        auto valueOf = [&]() -> std::string {
+            if (eq != std::string::npos)
+                return a.substr(eq + 1);
+            if (i + 1 < args.size())
+                return args[++i];
+            throw UsageError("option " + name + " needs a value");
+        };
         if (valued.count(name)) {
             once(name);
-            std::string& value = parsed.values[canonicalName(name)];
-            if (eq != std::string::npos) {
-                value = a.substr(eq + 1);
-            } else if (i + 1 < args.size()) {
-                value = args[++i];
-            } else {
-                throw UsageError("option " + name + " needs a value");
-            }
+            parsed.values[canonicalName(name)] = valueOf();
+        } else if (repeated.count(name)) {
+            parsed.repeated.emplace_back(name, valueOf());
         } else if (flags.count(a)) {
             once(a);
             parsed.flags.insert(canonicalName(a));

@@ -79,6 +79,8 @@ struct ParsedArgs {
     std::vector<std::string> positional;
     std::set<std::string> flags;               // options without value that were given
     std::map<std::string, std::string> values; // options with a value ("--output" as "-o")
+    // Options that may be given again and again, with their values, in the order given.
+    std::vector<std::pair<std::string, std::string>> repeated;
     bool has(const std::string& flag) const { return flags.count(flag) != 0; }
     // "-o" and "--output" are one option: either name finds it.
     std::optional<std::string> value(const std::string& option) const;
@@ -87,9 +89,11 @@ struct ParsedArgs {
 // Parses `args`: options named in `flags` take no value, those in `valued` take the next
 // argument ("--opt VALUE" or "--opt=VALUE"); "--" ends the options. Any other argument
 // starting with '-' is a UsageError, and so is an option given twice, also under its other
-// name ("-o a --output b").
+// name ("-o a --output b"). Options in `repeated` take a value and may be given any number of
+// times.
 ParsedArgs parseArgs(const std::vector<std::string>& args, const std::set<std::string>& flags,
-                     const std::set<std::string>& valued);
+                     const std::set<std::string>& valued,
+                     const std::set<std::string>& repeated = {});
 
 // The value of a numeric option, read strictly (digits only, within min..max); anything else
 // is a UsageError naming the option and the range.

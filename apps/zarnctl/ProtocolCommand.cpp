@@ -1,0 +1,431 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// zarnctl protocol show|fill|set|check: the inspection protocol of a structure file, shown,
+// filled from the results, typed into by a script, and checked, with the document's own
+// operations (Document::fillProtocol, Document::checkProtocol).
+#include "Command.h"
+#include "DocumentLoader.h"
+#include "OutputArgument.h"
+#include "ProtocolJson.h"
+#include "core/base/TextRoutines.h"
+#include "core/document/DocumentProtocol.h"
+
+#include <ctime>
+#include <nlohmann/json.hpp>
+#include <sys/stat.h>
+#include <utility>
+
+namespace zarnctl {
+namespace {
+
+using json = nlohmann::ordered_json;
+using namespace zarn;
+
+const char* kindName(PageKind kind) {
+    switch (kind) {
+    case PageKind::Object:
+        return "object page";
+    case PageKind::Block:
+        return "block page";
+    case PageKind::LightningRod:
+        return "lightning-rod page";
+    case PageKind::FloorPlan:
+        return "floor-plan page";
+    case PageKind::BlockMeasurement:
+        return "block measurement page";
+    case PageKind::LightningRodMeasurement:
+        return "lightning-rod measurement page";
+    }
+    return "page";
+}
+
+// One line of a cell or name: CR shown as " | ".
+std::string oneLine(LoadedDocument& doc, std::string_view bytes) {
+    std::string out;
+    for (char c : doc.display(bytes)) {
+        if (c == '\r')
+            out += " | ";
+        else if (c != '\n')
+            out += c;
+    }
+    return out;
+}
+
+// A column's heading as one line ("Fuse$type" is stored with a line break).
+std::string columnHeading(LoadedDocument& doc, const TStringGridAll2& table, int column) {
+    std::string h = doc.display(table.cell(column, 0));
+    for (char& c : h)
+        if (c == '\r' || c == '\n')
+            c = ' ';
+    return h;
+}
+
+// The structure file whose protocol a command works on, read as `convert` reads it.
+void readWhole(LoadedDocument& doc, const std::string& in, const std::string& out,
+               std::ostream& err, std::string_view command) {
+    const auto result = doc.readResults(in);
+    requireWholeFile(result, in, out, false, err, command);
+}
+
+void write(LoadedDocument& doc, const std::string& out) {
+    if (!doc.document().writeTo(out))
+        throw CommandError("cannot write " + out + ": " + doc.document().writeError());
+}
+
+std::string outputOf(const ParsedArgs& args) {
+    const auto out = args.value("-o");
+    if (!out || out->empty())
+        throw UsageError("the output file is missing (-o OUT)");
+    return *out;
+}
+
+const std::string& oneFile(const ParsedArgs& args) {
+    if (args.positional.size() != 1)
+        throw UsageError("expected one FILE");
+    return args.positional[0];
+}
+
+// --- show ----------------------------------------------------------------------------------
+
+void printPage(LoadedDocument& doc, std::ostream& os, int n, const TPages& entry) {
+    const TProtocol& protocol = doc.document().protocol();
+    os << "Page " << n << ": " << kindName(entry.kind) << ' ' << entry.index;
+    if (const TFormPage* form = protocol.formPage(entry)) {
+        os << " (object \"" << oneLine(doc, form->objectName) << '"';
+        if (entry.kind != PageKind::Object)
+            os << ", block \"" << oneLine(doc, form->blockName) << '"';
+        os << ")\n";
+        for (int k = 1; k <= form->editCount(); ++k)
+            if (!form->edit(k).empty())
+                os << "  edit " << k << ": " << oneLine(doc, form->edit(k)) << '\n';
+        if (form->checkCount() > 0)
+            os << "  checks 1.." << form->checkCount() << ": " << form->checksText() << '\n';
+        if (entry.kind == PageKind::FloorPlan)
+            os << "  picture: " << oneLine(doc, static_cast<const TTlorisPage*>(form)->pictureFile)
+               << '\n';
+        return;
+    }
+    const TMeasurementPage* m = protocol.measurementPage(entry);
+    os << " (object \"" << oneLine(doc, m->table(0).objectName) << "\", block \""
+       << oneLine(doc, m->table(0).blockName) << "\")\n";
+    for (int t = 0; t < 2; ++t) {
+        const TStringGridAll2& table = m->table(t);
+        os << "  table " << t + 1 << " (" << table.rowCount() << " rows x " << table.colCount()
+           << " columns):\n";
+        for (int r = 0; r < table.rowCount(); ++r) {
+            os << "    " << r << ':';
+            for (int c = 0; c < table.colCount(); ++c)
+                os << (c ? " | " : " ") << oneLine(doc, table.cell(c, r));
+            os << '\n';
+        }
+    }
+}
+
+int runShow(Context& ctx, const ParsedArgs& args) {
+    const std::string& in = oneFile(args);
+    LoadedDocument doc(ctx);
+    const auto result = doc.readStructure(in);
+    const TProtocol& protocol = doc.document().protocol();
+    if (args.has("--json")) {
+        json pages = json::array();
+        int n = 0;
+        for (const TPages& e : protocol.directory()) {
+            json page = {{"page", ++n}};
+            page.update(protocolPageJson(doc, e));
+            pages.push_back(std::move(page));
+        }
+        ctx.out << json{{"pages", std::move(pages)}}.dump(2) << '\n';
+    } else {
+        ctx.out << "Protocol of " << in << ": " << protocol.pageCount() << " pages\n";
+        int n = 0;
+        for (const TPages& e : protocol.directory())
+            printPage(doc, ctx.out, ++n, e);
+    }
+    reportUnread(result, in, ctx.err, "zarnctl protocol show");
+    return 0;
+}
+
+// --- fill ----------------------------------------------------------------------------------
+
+// The date of the results: the day the file was last written, in local time (YYYY-MM-DD).
+std::string resultsDate(const std::string& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0)
+        return {};
+    std::tm local{};
+    const std::time_t t = st.st_mtime;
+    if (!::localtime_r(&t, &local))
+        return {};
+    char buffer[16];
+    std::strftime(buffer, sizeof buffer, "%Y-%m-%d", &local);
+    return buffer;
+}
+
+int runFill(Context& ctx, const ParsedArgs& args) {
+    const std::string& in = oneFile(args);
+    const std::string out = outputOf(args);
+    checkOutputArgument(out, {in});
+    LoadedDocument doc(ctx);
+    readWhole(doc, in, out, ctx.err, "zarnctl protocol fill");
+    FillOptions options;
+    options.typed = args.has("--replace-typed") ? TypedValues::Replace : TypedValues::Keep;
+    options.testDate = resultsDate(in);
+    const FillReport report = fillProtocol(doc.document(), options);
+    write(doc, out);
+    const auto findings = checkProtocol(doc.document());
+    ctx.out << "Filled " << out << ": " << report.pagesAdded << " pages made, " << report.rowsAdded
+            << " rows added, " << report.cellsFilled << " cells filled";
+    if (report.typedReplaced)
+        ctx.out << ", " << report.typedReplaced << " typed values replaced";
+    ctx.out << '\n';
+    if (report.typedKept)
+        ctx.out << report.typedKept
+                << " typed values differ from the results and were kept (--replace-typed "
+                   "replaces them)\n";
+    ctx.out << "Checks: " << findings.size() << " findings"
+            << (findings.empty() ? "" : " (zarnctl protocol check " + out + ")") << '\n';
+    return 0;
+}
+
+// --- set -----------------------------------------------------------------------------------
+
+struct FieldSetting {
+    int page = 0;
+    std::string field; // as given, for messages
+    enum class Kind { Edit, Check, Cell } kind = Kind::Edit;
+    int number = 0; // edit or check box
+    int table = 0, row = 0, column = 0;
+    std::string value;
+};
+
+int fieldNumber(const std::string& text, const std::string& field) {
+    const auto n = text::strictInt(text);
+    if (!n || *n < 0 || text.find_first_not_of("0123456789") != std::string::npos)
+        throw UsageError("--field " + field + ": \"" + text + "\" is not a number");
+    return *n;
+}
+
+FieldSetting parseField(const std::string& field) {
+    FieldSetting s;
+    s.field = field;
+    const auto colon = field.find(':');
+    const std::string kind = field.substr(0, colon);
+    const std::string rest = colon == std::string::npos ? "" : field.substr(colon + 1);
+    if (kind == "edit" || kind == "check") {
+        s.kind = kind == "edit" ? FieldSetting::Kind::Edit : FieldSetting::Kind::Check;
+        s.number = fieldNumber(rest, field);
+        return s;
+    }
+    if (kind == "cell") {
+        s.kind = FieldSetting::Kind::Cell;
+        const auto a = rest.find(',');
+        const auto b = a == std::string::npos ? a : rest.find(',', a + 1);
+        if (b == std::string::npos || rest.find(',', b + 1) != std::string::npos)
+            throw UsageError("--field " + field + ": a cell is cell:T,R,C");
+        s.table = fieldNumber(rest.substr(0, a), field);
+        s.row = fieldNumber(rest.substr(a + 1, b - a - 1), field);
+        s.column = fieldNumber(rest.substr(b + 1), field);
+        return s;
+    }
+    throw UsageError("--field " + field + ": a field is edit:K, check:K or cell:T,R,C");
+}
+
+// The settings in the order given: each --field takes the --page before it and the --value
+// after it.
+std::vector<FieldSetting> settingsOf(const ParsedArgs& args) {
+    std::vector<FieldSetting> out;
+    int page = 0;
+    bool open = false;
+    for (const auto& [option, value] : args.repeated) {
+        if (option == "--page") {
+            if (open)
+                throw UsageError("--field " + out.back().field + " has no --value");
+            page = numberOption("--page", value, 1, 1'000'000);
+        } else if (option == "--field") {
+            if (open)
+                throw UsageError("--field " + out.back().field + " has no --value");
+            if (page == 0)
+                throw UsageError("--field " + value + " needs a --page before it");
+            out.push_back(parseField(value));
+            out.back().page = page;
+            open = true;
+        } else {
+            if (!open)
+                throw UsageError("--value \"" + value + "\" needs a --field before it");
+            out.back().value = value;
+            open = false;
+        }
+    }
+    if (open)
+        throw UsageError("--field " + out.back().field + " has no --value");
+    if (out.empty())
+        throw UsageError("nothing to set: give --page N --field F --value TEXT");
+    return out;
+}
+
+std::string pageName(int n, const TPages& e) {
+    return "page " + std::to_string(n) + " (" + kindName(e.kind) + ")";
+}
+
+// Sets one field; a field the page lacks, or a value the file cannot hold there, is a
+// UsageError naming it.
+void apply(TProtocol& protocol, const FieldSetting& s) {
+    if (s.page > protocol.pageCount())
+        throw UsageError("--page " + std::to_string(s.page) + ": the protocol has " +
+                         std::to_string(protocol.pageCount()) + " pages");
+    const TPages& e = protocol.entry(s.page);
+    const std::string where = pageName(s.page, e);
+    if (s.kind == FieldSetting::Kind::Cell) {
+        TMeasurementPage* m = protocol.measurementPage(e);
+        if (!m)
+            throw UsageError(where + " has no tables (" + s.field + ")");
+        if (s.table < 1 || s.table > 2)
+            throw UsageError(where + " has tables 1 and 2, not " + std::to_string(s.table));
+        const TStringGridAll2& table = std::as_const(*m).table(s.table - 1);
+        if (s.column >= table.colCount())
+            throw UsageError(where + " table " + std::to_string(s.table) + " has no column " +
+                             std::to_string(s.column) + " (columns 0 to " +
+                             std::to_string(table.colCount() - 1) + ")");
+        if (s.row < 2)
+            throw UsageError(s.field + ": rows 0 and 1 are the header and unit rows; data rows "
+                                       "start at 2");
+        if (s.row >= 65536)
+            throw UsageError(s.field + ": a table holds rows up to 65535");
+        if (s.value.find_first_of(std::string("\n\x02", 2)) != std::string::npos)
+            throw UsageError(s.field + ": a cell holds no line feed (CR separates its lines)");
+        m->setTableCell(s.table - 1, s.column, s.row, s.value);
+        return;
+    }
+    TFormPage* form = protocol.formPage(e);
+    const bool edit = s.kind == FieldSetting::Kind::Edit;
+    const int count = !form ? 0 : edit ? form->editCount() : form->checkCount();
+    if (s.number < 1 || s.number > count)
+        throw UsageError(where + " has no " + (edit ? "edit " : "check box ") +
+                         std::to_string(s.number) +
+                         (count ? " (it has " + std::string(edit ? "edits" : "check boxes") +
+                                      " 1 to " + std::to_string(count) + ")"
+                                : std::string(" (it has none)")));
+    if (edit) {
+        if (s.value.find_first_of("\r\n") != std::string::npos)
+            throw UsageError(s.field + ": an edit holds one line");
+        form->setEdit(s.number, s.value);
+    } else {
+        if (s.value != "1" && s.value != "0")
+            throw UsageError(s.field + ": a check box takes 1 or 0, not \"" + s.value + "\"");
+        form->setCheck(s.number, s.value == "1");
+    }
+}
+
+int runSet(Context& ctx, const ParsedArgs& args) {
+    const std::string& in = oneFile(args);
+    const std::string out = outputOf(args);
+    const auto settings = settingsOf(args);
+    checkOutputArgument(out, {in});
+    LoadedDocument doc(ctx);
+    readWhole(doc, in, out, ctx.err, "zarnctl protocol set");
+    for (const FieldSetting& s : settings)
+        apply(doc.document().protocol(), s);
+    doc.document().setSaved(false);
+    write(doc, out);
+    return 0;
+}
+
+// --- check ---------------------------------------------------------------------------------
+
+constexpr int ExitNoFindings = 0;
+constexpr int ExitFindings = 1;
+constexpr int ExitTrouble = 2;
+
+int check(Context& ctx, const ParsedArgs& args) {
+    const std::string& in = oneFile(args);
+    LoadedDocument doc(ctx);
+    const auto result = doc.readStructure(in);
+    reportUnread(result, in, ctx.err, "zarnctl protocol check", true);
+    const auto findings = checkProtocol(doc.document());
+    const TProtocol& protocol = doc.document().protocol();
+    auto heading = [&](const Finding& f) {
+        const TMeasurementPage* m = protocol.measurementPage(protocol.entry(f.page));
+        return m ? columnHeading(doc, m->table(f.table), f.column) : std::string();
+    };
+    if (args.has("--json")) {
+        json list = json::array();
+        for (const Finding& f : findings)
+            list.push_back({{"page", f.page},
+                            {"table", f.table + 1},
+                            {"row", f.row},
+                            {"column", f.column},
+                            {"heading", heading(f)},
+                            {"kind", findingKindName(f.kind)},
+                            {"marker", f.marker},
+                            {"message", doc.display(f.message)}});
+        ctx.out << json{{"findings", std::move(list)}}.dump(2) << '\n';
+    } else {
+        for (const Finding& f : findings)
+            ctx.out << "page " << f.page << ", table " << f.table + 1 << ", row " << f.row
+                    << ", column " << f.column << " (" << heading(f) << ") " << f.marker << ' '
+                    << doc.display(f.message) << '\n';
+        ctx.out << findings.size() << " findings\n";
+    }
+    return findings.empty() ? ExitNoFindings : ExitFindings;
+}
+
+int runCheck(Context& ctx, const ParsedArgs& args) {
+    try {
+        return check(ctx, args);
+    } catch (const UsageError&) {
+        throw;
+    } catch (const std::exception& e) {
+        // Exit 1 says "findings": trouble has its own status.
+        ctx.err << "zarnctl protocol check: " << e.what() << '\n';
+        return ExitTrouble;
+    }
+}
+
+int runProtocol(Context& ctx) {
+    if (ctx.args.empty())
+        throw UsageError("expected a subcommand: show, fill, set, check");
+    const std::string sub = ctx.args[0];
+    const std::vector<std::string> rest(ctx.args.begin() + 1, ctx.args.end());
+    if (sub == "show")
+        return runShow(ctx, parseArgs(rest, {"--json"}, {}));
+    if (sub == "fill")
+        return runFill(ctx, parseArgs(rest, {"--replace-typed"}, {"-o", "--output"}));
+    if (sub == "set")
+        return runSet(ctx,
+                      parseArgs(rest, {}, {"-o", "--output"}, {"--page", "--field", "--value"}));
+    if (sub == "check")
+        return runCheck(ctx, parseArgs(rest, {"--json"}, {}));
+    throw UsageError("unknown subcommand \"" + sub + "\"");
+}
+
+const RegisterCommand reg{
+    {"protocol", "show|fill|set|check FILE ...",
+     "The inspection protocol of a structure file.\n"
+     "  show FILE [--json]          the page directory and every page's fields and tables\n"
+     "  fill FILE -o OUT [--replace-typed]\n"
+     "                              Fill from Results, as the desktop does: the object page,\n"
+     "                              per block a block page and the schedule of test results,\n"
+     "                              the RCD table, lightning-rod pages; new pages take the\n"
+     "                              remembered defaults of ZARN.INI and FILE's date as test\n"
+     "                              date. Filling again adds no page twice and writes only the\n"
+     "                              filled columns; a typed value there that differs from the\n"
+     "                              results is kept unless --replace-typed\n"
+     "  set FILE -o OUT --page N --field edit:K|check:K|cell:T,R,C --value TEXT ...\n"
+     "                              types into the pages: N is the page's place in the\n"
+     "                              directory (from 1), K an edit's or check box's number (a\n"
+     "                              check box takes 1 or 0), T the table (1 or 2), R and C\n"
+     "                              count from 0 as the file stores them (rows 0 and 1 are\n"
+     "                              the header and unit rows). --page, --field and --value\n"
+     "                              repeat; each --field takes the --page before it\n"
+     "  check FILE [--json]         the checks: not measured, failed, Riso, Zloop against\n"
+     "                              U0 / (k x In), RCD trip time; limits in ZARN.INI\n"
+     "                              [PROTOCOLCHECK] U0, RisoMin, RcdTime\n"
+     "OUT is replaced whole only once complete; OUT being FILE is refused. A FILE the reader\n"
+     "cannot take whole is not written (see `convert`).\n"
+     "Exit status: show, fill and set: 0 done, 2 wrong arguments (a field the page lacks, OUT\n"
+     "is FILE), 3 not written as FILE was not read whole, 1 other failures (the earlier OUT\n"
+     "stays as it was). check: 0 no findings, 1 findings, 2 wrong arguments or a FILE that\n"
+     "cannot be read.",
+     runProtocol}};
+
+} // namespace
+} // namespace zarnctl

@@ -1,0 +1,14 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// A protocol page as JSON, for `show --json` and `protocol show --json`: kind, index, names,
+// edits, check boxes, picture, and each measurement table's names, sub-texts and cells.
+#pragma once
+
+#include "DocumentLoader.h"
+
+#include <nlohmann/json.hpp>
+
+namespace zarnctl {
+
+nlohmann::ordered_json protocolPageJson(LoadedDocument& doc, const zarn::TPages& entry);
+
+} // namespace zarnctl
