@@ -12,31 +12,17 @@
 #include "core/lang/LanguageFixture.h"
 #include "support/TestDocument.h"
 
-#include <fstream>
 #include <gtest/gtest.h>
 
 using namespace zarn;
 
 namespace {
 
-std::string readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 // The program as zarnctl runs it: English texts, a structure document, no dialogs.
 class ProtocolFill : public ::testing::Test {
 protected:
     void SetUp() override {
-        for (const char* name : {"LNG_MAIN.INI", "ENGLISH.LNG"})
-            dir_.write(name, readFile(std::string(ZARN_SOURCE_DIR) + "/data/" + name));
-        program_ = std::make_unique<ProgramContext>(dir_.path());
-        language_ =
-            std::make_unique<TLanguage>(dir_.path(), program_->texts(), program_->namef(), ui_);
-        language_->setStartupBegun();
-        ASSERT_TRUE(language_->loadLanguageList());
-        ASSERT_FALSE(language_->applyLanguage().terminate);
-        program_->applyConfiguration();
+        ASSERT_TRUE(english_.start());
         document_ = makeDocument();
         fillFixture();
     }
@@ -127,10 +113,11 @@ protected:
         return out;
     }
 
-    zarn::testing::ProgramDir dir_;
-    ScriptedInteraction ui_;
-    std::unique_ptr<ProgramContext> program_;
-    std::unique_ptr<TLanguage> language_;
+    zarn::testing::ShippedEnglish english_;
+    zarn::testing::ProgramDir& dir_ = english_.dir;
+    ScriptedInteraction& ui_ = english_.ui;
+    std::unique_ptr<ProgramContext>& program_ = english_.program;
+    std::unique_ptr<TLanguage>& language_ = english_.language;
     std::unique_ptr<Document> document_;
 };
 

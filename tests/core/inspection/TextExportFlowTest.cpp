@@ -43,15 +43,7 @@ int codeOf(const ResultsTable& t, int row) {
 class ExportWholeFlow : public ::testing::TestWithParam<std::string> {
 protected:
     void SetUp() override {
-        for (const char* name : {"LNG_MAIN.INI", "ENGLISH.LNG"})
-            dir_.write(name, readFile(std::string(ZARN_SOURCE_DIR) + "/data/" + name));
-        program_ = std::make_unique<ProgramContext>(dir_.path());
-        language_ =
-            std::make_unique<TLanguage>(dir_.path(), program_->texts(), program_->namef(), ui_);
-        language_->setStartupBegun();
-        ASSERT_TRUE(language_->loadLanguageList());
-        ASSERT_FALSE(language_->applyLanguage().terminate);
-        program_->applyConfiguration();
+        ASSERT_TRUE(english_.start());
         document_ = std::make_unique<Document>(*program_);
         document_->applyConfiguration();
         document_->setRememberProtocolDefaults(false);
@@ -114,10 +106,11 @@ protected:
         return std::string(ZARN_SOURCE_DIR) + "/tests/data/structfile/" + GetParam();
     }
 
-    zarn::testing::ProgramDir dir_;
-    ScriptedInteraction ui_;
-    std::unique_ptr<ProgramContext> program_;
-    std::unique_ptr<TLanguage> language_;
+    zarn::testing::ShippedEnglish english_;
+    zarn::testing::ProgramDir& dir_ = english_.dir;
+    ScriptedInteraction& ui_ = english_.ui;
+    std::unique_ptr<ProgramContext>& program_ = english_.program;
+    std::unique_ptr<TLanguage>& language_ = english_.language;
     std::unique_ptr<Document> document_;
 };
 

@@ -3,6 +3,7 @@
 // built from the program's own key lists.
 #pragma once
 
+#include "core/app/ProgramContext.h"
 #include "core/base/IniFile.h"
 #include "core/lang/LStr.h"
 #include "core/lang/Language.h"
@@ -13,7 +14,9 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -87,6 +90,30 @@ struct LanguageRig {
     NamefTables namef;
     ScriptedInteraction ui;
     TLanguage language;
+};
+
+// The program as zarnctl runs it with the shipped English files of data/: a program
+// directory holding them, and its context with the language applied.
+struct ShippedEnglish {
+    ProgramDir dir;
+    ScriptedInteraction ui;
+    std::unique_ptr<ProgramContext> program;
+    std::unique_ptr<TLanguage> language;
+
+    // Copies the files and applies the language; false when that failed.
+    bool start() {
+        for (const char* name : {"LNG_MAIN.INI", "ENGLISH.LNG"}) {
+            std::ifstream in(std::string(ZARN_SOURCE_DIR) + "/data/" + name, std::ios::binary);
+            dir.write(name, {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()});
+        }
+        program = std::make_unique<ProgramContext>(dir.path());
+        language = std::make_unique<TLanguage>(dir.path(), program->texts(), program->namef(), ui);
+        language->setStartupBegun();
+        if (!language->loadLanguageList() || language->applyLanguage().terminate)
+            return false;
+        program->applyConfiguration();
+        return true;
+    }
 };
 
 } // namespace zarn::testing
