@@ -88,10 +88,16 @@ ColumnValue columnValue(const ParsedEntry& entry, std::string_view columnUnit,
     return v;
 }
 
+// A result row of a place with its function code, read once.
+struct PlaceRow {
+    int row;
+    int function;
+};
+
 // The RCD type a place's RCD tests name in their text items; empty without one.
-std::string rcdTypeOf(const ResultsTable& results, const std::vector<int>& rows) {
-    for (int row : rows) {
-        if (!isRcdFunction(functionOf(results, row)))
+std::string rcdTypeOf(const ResultsTable& results, const std::vector<PlaceRow>& rows) {
+    for (const auto [row, function] : rows) {
+        if (!isRcdFunction(function))
             continue;
         const std::string& cell = results.cell(col::DValues, row);
         const int n = text::countFields(cell);
@@ -123,8 +129,9 @@ private:
     TPages ensurePage(PageKind kind, const std::string& object, const std::string& block);
     void fillGroup(const PlaceGroup& group, TMeasurementPage& page);
     // The worst value of each mapped column of `table` for a place.
-    std::vector<std::optional<ColumnValue>> valuesOf(const std::vector<int>& rows, PageKind page,
-                                                     int table, const TStringGridAll2& grid) const;
+    std::vector<std::optional<ColumnValue>> valuesOf(const std::vector<PlaceRow>& rows,
+                                                     PageKind page, int table,
+                                                     const TStringGridAll2& grid) const;
     void put(TMeasurementPage& page, int table, int column, int row, const std::string& value,
              bool newRow);
     void settleConflicts();
@@ -177,13 +184,12 @@ TPages Filler::ensurePage(PageKind kind, const std::string& object, const std::s
     return entry;
 }
 
-std::vector<std::optional<ColumnValue>> Filler::valuesOf(const std::vector<int>& rows,
+std::vector<std::optional<ColumnValue>> Filler::valuesOf(const std::vector<PlaceRow>& rows,
                                                          PageKind page, int table,
                                                          const TStringGridAll2& grid) const {
     std::vector<std::optional<ColumnValue>> values(static_cast<size_t>(grid.colCount()));
     const auto& results = source_.results;
-    for (int row : rows) {
-        const int function = functionOf(results, row);
+    for (const auto [row, function] : rows) {
         for (const ColumnSource& s : columnSources()) {
             if (s.page != page || s.table != table || s.column >= grid.colCount())
                 continue;
@@ -251,7 +257,12 @@ void Filler::fillGroup(const PlaceGroup& group, TMeasurementPage& page) {
         const std::string& name = places[i].name;
         const int row = places[i].row;
         const bool made = places[i].made;
-        const std::vector<int> results = placeRows(source_, group.places[i]);
+        std::vector<PlaceRow> results;
+        bool rcd = false;
+        for (int r : placeRows(source_, group.places[i])) {
+            results.push_back({r, functionOf(source_.results, r)});
+            rcd |= isRcdFunction(results.back().function);
+        }
         if (made) {
             ++report_.rowsAdded;
             page.setTableCell(0, rod ? rodtable::No : schedule::No, row, text::toText(row - 1));
@@ -264,9 +275,6 @@ void Filler::fillGroup(const PlaceGroup& group, TMeasurementPage& page) {
         if (rod)
             continue;
 
-        bool rcd = false;
-        for (int r : results)
-            rcd |= isRcdFunction(functionOf(source_.results, r));
         if (!rcd)
             continue;
         const std::string number = std::as_const(page).table(0).cell(schedule::No, row);
@@ -389,6 +397,7 @@ PageKind measurementKindOf(PageKind form) {
 }
 
 PageIndex::PageIndex(const TProtocol& protocol) {
+    pages_.reserve(static_cast<size_t>(protocol.pageCount()) * 2);
     for (const TPages& e : protocol.directory()) {
         if (const TFormPage* form = protocol.formPage(e))
             pages_.emplace(key(e.kind, form->objectName,
