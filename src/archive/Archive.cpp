@@ -667,7 +667,6 @@ std::function<bool(int64_t done, int64_t total)> progressShownBy(UserInteraction
     return [&ui](int64_t done, int64_t total) {
         ui.progressCount(static_cast<int>(done), static_cast<int>(total));
         ui.progressPosition(total ? static_cast<int>(100 * done / total) : 100);
-        ui.processEvents();
         return !ui.cancelRequested();
     };
 }

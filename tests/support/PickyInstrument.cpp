@@ -49,11 +49,8 @@ int commandAck(SerialPort& port, const char* command, int idleTimeoutMs, UserInt
         }
         if (std::chrono::steady_clock::now() - last > std::chrono::milliseconds(idleTimeoutMs))
             return 1;
-        if (ui) {
-            if (ui->cancelRequested())
-                return 1;
-            ui->processEvents();
-        }
+        if (ui && ui->cancelRequested())
+            return 1;
         port.waitForInput(20);
     }
     uint8_t ack[5];

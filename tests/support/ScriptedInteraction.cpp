@@ -41,6 +41,13 @@ void ScriptedInteraction::progressPosition(int percent) {
     positions.push_back(percent);
 }
 
+bool ScriptedInteraction::cancelRequested() const {
+    ++cancelChecks_;
+    if ((cancelAtCheck && cancelChecks_ == *cancelAtCheck) || (cancelWhen && cancelWhen()))
+        cancel_ = true;
+    return cancel_;
+}
+
 void ScriptedInteraction::processEvents() {
     ++processEventsCalls;
     if (cancelAtProcessEvents && processEventsCalls >= *cancelAtProcessEvents)

@@ -6,6 +6,7 @@
 #include "core/base/UserInteraction.h"
 
 #include <deque>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -32,6 +33,11 @@ public:
     std::vector<FileDialogRequest> saveFileRequests;
     // When set, the cancel flag is raised on the n-th call of processEvents (1-based).
     std::optional<int> cancelAtProcessEvents;
+    // When set, the cancel flag is raised at the n-th look at it (1-based), as a user pressing
+    // Cancel while the work goes on.
+    std::optional<int> cancelAtCheck;
+    // Looked at with the cancel flag: the flag is raised once it says so.
+    std::function<bool()> cancelWhen;
 
     std::vector<Message> messages;
     std::vector<std::string> fatalErrors;
@@ -53,7 +59,7 @@ public:
     void progressCancelVisible(bool visible) override { cancelButtonVisible = visible; }
     void progressHide() override { progressVisible = false; }
     void progressCount(int done, int total) override { progressCounted = {done, total}; }
-    bool cancelRequested() const override { return cancel_; }
+    bool cancelRequested() const override;
     void clearCancel() override { cancel_ = false; }
     void requestCancel() { cancel_ = true; }
     void processEvents() override;
@@ -61,7 +67,8 @@ public:
     std::optional<std::string> chooseOpenFile(const FileDialogRequest& request) override;
 
 private:
-    bool cancel_ = false;
+    mutable bool cancel_ = false;
+    mutable int cancelChecks_ = 0;
 };
 
 } // namespace zarn

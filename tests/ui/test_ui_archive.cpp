@@ -373,7 +373,7 @@ private slots:
     void cancelledAddKeepsNothing() {
         Fixture f;
         QVERIFY(f.start());
-        f.ui.cancelAtProcessEvents = 1;
+        f.ui.cancelAtCheck = 1;
         QVERIFY(f.inArchiveWindow([&](ArchiveWindow& a) {
             QTest::mouseClick(a.AddBtn, Qt::LeftButton);
             QCOMPARE(a.List->rowCount(), 0);
@@ -382,7 +382,7 @@ private slots:
         QVERIFY(!f.ui.progressVisible);
         QVERIFY(f.ui.messages.empty());
         QCOMPARE(za::Archive::open(za::archiveLocation(std::nullopt))->list().size(), size_t(0));
-        f.ui.cancelAtProcessEvents.reset();
+        f.ui.cancelAtCheck.reset();
         QVERIFY(f.inArchiveWindow([&](ArchiveWindow& a) {
             QTest::mouseClick(a.AddBtn, Qt::LeftButton);
             QCOMPARE(a.List->rowCount(), 1);

@@ -131,7 +131,9 @@ public:
     virtual bool cancelRequested() const = 0;
     virtual void clearCancel() = 0;
 
-    // Lets pending window events run (so that Cancel can be pressed during long work).
+    // Lets pending window events run while a page printer prints on the window thread, so that
+    // Cancel can be pressed. The core and the archive never call it: their long work runs on a
+    // worker thread, and the window thread stays free.
     virtual void processEvents() = 0;
 
     // File choosers; nothing when the user cancels.

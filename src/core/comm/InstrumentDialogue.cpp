@@ -70,7 +70,6 @@ InstrumentDialogue::Received InstrumentDialogue::receive(int n, int idleMs) {
         port_.waitForInput(waited);
     }
     while (true) {
-        ui_.processEvents();
         // Bytes are taken as they come (never more than asked), so that the next wait sleeps
         // until new bytes arrive instead of waking at once for the ones already queued. A read
         // takes only what is queued, so it needs no look at the input count first. A vanished
@@ -109,7 +108,6 @@ int InstrumentDialogue::awaitAck(int idleMs) {
 void InstrumentDialogue::pause(int ms) {
     const auto start = timeouts_.clock.now();
     while (true) {
-        ui_.processEvents();
         const int64_t left = ms - msSince(start);
         if (left <= 0)
             return;

@@ -418,7 +418,6 @@ ExportResult exportToTextFile(const ExportSource& source, ExportFormat format,
     ui.progressPosition(0);
     const auto bytes = buildTextExport(source, format, [&ui](int percent) {
         ui.progressPosition(percent);
-        ui.processEvents();
         return !ui.cancelRequested();
     });
     WriteResult written;

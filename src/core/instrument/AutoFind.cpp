@@ -86,7 +86,6 @@ AutoFindResult autoFind(SerialPort& port, ComSelection current, const TransferMo
         const int speeds = options.baudGroupEnabled ? static_cast<int>(ComBaudItems.size()) : 1;
         for (int portIndex = 0; portIndex < ComPortItemCount && !result.found; ++portIndex) {
             for (int speed = 0; speed < speeds; ++speed) {
-                ui.processEvents();
                 if (ui.cancelRequested())
                     break;
                 const ComSelection trying{portIndex,

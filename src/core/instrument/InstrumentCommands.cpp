@@ -153,7 +153,6 @@ public:
                 const int arrived = static_cast<int>(payloads.size());
                 ui_.progressCount(arrived, out_.count);
                 ui_.progressPosition(receptionGauge(arrived, out_.count));
-                ui_.processEvents();
             } while (!ui_.cancelRequested() && result == RecordRead);
             ended = true;
         });

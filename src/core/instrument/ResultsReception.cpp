@@ -53,7 +53,6 @@ void rebuildTreeFromResults(const ResultsTable& table, InstallationTree& tree, U
         previousBlock = ids.block;
         previousElement = ids.element;
         ui.progressPosition(receptionGauge(r, results));
-        ui.processEvents();
         if (ui.cancelRequested())
             break;
     }

@@ -132,7 +132,6 @@ void Reader::progress(int percent) {
         return;
     lastPercent_ = percent;
     env_.ui->progressPosition(percent);
-    env_.ui->processEvents();
 }
 
 StructureReadResult Reader::run() {

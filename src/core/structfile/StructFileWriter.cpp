@@ -102,7 +102,6 @@ private:
             return;
         lastPercent_ = percent;
         env_.ui->progressPosition(percent);
-        env_.ui->processEvents();
     }
     const std::string& text(std::string_view key) const {
         static const std::string empty;

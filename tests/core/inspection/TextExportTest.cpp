@@ -552,7 +552,7 @@ TEST_F(ExportFlow, WriteFailureIsShown) {
 TEST_F(ExportFlow, CancelDuringProgressWritesNothing) {
     writeFile(path("old.txt"), "old bytes");
     ui_.saveFileAnswers = {path("old.txt")};
-    ui_.cancelAtProcessEvents = 2;
+    ui_.cancelAtCheck = 2;
     EXPECT_EQ(run().outcome, ExportOutcome::Cancelled);
     EXPECT_EQ(readFile(path("old.txt")), "old bytes");
     EXPECT_FALSE(ui_.progressVisible);

@@ -108,7 +108,7 @@ TEST_F(AutoFindFixture, CancelEndsTheSearchAndRestores) {
     map.set(1, instrument.path());
     comm.setPortMap(map);
     ui.requestCancel(); // left over from an earlier command: cleared at the start
-    ui.cancelAtProcessEvents = 3;
+    ui.cancelAtCheck = 3;
     AutoFindResult r = autoFind(comm, {1, 3}, probe, ui, options);
     EXPECT_FALSE(r.found);
     EXPECT_EQ(r.attempts, 2);

@@ -39,17 +39,11 @@ namespace {
 // Raises the cancel flag once the instrument has seen a given command a given number of times.
 class CancellingInteraction : public ScriptedInteraction {
 public:
-    std::function<bool()> cancelWhen;
     std::function<void()> onAskRetry; // runs when the retry question is shown
     bool askRetryTransfer(std::string_view question) override {
         if (onAskRetry)
             onAskRetry();
         return ScriptedInteraction::askRetryTransfer(question);
-    }
-    void processEvents() override {
-        ScriptedInteraction::processEvents();
-        if (cancelWhen && cancelWhen())
-            requestCancel();
     }
 };
 
