@@ -458,8 +458,12 @@ void TForm1::afterConfiguration() {
     refreshView();
 }
 
+// Unsaved changes show as Qt's modified mark; a "[*]" in a file name is doubled to stay text.
 void TForm1::refreshCaption() {
-    setWindowTitle(toDisplay(document().caption()));
+    QString caption = toDisplay(document().caption());
+    caption.replace(QStringLiteral("[*]"), QStringLiteral("[*][*]"));
+    setWindowTitle(caption + QStringLiteral("[*]"));
+    setWindowModified(!document().saved());
 }
 
 void TForm1::applyMenuVisibility() {

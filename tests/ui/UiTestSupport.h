@@ -15,6 +15,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QWidget>
+#include <QWindow>
 #include <functional>
 #include <memory>
 #include <source_location>
@@ -91,6 +92,12 @@ T* named(const QObject& window, const char* name) {
         qFatal("%s has no %s named %s", qPrintable(window.objectName()),
                T::staticMetaObject.className(), name);
     return found;
+}
+
+// The caption as the window system gets it, with Qt's modified mark "[*]" resolved.
+inline QString shownTitle(QWidget& window) {
+    window.winId(); // the native window holds the resolved title
+    return window.windowHandle()->title();
 }
 
 // Every entry of the window's menus, separators included, menu by menu.

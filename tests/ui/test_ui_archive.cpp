@@ -263,7 +263,7 @@ private slots:
         }));
         QCOMPARE(f.ui.messages.size(), size_t(1));
         QCOMPARE(f.ui.messages[0].type, DialogType::Confirmation);
-        QCOMPARE(w.windowTitle(), QStringLiteral("zarn: earlier.zrn"));
+        QCOMPARE(w.windowTitle(), QStringLiteral("zarn: earlier.zrn[*]"));
         QVERIFY(!w.document().saved());
         QCOMPARE(w.document().fileBytes().bytes, earlier);
         QCOMPARE(w.document().heading().text(PrintoutHeading::Site1),
@@ -320,7 +320,7 @@ private slots:
             QTest::mouseDClick(a.List->viewport(), Qt::LeftButton, {},
                                a.List->visualItemRect(a.List->item(0, 0)).center());
         }));
-        QCOMPARE(w.windowTitle(), QStringLiteral("zarn: earlier.zrn"));
+        QCOMPARE(w.windowTitle(), QStringLiteral("zarn: earlier.zrn[*]"));
         w.document().setSaved(true);
     }
 

@@ -138,7 +138,7 @@ private slots:
         QCOMPARE(w.visibleToolButtons(), expected);
         QVERIFY(!test::named<QAction>(w, "IcoOpen")->toolTip().isEmpty());
         QVERIFY(w.isMaximized() || w.windowState().testFlag(Qt::WindowMaximized));
-        QCOMPARE(w.windowTitle(), QStringLiteral("zarn: "));
+        QCOMPARE(test::shownTitle(w), QStringLiteral("zarn"));
 
         // The About box: texts of the configuration and of the language.
         QCOMPARE(test::named<TAboutBox>(w, "TAboutBox")->windowTitle(), QStringLiteral("About"));
@@ -381,6 +381,55 @@ private slots:
                  shown + QString::fromUtf8("\tRiso > 1999 M\u2126\r\n\tNi\u0161"));
     }
 
+    // The caption is the program's name alone before there is a document, then ": " and the
+    // file's name; unsaved changes show as the window system's modified mark, and a "[*]" in
+    // the file's name stays text.
+    void captionAndModifiedMark() {
+        Fixture f;
+        QVERIFY(f.start());
+        TForm1& w = *f.form;
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QCOMPARE(test::shownTitle(w), QStringLiteral("zarn"));
+        QVERIFY(!w.isWindowModified());
+
+        test::TestDocument d;
+        test::fillSample(d.tree, d.table);
+        const QString path = f.dir.file(QStringLiteral("site[*].zrn"));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray::fromStdString(d.write()));
+        file.close();
+        w.openStartupFile(path.toStdString());
+        QCOMPARE(test::shownTitle(w), QStringLiteral("zarn: ") + path);
+        QVERIFY(!w.isWindowModified());
+
+        // A place renamed in the tree: F2, the new name and Enter.
+        w.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+        auto* tree = test::named<QTreeView>(w, "Tree");
+        tree->setFocus();
+        tree->setCurrentIndex(w.treeModel()->indexOf(w.tree().firstNode()));
+        QTest::keyClick(tree, Qt::Key_F2);
+        QWidget* editor = QApplication::focusWidget();
+        QVERIFY(editor && editor != tree);
+        QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(editor, QStringLiteral("Hall"));
+        QTest::keyClick(editor, Qt::Key_Return);
+        // The view commits the name once the key has been handled.
+        QTRY_COMPARE(QString::fromStdString(w.tree().text(w.tree().firstNode())),
+                     QStringLiteral("Hall"));
+        QVERIFY(!w.document().saved());
+        QVERIFY(w.isWindowModified());
+        QCOMPARE(test::shownTitle(w), QStringLiteral("zarn: ") + path + QStringLiteral("*"));
+
+        // Saved with Ctrl+S, the mark goes.
+        QTest::keyClick(&w, Qt::Key_S, Qt::ControlModifier);
+        QVERIFY(w.document().saved());
+        QVERIFY(!w.isWindowModified());
+        QCOMPARE(test::shownTitle(w), QStringLiteral("zarn: ") + path);
+    }
+
     // In every shipped language, no two entries of one menu and no two controls of one window
     // share their accelerator: the menu bar with the main window's own controls, every menu
     // (the comparison's entries shown too, the context menus), every dialog and window, and
@@ -480,7 +529,7 @@ private slots:
         QVERIFY(f.start());
         TForm1& w = *f.form;
         w.New1Click();
-        QCOMPARE(w.windowTitle(), QStringLiteral("zarn: untitled.zrn"));
+        QCOMPARE(test::shownTitle(w), QStringLiteral("zarn: untitled.zrn"));
         test::fillSample(w.document());
         w.tree().setSelected(w.tree().firstNode());
         w.document().setCurrentFileName(w.document().defaultFileName());
@@ -491,7 +540,7 @@ private slots:
             d->OKBtn->click();
         });
         w.SelectLanguage1Click();
-        QCOMPARE(w.windowTitle(), QStringLiteral("zarn: neimenovano.zrn"));
+        QCOMPARE(w.windowTitle(), QStringLiteral("zarn: neimenovano.zrn[*]"));
         QCOMPARE(test::named<QMenu>(w, "File1")->title(), QStringLiteral("&Datoteka"));
         QCOMPARE(test::named<QAction>(w, "Copy1")->text(), QStringLiteral("&Kopiraj"));
         QCOMPARE(QString::fromStdString(test::named<TStringGridAll>(w, "TabelaV")->cell(0, 0)),
@@ -509,7 +558,7 @@ private slots:
             d->OKBtn->click();
         });
         w.SelectLanguage1Click();
-        QCOMPARE(w.windowTitle(), QStringLiteral("zarn: /data/site.zrn"));
+        QCOMPARE(w.windowTitle(), QStringLiteral("zarn: /data/site.zrn[*]"));
         QCOMPARE(test::named<QMenu>(w, "File1")->title(), QStringLiteral("&Datei"));
     }
 

@@ -117,7 +117,8 @@ private slots:
             w.treeModel()->indexOf(w.tree().child(NoNode, 1))));
         QCOMPARE(test::named<TStringGridAll>(w, "TabelaV")->rowCount(),
                  1 + 4); // heading and the first block's rows
-        QVERIFY(w.windowTitle().endsWith(QString::fromStdString(w.document().defaultFileName())));
+        QVERIFY(w.windowTitle().endsWith(QString::fromStdString(w.document().defaultFileName()) +
+                                         QStringLiteral("[*]")));
         QVERIFY(!w.document().saved());
         QVERIFY(!w.comm().isOpen());
         QVERIFY(!f.ui.progressVisible);

@@ -69,7 +69,7 @@ private slots:
         QVERIFY(!test::named<QWidget>(form, "PanelStruct")->isHidden());
         QCOMPARE(form.tree().selected(), form.tree().firstNode());
         QCOMPARE(form.document().protocol().pageCount(), 7);
-        QVERIFY(form.windowTitle().endsWith(QStringLiteral("plan.zrn")));
+        QVERIFY(form.windowTitle().endsWith(QStringLiteral("plan.zrn[*]")));
 
         // Save after a change that leaves the content as it was: the same bytes again.
         form.document().setSaved(false);

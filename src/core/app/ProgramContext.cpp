@@ -41,7 +41,10 @@ void ProgramContext::applyConfiguration() {
     versionLine2_ = versionLine_ + "-QZ";
 }
 
+// Before any document there is no name to show, and no ": " with nothing after it.
 std::string ProgramContext::caption(std::string_view fileName) const {
+    if (fileName.empty())
+        return captionText_;
     return captionText_ + ": " + std::string(fileName);
 }
 

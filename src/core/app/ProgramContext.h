@@ -44,7 +44,8 @@ public:
     // Takes the language's texts for the caption, the help file and the About box.
     void applyConfiguration();
 
-    // The window caption: caption text + ": " + the document's file name.
+    // The window caption: caption text + ": " + the document's file name; the caption text
+    // alone while there is no file name (at start-up).
     std::string caption(std::string_view fileName) const;
     const std::string& helpFileName() const { return helpFile_; }
     // About box: product name and the two version lines.

@@ -79,7 +79,8 @@ public:
     const std::string& structFilesTypeName() const { return typeName_; }
     // The save dialog's filter: "<type name> (*.<ext>)|*.<ext>".
     std::string saveFilter() const;
-    // The window caption: the program's caption text + ": " + current file name.
+    // The window caption: the program's caption text + ": " + current file name (the caption
+    // text alone before there is one).
     std::string caption() const { return program_.caption(current_); }
 
     bool saved() const { return saved_; }

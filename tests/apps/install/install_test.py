@@ -188,10 +188,12 @@ class Installed(unittest.TestCase):
         if not shutil.which("xvfb-run") or not shutil.which("xprop"):
             self.skipTest("needs xvfb-run and xprop")
         zarn = self.path("bin", "zarn")
+        # The main window is the one titled "zarn" (or "zarn: FILE") with the class "zarn";
+        # Qt's own helper windows may bear the program's name too.
         script = f"""
             "{zarn}" -platform xcb & pid=$!
             for i in $(seq 200); do
-                id=$(xwininfo -root -tree | sed -n 's/^ *\\(0x[0-9a-f]*\\) "zarn: .*/\\1/p' | head -n 1)
+                id=$(xwininfo -root -tree | sed -n 's/^ *\\(0x[0-9a-f]*\\) "zarn[^"]*": ("zarn".*/\\1/p' | head -n 1)
                 [ -n "$id" ] && break
                 sleep 0.1
             done

@@ -92,6 +92,14 @@ TEST_F(DocumentTest, RenamingARootRenamesField2OfItsBlockRows) {
     EXPECT_EQ(t.cell(col::Names, 3), "001\r003\r002\r6,13");
 }
 
+// Before a document has a name, the caption is the program's name alone (no ": " with
+// nothing after it).
+TEST_F(DocumentTest, CaptionIsTheProgramsNameBeforeAFileName) {
+    EXPECT_EQ(program_->caption(""), "zarn");
+    doc_->setCurrentFileName("/tmp/x/plant.zst");
+    EXPECT_EQ(doc_->caption(), "zarn: /tmp/x/plant.zst");
+}
+
 TEST_F(DocumentTest, NewStructureAndDefaultNames) {
     fillStructure();
     ScriptedInteraction ui;
