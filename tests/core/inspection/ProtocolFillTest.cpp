@@ -28,11 +28,8 @@ protected:
     }
 
     std::unique_ptr<Document> makeDocument() {
-        auto d = std::make_unique<Document>(*program_);
-        d->applyConfiguration();
-        d->setRememberProtocolDefaults(false);
-        const auto file = IniDocument::load(language_->languageFilePath());
-        EXPECT_TRUE(TProtLanguage::applyProtocolTexts(*file, d->protocol()).ok);
+        auto d = english_.makeDocument();
+        EXPECT_TRUE(d);
         return d;
     }
 

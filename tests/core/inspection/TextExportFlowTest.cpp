@@ -44,11 +44,8 @@ class ExportWholeFlow : public ::testing::TestWithParam<std::string> {
 protected:
     void SetUp() override {
         ASSERT_TRUE(english_.start());
-        document_ = std::make_unique<Document>(*program_);
-        document_->applyConfiguration();
-        document_->setRememberProtocolDefaults(false);
-        const auto file = IniDocument::load(language_->languageFilePath());
-        ASSERT_TRUE(TProtLanguage::applyProtocolTexts(*file, document_->protocol()).ok);
+        document_ = english_.makeDocument();
+        ASSERT_TRUE(document_);
     }
 
     ExportSource source() {

@@ -5,6 +5,8 @@
 
 #include "core/app/ProgramContext.h"
 #include "core/base/IniFile.h"
+#include "core/document/Document.h"
+#include "core/inspection/ProtLanguage.h"
 #include "core/lang/LStr.h"
 #include "core/lang/Language.h"
 #include "core/lang/LanguageKeys.h"
@@ -113,6 +115,19 @@ struct ShippedEnglish {
             return false;
         program->applyConfiguration();
         return true;
+    }
+
+    // A document as zarnctl makes one: the configuration applied, no remembered protocol
+    // values, and the protocol's texts from the language file; null when those could not be
+    // applied.
+    std::unique_ptr<Document> makeDocument() const {
+        auto d = std::make_unique<Document>(*program);
+        d->applyConfiguration();
+        d->setRememberProtocolDefaults(false);
+        const auto file = IniDocument::load(language->languageFilePath());
+        if (!file || !TProtLanguage::applyProtocolTexts(*file, d->protocol()).ok)
+            return nullptr;
+        return d;
     }
 };
 
