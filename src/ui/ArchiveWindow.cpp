@@ -5,10 +5,9 @@
 #include "archive/ArchiveTexts.h"
 #include "core/base/AtomicFile.h"
 #include "core/lang/LanguageKeys.h"
-#include "core/lang/TextEncoding.h"
+#include "core/session/ProgramSession.h"
 #include "print/DisplayText.h"
 #include "ui/CompareMode.h"
-#include "ui/Form1.h"
 #include "ui/OperationRunner.h"
 
 #include <QAction>
@@ -79,8 +78,10 @@ std::string shownLocation(const za::Location& location) {
 
 } // namespace
 
-ArchiveWindow::ArchiveWindow(TForm1& form, QMenu* fileMenu, QAction* before)
-    : QDialog(&form), form_(form) {
+ArchiveWindow::ArchiveWindow(ProgramSession& session, UserInteraction& ui,
+                             OperationRunner& operations, CompareMode& compare, QMenu* fileMenu,
+                             QAction* before, QWidget* parent)
+    : QDialog(parent), session_(session), ui_(ui), operations_(operations), compare_(compare) {
     setObjectName(QStringLiteral("ArchiveWindow"));
     Archive1 = new QAction(fileMenu);
     Archive1->setObjectName(QStringLiteral("Archive1"));
@@ -177,7 +178,7 @@ ArchiveWindow::ArchiveWindow(TForm1& form, QMenu* fileMenu, QAction* before)
 ArchiveWindow::~ArchiveWindow() = default;
 
 std::string ArchiveWindow::text(const char* key) const {
-    return ownKeyText(form_.texts(), key);
+    return ownKeyText(session_.program().texts(), key);
 }
 
 void ArchiveWindow::applyTexts() {
@@ -242,8 +243,8 @@ bool ArchiveWindow::openArchive() {
 }
 
 void ArchiveWindow::showError(const za::ArchiveError& e) {
-    form_.interaction().messageDlg(text("ArcCannotUse_40") + "\r" + e.what(), DialogType::Error,
-                                   {DialogButton::Ok});
+    ui_.messageDlg(text("ArcCannotUse_40") + "\r" + e.what(), DialogType::Error,
+                   {DialogButton::Ok});
 }
 
 std::optional<za::ListFilter> ArchiveWindow::filter() {
@@ -257,8 +258,8 @@ std::optional<za::ListFilter> ArchiveWindow::filter() {
             continue;
         const auto date = za::parseArchiveDate(*typed, endOfDay);
         if (!date.time) {
-            form_.interaction().messageDlg(text("ArcNotDate_40") + "\r" + *typed, DialogType::Error,
-                                           {DialogButton::Ok});
+            ui_.messageDlg(text("ArcNotDate_40") + "\r" + *typed, DialogType::Error,
+                           {DialogButton::Ok});
             edit->setFocus();
             return std::nullopt;
         }
@@ -332,8 +333,7 @@ std::optional<ArchiveWindow::Chosen> ArchiveWindow::chosen() {
             bytes = archive_->bytes(s.id);
         }
         if (!bytes) {
-            form_.interaction().messageDlg(text("ArcGone_40"), DialogType::Error,
-                                           {DialogButton::Ok});
+            ui_.messageDlg(text("ArcGone_40"), DialogType::Error, {DialogButton::Ok});
             return std::nullopt;
         }
         return Chosen{std::move(*bytes), s.fileName, za::archivedInspectionName(s)};
@@ -346,23 +346,23 @@ std::optional<ArchiveWindow::Chosen> ArchiveWindow::chosen() {
 
 void ArchiveWindow::OpenBtnClick() {
     auto inspection = chosen();
-    if (!inspection || form_.askToKeepData() == modal::Cancel)
+    if (!inspection || !open_ || session_.document().askToKeepData(ui_) == modal::Cancel)
         return;
-    if (form_.openInspection(inspection->bytes, inspection->fileName))
+    if (open_(inspection->bytes, inspection->fileName))
         accept();
 }
 
 void ArchiveWindow::CompareBtnClick() {
     auto inspection = chosen();
-    if (inspection && form_.compareMode()->compareWith(inspection->bytes, inspection->shownName))
+    if (inspection && compare_.compareWith(inspection->bytes, inspection->shownName))
         accept();
 }
 
 void ArchiveWindow::AddBtnClick() {
     if (!openArchive())
         return;
-    UserInteraction& ui = form_.interaction();
-    Document& doc = form_.document();
+    UserInteraction& ui = ui_;
+    Document& doc = session_.document();
     Document::FileBytes file = doc.fileBytes();
     if (!file.refusal.empty()) {
         ui.messageDlg(text("ArcNotWhole_40") + "\r" + file.refusal, DialogType::Error,
@@ -383,12 +383,12 @@ void ArchiveWindow::AddBtnClick() {
     za::ArchiveAdd added;
     try {
         // The archive is written on the worker thread, while the window keeps painting.
-        const int codePage = codePageForLcid(form_.language().lcid());
-        form_.operations().run([&](UserInteraction& worker) {
+        const int codePage = session_.codePage();
+        operations_.run([&](UserInteraction& worker) {
             added = za::addToArchive([this]() -> za::Archive& { return *archive_; },
                                      {std::move(file.bytes), doc.currentFileName(), fileTime, false,
                                       text("ArcAdding_30")},
-                                     form_.namef(), codePage, worker);
+                                     session_.program().namef(), codePage, worker);
         });
     } catch (const za::ArchiveError& e) {
         showError(e);

@@ -12,9 +12,11 @@
 #include "archive/Archive.h"
 
 #include <QDialog>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 class QAction;
@@ -26,14 +28,26 @@ class QTableWidget;
 
 namespace zarn {
 
-class TForm1;
+class CompareMode;
+class OperationRunner;
+class ProgramSession;
+class UserInteraction;
 
 class ArchiveWindow : public QDialog {
     Q_OBJECT
 public:
-    // Puts its command into `fileMenu` before `before`.
-    ArchiveWindow(TForm1& form, QMenu* fileMenu, QAction* before);
+    // Archives the session's document, on the worker thread of `operations`; compares through
+    // `compare`; asks and tells the user through `ui`. Puts its commands into `fileMenu`
+    // before `before`.
+    ArchiveWindow(ProgramSession& session, UserInteraction& ui, OperationRunner& operations,
+                  CompareMode& compare, QMenu* fileMenu, QAction* before, QWidget* parent);
     ~ArchiveWindow() override;
+
+    // Open takes an inspection into the main window: `open` reads the bytes as a document
+    // named `name` and says whether it was opened (the user was asked about unsaved data
+    // before).
+    using OpenHandler = std::function<bool(std::string_view bytes, const std::string& name)>;
+    void setOpenHandler(OpenHandler open) { open_ = std::move(open); }
 
     // The texts of the language in use, on the command and the window.
     void applyTexts();
@@ -96,7 +110,11 @@ private:
     };
     std::optional<Chosen> chosen();
 
-    TForm1& form_;
+    ProgramSession& session_;
+    UserInteraction& ui_;
+    OperationRunner& operations_;
+    CompareMode& compare_;
+    OpenHandler open_;
     std::unique_ptr<archive::Archive> archive_;
     std::vector<archive::InspectionSummary> listed_;
     int lockWaitMs_ = archive::Archive::DefaultBusyMs;

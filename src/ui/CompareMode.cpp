@@ -1,12 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ui/CompareMode.h"
 
+#include "core/app/ProgramContext.h"
 #include "core/base/AtomicFile.h"
 #include "core/base/TextRoutines.h"
+#include "core/base/UserInteraction.h"
 #include "core/compare/ComparisonReport.h"
+#include "core/document/Document.h"
 #include "core/lang/LanguageKeys.h"
 #include "print/DisplayText.h"
-#include "ui/Form1.h"
 #include "ui/StringGridAll.h"
 
 #include <QAction>
@@ -32,12 +34,14 @@ constexpr int PanelMinWidth = 240;
 
 } // namespace
 
-CompareMode::CompareMode(TForm1& form, QMenu* fileMenu, QAction* before, QSplitter* splitter,
-                         TStringGridAll* view)
-    : QObject(&form), form_(form), view_(view), splitter_(splitter) {
+CompareMode::CompareMode(const Document& document, const ProgramContext& program,
+                         UserInteraction& ui, QMenu* fileMenu, QAction* before, QSplitter* splitter,
+                         TStringGridAll* view, QObject* parent)
+    : QObject(parent), document_(document), program_(program), ui_(ui), view_(view),
+      splitter_(splitter) {
     // The captions are the language's, or the key's English text before a language loads.
     auto action = [&](const char* name, const char* key) {
-        auto* a = new QAction(toDisplay(ownKeyText(form.texts(), key)), fileMenu);
+        auto* a = new QAction(toDisplay(ownKeyText(program.texts(), key)), fileMenu);
         a->setObjectName(QString::fromLatin1(name));
         fileMenu->insertAction(before, a);
         return a;
@@ -87,44 +91,44 @@ CompareMode::CompareMode(TForm1& form, QMenu* fileMenu, QAction* before, QSplitt
 
 CompareMode::~CompareMode() = default;
 
-InspectionView CompareMode::document() const {
-    return {form_.tree(), form_.Tabela()};
+InspectionView CompareMode::later() const {
+    return {document_.tree(), document_.results()};
 }
 
 void CompareMode::CompareWith1Click() {
     FileDialogRequest request;
-    request.title = form_.texts().text("CompareWith_40");
-    request.filterName = form_.document().structFilesTypeName();
-    request.extension = form_.document().extension();
-    const auto chosen = form_.interaction().chooseOpenFile(request);
+    request.title = program_.texts().text("CompareWith_40");
+    request.filterName = document_.structFilesTypeName();
+    request.extension = document_.extension();
+    const auto chosen = ui_.chooseOpenFile(request);
     if (!chosen)
         return;
     const FileBytes file = readRegularFile(*chosen);
     if (!file.ok) {
-        form_.interaction().messageDlg(form_.texts().text("FileNotExist_40"), DialogType::Error,
-                                       {DialogButton::Ok});
+        ui_.messageDlg(program_.texts().text("FileNotExist_40"), DialogType::Error,
+                       {DialogButton::Ok});
         return;
     }
     compareWith(file.bytes, *chosen);
 }
 
 bool CompareMode::compareWith(std::string_view bytes, std::string name) {
-    auto earlier = std::make_unique<ComparedInspection>(bytes, std::move(name), form_.texts());
+    auto earlier = std::make_unique<ComparedInspection>(bytes, std::move(name), program_.texts());
     if (!comparisonRefusal(*earlier).empty()) {
-        form_.interaction().messageDlg(form_.texts().text("CmpNoResults_40"), DialogType::Error,
-                                       {DialogButton::Ok});
+        ui_.messageDlg(program_.texts().text("CmpNoResults_40"), DialogType::Error,
+                       {DialogButton::Ok});
         return false;
     }
     // Results the reader emptied or left out would all count as new.
     if (!earlier->readResult().tookWholeFile())
-        form_.interaction().messageDlg(form_.texts().text("CmpNotWhole_40"), DialogType::Warning,
-                                       {DialogButton::Ok});
+        ui_.messageDlg(program_.texts().text("CmpNotWhole_40"), DialogType::Warning,
+                       {DialogButton::Ok});
     earlier_ = std::move(earlier);
     treeRevision_ = tableRevision_ = std::numeric_limits<uint64_t>::max();
     refresh();
     setActiveState();
     applyTexts();
-    form_.refreshView();
+    emit viewChanged();
     return true;
 }
 
@@ -133,21 +137,21 @@ void CompareMode::EndComparison1Click() {
     comparison_ = {};
     shownRows_.clear();
     setActiveState();
-    form_.refreshView();
+    emit viewChanged();
 }
 
 void CompareMode::refresh() {
     if (!earlier_)
         return;
-    const auto& tree = form_.tree();
-    const auto& table = form_.Tabela();
+    const auto& tree = document_.tree();
+    const auto& table = document_.results();
     if (tree.revision() == treeRevision_ && table.revision() == tableRevision_)
         return;
-    comparison_ = compareInspections(earlier_->view(), document(), form_.namef());
+    comparison_ = compareInspections(earlier_->view(), later(), program_.namef());
     treeRevision_ = tree.revision();
     tableRevision_ = table.revision();
-    SummaryLab->setText(toDisplay(form_.texts().text("CmpSummary_20") + ":\n" +
-                                  comparisonSummaryText(comparison_.summary, form_.texts())));
+    SummaryLab->setText(toDisplay(program_.texts().text("CmpSummary_20") + ":\n" +
+                                  comparisonSummaryText(comparison_.summary, program_.texts())));
 }
 
 void CompareMode::setActiveState() {
@@ -172,7 +176,7 @@ void CompareMode::setActiveState() {
 }
 
 void CompareMode::applyTexts() {
-    const TLStr& texts = form_.texts();
+    const TLStr& texts = program_.texts();
     CompareWith1->setText(toDisplay(ownKeyText(texts, CompareWithKey)));
     EndComparison1->setText(toDisplay(ownKeyText(texts, EndComparisonKey)));
     PrintComparison1->setText(toDisplay(ownKeyText(texts, PrintComparisonKey)));
@@ -193,7 +197,7 @@ void CompareMode::markView(StringGridData& grid, const ResultsViewContent& conte
     refresh();
     for (const auto& row : content.rows)
         shownRows_.push_back(row.sourceRow);
-    markComparedRows(grid, content, comparison_, form_.texts());
+    markComparedRows(grid, content, comparison_, program_.texts());
     showSelected();
 }
 
@@ -208,8 +212,8 @@ void CompareMode::showSelected() {
         EarlierValue->clear();
         return;
     }
-    const TLStr& texts = form_.texts();
-    const NamefTables& namef = form_.namef();
+    const TLStr& texts = program_.texts();
+    const NamefTables& namef = program_.namef();
     const ComparedResult* result = comparison_.forLaterRow(shownRows_[static_cast<size_t>(index)]);
     std::string text;
     if (result) {
@@ -235,11 +239,11 @@ ReportContent CompareMode::reportContent(ReportContent base) {
     if (!earlier_)
         return base;
     refresh();
-    const TLStr& texts = form_.texts();
-    fillComparisonGrid(printGrid_, comparison_, earlier_->view(), document(), form_.namef(), texts);
+    const TLStr& texts = program_.texts();
+    fillComparisonGrid(printGrid_, comparison_, earlier_->view(), later(), program_.namef(), texts);
     base.grid = &printGrid_;
-    const auto lines = comparisonReportLines(comparison_, earlier_->name(),
-                                             form_.document().currentFileName(), texts);
+    const auto lines =
+        comparisonReportLines(comparison_, earlier_->name(), document_.currentFileName(), texts);
     // The counts open the first page, above the table; the document's comments are not the
     // comparison's. Page numbering stays as the user set it.
     base.leadLines = lines;

@@ -26,17 +26,21 @@ class QWidget;
 
 namespace zarn {
 
-class TForm1;
+class Document;
+class ProgramContext;
 class TStringGridAll;
+class UserInteraction;
 struct ResultsViewContent;
 
 class CompareMode : public QObject {
     Q_OBJECT
 public:
-    // Puts its commands into `fileMenu` before `before`, its panel into `splitter`, and follows
-    // the selection of `view`.
-    CompareMode(TForm1& form, QMenu* fileMenu, QAction* before, QSplitter* splitter,
-                TStringGridAll* view);
+    // Compares `document` (read only) with the earlier inspection, in the texts of `program`;
+    // asks and tells the user through `ui`. Puts its commands into `fileMenu` before `before`,
+    // its panel into `splitter`, and follows the selection of `view`.
+    CompareMode(const Document& document, const ProgramContext& program, UserInteraction& ui,
+                QMenu* fileMenu, QAction* before, QSplitter* splitter, TStringGridAll* view,
+                QObject* parent);
     ~CompareMode() override;
 
     bool active() const { return earlier_ != nullptr; }
@@ -72,15 +76,19 @@ public slots:
 signals:
     // Print Comparison was chosen.
     void printRequested();
+    // The results view must be filled again (a comparison began or ended).
+    void viewChanged();
 
 private:
-    InspectionView document() const;
+    InspectionView later() const;
     // Compares again when the document changed since the last comparison.
     void refresh();
     void showSelected();
     void setActiveState();
 
-    TForm1& form_;
+    const Document& document_;
+    const ProgramContext& program_;
+    UserInteraction& ui_;
     TStringGridAll* view_;
     QSplitter* splitter_ = nullptr;
     std::unique_ptr<ComparedInspection> earlier_;

@@ -72,11 +72,17 @@ TForm1::TForm1(ProgramPaths paths, UserInteraction* interaction, QWidget* parent
     statusBar()->hide();
     createDialogs();
     // Its commands go before the separator above Exit.
-    compare_ = new CompareMode(
-        *this, File1, File1->actions().at(File1->actions().indexOf(Exit1) - 1), splitter_, TabelaV);
+    compare_ = new CompareMode(document_, program_, *ui_, File1,
+                               File1->actions().at(File1->actions().indexOf(Exit1) - 1), splitter_,
+                               TabelaV, this);
     connect(compare_, &CompareMode::printRequested, this, [this] { showReport(true); });
+    connect(compare_, &CompareMode::viewChanged, this, &TForm1::refreshView);
     // File › Archive… goes with the comparison, before Compare with….
-    archive_ = new ArchiveWindow(*this, File1, compare_->CompareWith1);
+    archive_ = new ArchiveWindow(session_, *ui_, *operations_, *compare_, File1,
+                                 compare_->CompareWith1, this);
+    archive_->setOpenHandler([this](std::string_view bytes, const std::string& name) {
+        return openInspection(bytes, name);
+    });
     resize(1000, 700);
 }
 

@@ -70,9 +70,6 @@ public:
     bool startUp();
     // Opens the structure file named on the command line.
     void openStartupFile(const std::string& path);
-    // Opens an inspection kept elsewhere (the archive) as a document without a file, named
-    // `name`; asks nothing beforehand. False when nothing was opened (the reason was shown).
-    bool openInspection(std::string_view bytes, const std::string& name);
 
     // --- state --------------------------------------------------------------------------------
     const ProgramPaths& paths() const { return session_.paths(); }
@@ -170,6 +167,9 @@ private:
     void languageChosen(int index);
     // A broken language installation: leave at once, without asking about data.
     void terminate();
+    // Opens an inspection kept elsewhere (the archive) as a document without a file, named
+    // `name`; asks nothing beforehand. False when nothing was opened (the reason was shown).
+    bool openInspection(std::string_view bytes, const std::string& name);
     // After a structure file was read: panel, tree expansion and selection, view.
     void structureRead(const StructureReadResult& result);
     // Opens the first node with all its descendants.
