@@ -9,12 +9,8 @@ void exportStructureFile(LoadedDocument& doc, const std::string& file, zarn::Exp
     const auto result = doc.readResults(file);
     requireWholeFile(result, file, out, force, err, command);
 
-    zarn::ProgramContext& program = doc.program();
-    zarn::Document& document = doc.document();
-    const zarn::ExportSource source{document.tree(),     document.results(), document.heading(),
-                                    document.protocol(), program.texts(),    program.namef(),
-                                    doc.codePage()};
-    const zarn::WriteResult written = zarn::writeTextExport(source, format, out, {file});
+    const zarn::WriteResult written =
+        zarn::writeTextExport(doc.session().exportSource(), format, out, {file});
     if (!written.ok)
         throw CommandError("cannot write " + out + ": " + written.message);
 }

@@ -5,6 +5,7 @@
 #include "core/comm/SerialAdapter.h"
 #include "core/lang/LStr.h"
 #include "core/lang/LanguageKeys.h"
+#include "core/session/ProgramSession.h"
 #include "print/DisplayText.h"
 #include "ui/OperationRunner.h"
 
@@ -181,6 +182,16 @@ TConfigureCOM::TConfigureCOM(TVaComm& comm, OperationRunner& operations, QWidget
 
     setSelection(ComSelection{});
     saved_ = selection();
+}
+
+void TConfigureCOM::editPortChoice(ProgramSession& session) {
+    session.preparePort(comm_);
+    setSettings(session.program().settings());
+    setPortMap(session.portMap());
+    applyLanguage(session.program().texts());
+    setSelection(session.portChoice());
+    exec();
+    session.setPortChoice(selection());
 }
 
 void TConfigureCOM::setSettings(PrivateProfile settings) {

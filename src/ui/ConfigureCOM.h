@@ -29,6 +29,7 @@ class QWidget;
 namespace zarn {
 
 class OperationRunner;
+class ProgramSession;
 class TLStr;
 class UserInteraction;
 
@@ -48,6 +49,10 @@ public:
     // Captions from the language; also the message shown when Auto Find finds nothing.
     void applyLanguage(const TLStr& texts);
     void setNotFoundText(std::string text) { notFoundText_ = std::move(text); }
+
+    // Configuration › COM Port: the session's settings, COM items and choice, in its
+    // language; the session takes the choice the dialog ends with.
+    void editPortChoice(ProgramSession& session);
 
     ComSelection selection() const;
     void setSelection(ComSelection selection);

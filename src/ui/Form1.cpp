@@ -31,7 +31,6 @@
 #include <QActionGroup>
 #include <QApplication>
 #include <QCloseEvent>
-#include <QFileInfo>
 #include <QHeaderView>
 #include <QLabel>
 #include <QMenu>
@@ -320,12 +319,7 @@ void TForm1::createDialogs() {
     AboutBox->loadPicture(QString::fromStdString(paths().dataFile("images/PRODUCT.JPG")));
     SelectLanguage = new TSelectLanguage(this);
     ExportDlg = new TExportDlg(this);
-    InstrumentData = new TInstrumentData(Comm, *operations_, texts(), this);
-    InstrumentData->setHeaderRowSource([this] {
-        return IdentificationRow{Tabela().cell(1, 0), Tabela().cell(2, 0), Tabela().cell(3, 0)};
-    });
-    InstrumentData->setPreparePort([this] { prepareComm(); });
-    InstrumentData->setTraceSetting([this] { return readPortTraceSetting(program_.settings()); });
+    InstrumentData = new TInstrumentData(session_, Comm, *operations_, this);
     SelectLanguage->setOkHandler([this](int index) { languageChosen(index); });
     Help = new HelpWindow(this);
     PersonalData = new TPersonalData(document_.heading(), program_.settings(), texts(), *ui_, this);
@@ -405,7 +399,7 @@ bool TForm1::startUp() {
 bool TForm1::takeLanguage(const SessionTexts& loaded) {
     if (!loaded.ok())
         return false;
-    setDisplayCodePage(codePageForLcid(language().lcid()));
+    setDisplayCodePage(session_.codePage());
     qtTranslations_.use(languageCodeForLcid(language().lcid()));
     applyUiTexts(loaded.uiTexts);
     return true;
@@ -553,12 +547,7 @@ void TForm1::languageChosen(int index) {
         return;
     }
     afterConfiguration();
-    // An open guide follows the language; a closed one is opened in it next time anyway.
-    if (Help->isVisible()) {
-        const QString file = helpFile();
-        if (file.isEmpty() || !Help->showContents(file))
-            Help->close();
-    }
+    Help->followLanguage(session_);
 }
 
 void TForm1::terminate() {
@@ -605,22 +594,6 @@ void TForm1::renameNode(NodeHandle node, const std::string& name) {
     refreshView();
 }
 
-ModalResult TForm1::askToKeepData() {
-    return document_.askToKeepData(*ui_);
-}
-
-QString TForm1::helpFile() const {
-    const std::string& full = program_.helpFileName();
-    const size_t slash = full.rfind('/');
-    const std::string name = slash == std::string::npos ? full : full.substr(slash + 1);
-    if (name.empty())
-        return {};
-    const QString inHelp = QString::fromStdString(paths().dataDir + "help/" + name);
-    if (QFileInfo::exists(inHelp))
-        return inHelp;
-    return QString::fromStdString(full);
-}
-
 void TForm1::closeEvent(QCloseEvent* event) {
     // The document and the port stay with the running operation: the window closes when it
     // has ended.
@@ -631,7 +604,7 @@ void TForm1::closeEvent(QCloseEvent* event) {
         event->ignore();
         return;
     }
-    if (!terminating_ && askToKeepData() == modal::Cancel) {
+    if (!terminating_ && document_.askToKeepData(*ui_) == modal::Cancel) {
         event->ignore();
         return;
     }

@@ -106,8 +106,6 @@ public:
     void refreshView();
     // Renames a node and the matching rows, then refreshes the view.
     void renameNode(NodeHandle node, const std::string& name);
-    // Ask to keep data: modal::Yes, modal::No or modal::Cancel.
-    ModalResult askToKeepData();
     // The caption shown by the panel of the results view while it has no rows.
     QString panelCaption() const;
 
@@ -119,8 +117,6 @@ public:
 
     // The visible toolbar buttons, left to right.
     std::vector<QAction*> visibleToolButtons() const;
-    // The help file of the language in use (empty before start-up).
-    QString helpFile() const;
 
 public slots:
     void New1Click();
@@ -149,8 +145,6 @@ private:
     // The entry of a menu at a position (separators included), as the language file places
     // its texts; null outside the menu.
     QAction* menuEntry(int menu, int item) const;
-    // Sets Comm up from the session's COM choice before an instrument command.
-    void prepareComm();
     void buildMenus();
     void buildToolBar();
     void buildClientArea();

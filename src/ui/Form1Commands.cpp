@@ -29,13 +29,10 @@
 #include <QAction>
 #include <QActionGroup>
 #include <QClipboard>
-#include <QFile>
-#include <QGroupBox>
 #include <QGuiApplication>
 #include <QMenu>
 #include <QMenuBar>
 #include <QStringDecoder>
-#include <QTimer>
 #include <QToolBar>
 #include <QTreeView>
 
@@ -101,13 +98,7 @@ void TForm1::SaveAs1Click() {
 void TForm1::Export1Click() {
     if (ExportDlg->exec() != QDialog::Accepted)
         return;
-    const ExportSource source{tree(),
-                              Tabela(),
-                              document_.heading(),
-                              document_.protocol(),
-                              texts(),
-                              namef(),
-                              codePageForLcid(language().lcid())};
+    const ExportSource source = session_.exportSource();
     const ExportFormat format = ExportDlg->format();
     runOperation(false, [&](UserInteraction& ui) {
         exportToTextFile(source, format, document_.currentFileName(), ui);
@@ -138,10 +129,6 @@ void TForm1::Exit1Click() {
 }
 
 // --- Instrument -----------------------------------------------------------------------------
-
-void TForm1::prepareComm() {
-    session_.preparePort(Comm);
-}
 
 bool TForm1::busy() const {
     return operations_->busy();
@@ -190,7 +177,7 @@ void TForm1::runOperation(bool changesTree,
 void TForm1::ReceiveResults1Click() {
     if (busy())
         return;
-    prepareComm();
+    session_.preparePort(Comm);
     const auto trace =
         startTrace(readPortTraceSetting(program_.settings()), "Receive Results", *ui_, texts());
     std::optional<bool> shown; // whether the family matches, once the results are shown
@@ -215,13 +202,7 @@ void TForm1::InstrumentsData1Click() {
 // --- Configuration --------------------------------------------------------------------------
 
 void TForm1::COMPort1Click() {
-    prepareComm();
-    ConfigureCOM->setSettings(program_.settings());
-    ConfigureCOM->setPortMap(session_.portMap());
-    ConfigureCOM->applyLanguage(texts());
-    ConfigureCOM->setSelection(session_.portChoice());
-    ConfigureCOM->exec();
-    session_.setPortChoice(ConfigureCOM->selection());
+    ConfigureCOM->editPortChoice(session_);
 }
 
 void TForm1::SelectLanguage1Click() {
@@ -241,15 +222,7 @@ void TForm1::Comments1Click() {
 // --- Help -----------------------------------------------------------------------------------
 
 void TForm1::Contents1Click() {
-    const QString file = helpFile();
-    if (file.isEmpty()) {
-        ui_->messageDlg(program_.texts().text("NoHelpFile_40"), DialogType::Error,
-                        {DialogButton::Ok});
-    } else if (!Help->showContents(file)) {
-        ui_->messageDlg(program_.texts().text("HelpFileMissing_40") + "\r" +
-                            QFile::encodeName(file).toStdString(),
-                        DialogType::Error, {DialogButton::Ok});
-    }
+    Help->showGuide(session_, *ui_);
 }
 
 void TForm1::About1Click() {

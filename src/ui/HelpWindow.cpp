@@ -1,7 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ui/HelpWindow.h"
 
+#include "core/base/UserInteraction.h"
+#include "core/session/ProgramSession.h"
+
 #include <QDesktopServices>
+#include <QFile>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QPushButton>
@@ -62,6 +66,38 @@ bool HelpWindow::showContents(const QString& path) {
     raise();
     activateWindow();
     return true;
+}
+
+QString HelpWindow::guideFile(const ProgramSession& session) {
+    const std::string& full = session.program().helpFileName();
+    const size_t slash = full.rfind('/');
+    const std::string name = slash == std::string::npos ? full : full.substr(slash + 1);
+    if (name.empty())
+        return {};
+    const QString inHelp = QString::fromStdString(session.paths().dataDir + "help/" + name);
+    if (QFileInfo::exists(inHelp))
+        return inHelp;
+    return QString::fromStdString(full);
+}
+
+void HelpWindow::showGuide(const ProgramSession& session, UserInteraction& ui) {
+    const QString file = guideFile(session);
+    const TLStr& texts = session.program().texts();
+    if (file.isEmpty()) {
+        ui.messageDlg(texts.text("NoHelpFile_40"), DialogType::Error, {DialogButton::Ok});
+    } else if (!showContents(file)) {
+        ui.messageDlg(texts.text("HelpFileMissing_40") + "\r" +
+                          QFile::encodeName(file).toStdString(),
+                      DialogType::Error, {DialogButton::Ok});
+    }
+}
+
+void HelpWindow::followLanguage(const ProgramSession& session) {
+    if (!isVisible())
+        return;
+    const QString file = guideFile(session);
+    if (file.isEmpty() || !showContents(file))
+        close();
 }
 
 } // namespace zarn

@@ -8,6 +8,9 @@ class QTextBrowser;
 
 namespace zarn {
 
+class ProgramSession;
+class UserInteraction;
+
 class HelpWindow : public QDialog {
     Q_OBJECT
 public:
@@ -15,6 +18,15 @@ public:
 
     // Shows the guide at its table of contents; false when the file does not exist.
     bool showContents(const QString& path);
+    // The guide of the session's language: its file in the help folder of the program's data,
+    // else the name as the language gives it; empty before start-up.
+    static QString guideFile(const ProgramSession& session);
+    // Help › Contents: the guide of the session's language, or a message to `ui` saying why
+    // it cannot be shown.
+    void showGuide(const ProgramSession& session, UserInteraction& ui);
+    // After a language change: an open guide follows it (closing when it has none); a closed
+    // one is opened in the new language next time anyway.
+    void followLanguage(const ProgramSession& session);
     QTextBrowser* browser() const { return browser_; }
     QString currentFile() const { return file_; }
 

@@ -2,6 +2,7 @@
 #include "ui/InstrumentData.h"
 
 #include "core/comm/VaComm.h"
+#include "core/session/ProgramSession.h"
 #include "print/DisplayText.h"
 #include "ui/OperationRunner.h"
 
@@ -35,9 +36,9 @@ void setLines(QPlainTextEdit* box, const std::vector<std::string>& lines) {
 
 } // namespace
 
-TInstrumentData::TInstrumentData(TVaComm& comm, OperationRunner& operations, const TLStr& texts,
-                                 QWidget* parent)
-    : QDialog(parent), comm_(comm), operations_(operations), texts_(texts) {
+TInstrumentData::TInstrumentData(ProgramSession& session, TVaComm& comm,
+                                 OperationRunner& operations, QWidget* parent)
+    : QDialog(parent), comm_(comm), operations_(operations), session_(session) {
     setObjectName("TInstrumentData");
     setWindowTitle("Instrument's Data");
     auto* grid = new QGridLayout(this);
@@ -97,7 +98,7 @@ void TInstrumentData::showData(const InstrumentDataText& data) {
 
 void TInstrumentData::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
-    showData(instrumentDataOf(headerRow_ ? headerRow_() : IdentificationRow{}));
+    showData(instrumentDataOf(identificationRowIn(session_.document().results())));
 }
 
 void TInstrumentData::ReceiveBtnClick() {
@@ -105,18 +106,18 @@ void TInstrumentData::ReceiveBtnClick() {
         return;
     ReceiveBtn->setEnabled(false);
     OKbtn->setEnabled(false);
-    if (preparePort_)
-        preparePort_();
+    session_.preparePort(comm_);
     UserInteraction& ui = operations_.interaction();
+    const TLStr& texts = session_.program().texts();
     const auto trace =
-        traceSetting_ ? startTrace(traceSetting_(), "Receive Data", ui, texts_) : nullptr;
+        startTrace(readPortTraceSetting(session_.program().settings()), "Receive Data", ui, texts);
     InstrumentDataOutcome out;
     operations_.run([&](UserInteraction& worker) {
         out = withTrace(comm_, trace.get(), [&](SerialPort& port) {
-            return receiveInstrumentData(port, worker, texts_, timeouts_);
+            return receiveInstrumentData(port, worker, texts, timeouts_);
         });
     });
-    endTrace(trace.get(), ui, texts_);
+    endTrace(trace.get(), ui, texts);
     ReceiveBtn->setEnabled(true);
     OKbtn->setEnabled(true);
     if (out.data)

@@ -9,7 +9,6 @@
 #include "core/instrument/InstrumentCommands.h"
 
 #include <QDialog>
-#include <functional>
 
 class QLabel;
 class QLineEdit;
@@ -18,7 +17,7 @@ class QPushButton;
 
 namespace zarn {
 
-class TLStr;
+class ProgramSession;
 class TVaComm;
 class OperationRunner;
 class UserInteraction;
@@ -26,19 +25,12 @@ class UserInteraction;
 class TInstrumentData : public QDialog {
     Q_OBJECT
 public:
-    TInstrumentData(TVaComm& comm, OperationRunner& operations, const TLStr& texts,
+    // Shows the identification kept in the session's results; Receive Data asks the
+    // instrument on `comm`, set up from the session's COM choice and traced as its settings
+    // say, on the worker thread of `operations`.
+    TInstrumentData(ProgramSession& session, TVaComm& comm, OperationRunner& operations,
                     QWidget* parent = nullptr);
 
-    // Row 0 of the results table, read each time the window opens.
-    void setHeaderRowSource(std::function<IdentificationRow()> source) {
-        headerRow_ = std::move(source);
-    }
-    // Called before the port opens (the main window puts its COM choice on the port).
-    void setPreparePort(std::function<void()> prepare) { preparePort_ = std::move(prepare); }
-    // The trace setting in force when Receive Data is clicked.
-    void setTraceSetting(std::function<PortTraceSetting()> setting) {
-        traceSetting_ = std::move(setting);
-    }
     // Shorter waits for tests.
     void setTimeouts(const DialogueTimeouts& timeouts) { timeouts_ = timeouts; }
 
@@ -67,11 +59,8 @@ private:
 
     TVaComm& comm_;
     OperationRunner& operations_;
-    const TLStr& texts_;
+    ProgramSession& session_;
     DialogueTimeouts timeouts_;
-    std::function<IdentificationRow()> headerRow_;
-    std::function<void()> preparePort_;
-    std::function<PortTraceSetting()> traceSetting_;
 };
 
 } // namespace zarn

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/comm/Identification.h"
 
+#include "core/app/ResultsTable.h"
 #include "core/base/TextRoutines.h"
 
 #include <cstdint>
@@ -79,6 +80,16 @@ IdentificationRow identificationRowOf(const Identification& id) {
     row.firm = replaceControlBytes(s[4]);
     row.user = replaceControlBytes(s[5]);
     return row;
+}
+
+IdentificationRow identificationRowIn(const ResultsTable& table) {
+    return {table.cell(1, 0), table.cell(2, 0), table.cell(3, 0)};
+}
+
+void setIdentificationRow(ResultsTable& table, const IdentificationRow& row) {
+    table.setCell(1, 0, row.instrument);
+    table.setCell(2, 0, row.firm);
+    table.setCell(3, 0, row.user);
 }
 
 InstrumentDataText instrumentDataOf(const Identification& id) {

@@ -10,6 +10,8 @@
 
 namespace zarn {
 
+class ResultsTable;
+
 struct Identification {
     // Data family code: the low byte of the type code, with 100..199 reduced by 100.
     // Nothing when the payload was too short to carry a type code.
@@ -41,6 +43,9 @@ struct IdentificationRow {
     std::string user;       // string 6, control bytes replaced
 };
 IdentificationRow identificationRowOf(const Identification& id);
+// The identification kept in row 0 of `table`, and putting it there.
+IdentificationRow identificationRowIn(const ResultsTable& table);
+void setIdentificationRow(ResultsTable& table, const IdentificationRow& row);
 
 // What the instrument-data window shows.
 struct InstrumentDataText {

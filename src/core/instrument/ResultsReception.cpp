@@ -80,11 +80,8 @@ void ResultsReception::setDataFamilyCode(int code) {
 void ResultsReception::beginReception(const IdentificationRow& header) {
     document_.setCurrentFileName(document_.defaultFileName());
     document_.tree().clear();
-    ResultsTable& table = document_.results();
-    table.clear();
-    table.setCell(1, 0, header.instrument);
-    table.setCell(2, 0, header.firm);
-    table.setCell(3, 0, header.user);
+    document_.results().clear();
+    setIdentificationRow(document_.results(), header);
     document_.applyConfiguration();
 }
 

@@ -67,6 +67,11 @@ int ProgramSession::codePage() const {
     return codePageForLcid(language_.lcid());
 }
 
+ExportSource ProgramSession::exportSource() const {
+    return {document_.tree(), document_.results(), document_.heading(), document_.protocol(),
+            program_.texts(), program_.namef(),    codePage()};
+}
+
 SessionTexts ProgramSession::takeLanguage(AppliedLanguage applied) {
     SessionTexts result;
     if (applied.terminate || language_.terminateRequested()) {

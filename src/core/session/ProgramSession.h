@@ -13,6 +13,7 @@
 
 #include "core/app/ProgramContext.h"
 #include "core/document/Document.h"
+#include "core/inspection/TextExport.h"
 #include "core/lang/Language.h"
 #include "core/session/PortSetup.h"
 #include "core/session/ProgramPaths.h"
@@ -77,6 +78,8 @@ public:
     std::string caption(std::string_view window, std::string_view control) const;
     // The code page of stored bytes that are not UTF-8, by the language in use.
     int codePage() const;
+    // What File › Export and zarnctl export read: the document in the language in use.
+    ExportSource exportSource() const;
 
     // --- the port -----------------------------------------------------------------------
     ComSelection portChoice() const { return portSetup_.choice; }
