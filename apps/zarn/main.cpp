@@ -73,7 +73,7 @@ int main(int argc, char** argv) {
     if (cl.simulator) {
         instrument = std::make_unique<zarn::SimulatorLink>(zarn::InstrumentSimulator(
             {zarn::defaultIdentificationPayload(), zarn::generatedRecords(200)}));
-        form.useDeviceForRun(0, instrument->slavePath());
+        form.session().useDeviceForRun(0, instrument->slavePath());
         std::fprintf(stderr, "zarn: simulated instrument on COM1 (%s)\n",
                      instrument->slavePath().c_str());
     }

@@ -23,14 +23,14 @@ struct ViewFixture {
         form.startUp();
         // One root with 1,000 places of 10 results each: 10,000 rows.
         test::fillSample(form.document(), {1, 1000, 10});
-        form.tree().setSelected(form.tree().firstNode());
+        form.document().tree().setSelected(form.document().tree().firstNode());
         form.setWindowState(Qt::WindowNoState);
         form.resize(1280, 800);
         form.show();
         QApplication::processEvents();
     }
     void refresh(NodeHandle node) {
-        form.tree().setSelected(node);
+        form.document().tree().setSelected(node);
         form.refreshView();
         form.findChild<TStringGridAll*>(QStringLiteral("TabelaV"))->viewport()->repaint();
         QApplication::processEvents();
@@ -48,7 +48,8 @@ ViewFixture& fixture() {
 
 void ViewRefresh_BaselineLeaf(benchmark::State& state) {
     ViewFixture& f = fixture();
-    const NodeHandle leaf = f.form.tree().child(f.form.tree().firstNode(), 500);
+    const NodeHandle leaf =
+        f.form.document().tree().child(f.form.document().tree().firstNode(), 500);
     for (auto _ : state)
         f.refresh(leaf);
     state.counters["rows"] =
@@ -57,7 +58,7 @@ void ViewRefresh_BaselineLeaf(benchmark::State& state) {
 
 void ViewRefresh_Root10000(benchmark::State& state) {
     ViewFixture& f = fixture();
-    const NodeHandle root = f.form.tree().firstNode();
+    const NodeHandle root = f.form.document().tree().firstNode();
     for (auto _ : state)
         f.refresh(root);
     state.counters["rows"] =

@@ -308,7 +308,7 @@ void TForm1::createDialogs() {
         ownInteraction_->setGauge(GaugeDlg);
     ConfigureCOM = new TConfigureCOM(Comm, *operations_, this);
     ConfigureCOM->setProbe(instrumentProbe());
-    Preview = new TPreview(texts(), *ui_, this);
+    Preview = new TPreview(program_.texts(), *ui_, this);
     Preview->setContentSource([this] {
         return comparisonReport_ && compare_ ? compare_->reportContent(reportContent())
                                              : reportContent();
@@ -316,13 +316,14 @@ void TForm1::createDialogs() {
     Margins = new TMargins(program_.settings(), this);
     Margins->setSavedHandler([this] { document_.printoutEdited(); });
     AboutBox = new TAboutBox(this);
-    AboutBox->loadPicture(QString::fromStdString(paths().dataFile("images/PRODUCT.JPG")));
+    AboutBox->loadPicture(QString::fromStdString(session_.paths().dataFile("images/PRODUCT.JPG")));
     SelectLanguage = new TSelectLanguage(this);
     ExportDlg = new TExportDlg(this);
     InstrumentData = new TInstrumentData(session_, Comm, *operations_, this);
     SelectLanguage->setOkHandler([this](int index) { languageChosen(index); });
     Help = new HelpWindow(this);
-    PersonalData = new TPersonalData(document_.heading(), program_.settings(), texts(), *ui_, this);
+    PersonalData =
+        new TPersonalData(document_.heading(), program_.settings(), program_.texts(), *ui_, this);
     PersonalData->setAcceptedHandler([this] { document_.printoutEdited(); });
     SelectPages = new TSelectPages(this);
     Preview->setDialogs(Margins, SelectPages);
@@ -370,21 +371,11 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
 
 // --- start-up, language, configuration ------------------------------------------------------
 
-std::string TForm1::readSetting(std::string_view section, std::string_view key,
-                                std::string_view defaultValue) const {
-    return program_.settings().read(section, key, defaultValue);
-}
-
-void TForm1::writeSetting(std::string_view section, std::string_view key,
-                          std::string_view value) const {
-    program_.settings().write(section, key, value);
-}
-
 bool TForm1::startUp() {
     if (!takeLanguage(session_.startUp()))
         return false;
-    SelectLanguage->setLanguages(language().displayNames());
-    SelectLanguage->setItemIndex(language().itemIndex());
+    SelectLanguage->setLanguages(session_.language().displayNames());
+    SelectLanguage->setItemIndex(session_.language().itemIndex());
     afterConfiguration();
     splitter_->setSizes({Configuration::InitialTreeWidth, 700});
 
@@ -400,13 +391,9 @@ bool TForm1::takeLanguage(const SessionTexts& loaded) {
     if (!loaded.ok())
         return false;
     setDisplayCodePage(session_.codePage());
-    qtTranslations_.use(languageCodeForLcid(language().lcid()));
+    qtTranslations_.use(languageCodeForLcid(session_.language().lcid()));
     applyUiTexts(loaded.uiTexts);
     return true;
-}
-
-void TForm1::useDeviceForRun(int portIndex, std::string device) {
-    session_.useDeviceForRun(portIndex, std::move(device));
 }
 
 void TForm1::applyUiTexts(const std::vector<UiText>& texts) {

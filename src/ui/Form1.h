@@ -72,19 +72,12 @@ public:
     void openStartupFile(const std::string& path);
 
     // --- state --------------------------------------------------------------------------------
-    const ProgramPaths& paths() const { return session_.paths(); }
-    UserInteraction& interaction() { return *ui_; }
+    // The program, the language, the port choice and the document the window shows.
     ProgramSession& session() { return session_; }
-    ProgramContext& program() { return program_; }
     // Tree, results, heading, comments, protocol pages, file name, saved flag and the file
     // flows.
     Document& document() { return document_; }
     const Document& document() const { return document_; }
-    InstallationTree& tree() { return document_.tree(); }
-    ResultsTable& Tabela() { return document_.results(); }
-    TLStr& texts() { return program_.texts(); }
-    NamefTables& namef() { return program_.namef(); }
-    TLanguage& language() { return session_.language(); }
     InstallationTreeModel* treeModel() const { return treeModel_; }
     // File › Compare with… and what follows from it.
     CompareMode* compareMode() const { return compare_; }
@@ -92,13 +85,6 @@ public:
     ArchiveWindow* archiveWindow() const { return archive_; }
     // The serial port of the instrument commands, opened by each command and closed after.
     const TVaComm& comm() const { return Comm; }
-    // For this run, COM<portIndex + 1> leads to `device` and is the chosen port (zarn
-    // --simulator).
-    void useDeviceForRun(int portIndex, std::string device);
-
-    std::string readSetting(std::string_view section, std::string_view key,
-                            std::string_view defaultValue = {}) const;
-    void writeSetting(std::string_view section, std::string_view key, std::string_view value) const;
 
     // --- main-window services ----------------------------------------------------------------
     void refreshCaption();

@@ -178,15 +178,15 @@ void TForm1::ReceiveResults1Click() {
     if (busy())
         return;
     session_.preparePort(Comm);
-    const auto trace =
-        startTrace(readPortTraceSetting(program_.settings()), "Receive Results", *ui_, texts());
+    const auto trace = startTrace(readPortTraceSetting(program_.settings()), "Receive Results",
+                                  *ui_, program_.texts());
     std::optional<bool> shown; // whether the family matches, once the results are shown
     runOperation(true, [&](UserInteraction& ui) {
         ResultsReception host(document_, ui);
         host.onShown = [&](bool familyMatches) { shown = familyMatches; };
         withTrace(Comm, trace.get(), [&](SerialPort& port) { receiveResults(port, ui, host); });
     });
-    endTrace(trace.get(), *ui_, texts());
+    endTrace(trace.get(), *ui_, program_.texts());
     if (shown) {
         if (*shown && PanelStruct->isHidden())
             PanelStruct->show();

@@ -26,7 +26,7 @@ inline bool startWithSample(TForm1& form) {
     if (!form.startUp())
         return false;
     fillSample(form.document());
-    form.tree().setSelected(form.tree().firstNode());
+    form.document().tree().setSelected(form.document().tree().firstNode());
     form.refreshView();
     form.show();
     return QTest::qWaitForWindowExposed(&form);

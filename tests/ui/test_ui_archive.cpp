@@ -8,7 +8,6 @@
 #include "UiTestSupport.h"
 #include "archive/Archive.h"
 #include "archive/InspectionReader.h"
-#include "core/lang/TextEncoding.h"
 #include "support/ScriptedInteraction.h"
 #include "support/TestDocument.h"
 #include "ui/ArchiveWindow.h"
@@ -104,8 +103,8 @@ struct Fixture {
     bool start() { return test::startWithSample(*form); }
     // Archives the bytes under `name`, dated `time`; the id.
     int64_t seed(const std::string& bytes, const std::string& name, int64_t time) {
-        auto read = za::readInspection(bytes, name, time, form->namef(),
-                                       codePageForLcid(form->language().lcid()));
+        auto read = za::readInspection(bytes, name, time, form->session().program().namef(),
+                                       form->session().codePage());
         return za::Archive::open(za::archiveLocation(std::nullopt))->add(read.record).id;
     }
 

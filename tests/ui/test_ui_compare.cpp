@@ -192,7 +192,7 @@ private slots:
         QVERIFY(f.w().startUp());
         TForm1& w = f.w();
         test::fillSample(w.document(), {2, 3, 1});
-        w.tree().setSelected(w.tree().firstNode());
+        w.document().tree().setSelected(w.document().tree().firstNode());
         w.refreshView();
         w.resize(1366, 768);
         w.show();
@@ -284,10 +284,10 @@ private slots:
         QVERIFY(f.w().startUp());
         TForm1& w = f.w();
         test::fillSample(w.document());
-        w.tree().setSelected(w.tree().firstNode());
+        w.document().tree().setSelected(w.document().tree().firstNode());
         QVERIFY(w.compareMode()->compareWith(earlierBytes(), "earlier.zrn"));
         QCOMPARE(w.compareMode()->comparison()->summary.changed, 2);
-        w.Tabela().setCell(col::RValues, 2, "0230059999");
+        w.document().results().setCell(col::RValues, 2, "0230059999");
         w.refreshView();
         QCOMPARE(w.compareMode()->comparison()->summary.changed, 3);
         QCOMPARE(QString::fromStdString(f.numberCell(2).lines.at(1).text),
@@ -300,7 +300,7 @@ private slots:
         Fixture f;
         QVERIFY(f.w().startUp());
         test::fillSample(f.w().document());
-        f.w().tree().setSelected(f.w().tree().firstNode());
+        f.w().document().tree().setSelected(f.w().document().tree().firstNode());
         std::string bytes = earlierBytes();
         const std::string stored = "\r\n28374623\r\n";
         bytes.replace(bytes.find(stored), stored.size(), "\r\n1\r\n");
@@ -323,7 +323,7 @@ private slots:
         Fixture f;
         QVERIFY(f.w().startUp());
         test::fillSample(f.w().document());
-        f.w().tree().setSelected(f.w().tree().firstNode());
+        f.w().document().tree().setSelected(f.w().document().tree().firstNode());
         f.w().refreshView();
         const auto before = f.viewCells();
         QVERIFY(!f.w().compareMode()->compareWith(bytes.toStdString(), "other.zrn"));

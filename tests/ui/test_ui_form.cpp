@@ -56,10 +56,10 @@ struct Fixture {
     // Received-looking data with the first root selected.
     void fill(test::SampleSizes sizes = {}) {
         test::fillSample(form->document(), sizes);
-        form->tree().setSelected(form->tree().firstNode());
+        form->document().tree().setSelected(form->document().tree().firstNode());
     }
-    NodeHandle root(int i) const { return form->tree().child(NoNode, i); }
-    NodeHandle leaf(int r, int e) const { return form->tree().child(root(r), e); }
+    NodeHandle root(int i) const { return form->document().tree().child(NoNode, i); }
+    NodeHandle leaf(int r, int e) const { return form->document().tree().child(root(r), e); }
     QStringList viewColumn(int col) const {
         QStringList values;
         for (int row = 1; row < test::named<TStringGridAll>(*form, "TabelaV")->rowCount(); ++row)
@@ -177,15 +177,15 @@ private slots:
 
         // Selecting a leaf in the tree view shows only its rows.
         test::named<QTreeView>(w, "Tree")->setCurrentIndex(w.treeModel()->indexOf(f.leaf(1, 1)));
-        QCOMPARE(w.tree().selected(), f.leaf(1, 1));
+        QCOMPARE(w.document().tree().selected(), f.leaf(1, 1));
         QCOMPARE(f.viewColumn(0), (QStringList{"1", "2"}));
         QCOMPARE(f.viewColumn(1), (QStringList{"Place 2.2", "Place 2.2"}));
 
         // A node without rows hides the view behind the panel's caption.
-        const NodeHandle empty = w.tree().createNode(f.root(0));
-        w.tree().initialiseNode(empty, kind::Particular);
-        w.tree().setText(empty, "Spare");
-        w.tree().setId(empty, 9);
+        const NodeHandle empty = w.document().tree().createNode(f.root(0));
+        w.document().tree().initialiseNode(empty, kind::Particular);
+        w.document().tree().setText(empty, "Spare");
+        w.document().tree().setId(empty, 9);
         test::named<QTreeView>(w, "Tree")->setCurrentIndex(w.treeModel()->indexOf(empty));
         QCOMPARE(w.panelCaption(), QStringLiteral("No measurements in Spare"));
         QVERIFY(!test::named<TStringGridAll>(w, "TabelaV")
@@ -220,7 +220,7 @@ private slots:
         TForm1& w = *f.form;
         const NodeHandle node = leafIndex < 0 ? f.root(rootIndex) : f.leaf(rootIndex, leafIndex);
         const RowIds ids{1, rootIndex + 1, leafIndex < 0 ? 0 : leafIndex + 1};
-        ResultsTable& t = w.Tabela();
+        ResultsTable& t = w.document().results();
         std::vector<std::string> before;
         for (int row = 0; row < t.rowCount(); ++row)
             before.push_back(t.cell(col::Names, row));
@@ -230,7 +230,7 @@ private slots:
         QVERIFY(w.treeModel()->flags(index).testFlag(Qt::ItemIsEditable));
         QVERIFY(w.treeModel()->setData(index, QString::fromUtf8("Kuhinja Č\t1"), Qt::EditRole));
 
-        QCOMPARE(QByteArray::fromStdString(w.tree().text(node)), stored);
+        QCOMPARE(QByteArray::fromStdString(w.document().tree().text(node)), stored);
         QCOMPARE(index.data().toString(), QString::fromUtf8("Kuhinja Č 1"));
         QVERIFY(!w.document().saved());
         int renamed = 0;
@@ -271,8 +271,8 @@ private slots:
         w.document().renameNode(leaf, odd);
         const QModelIndex index = w.treeModel()->indexOf(leaf);
         QVERIFY(w.treeModel()->setData(index, index.data(Qt::EditRole), Qt::EditRole));
-        QCOMPARE(w.tree().text(leaf), odd);
-        QCOMPARE(field(w.Tabela().cell(col::Names, 3), 3), odd);
+        QCOMPARE(w.document().tree().text(leaf), odd);
+        QCOMPARE(field(w.document().results().cell(col::Names, 3), 3), odd);
     }
 
     // Right-click selects the node under the pointer; on empty space nothing changes.
@@ -286,11 +286,11 @@ private slots:
         QVERIFY(rect.isValid());
         QTest::mouseClick(test::named<QTreeView>(w, "Tree")->viewport(), Qt::RightButton, {},
                           rect.center());
-        QCOMPARE(w.tree().selected(), f.leaf(0, 1));
+        QCOMPARE(w.document().tree().selected(), f.leaf(0, 1));
         QCOMPARE(f.viewColumn(1), (QStringList{"Place 1.2", "Place 1.2"}));
         QTest::mouseClick(test::named<QTreeView>(w, "Tree")->viewport(), Qt::RightButton, {},
                           QPoint(5, test::named<QTreeView>(w, "Tree")->viewport()->height() - 3));
-        QCOMPARE(w.tree().selected(), f.leaf(0, 1));
+        QCOMPARE(w.document().tree().selected(), f.leaf(0, 1));
         QCOMPARE(test::named<QTreeView>(w, "Tree")->contextMenuPolicy(), Qt::PreventContextMenu);
     }
 
@@ -409,7 +409,7 @@ private slots:
         QVERIFY(QTest::qWaitForWindowActive(&w));
         auto* tree = test::named<QTreeView>(w, "Tree");
         tree->setFocus();
-        tree->setCurrentIndex(w.treeModel()->indexOf(w.tree().firstNode()));
+        tree->setCurrentIndex(w.treeModel()->indexOf(w.document().tree().firstNode()));
         QTest::keyClick(tree, Qt::Key_F2);
         QWidget* editor = QApplication::focusWidget();
         QVERIFY(editor && editor != tree);
@@ -417,8 +417,9 @@ private slots:
         QTest::keyClicks(editor, QStringLiteral("Hall"));
         QTest::keyClick(editor, Qt::Key_Return);
         // The view commits the name once the key has been handled.
-        QTRY_COMPARE(QString::fromStdString(w.tree().text(w.tree().firstNode())),
-                     QStringLiteral("Hall"));
+        QTRY_COMPARE(
+            QString::fromStdString(w.document().tree().text(w.document().tree().firstNode())),
+            QStringLiteral("Hall"));
         QVERIFY(!w.document().saved());
         QVERIFY(w.isWindowModified());
         QCOMPARE(test::shownTitle(w), QStringLiteral("zarn: ") + path + QStringLiteral("*"));
@@ -531,7 +532,7 @@ private slots:
         w.New1Click();
         QCOMPARE(test::shownTitle(w), QStringLiteral("zarn: untitled.zrn"));
         test::fillSample(w.document());
-        w.tree().setSelected(w.tree().firstNode());
+        w.document().tree().setSelected(w.document().tree().firstNode());
         w.document().setCurrentFileName(w.document().defaultFileName());
 
         const auto slovenianStep = test::onNextModal([](QWidget* dlg) {
@@ -548,7 +549,7 @@ private slots:
         QCOMPARE(QString::fromStdString(messageDlgTexts().buttonCaptions[0]),
                  QStringLiteral("&Da"));
         QCOMPARE(test::named<TSelectLanguage>(w, "TSelectLanguage")->itemIndex(), 1);
-        QCOMPARE(w.readSetting("SETUP", "Language"), std::string("2"));
+        QCOMPARE(w.session().program().settings().read("SETUP", "Language"), std::string("2"));
 
         // With a saved file the name stays.
         w.document().setCurrentFileName("/data/site.zrn");
@@ -575,7 +576,7 @@ private slots:
         w.document().renameNode(leaf, "Ku\xe8"
                                       "a");
         QCOMPARE(w.treeModel()->indexOf(leaf).data().toString(), shown);
-        w.tree().setSelected(leaf);
+        w.document().tree().setSelected(leaf);
         QCOMPARE(test::named<TStringGridAll>(w, "TabelaV")->model()->index(0, 1).data().toString(),
                  shown);
         QCOMPARE(test::named<TStringGridAll>(w, "TabelaV")->model()->index(0, 3).data().toString(),
@@ -589,7 +590,7 @@ private slots:
         TForm1& w = *f.form;
         w.New1Click();
         test::fillSample(w.document());
-        w.tree().setSelected(w.tree().firstNode());
+        w.document().tree().setSelected(w.document().tree().firstNode());
         w.document().setSaved(true);
         w.session().setPortChoice({15, 3}); // COM16: no device, so Receive Results says so
         w.show();
@@ -718,7 +719,7 @@ private slots:
         TForm1& w = *f.form;
         w.New1Click();
         test::fillSample(w.document());
-        w.tree().setSelected(w.tree().firstNode());
+        w.document().tree().setSelected(w.document().tree().firstNode());
         w.document().setCurrentFileName(w.document().defaultFileName());
         QVERIFY(!w.document().saved());
         w.show();
@@ -745,7 +746,7 @@ private slots:
         QVERIFY(w.startUp());
         w.New1Click();
         test::fillSample(w.document());
-        w.tree().setSelected(w.tree().firstNode());
+        w.document().tree().setSelected(w.document().tree().firstNode());
         w.show();
         QStringList seen;
         // Yes -> the save dialog -> cancel it -> asked again -> Cancel.

@@ -79,7 +79,9 @@ struct Fixture {
         return f.readLine();
     }
     // As zarn --simulator does it.
-    void pointComOneAtTheInstrument() { form->useDeviceForRun(0, instrument->slavePath()); }
+    void pointComOneAtTheInstrument() {
+        form->session().useDeviceForRun(0, instrument->slavePath());
+    }
 };
 
 std::vector<std::string> records(int blocks, int elements) {
@@ -104,17 +106,17 @@ private slots:
         test::named<QAction>(w, "ReceiveResults1")->trigger();
 
         QVERIFY2(f.ui.messages.empty(), f.ui.messages.empty() ? "" : f.ui.messages[0].text.c_str());
-        QCOMPARE(w.tree().childCount(NoNode), 3);
-        QCOMPARE(w.Tabela().resultCount(), 12);
+        QCOMPARE(w.document().tree().childCount(NoNode), 3);
+        QCOMPARE(w.document().results().resultCount(), 12);
         QVERIFY(!test::named<QWidget>(w, "PanelStruct")->isHidden());
-        QCOMPARE(w.tree().selected(), w.tree().firstNode());
+        QCOMPARE(w.document().tree().selected(), w.document().tree().firstNode());
         QCOMPARE(test::named<QTreeView>(w, "Tree")->currentIndex(),
-                 w.treeModel()->indexOf(w.tree().firstNode()));
+                 w.treeModel()->indexOf(w.document().tree().firstNode()));
         // The first root is opened with all below it; the others stay closed.
         QVERIFY(test::named<QTreeView>(w, "Tree")->isExpanded(
-            w.treeModel()->indexOf(w.tree().firstNode())));
+            w.treeModel()->indexOf(w.document().tree().firstNode())));
         QVERIFY(!test::named<QTreeView>(w, "Tree")->isExpanded(
-            w.treeModel()->indexOf(w.tree().child(NoNode, 1))));
+            w.treeModel()->indexOf(w.document().tree().child(NoNode, 1))));
         QCOMPARE(test::named<TStringGridAll>(w, "TabelaV")->rowCount(),
                  1 + 4); // heading and the first block's rows
         QVERIFY(w.windowTitle().endsWith(QString::fromStdString(w.document().defaultFileName()) +
@@ -203,7 +205,7 @@ private slots:
         QCOMPARE(treeRows, 0);
         QCOMPARE(w.treeModel()->rowCount(), 2);
         QVERIFY2(f.ui.messages.empty(), f.ui.messages.empty() ? "" : f.ui.messages[0].text.c_str());
-        QCOMPARE(w.Tabela().resultCount(), 40);
+        QCOMPARE(w.document().results().resultCount(), 40);
         QVERIFY(!w.busy());
         QVERIFY(test::named<QAction>(w, "ReceiveResults1")->isEnabled());
         QVERIFY(test::named<QTreeView>(w, "Tree")->isEnabled());
@@ -227,7 +229,7 @@ private slots:
 
         test::named<QAction>(w, "ReceiveResults1")->trigger();
         QVERIFY(!test::named<QWidget>(w, "PanelStruct")->isHidden());
-        QCOMPARE(w.Tabela().resultCount(), 6);
+        QCOMPARE(w.document().results().resultCount(), 6);
         const std::string saved = f.file("received.zrn");
         f.saveAs(saved);
         QCOMPARE(Fixture::familyLine(saved), QByteArray("16\r\n"));
@@ -237,9 +239,9 @@ private slots:
                  "no structure file: the family stays");
         w.openStartupFile(saved);
         QVERIFY(!test::named<QWidget>(w, "PanelStruct")->isHidden());
-        QCOMPARE(w.Tabela().resultCount(), 6);
-        QCOMPARE(w.tree().childCount(NoNode), 2);
-        QCOMPARE(w.tree().childCount(w.tree().firstNode()), 3);
+        QCOMPARE(w.document().results().resultCount(), 6);
+        QCOMPARE(w.document().tree().childCount(NoNode), 2);
+        QCOMPARE(w.document().tree().childCount(w.document().tree().firstNode()), 3);
     }
 
     void typeCodeOneHundredAndFourIsSavedAsFamilyFour() {
@@ -250,7 +252,7 @@ private slots:
         w.openStartupFile(ZARN_SOURCE_DIR "/tests/data/structfile/small.zrn"); // a structure
         test::named<QAction>(w, "ReceiveResults1")->trigger();
         QVERIFY2(f.ui.messages.empty(), f.ui.messages.empty() ? "" : f.ui.messages[0].text.c_str());
-        QCOMPARE(w.Tabela().resultCount(), 0);
+        QCOMPARE(w.document().results().resultCount(), 0);
         const std::string saved = f.file("family4.zrn");
         f.saveAs(saved);
         QCOMPARE(Fixture::familyLine(saved), QByteArray("4\r\n"));
@@ -265,7 +267,7 @@ private slots:
         test::named<QAction>(*f.form, "ReceiveResults1")->trigger();
         QCOMPARE(f.ui.messages.size(), size_t(1));
         QVERIFY(f.ui.messages[0].text.rfind("11: COMM ERROR", 0) == 0);
-        QCOMPARE(f.form->Tabela().resultCount(), 0);
+        QCOMPARE(f.form->document().results().resultCount(), 0);
     }
 
     // The box under the label holds the firm's name, in every language.
@@ -291,8 +293,8 @@ private slots:
         QVERIFY(f.form->startUp());
         f.pointComOneAtTheInstrument();
         TForm1& w = *f.form;
-        w.Tabela().setCell(1, 0, "A\rB\rC\rSN 1\rE\rF\rG\rH");
-        w.Tabela().setCell(3, 0, "u1\ru2");
+        w.document().results().setCell(1, 0, "A\rB\rC\rSN 1\rE\rF\rG\rH");
+        w.document().results().setCell(3, 0, "u1\ru2");
         TInstrumentData& d = *test::named<TInstrumentData>(w, "TInstrumentData");
         d.show();
         QCOMPARE(d.InstrBox->toPlainText(), QStringLiteral("A\nB\nC\nE"));
@@ -314,7 +316,7 @@ private slots:
         QCOMPARE(d.NumBox->text(), QStringLiteral("SN 12"));
         QCOMPARE(d.FirmBox->toPlainText(), QStringLiteral("Fanrik Osterlamp"));
         QCOMPARE(d.UserBox->toPlainText(), QStringLiteral("user"));
-        QCOMPARE(w.Tabela().cell(1, 0), std::string("A\rB\rC\rSN 1\rE\rF\rG\rH"));
+        QCOMPARE(w.document().results().cell(1, 0), std::string("A\rB\rC\rSN 1\rE\rF\rG\rH"));
         d.hide();
     }
 
@@ -329,7 +331,7 @@ private slots:
         f.pointComOneAtTheInstrument();
         TForm1& w = *f.form;
         test::named<QAction>(w, "ReceiveResults1")->trigger();
-        QCOMPARE(w.Tabela().resultCount(), 2);
+        QCOMPARE(w.document().results().resultCount(), 2);
         test::named<TInstrumentData>(w, "TInstrumentData")->ReceiveBtnClick();
         QVERIFY2(f.ui.messages.empty(), f.ui.messages.empty() ? "" : f.ui.messages[0].text.c_str());
         QFile file(QString::fromStdString(trace));
@@ -352,7 +354,7 @@ private slots:
         QVERIFY(f.form->startUp());
         f.pointComOneAtTheInstrument();
         test::named<QAction>(*f.form, "ReceiveResults1")->trigger();
-        QCOMPARE(f.form->Tabela().resultCount(), 2);
+        QCOMPARE(f.form->document().results().resultCount(), 2);
         QCOMPARE(f.ui.messages.size(), size_t(1));
         QCOMPARE(QByteArray::fromStdString(f.ui.messages[0].text),
                  "The trace of the line cannot be written:\r" + folder + ": it is a folder");

@@ -544,7 +544,7 @@ private slots:
         TForm1 form(ProgramPaths::resolve("/nonexistent", dir.path())); // the desktop's dialogs
         QVERIFY(form.startUp());
         test::fillSample(form.document());
-        form.tree().setSelected(form.tree().firstNode());
+        form.document().tree().setSelected(form.document().tree().firstNode());
         form.refreshView();
         form.show();
         form.activateWindow();
@@ -598,7 +598,7 @@ private slots:
         QVERIFY(!preview->IcoLeftK->toolTip().isEmpty());
         QVERIFY(!preview->Zoom->itemText(TPreview::PageWidthItem).isEmpty());
         test::fillSample(form.document());
-        form.tree().setSelected(form.tree().firstNode());
+        form.document().tree().setSelected(form.document().tree().firstNode());
         form.refreshView();
         preview->Prn().setFixedGeometry(test::a4At(300));
         preview->Prn().setOrientation(TPrinterOrientation::poLandscape);

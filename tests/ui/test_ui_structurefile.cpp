@@ -63,11 +63,11 @@ private slots:
         const std::string copy = dir.file(QStringLiteral("plan.zrn")).toStdString();
         QVERIFY(QFile::copy(kRich, QString::fromStdString(copy)));
         form.openStartupFile(copy);
-        QCOMPARE(form.tree().nodeCount(), size_t(6));
+        QCOMPARE(form.document().tree().nodeCount(), size_t(6));
         QVERIFY(form.document().saved());
         QCOMPARE(form.document().currentFileName(), copy);
         QVERIFY(!test::named<QWidget>(form, "PanelStruct")->isHidden());
-        QCOMPARE(form.tree().selected(), form.tree().firstNode());
+        QCOMPARE(form.document().tree().selected(), form.document().tree().firstNode());
         QCOMPARE(form.document().protocol().pageCount(), 7);
         QVERIFY(form.windowTitle().endsWith(QStringLiteral("plan.zrn[*]")));
 
@@ -85,7 +85,7 @@ private slots:
         TForm1 form(ProgramPaths::resolve("/nonexistent", dir.path()), &ui);
         QVERIFY(form.startUp());
         form.openStartupFile(kRich.toStdString());
-        form.renameNode(form.tree().firstNode(), "Renamed");
+        form.renameNode(form.document().tree().firstNode(), "Renamed");
         QVERIFY(!form.document().saved());
         // Save As into a folder that does not exist: nothing is written.
         ui.saveFileAnswers.push_back(dir.file(QStringLiteral("missing/x.zrn")).toStdString());
@@ -118,7 +118,7 @@ private slots:
         QCOMPARE(s.ui.messages[0].type, DialogType::Error);
         QCOMPARE(s.form.windowTitle(), caption);
         QCOMPARE(s.form.document().currentFileName(), plan);
-        QCOMPARE(s.form.tree().nodeCount(), size_t(6));
+        QCOMPARE(s.form.document().tree().nodeCount(), size_t(6));
         QVERIFY(!test::named<QWidget>(s.form, "PanelStruct")->isHidden());
 
         s.form.document().setSaved(false);
@@ -140,7 +140,7 @@ private slots:
         s.ui.openFileAnswers.push_back(cut);
         QTest::keyClick(&s.form, Qt::Key_O, Qt::ControlModifier);
         QCOMPARE(s.form.document().currentFileName(), cut);
-        QCOMPARE(s.form.tree().nodeCount(), size_t(6));
+        QCOMPARE(s.form.document().tree().nodeCount(), size_t(6));
         QCOMPARE(s.ui.messages.size(), size_t(1));
         QCOMPARE(s.ui.messages[0].type, DialogType::Warning);
         QVERIFY2(s.ui.messages[0].text.find("ends before its end marker") != std::string::npos,
@@ -166,7 +166,7 @@ private slots:
         QVERIFY(s.show());
         const std::string plan = s.openRich();
         const QString caption = s.form.windowTitle();
-        s.form.renameNode(s.form.tree().firstNode(), "Renamed");
+        s.form.renameNode(s.form.document().tree().firstNode(), "Renamed");
         s.ui.saveFileAnswers.push_back(s.dir.file(QStringLiteral("missing/x.zrn")).toStdString());
         test::named<QAction>(s.form, "SaveAs1")->trigger();
         QCOMPARE(s.ui.messages.back().type, DialogType::Error);
@@ -184,14 +184,14 @@ private slots:
         TForm1 form(ProgramPaths::resolve("/nonexistent", dir.path()), &ui);
         QVERIFY(form.startUp());
         form.openStartupFile(kRich.toStdString());
-        form.renameNode(form.tree().firstNode(), "Changed");
+        form.renameNode(form.document().tree().firstNode(), "Changed");
         ui.answers.push_back(modal::No); // discard the change
         ui.openFileAnswers.push_back(dir.file(QStringLiteral("none.zrn")).toStdString());
         form.Open1Click();
         QCOMPARE(ui.messages.size(), size_t(2));
-        QCOMPARE(ui.messages[1].text, form.texts().text("FileNotExist_40"));
+        QCOMPARE(ui.messages[1].text, form.session().program().texts().text("FileNotExist_40"));
         // The tree and the file name stay as they were.
-        QCOMPARE(form.tree().nodeCount(), size_t(6));
+        QCOMPARE(form.document().tree().nodeCount(), size_t(6));
         QCOMPARE(form.document().currentFileName(), kRich.toStdString());
     }
 };

@@ -12,7 +12,6 @@
 #include "archive/Archive.h"
 #include "archive/InspectionReader.h"
 #include "core/comm/PortNames.h"
-#include "core/lang/TextEncoding.h"
 #include "core/session/ProgramPaths.h"
 #include "sim/InstrumentSimulator.h"
 #include "sim/SimulatorLink.h"
@@ -266,8 +265,8 @@ std::string earlierInspection(const std::string& now, const char* site, const ch
 // Archives the bytes as the file `name`, dated `time` (UTC).
 void archiveInspection(zarn::TForm1& form, const std::string& bytes, const std::string& name,
                        int64_t time) {
-    auto read = zarn::archive::readInspection(bytes, name, time, form.namef(),
-                                              zarn::codePageForLcid(form.language().lcid()));
+    auto read = zarn::archive::readInspection(bytes, name, time, form.session().program().namef(),
+                                              form.session().codePage());
     zarn::archive::Archive::open(zarn::archive::archiveLocation(std::nullopt))->add(read.record);
 }
 
@@ -292,7 +291,7 @@ int run(const QString& outDir, const QString& dataDir) {
     zarn::SimulatorLink instrument(zarn::InstrumentSimulator({zarn::defaultIdentificationPayload(),
                                                               zarn::generatedRecords(RecordCount)}),
                                    zarn::SimulatorPacing{0, 2});
-    form.useDeviceForRun(0, instrument.slavePath());
+    form.session().useDeviceForRun(0, instrument.slavePath());
     // startUp() maximises the window; a fixed size gives the same picture on every screen.
     form.setWindowState(Qt::WindowNoState);
     form.move(0, 0);
@@ -315,14 +314,14 @@ int run(const QString& outDir, const QString& dataDir) {
     watch.start();
     named<QAction>(form, "ReceiveResults1")->trigger();
     watch.stop();
-    if (form.Tabela().rowCount() < 2)
+    if (form.document().results().rowCount() < 2)
         fail(QStringLiteral("no results arrived"));
     if (!progressTaken)
         fail(QStringLiteral("the progress window was not seen"));
 
     // Places get the names an electrician gives them; the first board is shown with the
     // results of all its places.
-    zarn::InstallationTree& tree = form.tree();
+    zarn::InstallationTree& tree = form.document().tree();
     const std::vector<NodeHandle> boards = tree.children(zarn::NoNode);
     const char* const boardNames[] = {"Main board, ground floor", "First floor board", "Gym board",
                                       "Outbuilding"};
