@@ -39,6 +39,9 @@ struct ReportContent {
     // The title of the print job and the PDF: the document's file name without its folders;
     // empty keeps the page printer's.
     QString title;
+    // The number the first page shows (when pages are numbered): a report printed after
+    // other pages goes on counting from theirs.
+    int firstPageNumber = 1;
 };
 
 // The report of `grid` (a results view) in `session`: the document's heading and comments, the

@@ -8,6 +8,7 @@
 #include "core/lang/TextEncoding.h"
 #include "core/structfile/StructFile.h"
 #include "print/PagePrinter.h"
+#include "print/PrintoutFrame.h"
 
 #include <QFontMetrics>
 #include <QGlyphRun>
@@ -29,16 +30,6 @@
 namespace zarn {
 
 namespace {
-
-const QColor LightGrey(229, 229, 229);
-
-// Point sizes of the heading dialog's controls (16, 11 and 9 pixels high at 96 dpi), which the
-// printout keeps.
-constexpr double LabelPoints = 8;
-constexpr double FirstLinePoints = 12;
-constexpr double OtherLinePoints = 8;
-constexpr double FooterPoints = 7;
-constexpr double PageNumberPoints = 8;
 
 // Hides the wait notice however the composition ends.
 class WaitNotice {
@@ -132,7 +123,7 @@ QSize ResultsReport::logoSize(QSize natural, int height, int room) {
 
 // --- the composed document -----------------------------------------------------------------
 
-class ResultsReport::Document : public PageSource {
+class ResultsReport::Document : public PageSource, private PrintUnits {
 public:
     Document(const TPagePrinter& prn, const ReportContent& content);
 
@@ -145,7 +136,7 @@ public:
 
     ColumnFit fit;
     int tableX = 0;
-    const std::string& logoProblem() const { return logoProblem_; }
+    const std::string& logoProblem() const { return frame_.logoProblem(); }
 
 private:
     struct Line {
@@ -178,24 +169,12 @@ private:
         int y;
     };
 
-    int mmX(double mm) const {
-        return TPagePrinter::unitsToPixels(mm, TMeasureUnit::muMillimeters, dpiX_);
-    }
-    int mmY(double mm) const {
-        return TPagePrinter::unitsToPixels(mm, TMeasureUnit::muMillimeters, dpiY_);
-    }
     QFont fontOf(const FontSpec& spec, int fontStep, bool bold) const;
     // The font a cell is drawn in at a step: its own, or the grid font.
     QFont cellFont(const Cell& cell, int fontStep) const;
-    QFont printFont(double points, bool bold = false) const;
-    const QFontMetrics& metrics(const QFont& font) const;
-    int textWidth(const QFont& font, const QString& text) const;
-    int textHeight(const QFont& font) const;
     // A line of a cell at its baseline, in `font`, the font it was measured in.
     void drawShaped(QPainter& p, const QFont& font, QPoint baseline, const Line& line) const;
-    // Text with its top-left corner at (x, y), in `font`.
-    void textOut(QPainter& p, const QFont& font, int x, int y, const QString& text) const;
-    QString decoded(const std::string& bytes) const;
+    QString decoded(const std::string& bytes) const { return frame_.decoded(bytes); }
 
     // Laying out.
     void takeCells(const StringGridData& grid);
@@ -216,27 +195,10 @@ private:
     size_t takeTextLines(const std::vector<std::string>& lines);
 
     // Drawing.
-    void pageFrame(QPainter& p, int page) const;
-    void pageHeading(QPainter& p) const;
     void drawRowBand(QPainter& p, const Band& band) const;
-    // The heading: every text and rule placed once, the same on every page.
-    void layOutHeading();
-    // Lines of `text` in `font` no wider than `width`, placed from (x, y) on, each aligned
-    // by `align`: 0 left at x, 1 right at x + width; y goes down by the line height. Lines
-    // that would go below `bottom` are left out. Returns the widest line.
-    int placeLines(const QString& text, int font, int x, int width, int& y, int bottom,
-                   bool alignRight);
-    // The widest of a block's three lines (the first in the larger font) wrapped to `width`.
-    int blockWidth(const std::array<QString, 3>& lines, int width) const;
-    // Places a block's three lines from `y` down: the first right-aligned at `right` and
-    // underlined `underline` pixels back from there (none when 0), the others from `left`.
-    // Returns the y below the block.
-    int placeBlock(const std::array<QString, 3>& lines, int right, int left, int width,
-                   int underline, int y, int bottom);
 
     ReportContent content_; // without the grid, which the caller owns
-    int dpiX_;
-    int dpiY_;
+    PrintoutFrame frame_;
     QSize size_;
     // The cell of (row, col) is cells_[cellOf_[row * cols_ + col]].
     const Cell& cell(int row, int col) const {
@@ -250,37 +212,21 @@ private:
     std::vector<std::vector<uint32_t>> columnCells_; // the cells of each column
     std::vector<FontSpec> fonts_;                    // the cells' own fonts
     std::vector<RowFont> rowFonts_;                  // the grid font, then fonts_
-    std::optional<QImage> logo_;                     // scaled once; the same image on every page
-    std::string logoProblem_;                        // why the logo asked for cannot be used
-    // The heading's texts and rules, placed once.
-    struct Placed {
-        int font; // into headingFonts_
-        QPoint at;
-        QString text;
-    };
-    enum HeadingFont { LabelFont, FirstFont, OtherFont, FooterFont, HeadingFontCount };
-    std::array<QFont, HeadingFontCount> headingFonts_;
-    std::vector<Placed> headingTexts_;
-    std::vector<QLine> headingRules_;
-    QPoint logoAt_;
-    int footerTop_ = 0; // where the footers start, and the frame's bottom band
     QFont commentFont_;
     std::vector<QString> comments_; // the comment lines as printed, wrapped
-    mutable std::map<QString, QFontMetrics> metrics_;
 
     std::vector<Band> bands_;
     std::vector<size_t> pageStarts_; // index of each page's first band
 
-    // Device pixels of the page.
-    int x0_ = 0;
-    int y0_ = 0;
-    int pw_ = 0;
-    int ph_ = 0;
-    int sideGap_ = 0;
-    int headingHeight_ = 0;
-    int footerReserve_ = 0;
-    bool shade_ = false;
-    bool numberPages_ = false; // each page's frame shows its number
+    // Device pixels of the page, as the frame has them.
+    int x0_;
+    int y0_;
+    int pw_;
+    int ph_;
+    int sideGap_;
+    int headingHeight_;
+    int footerReserve_;
+    bool shade_;
 
     // The state of laying out.
     int y_ = 0;
@@ -290,26 +236,13 @@ private:
 };
 
 ResultsReport::Document::Document(const TPagePrinter& prn, const ReportContent& content)
-    : content_(content), dpiX_(prn.pixelsPerInchX()), dpiY_(prn.pixelsPerInchY()),
-      size_(prn.pageSize()) {
+    : PrintUnits(prn.pixelsPerInchX(), prn.pixelsPerInchY()), content_(content),
+      frame_(prn, content), size_(prn.pageSize()), x0_(frame_.left()), y0_(frame_.top()),
+      pw_(frame_.width()), ph_(frame_.height()), sideGap_(frame_.sideGap()),
+      headingHeight_(frame_.headingHeight()), footerReserve_(frame_.footerReserve()),
+      shade_(frame_.shaded()) {
     content_.grid = nullptr;
-    sideGap_ = mmX(2);
-    headingHeight_ = mmY(30);
-    footerReserve_ = mmY(10);
-    const QPoint origin = prn.drawOrigin();
-    x0_ = origin.x();
-    y0_ = origin.y();
-    pw_ = prn.unitsToPixelsX(prn.printableWidth());
-    ph_ = prn.unitsToPixelsY(prn.printableHeight());
-    shade_ = dpiX_ > 250;
     commentFont_ = commentFontAt(dpiY_);
-    numberPages_ = content_.comments.numberPages();
-
-    layOutHeading();
-}
-
-QString ResultsReport::Document::decoded(const std::string& bytes) const {
-    return QString::fromStdString(displayText(bytes, content_.codePage));
 }
 
 QFont ResultsReport::Document::fontOf(const FontSpec& spec, int fontStep, bool bold) const {
@@ -323,35 +256,9 @@ QFont ResultsReport::Document::fontOf(const FontSpec& spec, int fontStep, bool b
     return f;
 }
 
-QFont ResultsReport::Document::printFont(double points, bool bold) const {
-    QFont f;
-    f.setFamilies(printFontFamilies());
-    f.setStyleHint(QFont::SansSerif);
-    f.setPixelSize(std::max(1, static_cast<int>(std::lround(points * dpiY_ / 72.0))));
-    f.setBold(bold);
-    return f;
-}
-
 QFont ResultsReport::Document::cellFont(const Cell& cell, int fontStep) const {
     return fontOf(cell.font >= 0 ? fonts_[static_cast<size_t>(cell.font)] : content_.gridFont,
                   fontStep, cell.bold);
-}
-
-// Metrics are made once per font: a long report asks for them on every row.
-const QFontMetrics& ResultsReport::Document::metrics(const QFont& font) const {
-    const QString key = font.key();
-    auto it = metrics_.find(key);
-    if (it == metrics_.end())
-        it = metrics_.emplace(key, QFontMetrics(font)).first;
-    return it->second;
-}
-
-int ResultsReport::Document::textWidth(const QFont& font, const QString& text) const {
-    return metrics(font).horizontalAdvance(text);
-}
-
-int ResultsReport::Document::textHeight(const QFont& font) const {
-    return metrics(font).height();
 }
 
 void ResultsReport::Document::drawShaped(QPainter& p, const QFont& font, QPoint baseline,
@@ -376,12 +283,6 @@ void ResultsReport::Document::drawShaped(QPainter& p, const QFont& font, QPoint 
     }
     for (const QGlyphRun& run : *line.glyphs)
         p.drawGlyphRun(baseline, run);
-}
-
-void ResultsReport::Document::textOut(QPainter& p, const QFont& font, int x, int y,
-                                      const QString& text) const {
-    p.setFont(font);
-    p.drawText(QPoint(x, y + metrics(font).ascent()), text);
 }
 
 // A column repeats a few texts (functions, units, places) over thousands of rows: each distinct
@@ -689,13 +590,7 @@ void ResultsReport::Document::layOutComments() {
 // --- drawing a page ---------------------------------------------------------------------------
 
 void ResultsReport::Document::drawPage(QPainter& p, int page) const {
-    // One printer pixel at the resolutions the report was laid out for; as thick on finer
-    // printers, so the rules do not fade to hairlines.
-    p.setPen(QPen(Qt::black, std::max(1, static_cast<int>(std::lround(dpiX_ / 300.0)))));
-    p.setBrush(Qt::NoBrush);
-    p.setBackgroundMode(Qt::TransparentMode);
-    pageFrame(p, page);
-    pageHeading(p);
+    frame_.draw(p, content_.firstPageNumber - 1 + page);
     const size_t begin = pageStarts_[static_cast<size_t>(page - 1)];
     const size_t end = static_cast<size_t>(page) < pageStarts_.size()
                            ? pageStarts_[static_cast<size_t>(page)]
@@ -709,198 +604,6 @@ void ResultsReport::Document::drawPage(QPainter& p, int page) const {
         textOut(p, commentFont_, tableX + mmX(1.5), band.y,
                 comments_[static_cast<size_t>(band.first)]);
     }
-}
-
-void ResultsReport::Document::pageFrame(QPainter& p, int page) const {
-    if (shade_) {
-        const auto fill = [&p](int l, int t, int r, int b) {
-            p.fillRect(QRect(l, t, r - l, b - t), LightGrey);
-        };
-        fill(x0_, y0_, x0_ + pw_, y0_ + mmY(4));
-        fill(x0_, footerTop_, x0_ + pw_, y0_ + ph_);
-        fill(x0_, y0_, x0_ + mmX(2), y0_ + ph_);
-        fill(x0_ + pw_ - mmX(2), y0_, x0_ + pw_, y0_ + ph_);
-
-        // The stepped wedge in the top-left corner.
-        const int wedgeH = mmY(30);
-        const int wedgeW = mmX(40);
-        int n = 100;
-        while (n > 1 && (wedgeH / n <= 0 || wedgeW / n <= 0))
-            --n;
-        const int dy = wedgeH / n;
-        const int dx = wedgeW / n;
-        if (dx > 0 && dy > 0) {
-            // The N steps, each one dx narrower than the one above, as one staircase outline.
-            QPolygon stairs;
-            stairs << QPoint(x0_, y0_);
-            for (int k = 0; k < n; ++k) {
-                const int right = x0_ + (n - k) * dx;
-                stairs << QPoint(right, y0_ + k * dy) << QPoint(right, y0_ + (k + 1) * dy);
-            }
-            stairs << QPoint(x0_, y0_ + n * dy);
-            p.save();
-            p.setPen(Qt::NoPen);
-            p.setBrush(LightGrey);
-            p.drawPolygon(stairs);
-            p.restore();
-        }
-        fill(x0_, y0_ + mmY(16), x0_ + pw_, y0_ + mmY(25));
-    }
-    if (numberPages_) {
-        const QFont font = printFont(PageNumberPoints);
-        const QString number = QStringLiteral(" -%1- ").arg(page);
-        textOut(p, font, x0_ + (pw_ - textWidth(font, number)) / 2, y0_ + ph_, number);
-    }
-}
-
-int ResultsReport::Document::placeLines(const QString& text, int font, int x, int width, int& y,
-                                        int bottom, bool alignRight) {
-    const QFont& f = headingFonts_[static_cast<size_t>(font)];
-    const int h = textHeight(f);
-    int widest = 0;
-    for (QString& line : wrapText(text, f, width)) {
-        if (y + h > bottom)
-            break;
-        const int w = textWidth(f, line);
-        widest = std::max(widest, w);
-        headingTexts_.push_back({font, QPoint(alignRight ? x + width - w : x, y), std::move(line)});
-        y += h;
-    }
-    return widest;
-}
-
-int ResultsReport::Document::blockWidth(const std::array<QString, 3>& lines, int width) const {
-    int widest = 0;
-    for (size_t i = 0; i < lines.size(); ++i) {
-        const QFont& font = headingFonts_[i == 0 ? FirstFont : OtherFont];
-        for (const QString& part : wrapText(lines[i], font, width))
-            widest = std::max(widest, textWidth(font, part));
-    }
-    return widest;
-}
-
-int ResultsReport::Document::placeBlock(const std::array<QString, 3>& lines, int right, int left,
-                                        int width, int underline, int y, int bottom) {
-    placeLines(lines[0], FirstFont, right - width, width, y, bottom, true);
-    if (underline > 0)
-        headingRules_.emplace_back(right - underline, y + 1, right, y + 1);
-    y += 3;
-    placeLines(lines[1], OtherFont, left, width, y, bottom, false);
-    y += 3;
-    placeLines(lines[2], OtherFont, left, width, y, bottom, false);
-    return y;
-}
-
-// Each block has a column of its own, so that long texts wrap rather than run into each other
-// or off the paper: the operator from the indent to the middle, the test site from the middle
-// to the frame's right band. A heading taller than the room above the table moves the table
-// down; one that would take more than half the page is cut there.
-void ResultsReport::Document::layOutHeading() {
-    headingFonts_[LabelFont] = printFont(LabelPoints);
-    headingFonts_[FirstFont] = printFont(FirstLinePoints);
-    headingFonts_[OtherFont] = printFont(OtherLinePoints);
-    headingFonts_[FooterFont] = printFont(FooterPoints);
-    const PrintoutHeading& heading = content_.heading;
-    const auto text = [&heading, this](PrintoutHeading::Text t) {
-        return decoded(heading.text(t));
-    };
-    const int top = y0_ + mmY(4);
-    const int bottom = y0_ + ph_ / 2;
-    const int middle = x0_ + pw_ / 2;
-    const int gap = mmX(2);
-    // On narrow paper the indent would leave the operator no room: the block starts at the
-    // frame's left band then.
-    const int indent = mmX(104.0 / 3.0);
-    const int opLeft = middle - (x0_ + indent) >= pw_ / 4 ? x0_ + indent : x0_ + sideGap_;
-    const int opWidth = std::max(1, middle - gap / 2 - opLeft);
-    const int siteRight = x0_ + pw_ - mmX(2);
-    const int siteWidth = std::max(1, siteRight - (middle + gap / 2));
-    const auto labelOf = [this](const QString& caption, int width) {
-        return metrics(headingFonts_[LabelFont])
-            .elidedText(caption + QLatin1Char(':'), Qt::ElideRight, width);
-    };
-
-    // The operator: the lines, or the logo.
-    headingTexts_.push_back(
-        {LabelFont, QPoint(opLeft, y0_), labelOf(content_.operatorCaption, opWidth)});
-    int opBottom = top;
-    if (heading.logoMode() == 1) {
-        const std::string& path = heading.text(PrintoutHeading::Logo);
-        // The path comes with any structure file: only a regular file under the picture
-        // limit is read, looked at before it is opened, so a FIFO or a device cannot stop the
-        // report.
-        const FileBytes read = readRegularFile(path, structfile::MaxPictureBytes);
-        QImage image;
-        if (path.empty())
-            logoProblem_ = "no logo file is chosen";
-        else if (!read.ok)
-            logoProblem_ = read.message;
-        else if (!image.loadFromData(reinterpret_cast<const uchar*>(read.bytes.data()),
-                                     static_cast<int>(read.bytes.size())) ||
-                 image.height() <= 0)
-            logoProblem_ = "it is no picture this program can read";
-        if (logoProblem_.empty() && mmY(12) > 0) {
-            const QSize size = logoSize(image.size(), mmY(12), opWidth);
-            logo_ = image.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-            logoAt_ = QPoint(opLeft, top);
-            opBottom = top + size.height();
-        }
-    }
-    // Operator lines, also where a logo was asked for that cannot be used. Line 1 stands
-    // right-aligned over the block, the block being as wide as its widest line.
-    if (!logo_) {
-        const std::array<QString, 3> lines = {
-            text(PrintoutHeading::Op1), text(PrintoutHeading::Op2), text(PrintoutHeading::Op3)};
-        const int w = blockWidth(lines, opWidth);
-        // Without operator lines there is nothing to underline (a zero-length line is a dot).
-        opBottom = placeBlock(lines, opLeft + w, opLeft, opWidth, w, top, bottom);
-    }
-
-    // The test site: right-aligned at the frame's right band; the block's width includes its
-    // label.
-    const QString siteLabel = labelOf(content_.siteCaption, siteWidth);
-    const std::array<QString, 3> site = {text(PrintoutHeading::Site1), text(PrintoutHeading::Site2),
-                                         text(PrintoutHeading::Site3)};
-    const int lines = blockWidth(site, siteWidth);
-    const int w = std::max(lines, textWidth(headingFonts_[LabelFont], siteLabel));
-    const int siteLeft = siteRight - w;
-    headingTexts_.push_back({LabelFont, QPoint(siteLeft, y0_), siteLabel});
-    // An empty test site has no line to underline.
-    int y = placeBlock(site, siteRight, siteLeft, siteWidth, lines > 0 ? w : 0, top, bottom);
-
-    headingHeight_ = std::max(headingHeight_, std::max(opBottom, y) + mmY(2) - y0_);
-
-    // The footers, each line centred, wrapped within the frame's side bands; more lines than
-    // the footer room takes move its top up, up to a quarter of the page.
-    const QFont& footer = headingFonts_[FooterFont];
-    const int footerWidth = std::max(1, pw_ - 2 * sideGap_);
-    std::vector<QString> footerLines;
-    for (auto t : {PrintoutHeading::Footer, PrintoutHeading::Footer2, PrintoutHeading::Footer3})
-        for (QString& part : wrapText(text(t), footer, footerWidth))
-            footerLines.push_back(std::move(part));
-    const int fh = textHeight(footer);
-    const int most = std::max(3, ph_ / 4 / std::max(1, fh));
-    if (static_cast<int>(footerLines.size()) > most)
-        footerLines.resize(static_cast<size_t>(most));
-    footerReserve_ = std::max(footerReserve_, static_cast<int>(footerLines.size()) * fh);
-    footerTop_ = y0_ + ph_ - footerReserve_;
-    y = footerTop_;
-    for (QString& line : footerLines) {
-        headingTexts_.push_back(
-            {FooterFont, QPoint(x0_ + (pw_ - textWidth(footer, line)) / 2, y), std::move(line)});
-        y += fh;
-    }
-}
-
-void ResultsReport::Document::pageHeading(QPainter& p) const {
-    for (const Placed& t : headingTexts_)
-        if (!t.text.isEmpty())
-            textOut(p, headingFonts_[static_cast<size_t>(t.font)], t.at.x(), t.at.y(), t.text);
-    if (!headingRules_.empty())
-        p.drawLines(headingRules_.data(), static_cast<int>(headingRules_.size()));
-    // The one image object: a PDF embeds it once and refers to it from every page.
-    if (logo_)
-        p.drawImage(logoAt_, *logo_);
 }
 
 void ResultsReport::Document::drawRowBand(QPainter& p, const Band& band) const {
@@ -924,7 +627,7 @@ void ResultsReport::Document::drawRowBand(QPainter& p, const Band& band) const {
     for (int c = 0; c < cols_ && c < static_cast<int>(fit.widths.size()); ++c) {
         const int w = fit.widths[static_cast<size_t>(c)];
         if (header && shade_)
-            p.fillRect(QRect(x, y, w, height), LightGrey);
+            p.fillRect(QRect(x, y, w, height), PrintGrey);
         const Cell& cell = this->cell(band.row, c);
         const QFont& font = cell.bold ? fonts.bold : fonts.plain;
         const int ascent = cell.bold ? fonts.boldAscent : fonts.ascent;
@@ -967,15 +670,7 @@ void ResultsReport::Document::drawRowBand(QPainter& p, const Band& band) const {
 ResultsReport::ResultsReport(TPagePrinter& printer) : prn_(printer) {}
 
 void ResultsReport::compose(const ReportContent& content, UserInteraction* ui) {
-    const MarginsMm margins = marginsInMillimetres(content.margins);
-    prn_.setMeasureUnit(TMeasureUnit::muMillimeters);
-    // Margins that leave no room stop here too, before a page changes.
-    requirePrintableArea(margins, prn_.paperMillimetres());
-
-    prn_.setMarginLeft(margins.left);
-    prn_.setMarginRight(margins.right);
-    prn_.setMarginTop(margins.top);
-    prn_.setMarginBottom(margins.bottom);
+    applyMargins(prn_, content.margins);
 
     auto document = std::make_shared<Document>(prn_, content);
     if (!document->logoProblem().empty())
