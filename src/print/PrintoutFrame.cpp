@@ -9,6 +9,7 @@
 
 #include <QPolygon>
 #include <QRect>
+#include <QTextLayout>
 #include <algorithm>
 #include <cmath>
 
@@ -68,6 +69,25 @@ int PrintUnits::textHeight(const QFont& font) const {
 void PrintUnits::textOut(QPainter& p, const QFont& font, int x, int y, const QString& text) const {
     p.setFont(font);
     p.drawText(QPoint(x, y + metrics(font).ascent()), text);
+}
+
+QList<QGlyphRun> PrintUnits::shape(const QFont& font, const QString& text) {
+    QList<QGlyphRun> runs;
+    if (text.isEmpty())
+        return runs;
+    QTextLayout layout(text, font);
+    layout.beginLayout();
+    const QTextLine line = layout.createLine();
+    layout.endLayout();
+    runs = layout.glyphRuns();
+    // The runs are placed from the line's top; the baseline is the origin here.
+    for (QGlyphRun& run : runs) {
+        QList<QPointF> positions = run.positions();
+        for (QPointF& at : positions)
+            at.ry() -= line.ascent();
+        run.setPositions(positions);
+    }
+    return runs;
 }
 
 void PrintUnits::startPage(QPainter& p) const {
@@ -149,8 +169,8 @@ void PrintoutFrame::draw(QPainter& p, int page) const {
         p.drawImage(logoAt_, *logo_);
 }
 
-int PrintoutFrame::placeLines(const QString& text, int font, int x, int width, int& y,
-                                        int bottom, bool alignRight) {
+int PrintoutFrame::placeLines(const QString& text, int font, int x, int width, int& y, int bottom,
+                              bool alignRight) {
     const QFont& f = fonts_[static_cast<size_t>(font)];
     const int h = textHeight(f);
     int widest = 0;
@@ -175,8 +195,8 @@ int PrintoutFrame::blockWidth(const std::array<QString, 3>& lines, int width) co
     return widest;
 }
 
-int PrintoutFrame::placeBlock(const std::array<QString, 3>& lines, int right, int left,
-                                        int width, int underline, int y, int bottom) {
+int PrintoutFrame::placeBlock(const std::array<QString, 3>& lines, int right, int left, int width,
+                              int underline, int y, int bottom) {
     placeLines(lines[0], FirstFont, right - width, width, y, bottom, true);
     if (underline > 0)
         rules_.emplace_back(right - underline, y + 1, right, y + 1);
@@ -217,8 +237,7 @@ void PrintoutFrame::layOut(const ReportContent& content) {
     };
 
     // The operator: the lines, or the logo.
-    texts_.push_back(
-        {LabelFont, QPoint(opLeft, y0_), labelOf(content.operatorCaption, opWidth)});
+    texts_.push_back({LabelFont, QPoint(opLeft, y0_), labelOf(content.operatorCaption, opWidth)});
     int opBottom = top;
     if (heading.logoMode() == 1) {
         const std::string& path = heading.text(PrintoutHeading::Logo);

@@ -10,8 +10,10 @@
 #include <QColor>
 #include <QFont>
 #include <QFontMetrics>
+#include <QGlyphRun>
 #include <QImage>
 #include <QLine>
+#include <QList>
 #include <QPainter>
 #include <QPoint>
 #include <QString>
@@ -46,6 +48,10 @@ public:
     int textHeight(const QFont& font) const;
     // Text with its top-left corner at (x, y), in `font`.
     void textOut(QPainter& p, const QFont& font, int x, int y, const QString& text) const;
+    // `text` shaped in `font`, placed from its baseline at the origin. A PDF (a file or a
+    // printer's job) shapes every text it is given anew, which is most of its work: a text
+    // drawn again and again is shaped once and drawn as glyphs.
+    static QList<QGlyphRun> shape(const QFont& font, const QString& text);
     // The pen every page starts with: one printer pixel at 300 dpi, as thick on finer
     // printers, so that rules do not fade to hairlines; no brush.
     void startPage(QPainter& p) const;

@@ -263,24 +263,8 @@ QFont ResultsReport::Document::cellFont(const Cell& cell, int fontStep) const {
 
 void ResultsReport::Document::drawShaped(QPainter& p, const QFont& font, QPoint baseline,
                                          const Line& line) const {
-    if (!line.glyphs) {
-        QList<QGlyphRun> runs;
-        if (!line.text.isEmpty()) {
-            QTextLayout layout(line.text, font);
-            layout.beginLayout();
-            const QTextLine text = layout.createLine();
-            layout.endLayout();
-            runs = layout.glyphRuns();
-            // The runs are placed from the line's top; the baseline is the origin here.
-            for (QGlyphRun& run : runs) {
-                QList<QPointF> positions = run.positions();
-                for (QPointF& at : positions)
-                    at.ry() -= text.ascent();
-                run.setPositions(positions);
-            }
-        }
-        line.glyphs = std::move(runs);
-    }
+    if (!line.glyphs)
+        line.glyphs = shape(font, line.text);
     for (const QGlyphRun& run : *line.glyphs)
         p.drawGlyphRun(baseline, run);
 }
@@ -670,6 +654,13 @@ void ResultsReport::Document::drawRowBand(QPainter& p, const Band& band) const {
 ResultsReport::ResultsReport(TPagePrinter& printer) : prn_(printer) {}
 
 void ResultsReport::compose(const ReportContent& content, UserInteraction* ui) {
+    prn_.setDocument(layOut(content, ui));
+    if (!content.title.isEmpty())
+        prn_.setTitle(content.title);
+}
+
+std::shared_ptr<const PageSource> ResultsReport::layOut(const ReportContent& content,
+                                                        UserInteraction* ui) {
     applyMargins(prn_, content.margins);
 
     auto document = std::make_shared<Document>(prn_, content);
@@ -679,9 +670,7 @@ void ResultsReport::compose(const ReportContent& content, UserInteraction* ui) {
     document->compose(content, ui);
     fit_ = document->fit;
     tableX_ = document->tableX;
-    prn_.setDocument(std::move(document));
-    if (!content.title.isEmpty())
-        prn_.setTitle(content.title);
+    return document;
 }
 
 void ResultsReport::warnAboutLogo(const std::string& path, int codePage, const std::string& reason,

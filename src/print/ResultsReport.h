@@ -18,11 +18,13 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 namespace zarn {
 
+class PageSource;
 class TPagePrinter;
 class UserInteraction;
 
@@ -61,6 +63,10 @@ public:
     // is no number throws EMarginError before anything changes, and the previous document stays.
     // `ui` shows the wait notice (may be null).
     void compose(const ReportContent& content, UserInteraction* ui = nullptr);
+    // The same pages, handed back rather than given to the page printer (whose margins are
+    // set): for a document of which they are a part.
+    std::shared_ptr<const PageSource> layOut(const ReportContent& content,
+                                             UserInteraction* ui = nullptr);
 
     // The layout of the last composition.
     const ColumnFit& columns() const { return fit_; }
@@ -88,11 +94,11 @@ public:
     QFont commentFont() const;
     static QFont commentFontAt(int dpiY);
 
-private:
-    // Says once per logo file that it cannot be used.
+    // Says once per logo file that it cannot be used (nothing without `ui`).
     void warnAboutLogo(const std::string& path, int codePage, const std::string& reason,
                        UserInteraction* ui);
 
+private:
     // The composed pages: the cells, the layout and what every page draws, drawn on demand.
     class Document;
 
