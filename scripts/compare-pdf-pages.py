@@ -7,10 +7,14 @@ first and last pages (or every page with --all-pages) drawn at low resolution in
 (pdftoppm -r 30 -gray), pixel by pixel. Two builds that draw the same pages pass even when the
 PDF bytes differ (object order, compression, one image object instead of one per page).
 
-    scripts/compare-pdf-pages.py BEFORE.pdf AFTER.pdf [--all-pages] [--tolerance N]
+    scripts/compare-pdf-pages.py BEFORE.pdf AFTER.pdf [--all-pages] [--tolerance N] [--fonts]
+
+Pages drawn with other fonts differ in every line: with --fonts, two PDFs whose embedded fonts
+(pdffonts) differ are not compared (a reference drawn on another machine, whose stand-ins for
+Arial and Courier New this one lacks).
 
 Exit status 0 when the pages are the same, 1 when they differ (what differs is printed), 2 when
-a tool is missing or a file cannot be read.
+a tool is missing or a file cannot be read, 3 with --fonts when the fonts differ.
 """
 import argparse
 import difflib
@@ -65,6 +69,12 @@ def grey_page(pdf, page, folder):
     return width, height, pixels[: width * height]
 
 
+def fonts(pdf):
+    """The names of the fonts a PDF embeds, sorted."""
+    lines = run(["pdffonts", pdf]).decode(errors="replace").splitlines()[2:]
+    return sorted(line.split()[0] for line in lines if line.strip())
+
+
 def compare(before, after, all_pages, tolerance):
     differences = []
     pages = page_count(before), page_count(after)
@@ -104,11 +114,18 @@ def main():
                         "the first and the last")
     parser.add_argument("--tolerance", type=int, default=0,
                         help="grey levels a pixel may differ by (default 0)")
+    parser.add_argument("--fonts", action="store_true",
+                        help="compare only PDFs drawn in the same fonts (exit status 3 if not)")
     args = parser.parse_args()
     for pdf in (args.before, args.after):
         if not Path(pdf).is_file():
             print(f"compare-pdf-pages: {pdf} is no file", file=sys.stderr)
             return 2
+    if args.fonts:
+        named = fonts(args.before), fonts(args.after)
+        if named[0] != named[1]:
+            print(f"drawn in other fonts: {named[0]} before, {named[1]} after")
+            return 3
     pages, drawn, differences = compare(args.before, args.after, args.all_pages, args.tolerance)
     if differences:
         print("\n".join(differences))

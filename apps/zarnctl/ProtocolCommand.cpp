@@ -6,6 +6,7 @@
 #include "DocumentLoader.h"
 #include "OutputArgument.h"
 #include "ProtocolJson.h"
+#include "ReportFile.h"
 #include "core/base/TextRoutines.h"
 #include "core/document/DocumentProtocol.h"
 
@@ -380,9 +381,22 @@ int runCheck(Context& ctx, const ParsedArgs& args) {
     }
 }
 
+int runReport(Context& ctx, const std::vector<std::string>& args) {
+    std::set<std::string> flags = ReportFlags;
+    flags.insert("--with-results");
+    const ParsedArgs parsed = parseArgs(args, flags, ReportValues);
+    if (parsed.value("--node") && !parsed.has("--with-results"))
+        throw UsageError("--node picks the results of --with-results");
+    const ReportJob job = reportJobFromArgs(parsed);
+    LoadedDocument doc(ctx);
+    ctx.out << reportDoneText(
+        job, runProtocolReportJob(doc, job, parsed.has("--with-results"), ctx.ui, ctx.err));
+    return 0;
+}
+
 int runProtocol(Context& ctx) {
     if (ctx.args.empty())
-        throw UsageError("expected a subcommand: show, fill, set, check");
+        throw UsageError("expected a subcommand: show, fill, set, check, report");
     const std::string sub = ctx.args[0];
     const std::vector<std::string> rest(ctx.args.begin() + 1, ctx.args.end());
     if (sub == "show")
@@ -394,11 +408,13 @@ int runProtocol(Context& ctx) {
                       parseArgs(rest, {}, {"-o", "--output"}, {"--page", "--field", "--value"}));
     if (sub == "check")
         return runCheck(ctx, parseArgs(rest, {"--json"}, {}));
+    if (sub == "report")
+        return runReport(ctx, rest);
     throw UsageError("unknown subcommand \"" + sub + "\"");
 }
 
 const RegisterCommand reg{
-    {"protocol", "show|fill|set|check FILE ...",
+    {"protocol", "show|fill|set|check|report FILE ...",
      "The inspection protocol of a structure file.\n"
      "  show FILE [--json]          the page directory and every page's fields and tables\n"
      "  fill FILE -o OUT [--replace-typed]\n"
@@ -419,12 +435,24 @@ const RegisterCommand reg{
      "  check FILE [--json]         the checks: not measured, failed, Riso, Zloop against\n"
      "                              U0 / (k x In), RCD trip time; limits in ZARN.INI\n"
      "                              [PROTOCOLCHECK] U0, RisoMin, RcdTime\n"
+     "  report FILE (-o OUT.pdf [--paper NAME] | --printer NAME) [--with-results\n"
+     "         [--node PATH]] [--pages A-B] [--landscape] [--copies N] [--no-collate]\n"
+     "         [--force]\n"
+     "                              prints every page in directory order on the printout\n"
+     "                              heading, as the desktop's Print Protocol does: forms with\n"
+     "                              their values and ticked boxes, measurement tables with\n"
+     "                              their heading rows on every page, floor plans with their\n"
+     "                              pictures. --with-results adds the results report of PATH\n"
+     "                              (default the first root) after it, in the same PDF or job,\n"
+     "                              the pages numbered through (Print Inspection Report). The\n"
+     "                              other options are those of `zarnctl report`\n"
      "OUT is replaced whole only once complete; OUT being FILE is refused. A FILE the reader\n"
      "cannot take whole is not written (see `convert`).\n"
-     "Exit status: show, fill and set: 0 done, 2 wrong arguments (a field the page lacks, OUT\n"
-     "is FILE), 3 not written as FILE was not read whole, 1 other failures (the earlier OUT\n"
-     "stays as it was). check: 0 no findings, 1 findings, 2 wrong arguments or a FILE that\n"
-     "cannot be read.",
+     "Exit status: show, fill, set and report: 0 done, 2 wrong arguments (a field the page\n"
+     "lacks, OUT is FILE, an unknown printer queue), 3 not written as FILE was not read whole,\n"
+     "1 other failures (the earlier OUT stays as it was; a file without protocol pages; a\n"
+     "queue that refuses the job). check: 0 no findings, 1 findings, 2 wrong arguments or a\n"
+     "FILE that cannot be read.",
      runProtocol}};
 
 } // namespace

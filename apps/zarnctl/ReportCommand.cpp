@@ -2,79 +2,17 @@
 // zarnctl report: the results report of one node, composed exactly as the print preview does,
 // written as PDF or sent to a printer queue. Runs without a display.
 #include "Command.h"
-#include "OutputArgument.h"
 #include "ReportFile.h"
-#include "core/app/NumberArgument.h"
 
 namespace zarnctl {
 namespace {
 
 using namespace zarn;
 
-// "A-B" or "A": pages from 1.
-PageRange parsePages(const std::string& text) {
-    const size_t dash = text.find('-');
-    const std::string from = text.substr(0, dash);
-    const std::string to = dash == std::string::npos ? from : text.substr(dash + 1);
-    const auto a = numberArgument(from, 1, 1'000'000);
-    const auto b = numberArgument(to, 1, 1'000'000);
-    if (!a || !b || *b < *a)
-        throw UsageError("--pages takes a page range like 2-5 (pages from 1, A not above B), "
-                         "not \"" +
-                         text + "\"");
-    return {*a, *b};
-}
-
 int runReport(Context& ctx) {
-    const auto args =
-        parseArgs(ctx.args, {"--landscape", "--no-collate", "--force"},
-                  {"-o", "--output", "--node", "--pages", "--printer", "--copies", "--paper"});
-    if (args.positional.size() != 1)
-        throw UsageError("expected one FILE");
-    auto output = args.value("-o");
-    if (!output)
-        output = args.value("--output");
-    const auto printerName = args.value("--printer");
-    if (output.has_value() == printerName.has_value())
-        throw UsageError("give either -o OUT.pdf or --printer NAME");
-    if (output && output->empty())
-        throw UsageError("-o needs a file name");
-    if (output && (args.value("--copies") || args.has("--no-collate")))
-        throw UsageError("--copies and --no-collate are for --printer");
-    if (printerName && args.value("--paper"))
-        throw UsageError("--paper is for -o: a printer queue prints on its own paper");
-    std::optional<PageRange> pages;
-    if (const auto p = args.value("--pages"))
-        pages = parsePages(*p);
-    int copies = 1;
-    if (const auto c = args.value("--copies")) {
-        const auto n = numberArgument(*c, 1, 999);
-        if (!n)
-            throw UsageError("--copies takes a number from 1 to 999, not \"" + *c + "\"");
-        copies = *n;
-    }
-
-    ReportJob job;
-    job.file = args.positional[0];
-    job.node = args.value("--node").value_or("1");
-    job.pages = pages;
-    job.landscape = args.has("--landscape");
-    job.paper = args.value("--paper");
-    job.pdf = output;
-    job.printer = printerName;
-    job.copies = copies;
-    job.collate = !args.has("--no-collate");
-    if (output)
-        checkOutputArgument(*output, {job.file});
-    job.force = args.has("--force");
+    const ReportJob job = reportJobFromArgs(parseArgs(ctx.args, ReportFlags, ReportValues));
     LoadedDocument doc(ctx);
-    const ReportDone done = runReportJob(doc, job, ctx.ui, ctx.err);
-    if (output)
-        ctx.out << "wrote " << *output << ": " << done.printed << " of " << done.count
-                << " pages\n";
-    else
-        ctx.out << "sent " << done.printed << " of " << done.count << " pages to " << *printerName
-                << (copies > 1 ? ", " + std::to_string(copies) + " copies" : "") << '\n';
+    ctx.out << reportDoneText(job, runReportJob(doc, job, ctx.ui, ctx.err));
     return 0;
 }
 

@@ -1,9 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ReportFile.h"
 
+#include "OutputArgument.h"
+#include "core/app/NumberArgument.h"
 #include "core/grid/StringGridData.h"
+#include "core/inspection/Protocol.h"
+#include "print/FloorPlanPictures.h"
 #include "print/PagePrinter.h"
 #include "print/PdfPrintTarget.h"
+#include "print/ProtocolReport.h"
 #include "print/ResultsReport.h"
 
 #include <QGuiApplication>
@@ -61,33 +66,45 @@ void setOrientation(TPagePrinter& prn, bool landscape) {
     }
 }
 
-} // namespace
+// "A-B" or "A": pages from 1.
+PageRange parsePages(const std::string& text) {
+    const size_t dash = text.find('-');
+    const std::string from = text.substr(0, dash);
+    const std::string to = dash == std::string::npos ? from : text.substr(dash + 1);
+    const auto a = numberArgument(from, 1, 1'000'000);
+    const auto b = numberArgument(to, 1, 1'000'000);
+    if (!a || !b || *b < *a)
+        throw UsageError("--pages takes a page range like 2-5 (pages from 1, A not above B), "
+                         "not \"" +
+                         text + "\"");
+    return {*a, *b};
+}
 
-ReportDone runReportJob(LoadedDocument& doc, const ReportJob& job, UserInteraction& ui,
-                        std::ostream& err) {
+// The file as a report takes it: `results` asks for results of the program's family, else any
+// structure file; what it lacks stops the report unless --force.
+void readForReport(LoadedDocument& doc, const ReportJob& job, bool results, std::ostream& err,
+                   std::string_view command) {
     // The settings give the heading and comments a file does not carry.
     doc.document().loadPrintoutSettings();
-    // A file of another family holds no results to report.
-    const StructureReadResult read = doc.readResults(job.file);
+    const StructureReadResult read =
+        results ? doc.readResults(job.file) : doc.readStructure(job.file);
     // A report of what was thrown away would pass for the whole installation.
     requireWholeFile(read, job.file, job.pdf ? *job.pdf : "the report for " + *job.printer,
-                     job.force, err, "zarnctl report");
-    Document& document = doc.document();
-    const NodeHandle node = nodeAtPath(document.tree(), job.node);
+                     job.force, err, command);
+}
 
-    StringGridData grid;
-    fillViewGrid(grid, document.resultsView(node), document.viewHeadings(), defaultColumnRoles());
-
-    ReportContent content = reportContent(doc.session(), grid);
-    // Margins that are no numbers are the settings' fault, not the command line's.
+// Margins that are no numbers are the settings' fault, not the command line's.
+template <typename Step>
+void withMarginsOfSettings(Step&& step) {
     try {
-        marginsInMillimetres(content.margins);
+        step();
     } catch (const EMarginError& e) {
         throw CommandError(std::string(e.what()) + " (ZARN.INI, section MARGINS)");
     }
+}
 
-    guiApplication();
-    TPagePrinter prn;
+// The page printer measured against the queue, or the paper, turned as asked.
+void preparePrinter(TPagePrinter& prn, const ReportJob& job) {
     prn.setShowProgress(false);
     if (job.printer) {
         if (QPrinterInfo::printerInfo(QString::fromStdString(*job.printer)).isNull())
@@ -105,13 +122,10 @@ ReportDone runReportJob(LoadedDocument& doc, const ReportJob& job, UserInteracti
     // Before turning: the stand-in paper of a machine without printers is A4 in millimetres.
     prn.setMeasureUnit(TMeasureUnit::muMillimeters);
     setOrientation(prn, job.landscape);
+}
 
-    ResultsReport report(prn);
-    try {
-        report.compose(content, &ui);
-    } catch (const EMarginError& e) {
-        throw CommandError(std::string(e.what()) + " (ZARN.INI, section MARGINS)");
-    }
+// The composed document's page range written as PDF or sent to the queue.
+ReportDone sendPages(TPagePrinter& prn, const ReportJob& job, UserInteraction& ui) {
     const auto& pages = job.pages;
     ReportDone done;
     done.count = prn.pageCount();
@@ -139,6 +153,109 @@ ReportDone runReportJob(LoadedDocument& doc, const ReportJob& job, UserInteracti
         throw CommandError(e.what());
     }
     return done;
+}
+
+// The results view of the job's node.
+void fillNodeGrid(LoadedDocument& doc, const ReportJob& job, StringGridData& grid) {
+    Document& document = doc.document();
+    const NodeHandle node = nodeAtPath(document.tree(), job.node);
+    fillViewGrid(grid, document.resultsView(node), document.viewHeadings(), defaultColumnRoles());
+}
+
+} // namespace
+
+const std::set<std::string> ReportFlags = {"--landscape", "--no-collate", "--force"};
+const std::set<std::string> ReportValues = {"-o",        "--output", "--node", "--pages",
+                                            "--printer", "--copies", "--paper"};
+
+ReportJob reportJobFromArgs(const ParsedArgs& args) {
+    if (args.positional.size() != 1)
+        throw UsageError("expected one FILE");
+    const auto output = args.value("-o");
+    const auto printerName = args.value("--printer");
+    if (output.has_value() == printerName.has_value())
+        throw UsageError("give either -o OUT.pdf or --printer NAME");
+    if (output && output->empty())
+        throw UsageError("-o needs a file name");
+    if (output && (args.value("--copies") || args.has("--no-collate")))
+        throw UsageError("--copies and --no-collate are for --printer");
+    if (printerName && args.value("--paper"))
+        throw UsageError("--paper is for -o: a printer queue prints on its own paper");
+    ReportJob job;
+    if (const auto p = args.value("--pages"))
+        job.pages = parsePages(*p);
+    if (const auto c = args.value("--copies")) {
+        const auto n = numberArgument(*c, 1, 999);
+        if (!n)
+            throw UsageError("--copies takes a number from 1 to 999, not \"" + *c + "\"");
+        job.copies = *n;
+    }
+    job.file = args.positional[0];
+    job.node = args.value("--node").value_or("1");
+    job.landscape = args.has("--landscape");
+    job.paper = args.value("--paper");
+    job.pdf = output;
+    job.printer = printerName;
+    job.collate = !args.has("--no-collate");
+    if (output)
+        checkOutputArgument(*output, {job.file});
+    job.force = args.has("--force");
+    return job;
+}
+
+std::string reportDoneText(const ReportJob& job, const ReportDone& done) {
+    if (job.pdf)
+        return "wrote " + *job.pdf + ": " + std::to_string(done.printed) + " of " +
+               std::to_string(done.count) + " pages\n";
+    return "sent " + std::to_string(done.printed) + " of " + std::to_string(done.count) +
+           " pages to " + *job.printer +
+           (job.copies > 1 ? ", " + std::to_string(job.copies) + " copies" : "") + '\n';
+}
+
+ReportDone runReportJob(LoadedDocument& doc, const ReportJob& job, UserInteraction& ui,
+                        std::ostream& err) {
+    // A file of another family holds no results to report.
+    readForReport(doc, job, true, err, "zarnctl report");
+    StringGridData grid;
+    fillNodeGrid(doc, job, grid);
+    const ReportContent content = reportContent(doc.session(), grid);
+    withMarginsOfSettings([&] { marginsInMillimetres(content.margins); });
+
+    guiApplication();
+    TPagePrinter prn;
+    preparePrinter(prn, job);
+    ResultsReport report(prn);
+    withMarginsOfSettings([&] { report.compose(content, &ui); });
+    return sendPages(prn, job, ui);
+}
+
+ReportDone runProtocolReportJob(LoadedDocument& doc, const ReportJob& job, bool withResults,
+                                UserInteraction& ui, std::ostream& err) {
+    // Pictures are decoded as the file is read: the floor plans print them.
+    guiApplication();
+    QtPictureDecoder pictures;
+    doc.document().protocol().setPictureDecoder(&pictures);
+    readForReport(doc, job, withResults, err, "zarnctl protocol report");
+    doc.document().protocol().setPictureDecoder(nullptr);
+    const TProtocol& protocol = doc.document().protocol();
+    if (protocol.pageCount() == 0)
+        throw CommandError(job.file + " holds no protocol pages");
+    StringGridData grid;
+    if (withResults)
+        fillNodeGrid(doc, job, grid);
+    const ReportContent content = reportContent(doc.session(), grid);
+    withMarginsOfSettings([&] { marginsInMillimetres(content.margins); });
+
+    TPagePrinter prn;
+    preparePrinter(prn, job);
+    ProtocolReport report(prn);
+    withMarginsOfSettings([&] {
+        if (withResults)
+            report.composeWithResults(content, protocol, &ui);
+        else
+            report.compose(content, protocol, &ui);
+    });
+    return sendPages(prn, job, ui);
 }
 
 } // namespace zarnctl

@@ -4,11 +4,13 @@
 // demo` share. Runs without a display.
 #pragma once
 
+#include "Command.h"
 #include "DocumentLoader.h"
 #include "core/app/PrintMargins.h"
 
 #include <optional>
 #include <ostream>
+#include <set>
 #include <string>
 
 namespace zarnctl {
@@ -32,6 +34,18 @@ struct ReportDone {
     int count = 0;   // pages of the report
 };
 
+// The options a report command shares, beside the ones named here (for `parseArgs`).
+extern const std::set<std::string> ReportFlags;
+extern const std::set<std::string> ReportValues;
+
+// The job the shared options ask for, checked before any work: FILE, either -o OUT.pdf (never
+// FILE) or --printer NAME, --pages, --paper, --landscape, --copies, --no-collate, --node and
+// --force. Anything that makes no sense is a UsageError.
+ReportJob reportJobFromArgs(const ParsedArgs& args);
+
+// What was done, for the command's one line of output.
+std::string reportDoneText(const ReportJob& job, const ReportDone& done);
+
 // Reads `job.file` into `doc` (with the printout settings of ZARN.INI beneath what the file
 // carries) and composes the report of the node with the margins, heading font sizes and
 // results-view font of ZARN.INI, measured against the default printer. A page range beyond
@@ -39,5 +53,11 @@ struct ReportDone {
 // NotWholeError unless `job.force` (what it lacks goes to `err`); other failures CommandErrors.
 ReportDone runReportJob(LoadedDocument& doc, const ReportJob& job, zarn::UserInteraction& ui,
                         std::ostream& err);
+
+// The same for the inspection protocol of `job.file`: its pages in directory order, followed
+// with `withResults` by the results report of `job.node` (one document, pages numbered
+// through). A file without protocol pages is a CommandError.
+ReportDone runProtocolReportJob(LoadedDocument& doc, const ReportJob& job, bool withResults,
+                                zarn::UserInteraction& ui, std::ostream& err);
 
 } // namespace zarnctl

@@ -117,12 +117,10 @@ class Pdf(unittest.TestCase):
         reference = os.path.join(PAGES, "report_pages.pdf")
         # The pages were drawn with the fonts that stand in for Courier New and Arial here;
         # a machine that picks other ones draws other pages.
-        fonts = [sorted(line.split()[0] for line in tool("pdffonts", f).splitlines()[2:])
-                 for f in (reference, pdf)]
-        if fonts[0] != fonts[1]:
-            self.skipTest(f"this machine draws the report in {fonts[1]}, not {fonts[0]}")
-        same = subprocess.run([sys.executable, COMPARE, "--all-pages", reference, pdf],
+        same = subprocess.run([sys.executable, COMPARE, "--all-pages", "--fonts", reference, pdf],
                               capture_output=True, text=True, timeout=120)
+        if same.returncode == 3:
+            self.skipTest(same.stdout.strip())
         self.assertEqual(same.returncode, 0, same.stdout + same.stderr)
 
     def test_page_range(self):
