@@ -305,18 +305,18 @@ void ProtocolReport::Document::layOutForm(const TFormPage& form, PageKind kind,
         y_ += height;
     };
     // A check box with its caption, and an edit after it for the boxes that count something.
-    const auto checkLine = [&](const FormItem& item) {
+    const auto checkLine = [&](const FormLine& item) {
         const QString text = caption(item.label);
         const int lh = lineHeight(LabelFont);
         const int textLeft = left_ + box + gap;
         const auto drawBox = [&] {
             const QRect r(left_, y_ + std::max(0, (lh - box) / 2), box, box);
             page().boxes.push_back(r);
-            if (form.check(item.field))
+            if (form.check(item.check))
                 place(TickFont, QString::fromLatin1(Tick), r.left(), box,
                       r.top() + (box - lineHeight(TickFont)) / 2, 1);
         };
-        if (item.kind == FormItemKind::CheckEdit) {
+        if (item.edit != 0) {
             editLine(textLeft, text, left_ + labelColumn, item.edit, item.after, drawBox);
             return;
         }
@@ -328,9 +328,12 @@ void ProtocolReport::Document::layOutForm(const TFormPage& form, PageKind kind,
         y_ += height;
     };
 
-    for (const FormItem& item : formItems(kind)) {
+    // The first room to sign or stamp is the stamp's, on the left; the signatures stand
+    // beside it.
+    bool stamped = false;
+    for (const FormLine& item : formLayout(kind)) {
         switch (item.kind) {
-        case FormItemKind::Title: {
+        case FormLine::Kind::Title: {
             const QString text = caption(item.label);
             const int h =
                 static_cast<int>(wrap(TitleFont, text, width).size()) * lineHeight(TitleFont);
@@ -338,43 +341,40 @@ void ProtocolReport::Document::layOutForm(const TFormPage& form, PageKind kind,
             y_ += mmY(1) + place(TitleFont, text, left_, width, y_ + mmY(1), 1) + mmY(2);
             break;
         }
-        case FormItemKind::Heading:
-        case FormItemKind::Text: {
-            const int f = item.kind == FormItemKind::Heading ? HeadingFont : LabelFont;
+        case FormLine::Kind::Heading: {
             const QString text = caption(item.label);
-            const int h = static_cast<int>(wrap(f, text, right_ - itemLeft).size()) * lineHeight(f);
+            const int h = static_cast<int>(wrap(HeadingFont, text, right_ - itemLeft).size()) *
+                          lineHeight(HeadingFont);
             need(h + mmY(3) + lineHeight(LabelFont));
             y_ += mmY(1.5);
-            y_ += place(f, text, itemLeft, right_ - itemLeft, y_) + mmY(1);
+            y_ += place(HeadingFont, text, itemLeft, right_ - itemLeft, y_) + mmY(1);
             break;
         }
-        case FormItemKind::Edit:
+        case FormLine::Kind::Edit:
             editLine(itemLeft, caption(item.label),
-                     itemLeft + static_cast<int>((right_ - itemLeft) * LabelShare), item.field,
+                     itemLeft + static_cast<int>((right_ - itemLeft) * LabelShare), item.edit,
                      item.after);
             break;
-        case FormItemKind::Check:
-        case FormItemKind::CheckEdit:
+        case FormLine::Kind::Check:
             checkLine(item);
             break;
-        case FormItemKind::Stamp: {
-            // The stamp's room on the left, the signatures beside it.
+        case FormLine::Kind::Signature: {
             const int lh = lineHeight(LabelFont);
-            const int h = lh + mmY(30);
-            need(h + mmY(4));
-            y_ += mmY(4);
-            place(LabelFont, caption(item.label), left_, width / 2, y_);
-            const int w = std::min(mmX(55), width / 2 - gap);
-            page().boxes.emplace_back(left_, y_ + lh + mmY(1), w, mmY(28));
-            stampBottom = y_ + h + mmY(1);
-            itemLeft = left_ + width / 2;
-            break;
-        }
-        case FormItemKind::Signature: {
-            const int lh = lineHeight(LabelFont);
+            const QString text = caption(item.label);
+            if (!stamped) {
+                stamped = true;
+                const int h = lh + mmY(30);
+                need(h + mmY(4));
+                y_ += mmY(4);
+                place(LabelFont, text, left_, width / 2, y_);
+                const int w = std::min(mmX(55), width / 2 - gap);
+                page().boxes.emplace_back(left_, y_ + lh + mmY(1), w, mmY(28));
+                stampBottom = y_ + h + mmY(1);
+                itemLeft = left_ + width / 2;
+                break;
+            }
             need(lh + mmY(10));
             y_ += mmY(8);
-            const QString text = caption(item.label);
             place(LabelFont, text, itemLeft, right_ - itemLeft, y_);
             const int lineLeft =
                 std::min(itemLeft + widthOf(LabelFont, text) + gap, right_ - mmX(20));
@@ -382,36 +382,33 @@ void ProtocolReport::Document::layOutForm(const TFormPage& form, PageKind kind,
             y_ += lh + mmY(1);
             break;
         }
-        case FormItemKind::Picture: {
-            if (!floorPlan)
-                break;
-            // The page's picture box at its aspect ratio, as large as the room allows.
-            if (bottom_ - y_ < mmY(60))
-                need(bottom_ - top_);
-            y_ += mmY(2);
-            const int room = std::max(1, bottom_ - y_ - mmY(2));
-            int w = width;
-            int h = static_cast<int>(int64_t(w) * TTlorisPage::PictureHeight /
-                                     TTlorisPage::PictureWidth);
-            if (h > room) {
-                h = room;
-                w = static_cast<int>(int64_t(h) * TTlorisPage::PictureWidth /
-                                     TTlorisPage::PictureHeight);
-            }
-            const QRect r(left_ + (width - w) / 2, y_, w, h);
-            page().boxes.push_back(r);
-            if (dynamic_cast<const QtDecodedPicture*>(floorPlan->picture.get())) {
-                page().pictureAt = r;
-                page().picture = floorPlan->picture;
-            } else if (!floorPlan->pictureFile.empty()) {
-                // Named but not at hand: the name says which picture belongs here.
-                place(LabelFont, decoded(floorPlan->pictureFile), r.left() + gap, w - 2 * gap,
-                      r.top() + (h - lineHeight(LabelFont)) / 2, 1);
-            }
-            y_ += h + mmY(1);
-            break;
         }
+    }
+    if (floorPlan) {
+        // The page's picture box at its aspect ratio, as large as the room allows.
+        if (bottom_ - y_ < mmY(60))
+            need(bottom_ - top_);
+        y_ += mmY(2);
+        const int room = std::max(1, bottom_ - y_ - mmY(2));
+        int w = width;
+        int h =
+            static_cast<int>(int64_t(w) * TTlorisPage::PictureHeight / TTlorisPage::PictureWidth);
+        if (h > room) {
+            h = room;
+            w = static_cast<int>(int64_t(h) * TTlorisPage::PictureWidth /
+                                 TTlorisPage::PictureHeight);
         }
+        const QRect r(left_ + (width - w) / 2, y_, w, h);
+        page().boxes.push_back(r);
+        if (dynamic_cast<const QtDecodedPicture*>(floorPlan->picture.get())) {
+            page().pictureAt = r;
+            page().picture = floorPlan->picture;
+        } else if (!floorPlan->pictureFile.empty()) {
+            // Named but not at hand: the name says which picture belongs here.
+            place(LabelFont, decoded(floorPlan->pictureFile), r.left() + gap, w - 2 * gap,
+                  r.top() + (h - lineHeight(LabelFont)) / 2, 1);
+        }
+        y_ += h + mmY(1);
     }
     y_ = std::max(y_, stampBottom);
     closeFormFrame();

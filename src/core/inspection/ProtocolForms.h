@@ -1,41 +1,33 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The paper form of each form page, item by item in reading order: which label caption stands
-// by which edit or check box. The printed protocol draws it, and a window can follow the same
-// order, so that the form reads alike on paper and on screen.
-//
-// Label numbers are those of the page's captions (ProtLanguage): on block pages check box n
-// has label 9 + n; on lightning-rod pages boxes 1 … 9 have labels 34 … 42 and boxes 19 … 24
-// labels 43 … 48, while boxes 10 … 18 stand before an edit with a label of their own.
+// How a form page reads, top to bottom: each line a heading, an edit or a check box with the
+// label numbers of the captions around it (ProtocolTemplateTexts). The protocol window shows
+// a page by it and the printed page follows it, so both put every field beside its caption
+// in the same order.
 #pragma once
 
 #include "core/inspection/ProtocolPages.h"
 
-#include <cstdint>
 #include <span>
 
 namespace zarn {
 
-enum class FormItemKind : uint8_t {
-    Title,     // the page's title (label)
-    Heading,   // a section heading (label)
-    Text,      // a label on its own
-    Edit,      // label, edit `field`, and `after` (a unit or the rest of the sentence)
-    Check,     // check box `field` with its caption (label)
-    CheckEdit, // check box `field`, label and edit `edit` on one line
-    Stamp,     // room for the stamp, under its label
-    Signature, // a line to sign on, after its label
-    Picture,   // the floor plan's picture
+struct FormLine {
+    enum class Kind : uint8_t {
+        Title,     // label alone, the page's title
+        Heading,   // label alone, above a group of lines
+        Edit,      // label, edit, after
+        Check,     // check box with its caption (label), then an edit when `edit` is set
+        Signature, // label with room to sign or stamp below it
+    };
+    Kind kind = Kind::Heading;
+    int label = 0; // the caption before the field (a check box's own caption); 0 none
+    int edit = 0;  // 0 none
+    int check = 0; // 0 none
+    int after = 0; // the caption after the field (a unit, the rest of a sentence); 0 none
 };
 
-struct FormItem {
-    FormItemKind kind;
-    int label = 0; // the caption; 0 for none
-    int field = 0; // edit or check box number
-    int edit = 0;  // CheckEdit: the edit after the box
-    int after = 0; // a label after the edit; 0 for none
-};
-
-// The items of a form page's kind in reading order; empty for measurement pages.
-std::span<const FormItem> formItems(PageKind kind);
+// The lines of a form page kind; empty for the measurement pages. Every edit and check box of
+// the kind is on exactly one line.
+std::span<const FormLine> formLayout(PageKind kind);
 
 } // namespace zarn

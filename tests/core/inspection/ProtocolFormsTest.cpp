@@ -40,27 +40,17 @@ TEST_P(ProtocolFormsTest, EveryFieldOnceBesideAShippedCaption) {
     std::map<int, int> edits;
     std::map<int, int> checks;
     std::set<int> labels;
-    for (const FormItem& item : formItems(c.kind)) {
-        for (int label : {item.label, item.after}) {
+    for (const FormLine& line : formLayout(c.kind)) {
+        for (int label : {line.label, line.after}) {
             if (label == 0)
                 continue;
             EXPECT_TRUE(captions.count(label)) << "label " << label;
             EXPECT_TRUE(labels.insert(label).second) << "label " << label << " twice";
         }
-        switch (item.kind) {
-        case FormItemKind::Edit:
-            ++edits[item.field];
-            break;
-        case FormItemKind::Check:
-            ++checks[item.field];
-            break;
-        case FormItemKind::CheckEdit:
-            ++checks[item.field];
-            ++edits[item.edit];
-            break;
-        default:
-            break;
-        }
+        if (line.edit)
+            ++edits[line.edit];
+        if (line.check)
+            ++checks[line.check];
     }
     EXPECT_EQ(static_cast<int>(edits.size()), c.edits);
     EXPECT_EQ(static_cast<int>(checks.size()), c.checks);
@@ -89,6 +79,6 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ProtocolForms, MeasurementPagesHaveNoForm) {
-    EXPECT_TRUE(formItems(PageKind::BlockMeasurement).empty());
-    EXPECT_TRUE(formItems(PageKind::LightningRodMeasurement).empty());
+    EXPECT_TRUE(formLayout(PageKind::BlockMeasurement).empty());
+    EXPECT_TRUE(formLayout(PageKind::LightningRodMeasurement).empty());
 }
