@@ -2,6 +2,7 @@
 #include "ui/Form1.h"
 
 #include "core/instrument/InstrumentCommands.h"
+#include "core/lang/LanguageKeys.h"
 #include "core/lang/TextEncoding.h"
 #include "print/DisplayText.h"
 #include "print/FloorPlanPictures.h"
@@ -19,6 +20,7 @@
 #include "ui/OperationRunner.h"
 #include "ui/PersonalData.h"
 #include "ui/Preview.h"
+#include "ui/ProtocolWindow.h"
 #include "ui/QtInteraction.h"
 #include "ui/SelectLanguage.h"
 #include "ui/SelectPages.h"
@@ -85,9 +87,10 @@ TForm1::TForm1(ProgramPaths paths, UserInteraction* interaction, QWidget* parent
     resize(1000, 700);
 }
 
-// The tree model watches the session's tree. The session is a member and goes before the
-// window's children do, so the model goes first.
+// The tree model watches the session's tree and the protocol window shows the document's
+// pages. The session is a member and goes before the window's children do, so they go first.
 TForm1::~TForm1() {
+    delete protocol_;
     delete treeModel_;
 }
 
@@ -123,6 +126,9 @@ void TForm1::buildMenus() {
     SaveAs1 = addEntry(File1, f, "SaveAs1", QStringLiteral("Save &As..."));
     addSeparator(File1, f);
     Export1 = addEntry(File1, f, "Export1", QStringLiteral("&Export..."));
+    // The protocol window's entry is no part of the language file's menu plan.
+    InspectionProtocol1 = File1->addAction(QStringLiteral("Inspec&tion Protocol..."));
+    InspectionProtocol1->setObjectName(QStringLiteral("InspectionProtocol1"));
     addSeparator(File1, f);
     PrintPreview1 = addEntry(File1, f, "PrintPreview1", QStringLiteral("Print &Preview"));
     addSeparator(File1, f);
@@ -176,6 +182,7 @@ void TForm1::buildMenus() {
     connect(Save1, &QAction::triggered, this, &TForm1::Save1Click);
     connect(SaveAs1, &QAction::triggered, this, &TForm1::SaveAs1Click);
     connect(Export1, &QAction::triggered, this, &TForm1::Export1Click);
+    connect(InspectionProtocol1, &QAction::triggered, this, &TForm1::InspectionProtocol1Click);
     connect(PrintPreview1, &QAction::triggered, this, &TForm1::PrintPreview1Click);
     connect(Exit1, &QAction::triggered, this, &TForm1::Exit1Click);
     connect(ReceiveResults1, &QAction::triggered, this, &TForm1::ReceiveResults1Click);
@@ -212,6 +219,7 @@ void TForm1::buildToolBar() {
     IcoSendS = add("IcoSendS", ToolbarGlyph::SendStructure, nullptr); // other editions
     IcoReceiveR = add("IcoReceiveR", ToolbarGlyph::ReceiveResults, &TForm1::ReceiveResults1Click);
     IcoPrint = add("IcoPrint", ToolbarGlyph::Print, &TForm1::PrintPreview1Click);
+    IcoProtocol = add("IcoProtocol", ToolbarGlyph::Protocol, &TForm1::InspectionProtocol1Click);
     // The calibration button of other editions: never shown here.
     IcoCalib = ToolBar1->addAction(toolbarGlyph(ToolbarGlyph::Calibration), QString());
     IcoCalib->setObjectName(QStringLiteral("IcoCalib"));
@@ -441,6 +449,12 @@ void TForm1::afterConfiguration() {
         compare_->applyTexts();
     if (archive_)
         archive_->applyTexts();
+    const QString protocolText = toDisplay(ownKeyText(texts(), "&InspectionProtocol_30"));
+    InspectionProtocol1->setText(protocolText);
+    IcoProtocol->setToolTip(
+        QString(protocolText).remove(QLatin1Char('&')).remove(QStringLiteral("...")));
+    if (protocol_)
+        protocol_->applyTexts();
     refreshCaption();
     refreshView();
 }
@@ -511,6 +525,8 @@ void TForm1::applyMenuVisibility() {
         a->setVisible(true);
         ToolBar1->addAction(a);
     }
+    // The inspection protocol is no part of the configured toolbar: it follows it.
+    ToolBar1->addAction(IcoProtocol);
     for (ToolButton b : v.hiddenToolButtons) {
         QAction* a = action(b);
         a->setVisible(false);

@@ -36,6 +36,7 @@ class QTreeView;
 namespace zarn {
 
 class ArchiveWindow;
+class ProtocolWindow;
 class OperationRunner;
 class CompareMode;
 class HelpWindow;
@@ -83,6 +84,8 @@ public:
     CompareMode* compareMode() const { return compare_; }
     // File › Archive….
     ArchiveWindow* archiveWindow() const { return archive_; }
+    // File › Inspection Protocol…; null until it is first chosen.
+    ProtocolWindow* protocolWindow() const { return protocol_; }
     // The serial port of the instrument commands, opened by each command and closed after.
     const TVaComm& comm() const { return Comm; }
 
@@ -110,6 +113,7 @@ public slots:
     void Save1Click();
     void SaveAs1Click();
     void Export1Click();
+    void InspectionProtocol1Click();
     void PrintPreview1Click();
     void Exit1Click();
     void ReceiveResults1Click();
@@ -187,6 +191,7 @@ private:
     QAction* Save1 = nullptr;
     QAction* SaveAs1 = nullptr;
     QAction* Export1 = nullptr;
+    QAction* InspectionProtocol1 = nullptr; // beyond the language file's menu plan
     QAction* PrintPreview1 = nullptr;
     QAction* Exit1 = nullptr;
     QAction* SendStructure1 = nullptr;
@@ -209,6 +214,7 @@ private:
     QAction* IcoReceiveR = nullptr;
     QAction* IcoPrint = nullptr;
     QAction* IcoCalib = nullptr;
+    QAction* IcoProtocol = nullptr;
 
     QWidget* PanelStruct = nullptr;
     QTreeView* Tree = nullptr;
@@ -241,6 +247,7 @@ private:
 
     CompareMode* compare_ = nullptr;
     ArchiveWindow* archive_ = nullptr;
+    ProtocolWindow* protocol_ = nullptr;
     bool comparisonReport_ = false; // the preview composes the printed comparison
 
     QLabel* panelCaption_ = nullptr;

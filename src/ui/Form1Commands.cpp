@@ -22,6 +22,7 @@
 #include "ui/OperationRunner.h"
 #include "ui/PersonalData.h"
 #include "ui/Preview.h"
+#include "ui/ProtocolWindow.h"
 #include "ui/SelectLanguage.h"
 #include "ui/StringGridAll.h"
 #include "ui/TreeModel.h"
@@ -43,6 +44,18 @@ namespace zarn {
 void TForm1::New1Click() {
     if (document_.newStructure(*ui_))
         PanelStruct->show();
+    if (protocol_)
+        protocol_->documentReplaced();
+}
+
+void TForm1::InspectionProtocol1Click() {
+    if (busy())
+        return;
+    if (!protocol_)
+        protocol_ = new ProtocolWindow(document_, *operations_, this);
+    protocol_->show();
+    protocol_->raise();
+    protocol_->activateWindow();
 }
 
 void TForm1::Open1Click() {
@@ -150,6 +163,10 @@ void TForm1::setBusy(bool busy) {
         take(a);
     commands_->setEnabled(!busy);
     Tree->setEnabled(!busy);
+    // What an operation changed shows in the caption at its end, also one that another window
+    // ran (the protocol window's fill).
+    if (!busy)
+        refreshCaption();
 }
 
 void TForm1::runOperation(bool changesTree,
@@ -165,6 +182,8 @@ void TForm1::runOperation(bool changesTree,
             form.document_.setInteraction(form.ui_);
             if (changesTree)
                 form.treeModel_->attach();
+            if (changesTree && form.protocol_)
+                form.protocol_->documentReplaced();
             form.refreshCaption();
         }
     } restore{*this, changesTree};

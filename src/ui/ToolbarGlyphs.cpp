@@ -98,6 +98,16 @@ QIcon toolbarGlyph(ToolbarGlyph glyph) {
     case ToolbarGlyph::Calibration:
         instrument(p, QRectF(6.5, 2.5, 11, 19));
         break;
+    case ToolbarGlyph::Protocol:
+        // A form with ticked boxes: the inspection protocol.
+        page(p, QRectF(4.5, 2.5, 15, 19));
+        p.setPen(pen(QColor(0, 130, 0), 1.5));
+        for (qreal y : {7.5, 12.0, 16.5})
+            p.drawPolyline(QPolygonF({QPointF(7, y), QPointF(8.5, y + 1.5), QPointF(11, y - 1.5)}));
+        p.setPen(pen(QColor(120, 120, 120), 1.0));
+        for (qreal y : {7.5, 12.0, 16.5})
+            p.drawLine(QPointF(12.5, y), QPointF(17, y));
+        break;
     }
     return QIcon(pm);
 }

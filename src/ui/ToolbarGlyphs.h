@@ -6,7 +6,16 @@
 
 namespace zarn {
 
-enum class ToolbarGlyph { New, Open, Save, SendStructure, ReceiveResults, Print, Calibration };
+enum class ToolbarGlyph {
+    New,
+    Open,
+    Save,
+    SendStructure,
+    ReceiveResults,
+    Print,
+    Calibration,
+    Protocol,
+};
 
 QIcon toolbarGlyph(ToolbarGlyph glyph);
 

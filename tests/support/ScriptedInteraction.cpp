@@ -63,7 +63,8 @@ std::optional<std::string> ScriptedInteraction::chooseSaveFile(const FileDialogR
     return a;
 }
 
-std::optional<std::string> ScriptedInteraction::chooseOpenFile(const FileDialogRequest&) {
+std::optional<std::string> ScriptedInteraction::chooseOpenFile(const FileDialogRequest& request) {
+    openFileRequests.push_back(request);
     if (openFileAnswers.empty())
         return std::nullopt;
     auto a = openFileAnswers.front();

@@ -31,6 +31,7 @@ public:
     std::deque<std::optional<std::string>> openFileAnswers;
     // What the save dialogs were opened with, in turn.
     std::vector<FileDialogRequest> saveFileRequests;
+    std::vector<FileDialogRequest> openFileRequests;
     // When set, the cancel flag is raised on the n-th call of processEvents (1-based).
     std::optional<int> cancelAtProcessEvents;
     // When set, the cancel flag is raised at the n-th look at it (1-based), as a user pressing

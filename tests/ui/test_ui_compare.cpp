@@ -96,10 +96,10 @@ private slots:
         QVERIFY(f.ui.messages.empty());
         QVERIFY(panel->isVisible());
         QCOMPARE(visibleTexts(test::named<QMenu>(w, "File1")),
-                 (QStringList{"&Open...", "&Save", "Save &As...", "-", "&Export...", "-",
-                              "Print &Preview", "-", "Ar&chive...", "Compare &with...",
-                              "Compare with Arc&hived Inspection...", "En&d Comparison",
-                              "Print Compar&ison...", "-", "E&xit"}));
+                 (QStringList{"&Open...", "&Save", "Save &As...", "-", "&Export...",
+                              "Inspec&tion Protocol...", "-", "Print &Preview", "-", "Ar&chive...",
+                              "Compare &with...", "Compare with Arc&hived Inspection...",
+                              "En&d Comparison", "Print Compar&ison...", "-", "E&xit"}));
         QVERIFY(f.label("ComparedWithLab").contains(QStringLiteral("earlier.zrn")));
         QCOMPARE(f.label("SummaryLab"),
                  QStringLiteral("Summary:\n9 unchanged, 2 changed, 1 new, 0 gone; 1 new failure, "

@@ -10,6 +10,7 @@
 #include "ui/HelpWindow.h"
 #include "ui/MessageDlg.h"
 #include "ui/Preview.h"
+#include "ui/ProtocolWindow.h"
 #include "ui/SelectLanguage.h"
 #include "ui/StringGridAll.h"
 #include "ui/TreeModel.h"
@@ -117,9 +118,10 @@ private slots:
         QVERIFY(f.start());
         TForm1& w = *f.form;
         QCOMPARE(visibleTexts(test::named<QMenu>(w, "File1")),
-                 (QStringList{"&Open...", "&Save", "Save &As...", "-", "&Export...", "-",
-                              "Print &Preview", "-", "Ar&chive...", "Compare &with...",
-                              "Compare with Arc&hived Inspection...", "-", "E&xit"}));
+                 (QStringList{"&Open...", "&Save", "Save &As...", "-", "&Export...",
+                              "Inspec&tion Protocol...", "-", "Print &Preview", "-", "Ar&chive...",
+                              "Compare &with...", "Compare with Arc&hived Inspection...", "-",
+                              "E&xit"}));
         QCOMPARE(visibleTexts(test::named<QMenu>(w, "Instrument1")),
                  (QStringList{"Receive &Results", "-", "Instrument's &Data..."}));
         QCOMPARE(visibleTexts(test::named<QMenu>(w, "Configuration1")),
@@ -134,7 +136,8 @@ private slots:
 
         const std::vector<QAction*> expected = {
             test::named<QAction>(w, "IcoOpen"), test::named<QAction>(w, "IcoSave"),
-            test::named<QAction>(w, "IcoReceiveR"), test::named<QAction>(w, "IcoPrint")};
+            test::named<QAction>(w, "IcoReceiveR"), test::named<QAction>(w, "IcoPrint"),
+            test::named<QAction>(w, "IcoProtocol")};
         QCOMPARE(w.visibleToolButtons(), expected);
         QVERIFY(!test::named<QAction>(w, "IcoOpen")->toolTip().isEmpty());
         QVERIFY(w.isMaximized() || w.windowState().testFlag(Qt::WindowMaximized));
@@ -626,16 +629,23 @@ private slots:
             const bool helpShown = test::named<HelpWindow>(w, "HelpWindow")->isVisible();
             auto* preview = test::named<TPreview>(w, "TPreview");
             const bool previewShown = preview->isVisible();
+            auto protocolShown = [&w] {
+                return w.protocolWindow() && w.protocolWindow()->isVisible();
+            };
+            const bool protocolWasShown = protocolShown();
             a->trigger();
             closer.stop();
             const bool reacted =
                 !opened.isEmpty() || f.ui.messages.size() > messages ||
                 f.ui.openFileAnswers.empty() || f.ui.saveFileAnswers.empty() ||
                 (!helpShown && test::named<HelpWindow>(w, "HelpWindow")->isVisible()) ||
-                (!previewShown && preview->isVisible()) || !w.isVisible();
+                (!previewShown && preview->isVisible()) || (!protocolWasShown && protocolShown()) ||
+                !w.isVisible();
             QVERIFY2(reacted, qPrintable(name + QStringLiteral(" did nothing")));
             test::named<HelpWindow>(w, "HelpWindow")->hide();
             preview->hide();
+            if (protocolShown())
+                w.protocolWindow()->hide();
             if (!w.isVisible())
                 w.show();
         }

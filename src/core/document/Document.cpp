@@ -91,7 +91,7 @@ void Document::applyConfiguration() {
 // --- flows ----------------------------------------------------------------------------------
 
 bool Document::nothingToKeep() const {
-    return results_.rowCount() <= 1 && tree_.nodeCount() <= 1;
+    return results_.rowCount() <= 1 && tree_.nodeCount() <= 1 && protocol_.pageCount() == 0;
 }
 
 bool Document::write(const std::string& path) {

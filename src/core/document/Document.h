@@ -56,6 +56,9 @@ public:
     // The user accepted an edit of the heading or the comments, or saved the printout's
     // margins: the document counts as changed, as what it prints changed.
     void printoutEdited() { setSaved(false); }
+    // The user changed the protocol's pages (the protocol window): the document counts as
+    // changed.
+    void protocolEdited() { setSaved(false); }
 
     // Data family code of the results: the product's until a structure file or an
     // instrument's identification says otherwise. Saving writes it as the file's family line.
@@ -106,8 +109,8 @@ public:
     void loadPrintoutSettings();
 
     // --- flows ------------------------------------------------------------------------------
-    // True when there is nothing that could be lost: only the identification row and at most
-    // one node.
+    // True when there is nothing that could be lost: only the identification row, at most one
+    // node and no protocol page.
     bool nothingToKeep() const;
     // Before data would be lost. Returns modal::Yes (go on, saved or nothing to save),
     // modal::No (go on, discard) or modal::Cancel (stop).

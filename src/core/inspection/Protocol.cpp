@@ -155,6 +155,149 @@ TMeasurementPage* TProtocol::measurementPage(const TPages& e) const {
     }
 }
 
+namespace {
+
+template <typename Page>
+std::unique_ptr<TFormPage> copyAs(const TFormPage& page) {
+    return std::make_unique<Page>(static_cast<const Page&>(page));
+}
+
+// A copy of a form page of `kind` with its own values.
+std::unique_ptr<TFormPage> copyForm(PageKind kind, const TFormPage& page) {
+    switch (kind) {
+    case PageKind::Object:
+        return copyAs<TObjPage>(page);
+    case PageKind::Block:
+        return copyAs<TBlokPage>(page);
+    case PageKind::LightningRod:
+        return copyAs<TStrelaPage>(page);
+    case PageKind::FloorPlan:
+        return copyAs<TTlorisPage>(page);
+    default:
+        return nullptr;
+    }
+}
+
+// Takes element `index` (from 1) out of a kind's pages as a page of the base class.
+template <typename Page, typename Base>
+std::unique_ptr<Base> takeAt(std::vector<std::unique_ptr<Page>>& pages, int index) {
+    auto it = pages.begin() + (index - 1);
+    std::unique_ptr<Base> page = std::move(*it);
+    pages.erase(it);
+    return page;
+}
+
+// Puts a page of the base class back as element `index` (from 1) of a kind's pages.
+template <typename Page, typename Base>
+void putAt(std::vector<std::unique_ptr<Page>>& pages, int index, std::unique_ptr<Base> page) {
+    pages.insert(pages.begin() + (index - 1),
+                 std::unique_ptr<Page>(static_cast<Page*>(page.release())));
+}
+
+} // namespace
+
+TProtocol::DetachedPage TProtocol::DetachedPage::clone() const {
+    DetachedPage copy;
+    copy.kind = kind;
+    if (measurement)
+        copy.measurement = std::make_unique<TMeasurementPage>(*measurement);
+    if (form)
+        copy.form = copyForm(kind, *form);
+    return copy;
+}
+
+TProtocol::DetachedPage TProtocol::removePage(int n) {
+    DetachedPage out;
+    if (n < 1 || n > pageCount())
+        return out;
+    const TPages e = entry(n);
+    out.kind = e.kind;
+    switch (e.kind) {
+    case PageKind::Object:
+        out.form = takeAt<TObjPage, TFormPage>(objectPages_, e.index);
+        break;
+    case PageKind::Block:
+        out.form = takeAt<TBlokPage, TFormPage>(blockPages_, e.index);
+        break;
+    case PageKind::LightningRod:
+        out.form = takeAt<TStrelaPage, TFormPage>(lightningRodPages_, e.index);
+        break;
+    case PageKind::FloorPlan:
+        out.form = takeAt<TTlorisPage, TFormPage>(floorPlanPages_, e.index);
+        break;
+    case PageKind::BlockMeasurement:
+        out.measurement =
+            takeAt<TMeasurementPage, TMeasurementPage>(blockMeasurementPages_, e.index);
+        break;
+    case PageKind::LightningRodMeasurement:
+        out.measurement =
+            takeAt<TMeasurementPage, TMeasurementPage>(lightningRodMeasurementPages_, e.index);
+        break;
+    }
+    directory_.erase(directory_.begin() + (n - 1));
+    for (TPages& later : directory_)
+        if (later.kind == e.kind && later.index > e.index)
+            --later.index;
+    return out;
+}
+
+bool TProtocol::insertPage(int n, DetachedPage page) {
+    const bool isMeasurement =
+        page.kind == PageKind::BlockMeasurement || page.kind == PageKind::LightningRodMeasurement;
+    if (n < 1 || n > pageCount() + 1 || (isMeasurement ? !page.measurement : !page.form))
+        return false;
+    int index = 1;
+    for (int i = 0; i < n - 1; ++i)
+        if (directory_[static_cast<size_t>(i)].kind == page.kind)
+            ++index;
+    switch (page.kind) {
+    case PageKind::Object:
+        putAt(objectPages_, index, std::move(page.form));
+        break;
+    case PageKind::Block:
+        putAt(blockPages_, index, std::move(page.form));
+        break;
+    case PageKind::LightningRod:
+        putAt(lightningRodPages_, index, std::move(page.form));
+        break;
+    case PageKind::FloorPlan:
+        putAt(floorPlanPages_, index, std::move(page.form));
+        break;
+    case PageKind::BlockMeasurement:
+        putAt(blockMeasurementPages_, index, std::move(page.measurement));
+        break;
+    case PageKind::LightningRodMeasurement:
+        putAt(lightningRodMeasurementPages_, index, std::move(page.measurement));
+        break;
+    }
+    for (TPages& later : directory_)
+        if (later.kind == page.kind && later.index >= index)
+            ++later.index;
+    directory_.insert(directory_.begin() + (n - 1), TPages{page.kind, index});
+    return true;
+}
+
+bool TProtocol::movePage(int from, int to) {
+    if (from < 1 || from > pageCount() || to < 1 || to > pageCount())
+        return false;
+    if (from != to)
+        insertPage(to, removePage(from));
+    return true;
+}
+
+TProtocol::DetachedPage TProtocol::copyPage(int n) const {
+    DetachedPage copy;
+    if (n < 1 || n > pageCount())
+        return copy;
+    const TPages& e = entry(n);
+    copy.kind = e.kind;
+    if (const TMeasurementPage* m = measurementPage(e))
+        copy.measurement = std::make_unique<TMeasurementPage>(*m);
+    else if (const TFormPage* f = formPage(e))
+        copy.form = copyForm(e.kind, *f);
+    return copy;
+}
+
 void TProtocol::clearProtocol(const PrivateProfile* settings) {
     blockMeasurementPages_.clear();
     lightningRodMeasurementPages_.clear();

@@ -1,10 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The inspection protocol: an ordered directory of pages that travels with the structure.
 //
-// Pages are created only while a structure file is read (the reader appends them in the
-// file's order and fills their fields), written back on save and exported; the program never
-// shows them. Each directory entry names a page by its kind and its number among the pages
-// of that kind, from 1. Nothing limits the number of pages: a file is kept as it was.
+// The reader appends pages in the file's order and fills their fields; Fill from Results and
+// the protocol window add, remove and move them. Each directory entry names a page by its
+// kind and its number among the pages of that kind, from 1, and these numbers always rise
+// along the directory (the file stores them, and a reader numbers the pages it reads so).
+// Nothing limits the number of pages: a file is kept as it was.
 #pragma once
 
 #include "core/base/IniFile.h"
@@ -57,6 +58,27 @@ public:
     void addLightningRodMeasurementPage();
     // The creation operation of the kind; false (nothing added) for a kind outside 1..6.
     bool addPage(int kind);
+
+    // A page taken out of the protocol (removePage), to be put back (insertPage). A form page
+    // is held in `form`, a measurement page in `measurement`.
+    struct DetachedPage {
+        PageKind kind = PageKind::Object;
+        std::unique_ptr<TFormPage> form;
+        std::unique_ptr<TMeasurementPage> measurement;
+        // A copy of the page with its own values (measurement tables stay shared until
+        // changed).
+        DetachedPage clone() const;
+    };
+    // Takes entry n (from 1) out of the directory; the later pages of its kind move down one
+    // number. Nothing (an empty page of kind Object) outside the range.
+    DetachedPage removePage(int n);
+    // Puts a page in as entry n (1 .. pageCount() + 1); it takes the number after the pages of
+    // its kind before it. False (nothing changes) for n outside the range or an empty page.
+    bool insertPage(int n, DetachedPage page);
+    // Moves entry `from` to place `to` (both from 1); false outside the range.
+    bool movePage(int from, int to);
+    // A copy of the page of entry n (from 1).
+    DetachedPage copyPage(int n) const;
 
     // --- the directory --------------------------------------------------------------------
     int pageCount() const { return static_cast<int>(directory_.size()); }

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The form pages of an inspection protocol. They are carried with the structure, saved and
-// exported, but never shown, so a page is its values: edits and check boxes by number, the
-// names of the nodes it belongs to, and the label captions it was created with.
+// The form pages of an inspection protocol. A page is its values: edits and check boxes by
+// number, the names of the nodes it belongs to, and the label captions it was created with;
+// how it is laid out when shown or printed is ProtocolForms.h.
 #pragma once
 
 #include <cstdint>

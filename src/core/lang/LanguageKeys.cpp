@@ -352,6 +352,32 @@ std::vector<KeyStep> buildPlan() {
                "The archive holds this inspection already; it was not added again.");
     // Saving over a file the user may not write asks first, as editors do.
     p.optional("WriteProtected_40", "is write-protected.");
+    // The inspection protocol window (File › Inspection Protocol…), optional in the same way.
+    p.optional("&InspectionProtocol_30", "Inspec&tion Protocol...");
+    p.optional("ProtCaption_30", "Inspection protocol");
+    p.optional("&ProtMenu_20", "&Protocol");
+    p.optional("&ProtAddPage_30", "&Add Page");
+    p.optional("&ProtKind1_30", "&Object page");
+    p.optional("&ProtKind2_30", "&Block page");
+    p.optional("&ProtKind3_30", "&Lightning-rod page");
+    p.optional("&ProtKind4_30", "&Floor plan");
+    p.optional("&ProtKind5_30", "Block &measurements");
+    p.optional("&ProtKind6_30", "Lightning-rod m&easurements");
+    p.optional("&ProtRemovePage_30", "&Remove Page");
+    p.optional("&ProtMoveUp_30", "Move &Up");
+    p.optional("&ProtMoveDown_30", "Move &Down");
+    p.optional("&ProtFill_30", "&Fill from Results");
+    p.optional("&ProtFindings_30", "Fi&ndings...");
+    p.optional("&ProtClose_20", "&Close");
+    p.optional("&ProtEdit_20", "&Edit");
+    p.optional("&ProtUndo_20", "&Undo");
+    p.optional("&ProtRedo_20", "&Redo");
+    p.optional("ProtObjectName_20", "O&bject:");
+    p.optional("ProtBlockName_20", "B&lock:");
+    p.optional("ProtRemoveAsk_40", "Remove this page of the protocol?");
+    p.optional("&ProtChoosePicture_30", "&Choose Picture...");
+    p.optional("ProtNoPicture_30", "No picture");
+    p.optional("ProtNotPicture_40", "This file is no PNG or JPEG picture that can be read:");
     return p.steps;
 }
 

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/document/Document.h"
 
+#include "core/inspection/ProtocolDefaults.h"
 #include "support/ScriptedInteraction.h"
 #include "support/TempDir.h"
 
@@ -385,4 +386,18 @@ TEST_F(DocumentTest, ViewFontAndMenus) {
     ASSERT_EQ(v.toolbar.size(), 4u);
     EXPECT_EQ(v.toolbar[2], ToolButton::ReceiveResults);
     EXPECT_EQ(v.hiddenToolButtons.size(), 3u);
+}
+
+// Protocol pages typed into a document without results are data: they are not lost unasked.
+TEST_F(DocumentTest, ProtocolPagesAloneAreAskedAbout) {
+    ASSERT_TRUE(doc_->nothingToKeep());
+    addNewPage(doc_->protocol(), PageKind::Object, nullptr);
+    doc_->protocolEdited();
+    EXPECT_FALSE(doc_->saved());
+    EXPECT_FALSE(doc_->nothingToKeep());
+    ScriptedInteraction ui;
+    ui.answers = {modal::Cancel};
+    EXPECT_EQ(doc_->askToKeepData(ui), modal::Cancel);
+    ASSERT_EQ(ui.messages.size(), 1u);
+    EXPECT_EQ(ui.messages[0].text, "Save results ?");
 }

@@ -2,13 +2,16 @@
 #include "core/inspection/Protocol.h"
 
 #include "core/base/IniFile.h"
+#include "core/inspection/ProtocolForms.h"
 #include "core/lang/LStr.h"
 #include "core/lang/LanguageKeys.h"
 #include "core/structfile/StructFile.h"
 #include "support/TempDir.h"
 
 #include <filesystem>
+#include <functional>
 #include <gtest/gtest.h>
+#include <map>
 
 namespace fs = std::filesystem;
 using namespace zarn;
@@ -177,4 +180,125 @@ TEST(ProtLanguage, EveryKeyMustHaveAValue) {
         EXPECT_EQ(r.message(), "Error in LANGUAGES\r" + b.key);
         EXPECT_TRUE(q.templateTexts().object.empty()); // nothing applied
     }
+}
+
+// Remove, insert and move keep each kind's numbers rising along the directory, as a reader
+// numbers the pages of a file, and every page keeps its own values.
+TEST_F(ProtocolTest, RemoveInsertAndMoveKeepTheNumbersOfEachKindInOrder) {
+    TProtocol p(texts_);
+    // Object "O1", block "B1", measurement (table 0 row 2 "m1"), block "B2", measurement "m2".
+    p.addObjectPage();
+    p.objectPage(1)->setEdit(1, "O1");
+    for (const char* n : {"1", "2"}) {
+        p.addBlockPage();
+        p.blockPage(p.countOf(PageKind::Block))->setEdit(1, std::string("B") + n);
+        p.addBlockMeasurementPage();
+        p.blockMeasurementPage(p.countOf(PageKind::BlockMeasurement))
+            ->setTableCell(0, 1, 2, std::string("m") + n);
+    }
+    // What each entry shows: its kind's number and its value.
+    auto shown = [&p] {
+        std::vector<std::string> out;
+        for (const TPages& e : p.directory()) {
+            std::string v;
+            if (const TFormPage* f = p.formPage(e))
+                v = f->edit(1);
+            else
+                v = std::as_const(*p.measurementPage(e)).table(0).cell(1, 2);
+            out.push_back(std::to_string(static_cast<int>(e.kind)) + "." + std::to_string(e.index) +
+                          "=" + v);
+        }
+        return out;
+    };
+    using V = std::vector<std::string>;
+    ASSERT_EQ(shown(), (V{"1.1=O1", "2.1=B1", "5.1=m1", "2.2=B2", "5.2=m2"}));
+
+    struct Step {
+        const char* name;
+        std::function<bool(TProtocol&)> op;
+        V after;
+    };
+    // Each step starts from the state the one before left.
+    TProtocol::DetachedPage held;
+    const std::vector<Step> steps = {
+        {"move the second block up past a measurement page",
+         [](TProtocol& q) { return q.movePage(4, 3); },
+         {"1.1=O1", "2.1=B1", "2.2=B2", "5.1=m1", "5.2=m2"}},
+        {"move the second block before the first: the numbers follow the order",
+         [](TProtocol& q) { return q.movePage(3, 2); },
+         {"1.1=O1", "2.1=B2", "2.2=B1", "5.1=m1", "5.2=m2"}},
+        {"remove the first block: the later one becomes number 1",
+         [&held](TProtocol& q) {
+             held = q.removePage(2);
+             return held.form != nullptr;
+         },
+         {"1.1=O1", "2.1=B1", "5.1=m1", "5.2=m2"}},
+        {"put it back at the end",
+         [&held](TProtocol& q) { return q.insertPage(q.pageCount() + 1, std::move(held)); },
+         {"1.1=O1", "2.1=B1", "5.1=m1", "5.2=m2", "2.2=B2"}},
+        {"a copy of a measurement page inserted first is its kind's number 1",
+         [](TProtocol& q) { return q.insertPage(1, q.copyPage(4)); },
+         {"5.1=m2", "1.1=O1", "2.1=B1", "5.2=m1", "5.3=m2", "2.2=B2"}},
+        {"places outside the directory change nothing",
+         [](TProtocol& q) {
+             return !q.movePage(0, 1) && !q.movePage(1, 7) && !q.insertPage(8, q.copyPage(1)) &&
+                    !q.insertPage(1, TProtocol::DetachedPage{}) && !q.removePage(7).form &&
+                    !q.removePage(7).measurement;
+         },
+         {"5.1=m2", "1.1=O1", "2.1=B1", "5.2=m1", "5.3=m2", "2.2=B2"}},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.name);
+        EXPECT_TRUE(s.op(p));
+        EXPECT_EQ(shown(), s.after);
+    }
+    // A copy has values of its own: changing it leaves the page it was copied from.
+    p.blockMeasurementPage(1)->setTableCell(0, 1, 2, "changed");
+    EXPECT_EQ(std::as_const(*p.blockMeasurementPage(3)).table(0).cell(1, 2), "m2");
+}
+
+// Every edit and check box of a form page is on exactly one line of its layout, beside
+// captions that the language file gives.
+TEST(ProtocolForms, EveryFieldOnceBesideCaptionsThatExist) {
+    std::string ini = "[PROTOCOL]\r\n";
+    for (const auto& key : protocolTextKeys())
+        ini += key + "=" + key + "\r\n";
+    TLStr texts;
+    TProtocol p(texts);
+    ASSERT_TRUE(TProtLanguage::applyProtocolTexts(IniDocument(ini), p).ok);
+    struct Kind {
+        PageKind kind;
+        int edits, checks;
+        const LabelCaptions& captions;
+    } kinds[] = {
+        {PageKind::Object, TObjPage::Edits, 0, p.templateTexts().object},
+        {PageKind::Block, TBlokPage::Edits, TBlokPage::Checks, p.templateTexts().block},
+        {PageKind::LightningRod, TStrelaPage::Edits, TStrelaPage::Checks,
+         p.templateTexts().lightningRod},
+        {PageKind::FloorPlan, TTlorisPage::Edits, 0, p.templateTexts().floorPlan},
+    };
+    for (const Kind& k : kinds) {
+        SCOPED_TRACE(static_cast<int>(k.kind));
+        std::map<int, int> edits, checks, labels;
+        for (const FormLine& line : formLayout(k.kind)) {
+            if (line.edit)
+                ++edits[line.edit];
+            if (line.check)
+                ++checks[line.check];
+            for (int label : {line.label, line.after})
+                if (label)
+                    ++labels[label];
+        }
+        EXPECT_EQ(static_cast<int>(edits.size()), k.edits);
+        EXPECT_EQ(static_cast<int>(checks.size()), k.checks);
+        for (const auto& [n, times] : edits)
+            EXPECT_TRUE(n >= 1 && n <= k.edits && times == 1) << "edit " << n;
+        for (const auto& [n, times] : checks)
+            EXPECT_TRUE(n >= 1 && n <= k.checks && times == 1) << "check " << n;
+        // Every caption is used once, and only captions the language gives.
+        EXPECT_EQ(labels.size(), k.captions.size());
+        for (const auto& [n, times] : labels)
+            EXPECT_TRUE(k.captions.count(n) && times == 1) << "label " << n;
+    }
+    EXPECT_TRUE(formLayout(PageKind::BlockMeasurement).empty());
 }

@@ -1,0 +1,564 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// File › Inspection Protocol…, driven as a user drives it: pages added from the menu, fields
+// typed, boxes ticked and cells edited with the keyboard and the mouse, undo and redo with
+// their keys, the file saved and opened again byte for byte, a file made by hand shown field
+// for field, a language switch, and Fill from Results with its question and its checks.
+#include "MainWindowSteps.h"
+#include "UiTestSupport.h"
+#include "core/inspection/ProtocolForms.h"
+#include "print/DisplayText.h"
+#include "support/ScriptedInteraction.h"
+#include "support/TestDocument.h"
+#include "ui/Form1.h"
+#include "ui/ProtocolWindow.h"
+
+#include <QAbstractButton>
+#include <QAbstractItemModel>
+#include <QCheckBox>
+#include <QHeaderView>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QSet>
+#include <QTableView>
+#include <QToolBar>
+#include <QUndoStack>
+#include <QtTest>
+
+using namespace zarn;
+
+namespace {
+
+std::string fileBytes(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll().toStdString() : std::string();
+}
+
+// The lines of a file, without their CR LF.
+QStringList fileLines(const std::string& bytes) {
+    return QString::fromLatin1(bytes.data(), static_cast<qsizetype>(bytes.size()))
+        .split(QStringLiteral("\r\n"));
+}
+
+struct Fixture {
+    test::ProgramDir dir;
+    QTemporaryDir work;
+    ScriptedInteraction ui;
+    std::unique_ptr<TForm1> form;
+
+    Fixture() {
+        form = std::make_unique<TForm1>(ProgramPaths::resolve("/nonexistent", dir.path()), &ui);
+    }
+    TForm1& w() { return *form; }
+    QString path(const char* name) const { return work.filePath(QString::fromLatin1(name)); }
+
+    // File › Inspection Protocol… with the mouse; the window once it shows.
+    ProtocolWindow* open() {
+        test::chooseFromFileMenu(*form, "InspectionProtocol1");
+        ProtocolWindow* p = form->protocolWindow();
+        if (!p || !QTest::qWaitForWindowExposed(p))
+            return nullptr;
+        p->activateWindow();
+        if (!QTest::qWaitForWindowActive(p))
+            return nullptr;
+        return p;
+    }
+};
+
+// Opens `menu` of the window's menu bar with the mouse and clicks `action` in it; an action
+// of a submenu is reached through the submenu's entry.
+void choose(ProtocolWindow& p, QMenu* menu, QAction* action, QMenu* submenu = nullptr) {
+    QMenuBar* bar = p.menuBar();
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(menu->menuAction()).center());
+    QTRY_VERIFY(menu->isVisible());
+    if (submenu) {
+        QTest::mouseClick(menu, Qt::LeftButton, {},
+                          menu->actionGeometry(submenu->menuAction()).center());
+        QTRY_VERIFY(submenu->isVisible());
+        menu = submenu;
+    }
+    QVERIFY(action->isEnabled());
+    QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(action).center());
+    QTRY_VERIFY(!menu->isVisible());
+}
+
+void addPage(ProtocolWindow& p, int kind) {
+    choose(p, p.ProtocolMenu, p.AddPage[static_cast<size_t>(kind - 1)], p.AddPageMenu);
+}
+
+QWidget* pageForm(ProtocolWindow& p) {
+    return p.PageArea->widget();
+}
+
+QLineEdit* edit(ProtocolWindow& p, int n) {
+    return test::named<QLineEdit>(*pageForm(p), qPrintable(QStringLiteral("Edit%1").arg(n)));
+}
+
+QCheckBox* box(ProtocolWindow& p, int n) {
+    return test::named<QCheckBox>(*pageForm(p), qPrintable(QStringLiteral("Check%1").arg(n)));
+}
+
+QTableView* table(ProtocolWindow& p, int t) {
+    return test::named<QTableView>(*pageForm(p), qPrintable(QStringLiteral("Table%1").arg(t)));
+}
+
+// Key presses that type `text`, letters beyond ASCII too.
+void typeKeys(QWidget* w, const QString& text) {
+    for (const QChar c : text) {
+        if (c.unicode() < 0x80)
+            QTest::keyClick(w, c.toLatin1());
+        else
+            QTest::sendKeyEvent(QTest::Click, w, Qt::Key_unknown, QString(c), Qt::NoModifier);
+    }
+}
+
+// Types `text` into an edit as a user does: a click into it, the keys, then Tab away.
+void typeInto(QLineEdit* e, const QString& text) {
+    QTest::mouseClick(e, Qt::LeftButton);
+    QTest::keyClick(e, Qt::Key_End);
+    typeKeys(e, text);
+}
+
+// Ticks or clears a box with a click on its indicator.
+void clickBox(QCheckBox* b) {
+    QTest::mouseClick(b, Qt::LeftButton, {}, QPoint(b->height() / 2, b->height() / 2));
+}
+
+// Types into cell (row, column) of a table (model rows are the data rows, from file row 2):
+// a click on it, the text, Enter.
+void typeIntoCell(QTableView* view, int row, int column, const QString& text) {
+    const QModelIndex index = view->model()->index(row, column);
+    view->scrollTo(index);
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(index).center());
+    // The first key opens the cell's editor, which takes the rest.
+    typeKeys(view, text.left(1));
+    QWidget* editor = QApplication::focusWidget();
+    QVERIFY(editor && editor != view);
+    typeKeys(editor, text.mid(1));
+    QTest::keyClick(editor, Qt::Key_Return);
+    QTRY_COMPARE(QApplication::focusWidget(), view);
+}
+
+QString cellText(QTableView* view, int row, int column) {
+    return view->model()->index(row, column).data(Qt::EditRole).toString();
+}
+
+void undoKey(ProtocolWindow& p) {
+    QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : &p, Qt::Key_Z,
+                    Qt::ControlModifier);
+}
+void redoKey(ProtocolWindow& p) {
+    QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : &p, Qt::Key_Z,
+                    Qt::ControlModifier | Qt::ShiftModifier);
+}
+
+} // namespace
+
+class ProtocolWindowTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    // The window comes from the File menu and from its toolbar button, beside the specified
+    // entries, which stay as they were; the hidden commands stay hidden.
+    void opensFromMenuAndToolbar() {
+        Fixture f;
+        QVERIFY(test::startWithSample(f.w()));
+        QAction* entry = test::named<QAction>(f.w(), "InspectionProtocol1");
+        QCOMPARE(entry->text(), QStringLiteral("Inspec&tion Protocol..."));
+        ProtocolWindow* p = f.open();
+        QVERIFY(p);
+        QCOMPARE(p->windowTitle(), QStringLiteral("Inspection protocol"));
+        QCOMPARE(p->Directory->count(), 0);
+        p->close();
+        QTRY_VERIFY(!p->isVisible());
+        auto* bar = test::named<QToolBar>(f.w(), "ToolBar1");
+        QAction* button = test::named<QAction>(f.w(), "IcoProtocol");
+        QTest::mouseClick(bar->widgetForAction(button), Qt::LeftButton);
+        QTRY_VERIFY(p->isVisible());
+        QCOMPARE(f.w().protocolWindow(), p); // one window, shown again
+    }
+
+    // Pages of every kind made in the window, typed into with the keyboard and the mouse,
+    // saved, opened again and saved again: the two files are the same bytes, the check-box
+    // lines have 29 and 24 characters and the tables keep both header rows.
+    void pagesMadeInTheWindowAreAFixedPoint() {
+        Fixture f;
+        QVERIFY(test::startWithSample(f.w()));
+        ProtocolWindow* p = f.open();
+        QVERIFY(p);
+        for (int kind = 1; kind <= 6; ++kind)
+            addPage(*p, kind);
+        QCOMPARE(p->Directory->count(), 6);
+        QVERIFY(!f.w().document().saved());
+
+        p->showPage(1);
+        typeInto(edit(*p, 1), QStringLiteral("17/2026"));
+        typeInto(edit(*p, 12), QStringLiteral("2026-12-13"));
+        typeInto(test::named<QLineEdit>(*pageForm(*p), "ObjectName"), QStringLiteral("Šola"));
+        p->showPage(2);
+        typeInto(edit(*p, 3), QStringLiteral("R1"));
+        clickBox(box(*p, 1));
+        clickBox(box(*p, 29));
+        p->showPage(3);
+        clickBox(box(*p, 24));
+        typeInto(edit(*p, 20), QStringLiteral("35"));
+        p->showPage(5);
+        typeIntoCell(table(*p, 1), 0, 1, QStringLiteral("L1"));
+        typeIntoCell(table(*p, 1), 1, 1, QStringLiteral("L2")); // the row after the last
+        typeIntoCell(table(*p, 2), 0, 0, QStringLiteral("1"));
+
+        const TProtocol& protocol = f.w().document().protocol();
+        QCOMPARE(protocol.objectPage(1)->edit(1), std::string("17/2026"));
+        QCOMPARE(toDisplay(protocol.objectPage(1)->objectName), QStringLiteral("Šola"));
+        QVERIFY(protocol.blockPage(1)->check(1) && protocol.blockPage(1)->check(29));
+        QCOMPARE(std::as_const(*protocol.blockMeasurementPage(1)).table(0).cell(1, 3),
+                 std::string("L2"));
+
+        const QString first = f.path("first.zrn");
+        const QString second = f.path("second.zrn");
+        QVERIFY(f.w().document().writeTo(first.toStdString()));
+        f.w().openStartupFile(first.toStdString());
+        QCOMPARE(f.w().document().protocol().pageCount(), 6);
+        QCOMPARE(p->Directory->count(), 6); // the window shows the file read
+        QVERIFY(f.w().document().writeTo(second.toStdString()));
+        const std::string bytes = fileBytes(first);
+        QCOMPARE(fileBytes(second), bytes);
+
+        // The block page's and the lightning-rod page's check-box lines.
+        const QStringList lines = fileLines(bytes);
+        const qsizetype block = lines.indexOf(QStringLiteral("R1"));
+        QVERIFY(block > 0);
+        QCOMPARE(lines[block + 4],
+                 QStringLiteral("1") + QString(27, QLatin1Char('0')) + QStringLiteral("1"));
+        const qsizetype rod = lines.indexOf(QStringLiteral("35"));
+        QVERIFY(rod > 0);
+        QCOMPARE(lines[rod + 1], QString(23, QLatin1Char('0')) + QStringLiteral("1"));
+        // Both header rows of the first table are kept, and shown as the fixed header.
+        p->showPage(5);
+        const auto& t =
+            std::as_const(*f.w().document().protocol().blockMeasurementPage(1)).table(0);
+        QCOMPARE(t.rowCount(), 4);
+        QVERIFY(!t.cell(1, 0).empty() && !t.cell(1, 1).empty());
+        const QString header =
+            table(*p, 1)->model()->headerData(1, Qt::Horizontal, Qt::DisplayRole).toString();
+        QVERIFY(header.contains(toDisplay(t.cell(1, 1))));
+        QCOMPARE(cellText(table(*p, 1), 1, 1), QStringLiteral("L2"));
+    }
+
+    // Ctrl+Z and Ctrl+Shift+Z take back and bring again every kind of change, also while an
+    // edit has the focus; the pages come back as they were.
+    void undoAndRedoCoverEveryEdit() {
+        Fixture f;
+        QVERIFY(test::startWithSample(f.w()));
+        ProtocolWindow* p = f.open();
+        QVERIFY(p);
+        addPage(*p, 2);
+        addPage(*p, 5);
+        p->showPage(1);
+        typeInto(edit(*p, 2), QStringLiteral("abc"));
+        QTest::keyClick(edit(*p, 2), Qt::Key_Tab); // leaving the field ends its step
+        clickBox(box(*p, 3));
+        p->showPage(2);
+        typeIntoCell(table(*p, 1), 0, 2, QStringLiteral("C16"));
+        choose(*p, p->ProtocolMenu, p->MoveUp1);
+        QCOMPARE(static_cast<int>(f.w().document().protocol().entry(1).kind), 5);
+
+        const TProtocol& protocol = f.w().document().protocol();
+        auto state = [&protocol] {
+            QStringList s;
+            for (const TPages& e : protocol.directory())
+                s << QString::number(static_cast<int>(e.kind));
+            if (const TBlokPage* b = protocol.blockPage(1))
+                s << QString::fromStdString(b->edit(2)) << QString::fromStdString(b->checksText());
+            if (const TMeasurementPage* m = protocol.blockMeasurementPage(1))
+                s << QString::fromStdString(m->table(0).cell(2, 2))
+                  << QString::number(m->table(0).rowCount());
+            return s.join(QLatin1Char('|'));
+        };
+        const QString zeros(29, QLatin1Char('0'));
+        QString ticked = zeros;
+        ticked[2] = QLatin1Char('1');
+        const QStringList states = {
+            QString(),                                                   // nothing
+            QStringLiteral("2|") + QStringLiteral("|") + zeros,          // block page
+            QStringLiteral("2|5||") + zeros + QStringLiteral("||3"),     // measurement page
+            QStringLiteral("2|5|abc|") + zeros + QStringLiteral("||3"),  // typed
+            QStringLiteral("2|5|abc|") + ticked + QStringLiteral("||3"), // ticked
+            QStringLiteral("2|5|abc|") + ticked + QStringLiteral("|C16|3"),
+            QStringLiteral("5|2|abc|") + ticked + QStringLiteral("|C16|3"), // moved
+        };
+        QCOMPARE(p->undoStack().count(), states.size() - 1);
+        QCOMPARE(state(), states.last());
+        // Back to the start with Ctrl+Z, the focus in an edit of the page shown.
+        p->showPage(2);
+        edit(*p, 1)->setFocus();
+        for (qsizetype i = states.size() - 2; i >= 0; --i) {
+            undoKey(*p);
+            QCOMPARE(state(), states[i]);
+        }
+        QCOMPARE(p->Directory->count(), 0);
+        for (qsizetype i = 1; i < states.size(); ++i) {
+            redoKey(*p);
+            QCOMPARE(state(), states[i]);
+        }
+        // What is shown follows: the block page is entry 2 again, with its typed text.
+        p->showPage(2);
+        QCOMPARE(edit(*p, 2)->text(), QStringLiteral("abc"));
+        QVERIFY(box(*p, 3)->isChecked());
+    }
+
+    // Remove asks first, and No keeps the page; the directory names kind, number and names.
+    void removeAsksAndMovesFollowTheDirectory() {
+        Fixture f;
+        QVERIFY(test::startWithSample(f.w()));
+        ProtocolWindow* p = f.open();
+        QVERIFY(p);
+        addPage(*p, 1);
+        addPage(*p, 2);
+        addPage(*p, 2);
+        typeInto(test::named<QLineEdit>(*pageForm(*p), "BlockName"), QStringLiteral("R2"));
+        QCOMPARE(p->Directory->item(2)->text(), QStringLiteral("3. Block page 2 \u2013 R2"));
+        choose(*p, p->ProtocolMenu, p->MoveUp1);
+        QCOMPARE(p->Directory->item(1)->text(), QStringLiteral("2. Block page 1 \u2013 R2"));
+        QCOMPARE(p->currentPage(), 2);
+        QVERIFY(p->MoveDown1->isEnabled());
+
+        f.ui.answers = {modal::No};
+        choose(*p, p->ProtocolMenu, p->RemovePage1);
+        QCOMPARE(f.ui.messages.size(), size_t(1));
+        QCOMPARE(f.ui.messages[0].type, DialogType::Confirmation);
+        QCOMPARE(p->Directory->count(), 3);
+        f.ui.answers = {modal::Yes};
+        choose(*p, p->ProtocolMenu, p->RemovePage1);
+        QCOMPARE(p->Directory->count(), 2);
+        QCOMPARE(p->Directory->item(1)->text(), QStringLiteral("2. Block page 1"));
+        QCOMPARE(f.w().document().protocol().blockPage(1)->blockName, std::string());
+    }
+
+    // Tab goes through the fields in reading order: the names, then each line of the form.
+    void tabFollowsTheReadingOrder() {
+        Fixture f;
+        QVERIFY(test::startWithSample(f.w()));
+        ProtocolWindow* p = f.open();
+        QVERIFY(p);
+        addPage(*p, 3);
+        std::vector<QWidget*> expected = {test::named<QLineEdit>(*pageForm(*p), "ObjectName"),
+                                          test::named<QLineEdit>(*pageForm(*p), "BlockName")};
+        for (const FormLine& line : formLayout(PageKind::LightningRod)) {
+            if (line.check)
+                expected.push_back(box(*p, line.check));
+            if (line.edit)
+                expected.push_back(edit(*p, line.edit));
+        }
+        expected.front()->setFocus();
+        QTRY_COMPARE(QApplication::focusWidget(), expected.front());
+        for (size_t i = 1; i < expected.size(); ++i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QCOMPARE(QApplication::focusWidget(), expected[i]);
+        }
+    }
+
+    // A file with pages made by hand in the exact layout shows in the window field for field.
+    void handMadeFileShowsFieldForField() {
+        Fixture f;
+        QVERIFY(test::startWithSample(f.w()));
+        std::string bytes;
+        {
+            test::TestDocument d;
+            test::fillSample(d.tree, d.table);
+            bytes = d.write();
+        }
+        std::string tail;
+        for (int i = 0; i < 25; ++i)
+            tail += "\r\n";
+        tail += "*** KONEC\r\n";
+        QVERIFY(bytes.ends_with(tail));
+        bytes.resize(bytes.size() - tail.size());
+        auto page = [&bytes](int kind, int index, const std::vector<std::string>& lines) {
+            for (int i = 0; i < 25; ++i)
+                bytes += "\r\n";
+            bytes += "*** PROTOCOL DATA\r\n" + std::to_string(kind) + "\r\n" +
+                     std::to_string(index) + "\r\n";
+            for (const auto& l : lines)
+                bytes += l + "\r\n";
+        };
+        std::vector<std::string> object = {"Hall"};
+        for (int e = 1; e <= 14; ++e)
+            object.push_back("o" + std::to_string(e));
+        page(1, 1, object);
+        std::vector<std::string> block = {"Hall", "R1"};
+        for (int e = 1; e <= 6; ++e)
+            block.push_back("b" + std::to_string(e));
+        block.push_back("10100000000000000000000000001");
+        page(2, 1, block);
+        std::vector<std::string> rod = {"Hall", "S1"};
+        for (int e = 1; e <= 20; ++e)
+            rod.push_back("s" + std::to_string(e));
+        rod.push_back("010000000000000000000011");
+        page(3, 1, rod);
+        page(4, 1, {"Hall", "S1", "plan", ""});
+        // A block measurement page: the schedule with its two header rows and one data row,
+        // the RCD table with its header rows alone.
+        std::vector<std::string> m = {"Hall", "R1",      "3", "2", "sub1", "sub2",
+                                      "No.",  "Circuit", "",  "",  "1",    "Kitchen"};
+        for (const char* l : {"Hall", "R1", "2", "2", "", "", "No.", "IdN", "", "mA"})
+            m.push_back(l);
+        page(5, 1, m);
+        bytes += tail;
+        const QString file = f.path("hand.zrn");
+        {
+            QFile out(file);
+            QVERIFY(out.open(QIODevice::WriteOnly));
+            out.write(bytes.data(), static_cast<qint64>(bytes.size()));
+        }
+        f.w().openStartupFile(file.toStdString());
+        ProtocolWindow* p = f.open();
+        QVERIFY(p);
+        QCOMPARE(p->Directory->count(), 5);
+        QCOMPARE(p->Directory->item(1)->text(), QStringLiteral("2. Block page 1 \u2013 Hall / R1"));
+        struct Form {
+            int page;
+            int edits;
+            const char* prefix;
+            QString ticks;
+        } forms[] = {{1, 14, "o", {}},
+                     {2, 6, "b", QStringLiteral("10100000000000000000000000001")},
+                     {3, 20, "s", QStringLiteral("010000000000000000000011")}};
+        for (const Form& form : forms) {
+            p->showPage(form.page);
+            QCOMPARE(test::named<QLineEdit>(*pageForm(*p), "ObjectName")->text(),
+                     QStringLiteral("Hall"));
+            for (int e = 1; e <= form.edits; ++e)
+                QCOMPARE(edit(*p, e)->text(),
+                         QString::fromLatin1(form.prefix) + QString::number(e));
+            for (qsizetype c = 0; c < form.ticks.size(); ++c)
+                QCOMPARE(box(*p, static_cast<int>(c + 1))->isChecked(),
+                         form.ticks[c] == QLatin1Char('1'));
+        }
+        p->showPage(4);
+        QCOMPARE(edit(*p, 1)->text(), QStringLiteral("plan"));
+        p->showPage(5);
+        QTableView* schedule = table(*p, 1);
+        QCOMPARE(schedule->model()->rowCount(), 2); // the data row and the row for a new one
+        QCOMPARE(cellText(schedule, 0, 0), QStringLiteral("1"));
+        QCOMPARE(cellText(schedule, 0, 1), QStringLiteral("Kitchen"));
+        QCOMPARE(schedule->model()->headerData(1, Qt::Horizontal, Qt::DisplayRole).toString(),
+                 QStringLiteral("Circuit"));
+        QCOMPARE(table(*p, 2)->model()->headerData(1, Qt::Horizontal, Qt::DisplayRole).toString(),
+                 QStringLiteral("IdN\nmA"));
+        QVERIFY(f.w().document().saved()); // looking changes nothing
+    }
+
+    // A language switch relabels the open window: its commands, the directory and the captions
+    // of the page shown. In every shipped language each command has a text, and no two entries
+    // of one menu, and no two controls of a page, share an accelerator.
+    void languageSwitchRelabels() {
+        Fixture f;
+        QVERIFY(test::startWithSample(f.w()));
+        ProtocolWindow* p = f.open();
+        QVERIFY(p);
+        addPage(*p, 2);
+        addPage(*p, 4);
+        p->showPage(1);
+        const QString english = box(*p, 1)->text();
+        QCOMPARE(english, QStringLiteral("The size of the switch block is adequate"));
+        for (int language : {0, 1, 2}) {
+            test::selectLanguage(f.w(), language);
+            auto accelerator = [](const QString& text) {
+                const qsizetype at = text.indexOf(QLatin1Char('&'));
+                return at >= 0 && at + 1 < text.size() ? text[at + 1].toLower() : QChar();
+            };
+            auto checkUnique = [&](const QStringList& texts, const QString& where) {
+                QSet<QChar> seen;
+                for (const QString& t : texts) {
+                    QVERIFY2(!t.isEmpty(), qPrintable(where + QStringLiteral(": an empty text")));
+                    const QChar a = accelerator(t);
+                    if (a.isNull())
+                        continue;
+                    QVERIFY2(!seen.contains(a), qPrintable(where + QStringLiteral(": ") + t));
+                    seen.insert(a);
+                }
+            };
+            QStringList titles;
+            for (QAction* top : p->menuBar()->actions()) {
+                titles << top->text();
+                QStringList entries;
+                for (QAction* a : top->menu()->actions())
+                    if (!a->isSeparator())
+                        entries << a->text();
+                checkUnique(entries, top->text());
+            }
+            checkUnique(titles, QStringLiteral("menu bar"));
+            QStringList kinds;
+            for (QAction* a : p->AddPageMenu->actions())
+                kinds << a->text();
+            checkUnique(kinds, p->AddPageMenu->title());
+            for (int page : {1, 2}) {
+                p->showPage(page);
+                QStringList controls;
+                for (QLabel* l : pageForm(*p)->findChildren<QLabel*>())
+                    if (l->buddy())
+                        controls << l->text();
+                for (QAbstractButton* b : pageForm(*p)->findChildren<QAbstractButton*>())
+                    if (b->text().contains(QLatin1Char('&')))
+                        controls << b->text();
+                checkUnique(controls, QStringLiteral("page %1").arg(page));
+            }
+        }
+        // German last: the window speaks it.
+        test::selectLanguage(f.w(), 2);
+        p->showPage(1);
+        QCOMPARE(p->windowTitle(), QStringLiteral("Prüfprotokoll"));
+        QCOMPARE(p->ProtocolMenu->title(), QStringLiteral("&Protokoll"));
+        QCOMPARE(p->RemovePage1->text(), QStringLiteral("Seite &entfernen"));
+        QVERIFY(p->Directory->item(0)->text().contains(QStringLiteral("Verteilerseite")));
+        QVERIFY(box(*p, 1)->text() != english && !box(*p, 1)->text().isEmpty());
+        QCOMPARE(test::named<QAction>(f.w(), "InspectionProtocol1")->text(),
+                 QStringLiteral("&Prüfprotokoll..."));
+    }
+
+    // Choose Picture… takes a PNG or JPEG and shows it; a file that is no picture is refused
+    // with its name and the page keeps what it had.
+    void floorPlanPicture() {
+        Fixture f;
+        QVERIFY(test::startWithSample(f.w()));
+        ProtocolWindow* p = f.open();
+        QVERIFY(p);
+        addPage(*p, 4);
+        const QString png = f.path("plan.png");
+        QImage image(200, 100, QImage::Format_RGB32);
+        image.fill(Qt::blue);
+        QVERIFY(image.save(png));
+        const QString broken = f.path("broken.png");
+        {
+            QFile out(broken);
+            QVERIFY(out.open(QIODevice::WriteOnly));
+            out.write("not a picture");
+        }
+        f.ui.openFileAnswers = {png.toStdString(), broken.toStdString()};
+        auto* button = test::named<QPushButton>(*pageForm(*p), "ChoosePicture");
+        QTest::mouseClick(button, Qt::LeftButton);
+        QCOMPARE(f.ui.openFileRequests.size(), size_t(1));
+        QVERIFY(f.ui.openFileRequests[0].extension.find("png") != std::string::npos);
+        const TTlorisPage* plan = f.w().document().protocol().floorPlanPage(1);
+        QCOMPARE(plan->pictureFile, png.toStdString());
+        QVERIFY(plan->picture);
+        auto* shownPicture = test::named<QLabel>(*pageForm(*p), "Picture");
+        QVERIFY(!shownPicture->pixmap().isNull());
+        QVERIFY(shownPicture->pixmap().width() <= TTlorisPage::PictureWidth);
+
+        QTest::mouseClick(test::named<QPushButton>(*pageForm(*p), "ChoosePicture"), Qt::LeftButton);
+        QCOMPARE(f.ui.messages.size(), size_t(1));
+        QVERIFY(f.ui.messages[0].text.find(broken.toStdString()) != std::string::npos);
+        QCOMPARE(plan->pictureFile, png.toStdString());
+        undoKey(*p);
+        QCOMPARE(f.w().document().protocol().floorPlanPage(1)->pictureFile, std::string());
+    }
+};
+
+QTEST_MAIN(ProtocolWindowTest)
+#include "test_ui_protocol.moc"
