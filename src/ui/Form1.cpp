@@ -449,7 +449,7 @@ void TForm1::afterConfiguration() {
         compare_->applyTexts();
     if (archive_)
         archive_->applyTexts();
-    const QString protocolText = toDisplay(ownKeyText(texts(), "&InspectionProtocol_30"));
+    const QString protocolText = toDisplay(ownKeyText(program_.texts(), "&InspectionProtocol_30"));
     InspectionProtocol1->setText(protocolText);
     IcoProtocol->setToolTip(
         QString(protocolText).remove(QLatin1Char('&')).remove(QStringLiteral("...")));

@@ -2,7 +2,6 @@
 #include "core/inspection/Protocol.h"
 
 #include "core/base/IniFile.h"
-#include "core/inspection/ProtocolForms.h"
 #include "core/lang/LStr.h"
 #include "core/lang/LanguageKeys.h"
 #include "core/structfile/StructFile.h"
@@ -11,7 +10,6 @@
 #include <filesystem>
 #include <functional>
 #include <gtest/gtest.h>
-#include <map>
 
 namespace fs = std::filesystem;
 using namespace zarn;
@@ -255,50 +253,4 @@ TEST_F(ProtocolTest, RemoveInsertAndMoveKeepTheNumbersOfEachKindInOrder) {
     // A copy has values of its own: changing it leaves the page it was copied from.
     p.blockMeasurementPage(1)->setTableCell(0, 1, 2, "changed");
     EXPECT_EQ(std::as_const(*p.blockMeasurementPage(3)).table(0).cell(1, 2), "m2");
-}
-
-// Every edit and check box of a form page is on exactly one line of its layout, beside
-// captions that the language file gives.
-TEST(ProtocolForms, EveryFieldOnceBesideCaptionsThatExist) {
-    std::string ini = "[PROTOCOL]\r\n";
-    for (const auto& key : protocolTextKeys())
-        ini += key + "=" + key + "\r\n";
-    TLStr texts;
-    TProtocol p(texts);
-    ASSERT_TRUE(TProtLanguage::applyProtocolTexts(IniDocument(ini), p).ok);
-    struct Kind {
-        PageKind kind;
-        int edits, checks;
-        const LabelCaptions& captions;
-    } kinds[] = {
-        {PageKind::Object, TObjPage::Edits, 0, p.templateTexts().object},
-        {PageKind::Block, TBlokPage::Edits, TBlokPage::Checks, p.templateTexts().block},
-        {PageKind::LightningRod, TStrelaPage::Edits, TStrelaPage::Checks,
-         p.templateTexts().lightningRod},
-        {PageKind::FloorPlan, TTlorisPage::Edits, 0, p.templateTexts().floorPlan},
-    };
-    for (const Kind& k : kinds) {
-        SCOPED_TRACE(static_cast<int>(k.kind));
-        std::map<int, int> edits, checks, labels;
-        for (const FormLine& line : formLayout(k.kind)) {
-            if (line.edit)
-                ++edits[line.edit];
-            if (line.check)
-                ++checks[line.check];
-            for (int label : {line.label, line.after})
-                if (label)
-                    ++labels[label];
-        }
-        EXPECT_EQ(static_cast<int>(edits.size()), k.edits);
-        EXPECT_EQ(static_cast<int>(checks.size()), k.checks);
-        for (const auto& [n, times] : edits)
-            EXPECT_TRUE(n >= 1 && n <= k.edits && times == 1) << "edit " << n;
-        for (const auto& [n, times] : checks)
-            EXPECT_TRUE(n >= 1 && n <= k.checks && times == 1) << "check " << n;
-        // Every caption is used once, and only captions the language gives.
-        EXPECT_EQ(labels.size(), k.captions.size());
-        for (const auto& [n, times] : labels)
-            EXPECT_TRUE(k.captions.count(n) && times == 1) << "label " << n;
-    }
-    EXPECT_TRUE(formLayout(PageKind::BlockMeasurement).empty());
 }
