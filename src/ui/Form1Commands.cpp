@@ -7,7 +7,6 @@
 #include "core/comm/ComConfiguration.h"
 #include "core/comm/PortTrace.h"
 #include "core/instrument/ResultsReception.h"
-#include "core/lang/TextEncoding.h"
 #include "print/DisplayText.h"
 #include "print/PagePrinter.h"
 #include "ui/AboutBox.h"
@@ -33,7 +32,6 @@
 #include <QGuiApplication>
 #include <QMenu>
 #include <QMenuBar>
-#include <QStringDecoder>
 #include <QToolBar>
 #include <QTreeView>
 
@@ -250,38 +248,11 @@ void TForm1::About1Click() {
 
 // --- Results view ---------------------------------------------------------------------------
 
-namespace {
-
-// The copy buffer holds UTF-8 cells.
-QString clipboardText(const std::string& buffer) {
-    QStringDecoder utf8(QStringDecoder::Utf8);
-    return utf8(QByteArrayView(buffer.data(), static_cast<qsizetype>(buffer.size())));
-}
-
-} // namespace
-
 // Copies the selected cells in the clipboard format of the results table; without the focus
 // on the results view the clipboard is emptied.
 void TForm1::Copy1Click() {
-    QString text;
-    if (focusWidget() == TabelaV) {
-        TStringGridAll::GridRect r = TabelaV->selectionRect();
-        if (r.empty() && TabelaV->currentIndex().isValid()) {
-            // Without a selection the current cell is copied.
-            const int row = TabelaV->currentIndex().row() + 1;
-            r = {TabelaV->currentIndex().column(), row, TabelaV->currentIndex().column(), row};
-        }
-        if (!r.empty()) {
-            // Each cell is decoded on its own, as the view shows it: a cell in the code page
-            // next to UTF-8 cells must not turn them into code-page letters.
-            const StringGridData& cells = TabelaV->cells();
-            copySelection(Odlozisce, r.left, r.top, r.right, r.bottom, [&](int col, int row) {
-                return displayText(cells.cell(col, row), displayCodePage());
-            });
-            text = clipboardText(Odlozisce.text());
-        }
-    }
-    QGuiApplication::clipboard()->setText(text);
+    QGuiApplication::clipboard()->setText(focusWidget() == TabelaV ? TabelaV->copiedText(Odlozisce)
+                                                                   : QString());
 }
 
 // The results view offers Copy alone.

@@ -2,11 +2,13 @@
 #include "ui/StringGridAll.h"
 
 #include "core/grid/CellMarkup.h"
+#include "core/lang/TextEncoding.h"
 #include "print/DisplayText.h"
 
 #include <QKeyEvent>
 #include <QPainter>
 #include <QScrollBar>
+#include <QStringDecoder>
 #include <QStyledItemDelegate>
 #include <QTimer>
 #include <algorithm>
@@ -368,6 +370,23 @@ void TStringGridAll::keyPressEvent(QKeyEvent* event) {
         return;
     }
     QTableView::keyPressEvent(event);
+}
+
+QString TStringGridAll::copiedText(TOdlozisce& buffer) const {
+    GridRect r = selectionRect();
+    if (r.empty() && currentIndex().isValid()) {
+        const int row = currentIndex().row() + 1;
+        r = {currentIndex().column(), row, currentIndex().column(), row};
+    }
+    if (r.empty())
+        return {};
+    // Each cell is decoded on its own, as the view shows it: a cell in the code page next to
+    // UTF-8 cells must not turn them into code-page letters. The buffer then holds UTF-8.
+    copySelection(buffer, r.left, r.top, r.right, r.bottom, [&](int col, int row) {
+        return displayText(data_.cell(col, row), displayCodePage());
+    });
+    QStringDecoder utf8(QStringDecoder::Utf8);
+    return utf8(QByteArrayView(buffer.text().data(), static_cast<qsizetype>(buffer.size())));
 }
 
 } // namespace zarn

@@ -8,6 +8,7 @@
 // row 0 is drawn as the heading and stays in place while the rows scroll.
 #pragma once
 
+#include "core/grid/Odlozisce.h"
 #include "core/grid/StringGridData.h"
 
 #include <QHeaderView>
@@ -93,6 +94,9 @@ public:
     };
     GridRect selectionRect() const;
     void selectRect(const GridRect& rect);
+    // Copy: the selected cells, or the current cell without a selection, in the clipboard
+    // format of the results table (through `buffer`); empty when there is neither.
+    QString copiedText(TOdlozisce& buffer) const;
 
     // The font of the cells (grid font).
     void setGridFont(const QFont& font);
