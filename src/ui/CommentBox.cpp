@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ui/CommentBox.h"
 
+#include "core/document/Document.h"
 #include "core/structfile/StructFile.h"
 #include "print/DisplayText.h"
 
@@ -75,9 +76,9 @@ void setCaret(QPlainTextEdit* memo, int position) {
 
 } // namespace
 
-TCommentBox::TCommentBox(PrintoutComments& comments, const PrivateProfile& settings,
-                         QWidget* parent)
-    : QDialog(parent), comments_(comments), settings_(settings) {
+TCommentBox::TCommentBox(Document& document, QWidget* parent)
+    : QDialog(parent), document_(document), comments_(document.comments()),
+      settings_(document.program().settings()) {
     setObjectName(QStringLiteral("TCommentBox"));
     setWindowTitle(QStringLiteral("Comments"));
 
@@ -245,8 +246,7 @@ void TCommentBox::OkBtnClick() {
         switches += box->isChecked() ? '1' : '0';
     comments_.setSwitches(switches);
     comments_.save(settings_);
-    if (onAccepted_)
-        onAccepted_();
+    document_.printoutEdited();
     accept();
 }
 

@@ -8,13 +8,14 @@
 
 #include <QDialog>
 #include <QString>
-#include <functional>
 
 class QCheckBox;
 class QPlainTextEdit;
 class QPushButton;
 
 namespace zarn {
+
+class Document;
 
 // Lines of a memo as the program counts them: a final line break opens no new line.
 int memoLineCount(const QString& text);
@@ -25,11 +26,9 @@ public:
     static constexpr int CommentsLimit = PrintoutComments::LineCount;
     static constexpr int SCommLimit = PrintoutComments::AutotestLineCount;
 
-    TCommentBox(PrintoutComments& comments, const PrivateProfile& settings,
-                QWidget* parent = nullptr);
-
-    // Called after OK, so that the main window clears its saved flag.
-    void setAcceptedHandler(std::function<void()> handler) { onAccepted_ = std::move(handler); }
+    // Edits the document's comments; OK stores them in the program's settings too and the
+    // document counts as changed.
+    explicit TCommentBox(Document& document, QWidget* parent = nullptr);
 
     QCheckBox* checkComments = nullptr;
     QPlainTextEdit* Comments = nullptr;
@@ -59,9 +58,9 @@ private:
     void memoChanged(MemoState& m);
     void remember(MemoState& m);
 
+    Document& document_;
     PrintoutComments& comments_;
     const PrivateProfile& settings_;
-    std::function<void()> onAccepted_;
     MemoState comments_state_{};
     MemoState scomm_state_{};
 };

@@ -330,13 +330,10 @@ void TForm1::createDialogs() {
     InstrumentData = new TInstrumentData(session_, Comm, *operations_, this);
     SelectLanguage->setOkHandler([this](int index) { languageChosen(index); });
     Help = new HelpWindow(this);
-    PersonalData =
-        new TPersonalData(document_.heading(), program_.settings(), program_.texts(), *ui_, this);
-    PersonalData->setAcceptedHandler([this] { document_.printoutEdited(); });
+    PersonalData = new TPersonalData(document_, *ui_, this);
     SelectPages = new TSelectPages(this);
     Preview->setDialogs(Margins, SelectPages);
-    CommentBox = new TCommentBox(document_.comments(), program_.settings(), this);
-    CommentBox->setAcceptedHandler([this] { document_.printoutEdited(); });
+    CommentBox = new TCommentBox(document_, this);
     setMessageHelpHandler([this](int, const std::string&) { Contents1Click(); });
 }
 

@@ -2,6 +2,7 @@
 #include "ui/PersonalData.h"
 
 #include "core/base/UserInteraction.h"
+#include "core/document/Document.h"
 #include "core/lang/LStr.h"
 #include "core/structfile/StructFile.h"
 #include "print/DisplayText.h"
@@ -58,9 +59,9 @@ QSize fitLogo(QSize natural, int availableHeight, int availableWidth) {
     return {static_cast<int>(w), static_cast<int>(h)};
 }
 
-TPersonalData::TPersonalData(PrintoutHeading& heading, const PrivateProfile& settings,
-                             const TLStr& texts, UserInteraction& ui, QWidget* parent)
-    : QDialog(parent), heading_(heading), settings_(settings), texts_(texts), ui_(ui) {
+TPersonalData::TPersonalData(Document& document, UserInteraction& ui, QWidget* parent)
+    : QDialog(parent), document_(document), heading_(document.heading()),
+      settings_(document.program().settings()), texts_(document.program().texts()), ui_(ui) {
     setObjectName(QStringLiteral("TPersonalData"));
     setWindowTitle(QStringLiteral("Operator/Test Site"));
     setFixedSize(400, 420);
@@ -199,8 +200,7 @@ void TPersonalData::OKBtnClick() {
     heading_.setLogoMode(mode_);
     heading_.save(settings_);
     accepted_ = true;
-    if (onAccepted_)
-        onAccepted_();
+    document_.printoutEdited();
     accept();
 }
 

@@ -9,7 +9,6 @@
 
 #include <QDialog>
 #include <QSize>
-#include <functional>
 #include <string>
 
 class QLabel;
@@ -19,6 +18,7 @@ class QGroupBox;
 
 namespace zarn {
 
+class Document;
 class TLStr;
 class UserInteraction;
 
@@ -29,11 +29,9 @@ QSize fitLogo(QSize natural, int availableHeight, int availableWidth);
 class TPersonalData : public QDialog, public UiTextTarget {
     Q_OBJECT
 public:
-    TPersonalData(PrintoutHeading& heading, const PrivateProfile& settings, const TLStr& texts,
-                  UserInteraction& ui, QWidget* parent = nullptr);
-
-    // Called after OK, so that the main window clears its saved flag.
-    void setAcceptedHandler(std::function<void()> handler) { onAccepted_ = std::move(handler); }
+    // Edits the document's heading in the program's texts; OK stores it in the program's
+    // settings too and the document counts as changed.
+    TPersonalData(Document& document, UserInteraction& ui, QWidget* parent = nullptr);
     bool applyUiText(const UiText& text) override;
 
     // The working values while the dialog is open.
@@ -73,11 +71,11 @@ private:
     void updateView();
     void loadLogo();
 
+    Document& document_;
     PrintoutHeading& heading_;
     const PrivateProfile& settings_;
     const TLStr& texts_;
     UserInteraction& ui_;
-    std::function<void()> onAccepted_;
     QString textCaption_ = QStringLiteral("Text");
     QString pictureCaption_ = QStringLiteral("Picture");
     int mode_ = 0;

@@ -2,7 +2,9 @@
 // The printout heading dialogs: Comments (line limits, trimming, OK) and Operator/Test site
 // (modes, logo fitting, OK).
 #include "UiTestSupport.h"
+#include "core/app/ProgramContext.h"
 #include "core/base/IniFile.h"
+#include "core/document/Document.h"
 #include "core/lang/LStr.h"
 #include "core/structfile/StructFile.h"
 #include "print/DisplayText.h"
@@ -51,6 +53,15 @@ private:
     std::string settingsPath() const {
         return dir_.filePath(QStringLiteral("ZARN.INI")).toStdString();
     }
+    // A document of a program whose settings are settingsPath(), as the dialogs edit it.
+    struct Doc {
+        ProgramContext program;
+        Document document;
+        explicit Doc(const QTemporaryDir& dir)
+            : program(dir.path().toStdString() + "/",
+                      dir.filePath(QStringLiteral("ZARN.INI")).toStdString()),
+              document(program) {}
+    };
 
 private slots:
     void init() { QFile::remove(dir_.filePath(QStringLiteral("ZARN.INI"))); }
@@ -71,11 +82,11 @@ private slots:
         QFETCH(int, pasted);
         QFETCH(bool, autotest);
         QFETCH(int, expectedLines);
-        PrintoutComments comments;
+        Doc doc(dir_);
+        PrintoutComments& comments = doc.document.comments();
         for (int n = 1; n <= before; ++n)
             comments.setLine(n, "line " + std::to_string(n));
-        PrivateProfile settings(settingsPath());
-        TCommentBox box(comments, settings);
+        TCommentBox box(doc.document);
         box.show();
         QPlainTextEdit* memo = autotest ? box.SComm : box.Comments;
         const QString original = memo->toPlainText();
@@ -102,9 +113,10 @@ private slots:
     }
     void pasteAfterTypingKeepsWhatWasTyped() {
         QFETCH(bool, byMouse);
-        PrintoutComments comments = fullComments();
-        PrivateProfile settings(settingsPath());
-        TCommentBox box(comments, settings);
+        Doc doc(dir_);
+        PrintoutComments& comments = doc.document.comments();
+        comments = fullComments();
+        TCommentBox box(doc.document);
         box.show();
         QVERIFY(QTest::qWaitForWindowExposed(&box));
         QPlainTextEdit* memo = box.Comments;
@@ -141,9 +153,10 @@ private slots:
     }
 
     void typingAtTheLimitAddsNoLine() {
-        PrintoutComments comments = fullComments();
-        PrivateProfile settings(settingsPath());
-        TCommentBox box(comments, settings);
+        Doc doc(dir_);
+        PrintoutComments& comments = doc.document.comments();
+        comments = fullComments();
+        TCommentBox box(doc.document);
         box.show();
         box.Comments->setFocus();
         box.Comments->moveCursor(QTextCursor::End);
@@ -156,9 +169,8 @@ private slots:
     }
 
     void trailingBlanksAreTrimmedWhileTypingElsewhere() {
-        PrintoutComments comments;
-        PrivateProfile settings(settingsPath());
-        TCommentBox box(comments, settings);
+        Doc doc(dir_);
+        TCommentBox box(doc.document);
         box.show();
         box.Comments->setPlainText(QStringLiteral("abc   \n\n  "));
         box.Comments->setFocus();
@@ -172,13 +184,12 @@ private slots:
     }
 
     void okWritesAllKeysAndSwitches() {
-        PrintoutComments comments;
+        Doc doc(dir_);
+        PrintoutComments& comments = doc.document.comments();
         comments.setLine(7, "old");
         comments.setSwitches("1");
-        PrivateProfile settings(settingsPath());
-        TCommentBox box(comments, settings);
-        int accepted = 0;
-        box.setAcceptedHandler([&] { ++accepted; });
+        TCommentBox box(doc.document);
+        QVERIFY(doc.document.saved());
         box.show();
         // A switches text shorter than three characters shows every box unticked.
         QVERIFY(!box.checkComments->isChecked());
@@ -186,7 +197,7 @@ private slots:
         box.Comments->clear();
         box.checkPageNum->setChecked(true);
         QTest::mouseClick(box.OkBtn, Qt::LeftButton);
-        QCOMPARE(accepted, 1);
+        QVERIFY(!doc.document.saved());
         const auto ini = IniDocument::load(settingsPath());
         QVERIFY(ini.has_value());
         for (int n = 1; n <= 200; ++n) {
@@ -224,13 +235,13 @@ private slots:
         InstallationTree tree;
         ResultsTable table;
         PrintoutHeading heading;
-        PrintoutComments comments;
+        Doc doc(dir_);
+        PrintoutComments& comments = doc.document.comments();
         TProtocol protocol(texts);
         const NodeHandle root = tree.createNode(NoNode);
         tree.initialiseNode(root, kind::Object);
         tree.setText(root, "root");
-        PrivateProfile settings(settingsPath());
-        TCommentBox box(comments, settings);
+        TCommentBox box(doc.document);
         box.show();
         box.Comments->setPlainText(memo);
         box.SComm->setPlainText(autotest);
@@ -254,14 +265,15 @@ private slots:
     }
 
     void cancelChangesNothing() {
-        PrintoutComments comments;
+        Doc doc(dir_);
+        PrintoutComments& comments = doc.document.comments();
         comments.setLine(1, "keep");
-        PrivateProfile settings(settingsPath());
-        TCommentBox box(comments, settings);
+        TCommentBox box(doc.document);
         box.show();
         box.Comments->setPlainText(QStringLiteral("changed"));
         QTest::mouseClick(box.CancelBtn, Qt::LeftButton);
         QCOMPARE(QString::fromStdString(comments.line(1)), QStringLiteral("keep"));
+        QVERIFY(doc.document.saved());
         QVERIFY(!QFile::exists(dir_.filePath(QStringLiteral("ZARN.INI"))));
     }
 
@@ -284,17 +296,15 @@ private slots:
         QImage image(400, 320, QImage::Format_RGB32);
         image.fill(Qt::red);
         QVERIFY(image.save(logo));
-        PrintoutHeading heading;
+        Doc doc(dir_);
+        PrintoutHeading& heading = doc.document.heading();
         heading.setText(PrintoutHeading::Op1, "Ann");
         heading.setText(PrintoutHeading::Site3, "Hall 3");
         heading.setText(PrintoutHeading::Logo, logo.toStdString());
         heading.setLogoMode(1);
-        PrivateProfile settings(settingsPath());
-        TLStr texts;
         ScriptedInteraction ui;
-        TPersonalData dlg(heading, settings, texts, ui);
-        int accepted = 0;
-        dlg.setAcceptedHandler([&] { ++accepted; });
+        TPersonalData dlg(doc.document, ui);
+        QVERIFY(doc.document.saved());
         dlg.show();
         QVERIFY(dlg.PicturePanel->isVisible());
         QVERIFY(!dlg.TextPanel->isVisible());
@@ -310,7 +320,7 @@ private slots:
         QVERIFY(dlg.TextPanel->isVisible());
         dlg.Footer2->setText(QStringLiteral("Footer two"));
         QTest::mouseClick(dlg.OKBtn, Qt::LeftButton);
-        QCOMPARE(accepted, 1);
+        QVERIFY(!doc.document.saved());
         QVERIFY(dlg.acceptedFlag());
         const auto ini = IniDocument::load(settingsPath());
         QVERIFY(ini.has_value());
@@ -327,14 +337,13 @@ private slots:
         QImage image(60, 40, QImage::Format_RGB32);
         image.fill(Qt::blue);
         QVERIFY(image.save(jpeg, "JPEG"));
-        PrintoutHeading heading;
+        Doc doc(dir_);
+        PrintoutHeading& heading = doc.document.heading();
         heading.setText(PrintoutHeading::Logo, "/nonexistent/logo.bmp");
         heading.setLogoMode(1);
-        PrivateProfile settings(settingsPath());
-        TLStr texts;
         ScriptedInteraction ui;
         ui.openFileAnswers.push_back(jpeg.toStdString());
-        TPersonalData dlg(heading, settings, texts, ui);
+        TPersonalData dlg(doc.document, ui);
         dlg.show();
         QVERIFY(dlg.OpImage->pixmap().isNull()); // missing file: empty, no message
         QVERIFY(ui.messages.empty());
@@ -366,13 +375,12 @@ private slots:
             QVERIFY(f.open(QIODevice::WriteOnly));
             f.write(bytes);
         }
-        PrintoutHeading heading;
+        Doc doc(dir_);
+        PrintoutHeading& heading = doc.document.heading();
         heading.setText(PrintoutHeading::Logo, good.toStdString());
         heading.setLogoMode(1);
-        PrivateProfile settings(settingsPath());
-        TLStr texts;
         ScriptedInteraction ui;
-        TPersonalData dlg(heading, settings, texts, ui);
+        TPersonalData dlg(doc.document, ui);
         dlg.show();
         QVERIFY(!dlg.OpImage->pixmap().isNull());
         QTest::mouseClick(dlg.CancelBtn, Qt::LeftButton);
@@ -413,16 +421,15 @@ private slots:
         QFETCH(QString, typed);
         QFETCH(QByteArray, stored);
         setDisplayCodePage(codePage);
-        PrintoutHeading heading;
-        PrintoutComments comments;
-        PrivateProfile settings(settingsPath());
-        TLStr texts;
+        Doc doc(dir_);
+        PrintoutHeading& heading = doc.document.heading();
+        PrintoutComments& comments = doc.document.comments();
         ScriptedInteraction ui;
-        TPersonalData dlg(heading, settings, texts, ui);
+        TPersonalData dlg(doc.document, ui);
         dlg.show();
         dlg.Site2->setText(typed);
         QTest::mouseClick(dlg.OKBtn, Qt::LeftButton);
-        TCommentBox box(comments, settings);
+        TCommentBox box(doc.document);
         box.show();
         box.Comments->setPlainText(QStringLiteral("first\n") + typed);
         QTest::mouseClick(box.OkBtn, Qt::LeftButton);
@@ -444,21 +451,20 @@ private slots:
         const std::string utf8 = "\xC5\xA0ola"; // Šola in UTF-8, which 1250 could hold
         const std::string undefined = "a\x98"
                                       "b"; // 0x98 means nothing in 1250
-        PrintoutHeading heading;
+        Doc doc(dir_);
+        PrintoutHeading& heading = doc.document.heading();
         heading.setText(PrintoutHeading::Op1, codePage);
         heading.setText(PrintoutHeading::Op2, utf8);
         heading.setText(PrintoutHeading::Site1, undefined);
-        PrintoutComments comments;
+        PrintoutComments& comments = doc.document.comments();
         comments.setLine(1, codePage);
         comments.setLine(2, utf8);
         comments.setLine(3, undefined);
-        PrivateProfile settings(settingsPath());
-        TLStr texts;
         ScriptedInteraction ui;
-        TPersonalData dlg(heading, settings, texts, ui);
+        TPersonalData dlg(doc.document, ui);
         dlg.show();
         QTest::mouseClick(dlg.OKBtn, Qt::LeftButton);
-        TCommentBox box(comments, settings);
+        TCommentBox box(doc.document);
         box.show();
         QTest::mouseClick(box.OkBtn, Qt::LeftButton);
         QCOMPARE(heading.text(PrintoutHeading::Op1), codePage);
