@@ -616,7 +616,11 @@ void ProtocolReport::Document::drawPage(QPainter& p, int n) const {
 
 // --- the composer ---------------------------------------------------------------------------
 
-ProtocolReport::ProtocolReport(TPagePrinter& printer) : prn_(printer), results_(printer) {}
+ProtocolReport::ProtocolReport(TPagePrinter& printer)
+    : prn_(printer), own_(printer), results_(own_) {}
+
+ProtocolReport::ProtocolReport(TPagePrinter& printer, ResultsReport& results)
+    : prn_(printer), own_(printer), results_(results) {}
 
 std::shared_ptr<const PageSource> ProtocolReport::layOut(const ReportContent& content,
                                                          const TProtocol& protocol,

@@ -44,6 +44,9 @@ private:
 class ProtocolReport {
 public:
     explicit ProtocolReport(TPagePrinter& printer);
+    // Composing the inspection report with `results`, which composes the printer's results
+    // report elsewhere too: the logo that cannot be used is then said once for both.
+    ProtocolReport(TPagePrinter& printer, ResultsReport& results);
 
     // The protocol's pages become the page printer's document, laid out with the margins,
     // heading, comments' page-number switch and code page of `content` (whose grid is not
@@ -69,7 +72,8 @@ private:
     TPagePrinter& prn_;
     // The results report of the inspection report; also the one that warns about the logo,
     // once for both parts.
-    ResultsReport results_;
+    ResultsReport own_;
+    ResultsReport& results_;
 };
 
 } // namespace zarn

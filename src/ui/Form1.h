@@ -37,6 +37,7 @@ namespace zarn {
 
 class ArchiveWindow;
 class ProtocolWindow;
+enum class ProtocolPrint : uint8_t;
 class OperationRunner;
 class CompareMode;
 class HelpWindow;
@@ -106,6 +107,13 @@ public:
 
     // The visible toolbar buttons, left to right.
     std::vector<QAction*> visibleToolButtons() const;
+
+    // The printouts of the document's inspection protocol (the protocol window's commands),
+    // through the print preview as the results report goes: shown in the preview, printed
+    // (the pages asked for first) or saved as PDF; the inspection report (the protocol, then
+    // the results report of the view) is shown in the preview, to be printed or saved from
+    // there as one job or file. A protocol without pages says so.
+    void printProtocol(ProtocolPrint what);
 
 public slots:
     void New1Click();

@@ -7,6 +7,7 @@
 #include "core/comm/ComConfiguration.h"
 #include "core/comm/PortTrace.h"
 #include "core/instrument/ResultsReception.h"
+#include "core/lang/LanguageKeys.h"
 #include "print/DisplayText.h"
 #include "print/PagePrinter.h"
 #include "ui/AboutBox.h"
@@ -49,8 +50,10 @@ void TForm1::New1Click() {
 void TForm1::InspectionProtocol1Click() {
     if (busy())
         return;
-    if (!protocol_)
+    if (!protocol_) {
         protocol_ = new ProtocolWindow(document_, *operations_, this);
+        connect(protocol_, &ProtocolWindow::printRequested, this, &TForm1::printProtocol);
+    }
     protocol_->show();
     protocol_->raise();
     protocol_->activateWindow();
@@ -123,12 +126,39 @@ void TForm1::PrintPreview1Click() {
 
 void TForm1::showReport(bool comparison) {
     comparisonReport_ = comparison;
+    Preview->setPrintout(TPreview::Printout::Results);
     try {
         Preview->Prn().setOrientation(TPrinterOrientation::poPortrait);
     } catch (const EPagePrinter&) {
         // A document being printed keeps its orientation.
     }
     Preview->composeReport();
+}
+
+void TForm1::printProtocol(ProtocolPrint what) {
+    const TProtocol& protocol = document_.protocol();
+    if (protocol.pageCount() == 0) {
+        ui_->messageDlg(ownKeyText(program_.texts(), "ProtNoPages_40"), DialogType::Information,
+                        {DialogButton::Ok});
+        return;
+    }
+    comparisonReport_ = false;
+    Preview->setPrintout(what == ProtocolPrint::InspectionReport
+                             ? TPreview::Printout::InspectionReport
+                             : TPreview::Printout::Protocol,
+                         &protocol);
+    try {
+        Preview->Prn().setOrientation(TPrinterOrientation::poPortrait);
+    } catch (const EPagePrinter&) {
+        // A document being printed keeps its orientation.
+    }
+    const bool show = what == ProtocolPrint::Preview || what == ProtocolPrint::InspectionReport;
+    if (!Preview->composeReport(show))
+        return;
+    if (what == ProtocolPrint::Print)
+        Preview->IcoPrintClick();
+    else if (what == ProtocolPrint::SavePdf)
+        Preview->IcoSavePdfClick();
 }
 
 ReportContent TForm1::reportContent() const {

@@ -48,7 +48,8 @@ int TPreview::zoomOutItem(int z) {
 
 TPreview::TPreview(const TLStr& texts, UserInteraction& ui, QWidget* parent)
     : QWidget(parent, Qt::Window), texts_(texts), ui_(ui), prn_(std::make_unique<TPagePrinter>()),
-      report_(std::make_unique<ResultsReport>(*prn_)) {
+      report_(std::make_unique<ResultsReport>(*prn_)),
+      protocolReport_(std::make_unique<ProtocolReport>(*prn_, *report_)) {
     setObjectName(QStringLiteral("TPreview"));
     setWindowTitle(QStringLiteral("Print Preview"));
     prn_->setMeasureUnit(TMeasureUnit::muMillimeters);
@@ -158,7 +159,12 @@ void TPreview::applyTexts() {
     IcoSavePdf->setToolTip(ownText("HintSaveAsPdf_30"));
 }
 
-bool TPreview::composeReport() {
+void TPreview::setPrintout(Printout printout, const TProtocol* protocol) {
+    printout_ = protocol ? printout : Printout::Results;
+    protocol_ = protocol;
+}
+
+bool TPreview::composeReport(bool show) {
     Page->clear();
     if (!contentSource_)
         return false;
@@ -167,11 +173,22 @@ bool TPreview::composeReport() {
         // Margins that are no numbers, or leave no room, stop here, before the window shows.
         requirePrintableArea(marginsInMillimetres(content.margins), prn_->paperMillimetres());
         applyTexts();
-        showInFront();
+        if (show)
+            showInFront();
         // The wait notice belongs to the preview, which the window manager may not have
         // activated yet.
         const WorkWindow work(ui_, this);
-        report_->compose(content, &ui_);
+        switch (printout_) {
+        case Printout::Results:
+            report_->compose(content, &ui_);
+            break;
+        case Printout::Protocol:
+            protocolReport_->compose(content, *protocol_, &ui_);
+            break;
+        case Printout::InspectionReport:
+            protocolReport_->composeWithResults(content, *protocol_, &ui_);
+            break;
+        }
     } catch (const std::exception& e) {
         ui_.messageDlg(e.what(), DialogType::Error, {DialogButton::Ok});
         updateNavigation();
@@ -179,7 +196,8 @@ bool TPreview::composeReport() {
     }
     updateNavigation();
     // The wait notice had the keys; they come back to the pages.
-    activateWindow();
+    if (show)
+        activateWindow();
     return true;
 }
 
@@ -347,7 +365,9 @@ void TPreview::IcoSavePdfClick() {
     request.title = fromDisplay(ownText("SaveAsPdfTitle_30"));
     request.filterName = fromDisplay(ownText("PdfFiles_13"));
     request.extension = "pdf";
-    request.proposedName = "report.pdf";
+    request.proposedName = printout_ == Printout::Protocol           ? "protocol.pdf"
+                           : printout_ == Printout::InspectionReport ? "inspection.pdf"
+                                                                     : "report.pdf";
     const auto file = chooseFileToWrite(ui_, texts_, request);
     if (!file)
         return;

@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// TPreview: the print preview. It composes the results report on its page printer, shows it
-// with zoom and page navigation, prints a page range, and saves the pages as PDF.
+// TPreview: the print preview. It composes the results report (or the inspection protocol, or
+// both as the inspection report) on its page printer, shows it with zoom and page navigation,
+// prints a page range, and saves the pages as PDF.
 #pragma once
 
+#include "print/ProtocolReport.h"
 #include "print/ResultsReport.h"
 
 #include <QWidget>
@@ -24,6 +26,7 @@ class TLStr;
 class TMargins;
 class TPrinterSetup;
 class TPagePrinter;
+class TProtocol;
 class TSelectPages;
 class UserInteraction;
 
@@ -57,9 +60,16 @@ public:
     // Where Print sends the pages; null sends them to the page printer's printer.
     void setPrintTarget(PrintTarget* target) { printTarget_ = target; }
 
-    // Composes the whole report anew and shows the window. False when it could not be
-    // composed (the reason was shown).
-    bool composeReport();
+    // What composeReport lays out: the results report of the content source, or `protocol`
+    // alone or followed by that results report (the inspection report), as one document. The
+    // protocol must outlive its printout here; Results is the default.
+    enum class Printout { Results, Protocol, InspectionReport };
+    void setPrintout(Printout printout, const TProtocol* protocol = nullptr);
+    Printout printout() const { return printout_; }
+
+    // Composes the whole report anew and shows the window (unless `show` is false: to print
+    // or save the pages at once). False when it could not be composed (the reason was shown).
+    bool composeReport(bool show = true);
     void updateNavigation();
 
     TPagePrinter& Prn() { return *prn_; }
@@ -116,6 +126,9 @@ private:
     UserInteraction& ui_;
     std::unique_ptr<TPagePrinter> prn_;
     std::unique_ptr<ResultsReport> report_;
+    std::unique_ptr<ProtocolReport> protocolReport_;
+    Printout printout_ = Printout::Results;
+    const TProtocol* protocol_ = nullptr;
     std::function<ReportContent()> contentSource_;
     TMargins* margins_ = nullptr;
     TSelectPages* selectPages_ = nullptr;

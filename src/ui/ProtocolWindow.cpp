@@ -339,6 +339,19 @@ ProtocolWindow::ProtocolWindow(Document& document, OperationRunner& runner, QWid
     ProtocolMenu->addSeparator();
     PrintSection = ProtocolMenu->addSeparator();
     PrintSection->setObjectName(QStringLiteral("PrintSection"));
+    const auto printCommand = [this](const char* name, ProtocolPrint what) {
+        auto* a = new QAction(this);
+        a->setObjectName(QString::fromLatin1(name));
+        ProtocolMenu->insertAction(PrintSection, a);
+        connect(a, &QAction::triggered, this, [this, what] { emit printRequested(what); });
+        return a;
+    };
+    PreviewProtocol1 = printCommand("PreviewProtocol1", ProtocolPrint::Preview);
+    PrintProtocol1 = printCommand("PrintProtocol1", ProtocolPrint::Print);
+    SaveProtocolPdf1 = printCommand("SaveProtocolPdf1", ProtocolPrint::SavePdf);
+    PrintInspectionReport1 =
+        printCommand("PrintInspectionReport1", ProtocolPrint::InspectionReport);
+    PrintProtocol1->setShortcut(QKeySequence::Print);
     Close1 = ProtocolMenu->addAction(QString());
     Close1->setObjectName(QStringLiteral("Close1"));
     Close1->setShortcut(QKeySequence::Close);
@@ -366,6 +379,10 @@ ProtocolWindow::ProtocolWindow(Document& document, OperationRunner& runner, QWid
     ToolBar->addSeparator();
     ToolBar->addAction(FillFromResults1);
     ToolBar->addAction(Findings1);
+    ToolBar->addSeparator();
+    ToolBar->addAction(PreviewProtocol1);
+    ToolBar->addAction(PrintProtocol1);
+    ToolBar->addAction(PrintInspectionReport1);
     ToolBar->addSeparator();
     connect(AddPageMenu->menuAction(), &QAction::triggered, this, [this] {
         // The button itself adds a page of the kind shown, or an object page.
@@ -420,6 +437,10 @@ void ProtocolWindow::applyTexts() {
     MoveDown1->setText(shown("&ProtMoveDown_30"));
     FillFromResults1->setText(shown("&ProtFill_30"));
     Findings1->setText(shown("&ProtFindings_30"));
+    PrintProtocol1->setText(shown("&ProtPrint_30"));
+    PreviewProtocol1->setText(shown("&ProtPreview_30"));
+    SaveProtocolPdf1->setText(shown("&ProtSavePdf_30"));
+    PrintInspectionReport1->setText(shown("&ProtPrintReport_30"));
     Close1->setText(shown("&ProtClose_20"));
     EditMenu->setTitle(shown("&ProtEdit_20"));
     Undo1->setText(shown("&ProtUndo_20"));
@@ -525,6 +546,8 @@ void ProtocolWindow::updateCommands() {
     MoveDown1->setEnabled(idle && n > 0 && n < count);
     FillFromResults1->setEnabled(idle);
     Findings1->setEnabled(idle);
+    for (QAction* a : {PrintProtocol1, PreviewProtocol1, SaveProtocolPdf1, PrintInspectionReport1})
+        a->setEnabled(idle && count > 0);
     Undo1->setEnabled(idle && undo_->canUndo());
     Redo1->setEnabled(idle && undo_->canRedo());
 }

@@ -42,6 +42,11 @@ class Document;
 class OperationRunner;
 class ProtocolTableModel;
 
+// The printing commands of the window: Print Protocol… (the pages asked for, then printed),
+// Preview, Save Protocol as PDF… and Print Inspection Report (the protocol and the results
+// report in the preview, to print or save as one).
+enum class ProtocolPrint : uint8_t { Print, Preview, SavePdf, InspectionReport };
+
 class ProtocolWindow : public QMainWindow {
     Q_OBJECT
 public:
@@ -87,11 +92,20 @@ public:
     QAction* FillFromResults1 = nullptr;
     QAction* Findings1 = nullptr;
     QAction* PrintSection = nullptr; // a separator: printing commands go before it
+    QAction* PrintProtocol1 = nullptr;
+    QAction* PreviewProtocol1 = nullptr;
+    QAction* SaveProtocolPdf1 = nullptr;
+    QAction* PrintInspectionReport1 = nullptr;
     QAction* Close1 = nullptr;
     QAction* Undo1 = nullptr;
     QAction* Redo1 = nullptr;
     QListWidget* Directory = nullptr;
     QScrollArea* PageArea = nullptr;
+
+signals:
+    // A printing command: the main window prints the protocol through its print preview, as
+    // it prints the results report.
+    void printRequested(ProtocolPrint what);
 
 public slots:
     void addPageOfKind(int kind);

@@ -15,6 +15,7 @@
 #include "ui/PagePrinterView.h"
 #include "ui/Preview.h"
 #include "ui/PrinterSetup.h"
+#include "ui/ProtocolWindow.h"
 #include "ui/QtInteraction.h"
 #include "ui/SelectPages.h"
 #include "ui/StringGridAll.h"
@@ -672,6 +673,76 @@ private slots:
             QVERIFY(QString::fromUtf8(info.readAllStandardOutput())
                         .contains(QRegularExpression(QStringLiteral("(?m)^Title: +rich\\.zrn$"))));
         }
+    }
+
+    // The protocol's printouts go through the same preview: Save Protocol as PDF gives the
+    // pages `zarnctl protocol report` gives; Preview shows them; the inspection report is the
+    // protocol and then the results report, printed as one job; the Print button shows the
+    // results report again; a protocol without pages says so.
+    void protocolPrintouts() {
+        const QString pdftotext = QStandardPaths::findExecutable(QStringLiteral("pdftotext"));
+        if (pdftotext.isEmpty())
+            QSKIP("poppler-utils (pdftotext) is not installed");
+        test::ProgramDir dir;
+        const QString plan = QStringLiteral(ZARN_SOURCE_DIR "/tests/data/structfile/rich.zrn");
+        ScriptedInteraction ui;
+        TForm1 form(ProgramPaths::resolve("/nonexistent", dir.path()), &ui);
+        QVERIFY(form.startUp());
+        auto* preview = test::named<TPreview>(form, "TPreview");
+        test::named<QAction>(form, "InspectionProtocol1")->trigger();
+        auto* window = test::named<ProtocolWindow>(form, "ProtocolWindow");
+        // Nothing to print yet: the commands wait for a page, and asked anyway, say so.
+        QVERIFY(!window->PrintProtocol1->isEnabled());
+        form.printProtocol(ProtocolPrint::Preview);
+        QCOMPARE(ui.messages.size(), size_t(1));
+        QVERIFY(!preview->isVisible());
+        ui.messages.clear();
+
+        form.openStartupFile(plan.toStdString());
+        QVERIFY(window->SaveProtocolPdf1->isEnabled());
+        const QString desktop = dir.file(QStringLiteral("desktop.pdf"));
+        ui.saveFileAnswers.push_back(desktop.toStdString());
+        window->SaveProtocolPdf1->trigger();
+        QVERIFY(!preview->isVisible());
+        const QString cli = dir.file(QStringLiteral("cli.pdf"));
+        QProcess zarnctl;
+        zarnctl.start(QStringLiteral(ZARN_BIN_DIR "/zarnctl"),
+                      {QStringLiteral("--program-dir"), QString::fromStdString(dir.path()),
+                       QStringLiteral("protocol"), QStringLiteral("report"), plan,
+                       QStringLiteral("-o"), cli});
+        QVERIFY(zarnctl.waitForFinished(60000));
+        QVERIFY2(zarnctl.exitCode() == 0, zarnctl.readAllStandardError().constData());
+        const auto text = [&pdftotext](const QString& pdf) {
+            QProcess run;
+            run.start(pdftotext, {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+            run.waitForFinished(30000);
+            return QString::fromUtf8(run.readAllStandardOutput());
+        };
+        const QString fromDesktop = text(desktop);
+        QVERIFY(fromDesktop.contains(QStringLiteral("obj edit 14")));
+        QCOMPARE(text(cli), fromDesktop);
+        const int protocolPages = preview->Prn().pageCount();
+        QVERIFY(protocolPages >= form.document().protocol().pageCount());
+
+        window->PreviewProtocol1->trigger();
+        QVERIFY(preview->isVisible());
+        QCOMPARE(preview->Prn().pageCount(), protocolPages);
+
+        // The results report alone, then the inspection report: both, in one job.
+        test::named<QAction>(form, "PrintPreview1")->trigger();
+        const int resultPages = preview->Prn().pageCount();
+        QVERIFY(resultPages >= 1);
+        window->PrintInspectionReport1->trigger();
+        QCOMPARE(preview->Prn().pageCount(), protocolPages + resultPages);
+        PageLog log;
+        preview->setPrintTarget(&log);
+        auto* selectPages = test::named<TSelectPages>(form, "TSelectPages");
+        const auto pagesStep = test::onNextModal(
+            [&](QWidget*) { QTest::mouseClick(selectPages->PrnBtn, Qt::LeftButton); });
+        QTest::mouseClick(preview->IcoPrint, Qt::LeftButton);
+        QCOMPARE(static_cast<int>(log.pages.size()), protocolPages + resultPages);
+        preview->setPrintTarget(nullptr);
+        QVERIFY(ui.messages.size() <= 1); // at most the missing logo, once
     }
 };
 

@@ -274,6 +274,12 @@ std::vector<KeyStep> buildPlan() {
     p.optional("PdfFiles_13", "PDF files");
     p.optional("ZoomRange_40", "Type a zoom from %1 to %2 percent.");
     p.optional("PagesRange_40", "Nothing was printed: choose pages from 1 to %1.");
+    // Printing the inspection protocol (the protocol window's commands), optional too.
+    p.optional("&ProtPrint_30", "&Print Protocol...");
+    p.optional("&ProtPreview_30", "Pre&view");
+    p.optional("&ProtSavePdf_30", "&Save Protocol as PDF...");
+    p.optional("&ProtPrintReport_30", "Print &Inspection Report");
+    p.optional("ProtNoPages_40", "The protocol has no pages to print.");
     // The preview's printer set-up dialog.
     p.optional("PrinterSetup_30", "Printer set-up");
     p.optional("Printer_20", "&Printer:");
