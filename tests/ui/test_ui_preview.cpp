@@ -56,6 +56,14 @@ private:
     bool open_ = false;
 };
 
+// A PDF's text as `pdftotext -layout` (at `pdftotext`) gives it.
+QString layoutText(const QString& pdftotext, const QString& pdf) {
+    QProcess run;
+    run.start(pdftotext, {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+    run.waitForFinished(30000);
+    return QString::fromUtf8(run.readAllStandardOutput());
+}
+
 // A preview whose report has a heading row, `rows` rows and `comments` comment lines.
 struct Preview {
     TLStr texts;
@@ -654,12 +662,7 @@ private slots:
         QVERIFY2(zarnctl.exitCode() == 0, err.constData());
         QCOMPARE(err.count("The logo"), 1);
 
-        const auto text = [&pdftotext](const QString& pdf) {
-            QProcess run;
-            run.start(pdftotext, {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
-            run.waitForFinished(30000);
-            return QString::fromUtf8(run.readAllStandardOutput());
-        };
+        const auto text = [&pdftotext](const QString& pdf) { return layoutText(pdftotext, pdf); };
         const QString fromDesktop = text(desktop);
         QVERIFY(fromDesktop.contains(QStringLiteral("head 0")));
         QVERIFY(fromDesktop.contains(QStringLiteral("Earth resistance")));
@@ -712,12 +715,7 @@ private slots:
                        QStringLiteral("-o"), cli});
         QVERIFY(zarnctl.waitForFinished(60000));
         QVERIFY2(zarnctl.exitCode() == 0, zarnctl.readAllStandardError().constData());
-        const auto text = [&pdftotext](const QString& pdf) {
-            QProcess run;
-            run.start(pdftotext, {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
-            run.waitForFinished(30000);
-            return QString::fromUtf8(run.readAllStandardOutput());
-        };
+        const auto text = [&pdftotext](const QString& pdf) { return layoutText(pdftotext, pdf); };
         const QString fromDesktop = text(desktop);
         QVERIFY(fromDesktop.contains(QStringLiteral("obj edit 14")));
         QCOMPARE(text(cli), fromDesktop);
