@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "archive/ArchiveTexts.h"
 
+#include "core/base/CalendarDate.h"
+
 #include <cstdio>
 #include <ctime>
 #include <iomanip>
@@ -45,13 +47,10 @@ ArchiveDate parseArchiveDate(std::string_view given, bool endOfDay) {
     } else {
         return {};
     }
-    if (y < 1970 || y > 9999 || mo < 1 || mo > 12 || d < 1 || d > 31 || h > 23 || mi > 59 ||
-        s > 59 || h < 0 || mi < 0 || s < 0)
+    if (y < 1970 || h > 23 || mi > 59 || s > 59 || h < 0 || mi < 0 || s < 0)
         return {std::nullopt, true};
     // mktime would take 30 February as 2 March: a day the month does not have is no date.
-    static constexpr int Days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    const bool leap = (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
-    if (d > Days[mo - 1] + (mo == 2 && leap ? 1 : 0))
+    if (!isCalendarDate(y, mo, d))
         return {std::nullopt, true};
     std::tm tm{};
     tm.tm_year = y - 1900;
@@ -65,6 +64,13 @@ ArchiveDate parseArchiveDate(std::string_view given, bool endOfDay) {
     if (t == static_cast<std::time_t>(-1))
         return {std::nullopt, true};
     return {static_cast<int64_t>(t), true};
+}
+
+CalendarDate localToday() {
+    const std::time_t now = std::time(nullptr);
+    std::tm tm{};
+    localtime_r(&now, &tm);
+    return {tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday};
 }
 
 std::string localArchiveTime(int64_t seconds) {
