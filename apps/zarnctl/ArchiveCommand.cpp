@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// zarnctl archive add|list|show|get|history|failures|sync: the inspection archive from the
-// command line.
+// zarnctl archive add|list|show|get|history|failures|due|sync|upgrade: the inspection archive
+// from the command line.
 #include "ArchiveAccess.h"
 #include "Command.h"
 #include "DocumentLoader.h"
@@ -9,6 +9,7 @@
 #include "OutputArgument.h"
 #include "archive/ArchiveTexts.h"
 #include "core/base/AtomicFile.h"
+#include "core/base/CalendarDate.h"
 
 #include <climits>
 #include <iomanip>
@@ -277,6 +278,79 @@ int runFailures(Context& ctx, const ParsedArgs& args) {
     return 0;
 }
 
+// --before DATE in any of the forms a form's date is typed in; garbage is a usage error.
+zarn::CalendarDate dueDay(const ParsedArgs& args) {
+    const auto v = args.value("--before");
+    if (!v)
+        return zarn::dateOfDay(zarn::dayNumber(za::localToday()) + za::DueAheadDays);
+    if (const auto date = zarn::readCalendarDate(*v))
+        return *date;
+    throw UsageError("--before takes a date such as 2027-03-01, 1.3.2027 or 1. 3. 2027, not \"" +
+                     oneLine(*v) + "\"");
+}
+
+json dueJson(const za::DueRow& row) {
+    return {{"id", row.inspection.id},
+            {"file", row.inspection.fileName},
+            {"site", row.inspection.siteLines},
+            {"taken_at", za::utcArchiveTime(row.inspection.takenAt)},
+            {"page", row.page},
+            {"protocol_number", row.texts.protocolNumber},
+            {"test_date", row.texts.testDate},
+            {"next_test", row.nextTest ? json(zarn::isoDate(*row.nextTest)) : json(nullptr)},
+            {"next_test_as_typed", row.texts.nextTest}};
+}
+
+void printDue(std::ostream& out, const std::vector<za::DueRow>& rows, bool typed) {
+    out << std::left << std::setw(typed ? 22 : 12) << (typed ? "NEXT TEST (AS TYPED)" : "NEXT TEST")
+        << std::setw(6) << "ID" << std::setw(14) << "PROTOCOL" << std::setw(12) << "TESTED"
+        << "SITE (FILE)\n";
+    for (const auto& r : rows) {
+        const std::string next =
+            typed ? "\"" + oneLine(r.texts.nextTest) + "\"" : zarn::isoDate(*r.nextTest);
+        out << std::left << std::setw(typed ? 21 : 11) << next << ' ' << std::setw(5)
+            << r.inspection.id << ' ' << std::setw(13) << oneLine(r.texts.protocolNumber) << ' '
+            << std::setw(11) << oneLine(r.texts.testDate) << ' '
+            << oneLine(firstLine(r.inspection.siteLines)) << " ("
+            << shownFileName(r.inspection.fileName) << ")\n";
+    }
+}
+
+int runDue(Context& ctx, const ParsedArgs& args) {
+    if (!args.positional.empty())
+        throw UsageError("unexpected argument " + args.positional.front());
+    const zarn::CalendarDate before = dueDay(args);
+    auto archive = openArchive(args.value("--archive"), Access::Read);
+    const za::DueList list = archive->due(before);
+    if (args.has("--json")) {
+        json due = json::array(), unreadable = json::array();
+        for (const auto& r : list.due)
+            due.push_back(dueJson(r));
+        for (const auto& r : list.unreadable)
+            unreadable.push_back(dueJson(r));
+        ctx.out << json{{"before", zarn::isoDate(before)},
+                        {"due", due},
+                        {"unreadable", unreadable},
+                        {"without_object_page", list.withoutObjectPage}}
+                       .dump(2)
+                << '\n';
+        return 0;
+    }
+    ctx.out << "Sites due for a test before " << zarn::isoDate(before) << ": " << list.due.size()
+            << '\n';
+    if (!list.due.empty())
+        printDue(ctx.out, list.due, false);
+    if (!list.unreadable.empty()) {
+        ctx.out << "\nNext test not a date: " << list.unreadable.size() << '\n';
+        printDue(ctx.out, list.unreadable, true);
+    }
+    if (list.withoutObjectPage)
+        ctx.out << "\n"
+                << list.withoutObjectPage
+                << " site(s) whose latest inspection has no object page are not listed\n";
+    return 0;
+}
+
 int runSync(Context& ctx, const ParsedArgs& args) {
     if (!args.positional.empty())
         throw UsageError("unexpected argument " + args.positional.front());
@@ -352,12 +426,13 @@ int runArchive(Context& ctx) {
         {"get", {}, with({"-o", "--output"}), runGet},
         {"history", {"--json"}, with({}), runHistory},
         {"failures", {"--json"}, with({"--since"}), runFailures},
+        {"due", {"--json"}, with({"--before"}), runDue},
         {"sync", {}, {"--from", "--to"}, runSync},
         {"upgrade", {}, with({}), runUpgrade},
     };
     if (ctx.args.empty())
         throw UsageError(
-            "expected a subcommand: add, list, show, get, history, failures, sync, upgrade");
+            "expected a subcommand: add, list, show, get, history, failures, due, sync, upgrade");
     for (const auto& sub : subcommands) {
         if (ctx.args[0] != sub.name)
             continue;
@@ -368,7 +443,7 @@ int runArchive(Context& ctx) {
 }
 
 const RegisterCommand reg{
-    {"archive", "add|list|show|get|history|failures|sync|upgrade ... [--archive URL]",
+    {"archive", "add|list|show|get|history|failures|due|sync|upgrade ... [--archive URL]",
      "The inspection archive: every structure file added keeps its exact bytes, with its\n"
      "heading, comments and results searchable.\n"
      "  add FILE... [--force]      archive structure files; the same bytes twice are kept once.\n"
@@ -383,6 +458,11 @@ const RegisterCommand reg{
      "  history SITE-TEXT [--json] the inspections of a site, oldest first, with their failures\n"
      "  failures [--since DATE] [--json]\n"
      "                             every result marked \"!\", with site, place and date\n"
+     "  due [--before DATE] [--json]\n"
+     "                             the sites whose next test (the protocol's object page) falls\n"
+     "                             before DATE (default: 60 days from today), by each site's\n"
+     "                             latest inspection; next tests that are no date are listed\n"
+     "                             apart. DATE here is also D.M.YYYY or D. M. YYYY\n"
      "  sync --from URL --to URL   copy the inspections the target lacks; run again after an\n"
      "                             interruption, it copies each one once\n"
      "  upgrade                    bring an archive of an earlier zarn up to date\n"
@@ -398,8 +478,9 @@ const RegisterCommand reg{
      "DATE is YYYY-MM-DD or YYYY-MM-DDTHH:MM in local time; --until DATE includes\n"
      "that day. An inspection's date is its file's time, else when it was archived.\n"
      "add goes on after a file it cannot archive and reports each one.\n"
-     "Exit status: 0 done, 3 a file not archived as it was not taken whole, 130 interrupted by\n"
-     "Ctrl-C (nothing of the interrupted file is kept), 2 wrong arguments, 1 other failures.",
+     "Exit status: 0 done (due: also when no site is due), 3 a file not archived as it was not\n"
+     "taken whole, 130 interrupted by Ctrl-C (nothing of the interrupted file is kept), 2 wrong\n"
+     "arguments, 1 other failures.",
      runArchive}};
 
 } // namespace

@@ -5,6 +5,9 @@
 //   - with 1,000 inspections of 2,000 results each (2 million result rows, one inspection a
 //     day for almost three years): list --text and failures --since (the last 30 days), each
 //     with the archive opened as the command opens it, against opening it alone;
+//   - archive due over the same 1,000 inspections (150 sites, each with an object page whose
+//     next test is 1,000 days after the inspection; one in 100 typed as no date), with the
+//     archive opened as the command opens it, against opening it alone;
 //   - the archive file's size against the structure files it holds.
 #include "archive/Archive.h"
 #include "archive/InspectionReader.h"
@@ -24,6 +27,7 @@ constexpr int64_t Day = 86400;
 constexpr int64_t FirstDay = 1700000000;
 constexpr int Inspections = 1000;
 constexpr int ResultsEach = 2000;
+constexpr int NextTestAfterDays = 1000;
 
 const NamefTables& namef() {
     static const NamefTables tables = [] {
@@ -65,6 +69,14 @@ std::string inspectionBytes(int index, int results) {
     doc.heading.setText(PrintoutHeading::Site1, "Site " + std::to_string(index % 150));
     doc.heading.setText(PrintoutHeading::Site2, "Street " + std::to_string(index));
     doc.comments.setLine(1, "Periodic inspection number " + std::to_string(index));
+    doc.protocol.addObjectPage();
+    TObjPage* page = doc.protocol.objectPage(1);
+    const CalendarDate next = dateOfDay(FirstDay / Day + index + NextTestAfterDays);
+    page->setEdit(TObjPage::ProtocolNumberEdit, std::to_string(index) + "/24");
+    page->setEdit(TObjPage::NextTestEdit, index % 100 == 42 ? std::string("ask the owner")
+                                                            : std::to_string(next.day) + "." +
+                                                                  std::to_string(next.month) + "." +
+                                                                  std::to_string(next.year));
     return doc.write();
 }
 
@@ -154,6 +166,11 @@ void searchBench(benchmark::State& state, za::Location::Kind engine, int what) {
             found = archive->list(filter).size();
         } else if (what == 2) {
             found = archive->failures(FirstDay + (Inspections - 30) * Day).size();
+        } else if (what == 3) {
+            // The latest inspections of the sites are the last 150; the first 50 of them due.
+            const auto due =
+                archive->due(dateOfDay(FirstDay / Day + Inspections - 100 + NextTestAfterDays));
+            found = due.due.size() + due.unreadable.size();
         }
         benchmark::DoNotOptimize(found);
     }
@@ -162,6 +179,8 @@ void searchBench(benchmark::State& state, za::Location::Kind engine, int what) {
         state.SetLabel("goal: ms<100");
     else if (what == 2)
         state.SetLabel("goal: ms<200");
+    else if (what == 3)
+        state.SetLabel("goal: ms<100");
 }
 
 void Search_BaselineOpen(benchmark::State& s) {
@@ -173,6 +192,9 @@ void Search_ListText(benchmark::State& s) {
 void Search_FailuresSince(benchmark::State& s) {
     searchBench(s, za::Location::Kind::Sqlite, 2);
 }
+void Search_Due(benchmark::State& s) {
+    searchBench(s, za::Location::Kind::Sqlite, 3);
+}
 void SearchPg_BaselineOpen(benchmark::State& s) {
     searchBench(s, za::Location::Kind::Postgres, 0);
 }
@@ -181,6 +203,10 @@ void SearchPg_ListText(benchmark::State& s) {
 }
 void SearchPg_FailuresSince(benchmark::State& s) {
     searchBench(s, za::Location::Kind::Postgres, 2);
+}
+
+void SearchPg_Due(benchmark::State& s) {
+    searchBench(s, za::Location::Kind::Postgres, 3);
 }
 
 void Size_ArchiveFile(benchmark::State& state) {
@@ -209,8 +235,10 @@ BENCHMARK(AddLarge_Postgres)
 BENCHMARK(Search_BaselineOpen)->Name("Search/BaselineOpen")->Unit(benchmark::kMillisecond);
 BENCHMARK(Search_ListText)->Name("Search/ListText")->Unit(benchmark::kMillisecond);
 BENCHMARK(Search_FailuresSince)->Name("Search/FailuresSince")->Unit(benchmark::kMillisecond);
+BENCHMARK(Search_Due)->Name("Search/Due")->Unit(benchmark::kMillisecond);
 BENCHMARK(Size_ArchiveFile)->Name("Size/ArchiveFile")->Iterations(1);
 BENCHMARK(SearchPg_BaselineOpen)->Name("SearchPg/BaselineOpen")->Unit(benchmark::kMillisecond);
 BENCHMARK(SearchPg_ListText)->Name("SearchPg/ListText")->Unit(benchmark::kMillisecond);
 BENCHMARK(SearchPg_FailuresSince)->Name("SearchPg/FailuresSince")->Unit(benchmark::kMillisecond);
+BENCHMARK(SearchPg_Due)->Name("SearchPg/Due")->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();

@@ -2,10 +2,12 @@
 #include "archive/Archive.h"
 
 #include "archive/Database.h"
+#include "archive/InspectionReader.h"
 #include "archive/Sha256.h"
 #include "core/base/UserInteraction.h"
 #include "core/lang/TextEncoding.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <ctime>
@@ -56,6 +58,34 @@ void refoldKeys(Database& db) {
                 " WHERE id = $4",
                 {Param::text(site), Param::text(op), Param::text(text),
                  Param::integer(std::stoll(row[0].value_or("0")))});
+    }
+}
+
+// An inspection's object pages, each with the day of its next test when that is a date.
+void storeObjectPages(Database& db, int64_t id, const std::vector<ObjectPageRecord>& pages) {
+    int32_t page = 0;
+    for (const ObjectPageRecord& p : pages) {
+        const auto next = readCalendarDate(p.nextTest);
+        db.exec("INSERT INTO zarn_object_page (inspection_id, page_no, protocol_number,"
+                " test_date, next_test, next_test_day) VALUES ($1, $2, $3, $4, $5, $6)",
+                {Param::integer(id), Param::integer(++page), Param::text(p.protocolNumber),
+                 Param::text(p.testDate), Param::text(p.nextTest),
+                 next ? Param::integer(dayNumber(*next)) : Param::null()});
+    }
+}
+
+// Version 4 reads the object pages of the inspections archived before, from their bytes. Which
+// code page their adder used is not kept; the dates and numbers are ASCII either way, and
+// Central European is the language the forms were made in.
+void fillObjectPages(Database& db) {
+    constexpr int CodePage = 1250;
+    const auto ids = db.query("SELECT inspection_id FROM zarn_file ORDER BY inspection_id");
+    for (const Row& row : ids) {
+        const int64_t id = std::stoll(row[0].value_or("0"));
+        const Param p[] = {Param::integer(id)};
+        const auto bytes = db.queryBytes("SELECT bytes FROM zarn_file WHERE inspection_id = $1", p);
+        if (bytes)
+            storeObjectPages(db, id, readObjectPages(*bytes, CodePage));
     }
 }
 
@@ -122,11 +152,26 @@ const std::vector<Step> Migrations = {
     }},
     // Version 3: keys folded with Unicode's rules, not only ASCII's.
     {{}, refoldKeys},
+    // Version 4: the protocol's object pages (protocol number, test date, next test), and the
+    // latest inspection of a site found through an index, for the sites due for a test.
+    {{
+         "CREATE TABLE zarn_object_page ("
+         " inspection_id BIGINT NOT NULL,"
+         " page_no INTEGER NOT NULL,"
+         " protocol_number TEXT NOT NULL,"
+         " test_date TEXT NOT NULL,"
+         " next_test TEXT NOT NULL,"
+         " next_test_day INTEGER,"
+         " PRIMARY KEY (inspection_id, page_no))",
+         "CREATE INDEX zarn_inspection_site ON zarn_inspection (site_key, taken_at, id)",
+     },
+     fillObjectPages},
 };
 
 constexpr std::string_view SummaryColumns =
     "id, content_hash, file_name, archived_at, file_time, taken_at, family, operator_lines,"
     " site_lines, size, result_count, failure_count";
+constexpr size_t SummaryColumnCount = 12;
 
 // Result rows stored at once: few round trips, far below both engines' parameter limits, and
 // progress a few hundred times for the largest inspection.
@@ -480,6 +525,7 @@ AddOutcome Archive::add(const InspectionRecord& record, const AddProgress& progr
                 if (progress && !progress(static_cast<int64_t>(first + count), total))
                     throw ArchiveCancelled();
             }
+            storeObjectPages(*db_, id, record.objectPages);
             return {id, true};
         });
     } catch (const ArchiveCancelled&) {
@@ -501,35 +547,113 @@ AddOutcome Archive::add(const InspectionRecord& record, const AddProgress& progr
     return outcome;
 }
 
-std::vector<InspectionSummary> Archive::list(const ListFilter& filter) {
-    std::string sql = "SELECT " + std::string(SummaryColumns) + " FROM zarn_inspection";
-    std::vector<std::string> patterns;
-    std::vector<Param> params;
-    std::string where;
-    auto condition = [&](std::string_view column, std::string_view op, Param p) {
-        where += where.empty() ? " WHERE " : " AND ";
-        where += column;
-        where += op;
-        where += '$' + std::to_string(params.size() + 1);
-        if (op == " LIKE ")
-            where += " ESCAPE '\\'";
-        params.push_back(p);
-    };
-    patterns.reserve(3);
-    for (const auto& [value, column] : {std::pair{&filter.site, "site_key"},
-                                        {&filter.operatorText, "operator_key"},
-                                        {&filter.text, "text_key"}}) {
-        if (!*value)
-            continue;
-        patterns.push_back(containsPattern(**value));
-        condition(column, " LIKE ", Param::text(patterns.back()));
+namespace {
+
+// The conditions of a filter, on the columns of zarn_inspection behind `alias`: " AND ..." for
+// each condition given, with its parameters after those already in `params`.
+class FilterConditions {
+public:
+    FilterConditions(const ListFilter& filter, std::string_view alias, std::vector<Param>& params)
+        : params_(params) {
+        patterns_.reserve(3); // the parameters are views of the patterns
+        for (const auto& [value, column] : {std::pair{&filter.site, "site_key"},
+                                            {&filter.operatorText, "operator_key"},
+                                            {&filter.text, "text_key"}}) {
+            if (!*value)
+                continue;
+            patterns_.push_back(containsPattern(**value));
+            add(alias, column, " LIKE ", Param::text(patterns_.back()));
+        }
+        if (filter.since)
+            add(alias, "taken_at", " >= ", Param::integer(*filter.since));
+        if (filter.until)
+            add(alias, "taken_at", " < ", Param::integer(*filter.until));
     }
-    if (filter.since)
-        condition("taken_at", " >= ", Param::integer(*filter.since));
-    if (filter.until)
-        condition("taken_at", " < ", Param::integer(*filter.until));
-    sql += where + " ORDER BY taken_at DESC, id DESC";
+    FilterConditions(const FilterConditions&) = delete;
+    FilterConditions& operator=(const FilterConditions&) = delete;
+    const std::string& sql() const { return sql_; }
+
+private:
+    void add(std::string_view alias, std::string_view column, std::string_view op, Param p) {
+        sql_ += " AND ";
+        sql_ += alias;
+        sql_ += column;
+        sql_ += op;
+        sql_ += '$' + std::to_string(params_.size() + 1);
+        if (op == " LIKE ")
+            sql_ += " ESCAPE '\\'";
+        params_.push_back(p);
+    }
+
+    std::vector<Param>& params_;
+    std::vector<std::string> patterns_;
+    std::string sql_;
+};
+
+// The summary columns of zarn_inspection behind `alias`.
+std::string summaryColumns(std::string_view alias) {
+    std::string out;
+    std::string_view rest = SummaryColumns;
+    while (!rest.empty()) {
+        const size_t comma = rest.find(',');
+        std::string_view name = rest.substr(0, comma);
+        while (name.starts_with(' '))
+            name.remove_prefix(1);
+        out += out.empty() ? "" : ", ";
+        out += alias;
+        out += name;
+        rest.remove_prefix(comma == std::string_view::npos ? rest.size() : comma + 1);
+    }
+    return out;
+}
+
+} // namespace
+
+std::vector<InspectionSummary> Archive::list(const ListFilter& filter) {
+    std::vector<Param> params;
+    const FilterConditions conditions(filter, "", params);
+    const std::string sql = "SELECT " + std::string(SummaryColumns) +
+                            " FROM zarn_inspection WHERE 1 = 1" + conditions.sql() +
+                            " ORDER BY taken_at DESC, id DESC";
     return translated([&] { return summaries(db_->query(sql, params)); });
+}
+
+DueList Archive::due(const CalendarDate& before, const ListFilter& filter) {
+    std::vector<Param> params = {Param::integer(dayNumber(before))};
+    const FilterConditions conditions(filter, "i.", params);
+    // Each site's latest inspection: none of the same site is newer. Inspections without test
+    // site lines are each their own site.
+    const std::string sql =
+        "SELECT " + summaryColumns("i.") +
+        ", p.page_no, p.protocol_number, p.test_date, p.next_test, p.next_test_day"
+        " FROM zarn_inspection i LEFT JOIN zarn_object_page p ON p.inspection_id = i.id"
+        " WHERE NOT EXISTS (SELECT 1 FROM zarn_inspection n WHERE i.site_key <> ''"
+        " AND n.site_key = i.site_key AND (n.taken_at > i.taken_at"
+        " OR (n.taken_at = i.taken_at AND n.id > i.id)))"
+        " AND (p.page_no IS NULL OR p.next_test_day IS NULL OR p.next_test_day < $1)" +
+        conditions.sql() + " ORDER BY i.taken_at DESC, i.id DESC, p.page_no";
+    const auto rows = translated([&] { return db_->query(sql, params); });
+    constexpr size_t Page = SummaryColumnCount; // the page's columns follow the summary's
+    DueList out;
+    for (const Row& r : rows) {
+        if (!r[Page]) {
+            ++out.withoutObjectPage;
+            continue;
+        }
+        DueRow row;
+        row.inspection = summaryOf(r);
+        row.page = static_cast<int32_t>(number(r[Page]));
+        row.texts = {text(r[Page + 1]), text(r[Page + 2]), text(r[Page + 3])};
+        if (r[Page + 4]) {
+            row.nextTest = dateOfDay(number(r[Page + 4]));
+            out.due.push_back(std::move(row));
+        } else {
+            out.unreadable.push_back(std::move(row));
+        }
+    }
+    std::stable_sort(out.due.begin(), out.due.end(),
+                     [](const DueRow& a, const DueRow& b) { return a.nextTest < b.nextTest; });
+    return out;
 }
 
 std::optional<InspectionSummary> Archive::summary(int64_t id) {
@@ -590,6 +714,11 @@ std::optional<InspectionRecord> Archive::load(int64_t id) {
             res.failed = number(r[8]) != 0;
             rec.results.push_back(std::move(res));
         }
+        for (const Row& p : db_->query("SELECT protocol_number, test_date, next_test FROM"
+                                       " zarn_object_page WHERE inspection_id = $1"
+                                       " ORDER BY page_no",
+                                       {Param::integer(id)}))
+            rec.objectPages.push_back({text(p[0]), text(p[1]), text(p[2])});
         return rec;
     });
 }

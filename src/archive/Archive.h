@@ -15,6 +15,7 @@
 #pragma once
 
 #include "archive/ArchiveLocation.h"
+#include "core/base/CalendarDate.h"
 
 #include <cstdint>
 #include <functional>
@@ -61,6 +62,15 @@ struct ResultRecord {
     friend bool operator==(const ResultRecord&, const ResultRecord&) = default;
 };
 
+// An object page of an inspection's protocol, with its texts as typed (UTF-8): what the archive
+// needs to know when the site is due for its next test.
+struct ObjectPageRecord {
+    std::string protocolNumber; // edit 1
+    std::string testDate;       // edit 12
+    std::string nextTest;       // edit 13, the date by which the next test is due
+    friend bool operator==(const ObjectPageRecord&, const ObjectPageRecord&) = default;
+};
+
 // An inspection as the archive keeps it. Texts are UTF-8; `bytes` are the file's own.
 struct InspectionRecord {
     std::string bytes;
@@ -73,6 +83,7 @@ struct InspectionRecord {
     std::string footerLines;   // footer lines 1..3
     std::string comments;      // comment and autotest lines, empty ones left out
     std::vector<ResultRecord> results;
+    std::vector<ObjectPageRecord> objectPages; // in the protocol's order
 };
 
 // One line of a list.
@@ -120,6 +131,21 @@ struct FailureRow {
     std::string parameters;
 };
 
+// A site's next test, from an object page of the site's latest inspection. A site is an
+// inspection's test-site lines, ignoring case; inspections without them are each a site.
+struct DueRow {
+    InspectionSummary inspection;
+    int32_t page = 0; // the object page among the inspection's, from 1
+    ObjectPageRecord texts;
+    std::optional<CalendarDate> nextTest; // nothing when texts.nextTest is no date
+};
+
+struct DueList {
+    std::vector<DueRow> due;        // the next test before the day, the earliest first
+    std::vector<DueRow> unreadable; // a next test that is no date (or empty), newest first
+    int64_t withoutObjectPage = 0;  // sites whose latest inspection has no object page
+};
+
 struct AddOutcome {
     int64_t id = 0;
     bool added = false; // false: the same bytes were archived already (as `id`)
@@ -144,7 +170,7 @@ class Archive {
 public:
     // The newest schema version. Only a writer (Access::Write) makes an archive or brings an
     // older one up to it; a reader refuses an older one, saying how to bring it up.
-    static constexpr int SchemaVersion = 3;
+    static constexpr int SchemaVersion = 4;
     // How long a lock held by another program is waited for, unless said otherwise.
     static constexpr int DefaultBusyMs = 5000;
 
@@ -178,6 +204,10 @@ public:
     std::vector<InspectionSummary> history(const std::string& siteText);
     // Every result marked "!" of the inspections taken at or after `since`, newest first.
     std::vector<FailureRow> failures(std::optional<int64_t> since = std::nullopt);
+    // The sites whose next test falls before `before` (that day not included), each by its
+    // latest inspection that `filter` lets through; object pages whose next test is no date
+    // are listed apart.
+    DueList due(const CalendarDate& before, const ListFilter& filter = {});
     // The id of the inspection with these bytes' hash.
     std::optional<int64_t> findHash(const std::string& hash);
 

@@ -21,6 +21,11 @@ struct ArchiveDate {
 // "until").
 ArchiveDate parseArchiveDate(std::string_view text, bool endOfDay);
 
+// Today's date in local time.
+CalendarDate localToday();
+// How far ahead the sites due for a test are looked for, unless a day is given.
+inline constexpr int DueAheadDays = 60;
+
 // A time in local time to the minute ("2026-05-04 09:30"), or in UTC as ISO 8601
 // ("2026-05-04T07:30:00Z").
 std::string localArchiveTime(int64_t seconds);

@@ -47,21 +47,50 @@ std::string joinLines(const std::string& a, const std::string& b) {
     return a + '\n' + b;
 }
 
-} // namespace
-
-ReadInspection readInspection(std::string bytes, const std::string& fileName,
-                              std::optional<int64_t> fileTime, const NamefTables& namef,
-                              int codePage) {
+// What a file is read into.
+struct FileParts {
     TLStr texts;
     InstallationTree tree;
     ResultsTable table;
     PrintoutHeading heading;
     PrintoutComments comments;
-    TProtocol protocol(texts);
-    const StructureParts parts{tree, table, heading, comments, protocol};
+    TProtocol protocol{texts};
+    StructureParts parts() { return {tree, table, heading, comments, protocol}; }
+};
+
+// The object pages' texts, one line each.
+std::vector<ObjectPageRecord> objectPagesOf(const TProtocol& protocol, int codePage) {
+    auto line = [codePage](const std::string& edit) {
+        std::string out;
+        appendLine(out, edit, codePage);
+        return out;
+    };
+    std::vector<ObjectPageRecord> out;
+    const int count = protocol.countOf(PageKind::Object);
+    out.reserve(static_cast<size_t>(std::max(0, count)));
+    for (int n = 1; n <= count; ++n) {
+        const TObjPage* page = protocol.objectPage(n);
+        if (!page)
+            continue;
+        out.push_back({line(page->edit(TObjPage::ProtocolNumberEdit)),
+                       line(page->edit(TObjPage::TestDateEdit)),
+                       line(page->edit(TObjPage::NextTestEdit))});
+    }
+    return out;
+}
+
+} // namespace
+
+ReadInspection readInspection(std::string bytes, const std::string& fileName,
+                              std::optional<int64_t> fileTime, const NamefTables& namef,
+                              int codePage) {
+    FileParts file;
+    const ResultsTable& table = file.table;
+    const PrintoutHeading& heading = file.heading;
+    const PrintoutComments& comments = file.comments;
 
     ReadInspection out;
-    out.read = readStructure(bytes, parts, {});
+    out.read = readStructure(bytes, file.parts(), {});
     InspectionRecord& rec = out.record;
     rec.fileName = utf8(std::filesystem::path(fileName).filename().string(), codePage);
     rec.fileTime = fileTime;
@@ -109,8 +138,15 @@ ReadInspection readInspection(std::string bytes, const std::string& fileName,
         res.failed = resultFails(table, r);
         rec.results.push_back(std::move(res));
     }
+    rec.objectPages = objectPagesOf(file.protocol, codePage);
     rec.bytes = std::move(bytes);
     return out;
+}
+
+std::vector<ObjectPageRecord> readObjectPages(std::string_view bytes, int codePage) {
+    FileParts file;
+    readStructure(bytes, file.parts(), {});
+    return objectPagesOf(file.protocol, codePage);
 }
 
 } // namespace zarn::archive

@@ -9,6 +9,8 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace zarn::archive {
 
@@ -24,5 +26,9 @@ struct ReadInspection {
 ReadInspection readInspection(std::string bytes, const std::string& fileName,
                               std::optional<int64_t> fileTime, const NamefTables& namef,
                               int codePage);
+
+// The object pages of a structure file's protocol alone (for inspections archived before the
+// archive kept them); none when the file holds none or is no structure file.
+std::vector<ObjectPageRecord> readObjectPages(std::string_view bytes, int codePage);
 
 } // namespace zarn::archive

@@ -41,6 +41,12 @@ int inChild(const std::function<int()>& child) {
     return WEXITSTATUS(status);
 }
 
+// Takes away what schema version 4 added, as in an archive of an earlier version.
+void dropObjectPages(Database& raw) {
+    raw.exec("DROP TABLE zarn_object_page");
+    raw.exec("DROP INDEX zarn_inspection_site");
+}
+
 TEST_P(ArchiveTest, EveryFileComesBackByteIdenticalAndAddingAgainKeepsOne) {
     auto archive = openNew();
     zarn::test::TestDocument rich;
@@ -357,6 +363,7 @@ TEST_P(ArchiveTest, AVersionOneArchiveIsBroughtUpWithItsFailures) {
     ASSERT_LT(recent.size(), all.size());
     // What version 1 made of the same inspections.
     const auto raw = rawDatabase(location);
+    dropObjectPages(*raw);
     raw->exec("DROP INDEX zarn_result_failed_at");
     raw->exec("ALTER TABLE zarn_result DROP COLUMN failed_at");
     raw->exec("CREATE INDEX zarn_result_failed ON zarn_result (inspection_id, result_no) WHERE "
@@ -420,6 +427,7 @@ TEST_P(ArchiveTest, CaseIsFoldedByUnicodeRulesAndOldKeysAreRefolded) {
     // What version 2 kept: the keys in ASCII lower case.
     {
         const auto raw = rawDatabase(location);
+        dropObjectPages(*raw);
         raw->exec(
             "UPDATE zarn_inspection SET site_key = 'Šžkofja loka',"
             " operator_key = 'Štefan Žagar', text_key = 'u.zrn hauptstraße 12 board ČRPALKA'");
@@ -522,6 +530,131 @@ TEST_P(ArchiveTest, ReadersRefuseWhatIsNoArchiveWithoutTouchingIt) {
     // A writer makes it an archive.
     EXPECT_TRUE(Archive::open(empty)->add(sampleRecord("e", 2)).added);
     EXPECT_EQ(Archive::open(empty, 200, Archive::Access::Read)->list().size(), 1u);
+}
+
+// An archived inspection of a site, with object pages.
+struct SiteInspection {
+    std::string tag; // the file is TAG.zrn
+    std::string site;
+    int64_t takenAt = 0;
+    std::vector<zarn::test::SampleObjectPage> pages;
+};
+
+InspectionRecord siteRecord(const SiteInspection& in) {
+    NamefTables namef;
+    auto read = readInspection(zarn::test::sampleFileBytes(in.tag, 4, in.pages), in.tag + ".zrn",
+                               in.takenAt, namef, 1252);
+    read.record.siteLines = in.site;
+    return std::move(read.record);
+}
+
+// Sites, each by its latest inspection (the same site in other case; two at the same time,
+// where the later added wins; inspections without site lines are each a site of their own).
+const std::vector<SiteInspection> DueSites = {
+    {"a-old", "Kranj", 1000, {{"1/24", "1.3.2024", "1.3.2027"}}},
+    {"a-new", "KRANJ", 2000, {{"7/26", "2.2.2026", "2030-01-01"}}},
+    {"b",
+     "Bled",
+     1500,
+     {{"2/26", "1.2.2026", "01.03.2027"},
+      {"3/26", "1.2.2026", "1. 3. 2027"},
+      {"4/26", "", "2027-03-02"}}},
+    {"c", "Celje", 1500, {{"5", "", "next spring"}}},
+    {"d", "Domžale", 1400, {{"6", "", ""}}},
+    {"e", "Ecka", 1300, {}},
+    {"f-old", "Fala", 1000, {{"8", "", "1.1.2027"}}},
+    {"f-new", "Fala", 1100, {}},
+    {"g1", "", 900, {{"9", "", "2026-12-24"}}},
+    {"g2", "", 950, {{"10", "", "31.12.2026"}}},
+    {"h1", "Hrib", 1200, {{"11", "", "2020-01-01"}}},
+    {"h2", "Hrib", 1200, {{"12", "", "2026-01-01"}}},
+};
+constexpr CalendarDate DueBefore{2027, 3, 2};
+const std::vector<std::string> ExpectedDue = {"h2 1 2026-01-01 12", "g1 1 2026-12-24 9",
+                                              "g2 1 2026-12-31 10", "b 1 2027-03-01 2/26",
+                                              "b 2 2027-03-01 3/26"};
+const std::vector<std::string> ExpectedUnreadable = {"c 1 \"next spring\"", "d 1 \"\""};
+
+// "TAG PAGE DATE PROTOCOL" per row (the typed next test in quotes where it is no date).
+std::vector<std::string> dueRows(const std::vector<DueRow>& rows) {
+    std::vector<std::string> out;
+    for (const DueRow& r : rows) {
+        std::string name = r.inspection.fileName;
+        name.resize(name.size() - 4);
+        out.push_back(name + " " + std::to_string(r.page) + " " +
+                      (r.nextTest ? isoDate(*r.nextTest) + " " + r.texts.protocolNumber
+                                  : "\"" + r.texts.nextTest + "\""));
+    }
+    return out;
+}
+
+TEST_P(ArchiveTest, DueListsEachSitesLatestInspectionByItsNextTest) {
+    auto archive = openNew();
+    for (const SiteInspection& in : DueSites)
+        ASSERT_TRUE(archive->add(siteRecord(in)).added) << in.tag;
+    const DueList list = archive->due(DueBefore);
+    EXPECT_EQ(dueRows(list.due), ExpectedDue);
+    EXPECT_EQ(dueRows(list.unreadable), ExpectedUnreadable);
+    EXPECT_EQ(list.withoutObjectPage, 2); // e, and f's latest
+    ASSERT_FALSE(list.due.empty());
+    EXPECT_EQ(list.due.back().texts.testDate, "1.2.2026");
+    EXPECT_EQ(list.due.back().inspection.siteLines, "Bled");
+
+    // The search fields narrow it down; a day earlier, fewer are due.
+    ListFilter bled;
+    bled.site = "BLED";
+    EXPECT_EQ(dueRows(archive->due(DueBefore, bled).due),
+              std::vector<std::string>(ExpectedDue.end() - 2, ExpectedDue.end()));
+    EXPECT_EQ(dueRows(archive->due({2026, 12, 31}).due),
+              std::vector<std::string>(ExpectedDue.begin(), ExpectedDue.begin() + 2));
+
+    // load() and a sync keep the pages.
+    EXPECT_EQ(archive->load(3)->objectPages, siteRecord(DueSites[2]).objectPages);
+    auto copy = openNew("copy");
+    copy->syncFrom(*archive);
+    EXPECT_EQ(dueRows(copy->due(DueBefore).due), ExpectedDue);
+    EXPECT_EQ(dueRows(copy->due(DueBefore).unreadable), ExpectedUnreadable);
+}
+
+// An archive of the previous version gets the object pages of its inspections from their
+// bytes when a writer opens it; a reader refuses it untouched, and no stored byte changes.
+TEST_P(ArchiveTest, UpgradeReadsTheObjectPagesOfEarlierInspections) {
+    const Location location = newArchiveLocation();
+    std::vector<std::pair<std::string, std::string>> stored; // hash and bytes
+    {
+        auto archive = Archive::open(location);
+        for (const SiteInspection& in : DueSites)
+            archive->add(siteRecord(in));
+        for (const auto& s : archive->list())
+            stored.emplace_back(s.hash, *archive->bytes(s.id));
+    }
+    // What version 3 kept: no object pages.
+    {
+        const auto raw = rawDatabase(location);
+        dropObjectPages(*raw);
+        raw->exec("UPDATE zarn_schema SET version = 3");
+    }
+    try {
+        Archive::open(location, Archive::DefaultBusyMs, Archive::Access::Read);
+        FAIL() << "a reader opened an older archive";
+    } catch (const ArchiveError& e) {
+        EXPECT_THAT(e.what(), HasSubstr("has schema version 3, older than this program's"));
+        EXPECT_THAT(e.what(), HasSubstr("zarnctl archive upgrade"));
+    }
+    EXPECT_EQ(rawDatabase(location)->query("SELECT version FROM zarn_schema").at(0).at(0), "3");
+
+    auto upgraded = Archive::open(location);
+    EXPECT_EQ(upgraded->schemaVersion(), 4);
+    const DueList list = upgraded->due(DueBefore);
+    EXPECT_EQ(dueRows(list.due), ExpectedDue);
+    EXPECT_EQ(dueRows(list.unreadable), ExpectedUnreadable);
+    EXPECT_EQ(list.withoutObjectPage, 2);
+    std::vector<std::pair<std::string, std::string>> after;
+    for (const auto& s : upgraded->list()) {
+        after.emplace_back(s.hash, *upgraded->bytes(s.id));
+        EXPECT_EQ(sha256Hex(after.back().second), s.hash);
+    }
+    EXPECT_EQ(after, stored);
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, ArchiveTest, ::testing::Values(Engine::Sqlite, Engine::Postgres),

@@ -214,12 +214,24 @@ std::string joinLines(const std::vector<std::string>& lines) {
 }
 
 std::string sampleFileBytes(const std::string& tag, int results) {
+    return sampleFileBytes(tag, results, {});
+}
+
+std::string sampleFileBytes(const std::string& tag, int results,
+                            const std::vector<SampleObjectPage>& objectPages) {
     TestDocument doc;
     fillSample(doc.tree, doc.table, {1, std::max(1, (results + 1) / 2), 2});
     doc.table.setRowCount(results + 1);
     doc.heading.setText(PrintoutHeading::Site1, "Site " + tag);
     doc.heading.setText(PrintoutHeading::Op1, "Operator " + tag);
     doc.comments.setLine(1, "Comment " + tag);
+    for (const SampleObjectPage& p : objectPages) {
+        doc.protocol.addObjectPage();
+        TObjPage* page = doc.protocol.objectPage(doc.protocol.countOf(PageKind::Object));
+        page->setEdit(TObjPage::ProtocolNumberEdit, p.protocolNumber);
+        page->setEdit(TObjPage::TestDateEdit, p.testDate);
+        page->setEdit(TObjPage::NextTestEdit, p.nextTest);
+    }
     return doc.write();
 }
 

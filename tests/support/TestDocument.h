@@ -59,6 +59,17 @@ inline void fillSample(Document& document, SampleSizes sizes = {}) {
 // comment line carry `tag`: every tag gives other bytes.
 std::string sampleFileBytes(const std::string& tag, int results);
 
+// An object page of a sample file: protocol number, test date and the date of the next test,
+// as typed.
+struct SampleObjectPage {
+    std::string protocolNumber;
+    std::string testDate;
+    std::string nextTest;
+};
+// As above, with these object pages in its protocol.
+std::string sampleFileBytes(const std::string& tag, int results,
+                            const std::vector<SampleObjectPage>& objectPages);
+
 // The largest structure a file may hold: 200 roots of 9 leaves (2,000 nodes), the
 // identification row and 65,535 results (65,536 rows of 10 columns).
 void fillLarge(TestDocument& doc);

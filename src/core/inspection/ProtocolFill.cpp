@@ -15,10 +15,9 @@ namespace zarn {
 
 namespace {
 
-// Object page: edit 2 the object, edit 3 the number of switch blocks, edit 12 the test date.
-constexpr int ObjectNameEdit = 2;
-constexpr int BlockCountEdit = 3;
-constexpr int TestDateEdit = 12;
+constexpr int ObjectNameEdit = TObjPage::ObjectNameEdit;
+constexpr int BlockCountEdit = TObjPage::BlockCountEdit;
+constexpr int TestDateEdit = TObjPage::TestDateEdit;
 // Block page: edit 3 the switch block tested, edit 5 the switch block that complies.
 constexpr int BlockTestedEdit = 3;
 constexpr int BlockCompliesEdit = 5;

@@ -61,6 +61,12 @@ private:
 class TObjPage : public TFormPage {
 public:
     static constexpr int Edits = 14;
+    // The edits that the fill and the archive read and write.
+    static constexpr int ProtocolNumberEdit = 1;
+    static constexpr int ObjectNameEdit = 2;
+    static constexpr int BlockCountEdit = 3; // the number of switch blocks
+    static constexpr int TestDateEdit = 12;
+    static constexpr int NextTestEdit = 13; // the date by which the next test is due
     explicit TObjPage(SharedCaptions labels) : TFormPage(Edits, 0, std::move(labels)) {}
 };
 

@@ -15,6 +15,7 @@
 #include <array>
 #include <csignal>
 #include <cstdio>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <gmock/gmock.h>
@@ -298,6 +299,113 @@ TEST_P(ZarnctlArchive, AddGoesOnAfterABadFileAndReportsEach) {
     EXPECT_EQ(listed(archive), 2u);
 }
 
+// The date `days` from today in local time, as D.M.YYYY.
+std::string dayFromToday(int days) {
+    std::time_t t = std::time(nullptr);
+    std::tm tm{};
+    ::localtime_r(&t, &tm);
+    tm.tm_mday += days;
+    tm.tm_hour = 12;
+    tm.tm_isdst = -1;
+    t = std::mktime(&tm);
+    ::localtime_r(&t, &tm);
+    return std::to_string(tm.tm_mday) + "." + std::to_string(tm.tm_mon + 1) + "." +
+           std::to_string(tm.tm_year + 1900);
+}
+
+// Sites due for a test, by each one's latest inspection, with --before in every form a date is
+// typed in and by default 60 days from today; a next test that is no date is listed apart.
+TEST_P(ZarnctlArchive, DueListsTheSitesWhoseNextTestFallsBefore) {
+    const std::string archive = newArchive();
+    const std::vector<std::pair<std::string, std::vector<zarn::test::SampleObjectPage>>> sites = {
+        {"soon", {{"P-1", "1.2.2026", dayFromToday(30)}}},
+        {"later", {{"P-2", "1.2.2026", dayFromToday(90)}}},
+        {"fixed", {{"P-3", "1.2.2026", "2027-03-01"}}},
+        {"vague", {{"P-4", "", "in spring"}}},
+        {"none", {}},
+    };
+    std::vector<std::string> add = {"archive", "add", "--archive", archive};
+    for (const auto& [tag, pages] : sites)
+        add.push_back(dir_.write(tag + ".zrn", zarn::test::sampleFileBytes(tag, 4, pages)));
+    ASSERT_EQ(zarnctl(add).status, 0);
+    // A later inspection of the site "fixed" says 2040: that one counts.
+    ASSERT_EQ(zarnctl({"archive", "add", "--archive", archive,
+                       dir_.write("fixed2.zrn", zarn::test::sampleFileBytes(
+                                                    "fixed", 6, {{"P-5", "", "1.1.2040"}}))})
+                  .status,
+              0);
+
+    auto dueOf = [&](const nlohmann::json& rows) {
+        std::vector<std::string> out;
+        for (const auto& r : rows)
+            out.push_back(r["file"].get<std::string>() + " " +
+                          r["protocol_number"].get<std::string>());
+        return out;
+    };
+    Outcome r = zarnctl({"archive", "due", "--json", "--archive", archive});
+    ASSERT_EQ(r.status, 0) << r.err;
+    auto j = nlohmann::json::parse(r.out);
+    EXPECT_EQ(dueOf(j["due"]), std::vector<std::string>{"soon.zrn P-1"});
+    EXPECT_EQ(dueOf(j["unreadable"]), std::vector<std::string>{"vague.zrn P-4"});
+    EXPECT_EQ(j["unreadable"][0]["next_test"], nullptr);
+    EXPECT_EQ(j["unreadable"][0]["next_test_as_typed"], "in spring");
+    EXPECT_EQ(j["without_object_page"], 1);
+
+    for (const std::string before : {"2040-01-02", "2.1.2040", "02.01.2040", "2. 1. 2040"}) {
+        r = zarnctl({"archive", "due", "--before", before, "--json", "--archive", archive});
+        ASSERT_EQ(r.status, 0) << before << r.err;
+        j = nlohmann::json::parse(r.out);
+        EXPECT_EQ(j["before"], "2040-01-02") << before;
+        EXPECT_EQ(dueOf(j["due"]),
+                  (std::vector<std::string>{"soon.zrn P-1", "later.zrn P-2", "fixed2.zrn P-5"}))
+            << before;
+        EXPECT_EQ(j["due"][2]["next_test"], "2040-01-01");
+        EXPECT_EQ(j["due"][2]["next_test_as_typed"], "1.1.2040");
+    }
+    r = zarnctl({"archive", "due", "--before", "1.1.2040", "--archive", archive});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_THAT(r.out, HasSubstr("Sites due for a test before 2040-01-01: 2\n"));
+    EXPECT_THAT(r.out, HasSubstr("Next test not a date: 1\n"));
+    EXPECT_THAT(r.out, HasSubstr("\"in spring\""));
+    EXPECT_THAT(r.out, HasSubstr("Site vague (vague.zrn)"));
+    EXPECT_THAT(r.out, HasSubstr("1 site(s) whose latest inspection has no object page"));
+    EXPECT_THAT(r.out, Not(HasSubstr("fixed")));
+}
+
+// An archive of the previous version: due says how to bring it up and writes nothing; after
+// zarnctl archive upgrade the inspections archived before are listed.
+TEST_P(ZarnctlArchive, DueOnAnEarlierArchiveAsksForTheUpgrade) {
+    const std::string archive = newArchive();
+    ASSERT_EQ(zarnctl({"archive", "add", "--archive", archive,
+                       dir_.write("old.zrn", zarn::test::sampleFileBytes(
+                                                 "old", 4, {{"P-9", "", "1. 3. 2027"}}))})
+                  .status,
+              0);
+    {
+        auto raw = GetParam() == Engine::Sqlite
+                       ? zarn::archive::openSqlite(archive, 5000, zarn::archive::SqliteOpen::Write)
+                       : zarn::archive::openPostgres(archive, "server", 5000, false);
+        raw->exec("DROP TABLE zarn_object_page");
+        raw->exec("DROP INDEX zarn_inspection_site");
+        raw->exec("UPDATE zarn_schema SET version = 3");
+    }
+    const std::string before = GetParam() == Engine::Sqlite ? fileBytes(archive) : "";
+    Outcome r = zarnctl({"archive", "due", "--before", "2030-01-01", "--archive", archive});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_THAT(r.err, HasSubstr("has schema version 3, older than this program's 4"));
+    EXPECT_THAT(r.err, HasSubstr("zarnctl archive upgrade"));
+    EXPECT_EQ(GetParam() == Engine::Sqlite ? fileBytes(archive) : "", before);
+    r = zarnctl({"archive", "upgrade", "--archive", archive});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_THAT(r.out, HasSubstr("schema version 4"));
+    r = zarnctl({"archive", "due", "--before", "2030-01-01", "--json", "--archive", archive});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const auto j = nlohmann::json::parse(r.out);
+    ASSERT_EQ(j["due"].size(), 1u);
+    EXPECT_EQ(j["due"][0]["next_test"], "2027-03-01");
+    EXPECT_EQ(j["due"][0]["protocol_number"], "P-9");
+}
+
 INSTANTIATE_TEST_SUITE_P(Engines, ZarnctlArchive, testing::Values(Engine::Sqlite, Engine::Postgres),
                          [](const auto& info) {
                              return info.param == Engine::Sqlite ? "Sqlite" : "Postgres";
@@ -319,6 +427,7 @@ TEST(ZarnctlArchiveFiles, ReadCommandsLeaveFilesOfOtherProgramsUntouched) {
             {"archive", "get", "1", "-o", dir.file("got.zrn"), "--archive", file},
             {"archive", "history", "x", "--archive", file},
             {"archive", "failures", "--archive", file},
+            {"archive", "due", "--archive", file},
             {"archive", "sync", "--from", file, "--to", dir.file("target.sqlite")},
             {"diff", "archive:1", "archive:1"},
         };
@@ -391,6 +500,34 @@ INSTANTIATE_TEST_SUITE_P(
                 2,
                 "there is no date"},
         BadCall{"GarbageDate", {"archive", "list", "--until", "yesterday"}, 2, "takes a date"},
+        BadCall{"DueGarbageBefore",
+                {"archive", "due", "--before", "soon", "--archive", "@ARCHIVE"},
+                2,
+                "--before takes a date such as 2027-03-01, 1.3.2027 or 1. 3. 2027, not \"soon\""},
+        BadCall{"DueDayTheMonthLacks",
+                {"archive", "due", "--before", "30.2.2027", "--archive", "@ARCHIVE"},
+                2,
+                "--before takes a date"},
+        BadCall{"DueTwoDigitYear",
+                {"archive", "due", "--before", "1.3.27", "--archive", "@ARCHIVE"},
+                2,
+                "--before takes a date"},
+        BadCall{"DueEmptyBefore",
+                {"archive", "due", "--before=", "--archive", "@ARCHIVE"},
+                2,
+                "--before takes a date"},
+        BadCall{"DueLongBefore",
+                {"archive", "due", "--before", std::string(5000, '1'), "--archive", "@ARCHIVE"},
+                2,
+                "--before takes a date"},
+        BadCall{"DueArgument",
+                {"archive", "due", "x", "--archive", "@ARCHIVE"},
+                2,
+                "unexpected argument x"},
+        BadCall{"DueOfNoArchive",
+                {"archive", "due", "--archive", "@ARCHIVE"},
+                1,
+                "no archive exists at "},
         BadCall{"IdNotANumber", {"archive", "show", "1x", "--archive", "@ARCHIVE"}, 2, "ID"},
         BadCall{
             "IdZero", {"archive", "get", "0", "-o", "/tmp/x", "--archive", "@ARCHIVE"}, 2, "ID"},
