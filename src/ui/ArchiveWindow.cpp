@@ -4,6 +4,7 @@
 #include "archive/ArchiveAdd.h"
 #include "archive/ArchiveTexts.h"
 #include "core/base/AtomicFile.h"
+#include "core/base/CalendarDate.h"
 #include "core/lang/LanguageKeys.h"
 #include "core/session/ProgramSession.h"
 #include "print/DisplayText.h"
@@ -12,6 +13,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -39,7 +41,21 @@ public:
     WaitCursor& operator=(const WaitCursor&) = delete;
 };
 
-enum Column { DateCol, SiteCol, OperatorCol, FileCol, ResultsCol, FailedCol, Columns };
+// The next test is a column of its own only in the list of sites due for re-test.
+enum Column {
+    DateCol,
+    SiteCol,
+    OperatorCol,
+    FileCol,
+    ResultsCol,
+    FailedCol,
+    Columns,
+    NextTestCol = Columns
+};
+
+CalendarDate defaultDueDay() {
+    return dateOfDay(dayNumber(za::localToday()) + za::DueAheadDays);
+}
 
 // The lines of a heading field that hold text, joined into one.
 QString joinedLines(const std::string& lines, bool firstOnly) {
@@ -122,6 +138,12 @@ ArchiveWindow::ArchiveWindow(ProgramSession& session, UserInteraction& ui,
     field("TextLab", "TextEdit", TextLab, TextEdit, 2, 0);
     field("FromLab", "FromEdit", FromLab, FromEdit, 0, 1);
     field("UntilLab", "UntilEdit", UntilLab, UntilEdit, 1, 1);
+    DueCheck = new QCheckBox(this);
+    DueCheck->setObjectName(QStringLiteral("DueCheck"));
+    fields->addWidget(DueCheck, 3, 0);
+    DueEdit = new QLineEdit(this);
+    DueEdit->setObjectName(QStringLiteral("DueEdit"));
+    fields->addWidget(DueEdit, 3, 1);
     fields->setColumnStretch(1, 3);
     fields->setColumnStretch(3, 1);
     SearchBtn = new QPushButton(this);
@@ -159,6 +181,7 @@ ArchiveWindow::ArchiveWindow(ProgramSession& session, UserInteraction& ui,
     CloseBtn = button("CloseBtn");
 
     connect(SearchBtn, &QPushButton::clicked, this, &ArchiveWindow::SearchBtnClick);
+    connect(DueCheck, &QCheckBox::toggled, this, &ArchiveWindow::SearchBtnClick);
     connect(OpenBtn, &QPushButton::clicked, this, &ArchiveWindow::OpenBtnClick);
     connect(CompareBtn, &QPushButton::clicked, this, &ArchiveWindow::CompareBtnClick);
     connect(AddBtn, &QPushButton::clicked, this, &ArchiveWindow::AddBtnClick);
@@ -193,15 +216,23 @@ void ArchiveWindow::applyTexts() {
     UntilLab->setText(shown("ArcUntil_20"));
     FromEdit->setPlaceholderText(shown("ArcDateForm_20"));
     UntilEdit->setPlaceholderText(shown("ArcDateForm_20"));
+    DueCheck->setText(shown("ArcDue_20"));
+    DueEdit->setPlaceholderText(QString::fromStdString(isoDate(defaultDueDay())));
     SearchBtn->setText(shown("ArcSearch_20"));
-    List->setHorizontalHeaderLabels({shown("ArcDate_20"), shown("ArcSiteCol_20"),
-                                     shown("ArcOperatorCol_20"), shown("ArcFile_20"),
-                                     shown("ArcResults_20"), shown("ArcFailed_20")});
+    QStringList headers = {shown("ArcDate_20"), shown("ArcSiteCol_20"), shown("ArcOperatorCol_20"),
+                           shown("ArcFile_20"), shown("ArcResults_20"), shown("ArcFailed_20")};
+    if (List->columnCount() > Columns)
+        headers << shown("ArcNextTest_20");
+    List->setHorizontalHeaderLabels(headers);
     OpenBtn->setText(shown("ArcOpen_20"));
     CompareBtn->setText(shown("ArcCompare_20"));
     AddBtn->setText(shown("ArcAdd_30"));
     CloseBtn->setText(shown("ArcClose_20"));
-    if (archive_)
+    if (archive_ && nextTests_)
+        CountLab->setText(shown("ArcDueFound_30") + QLatin1Char(' ') + QString::number(dueCount_) +
+                          QStringLiteral(", ") + shown("ArcUnreadable_30") + QLatin1Char(' ') +
+                          QString::number(listed_.size() - dueCount_));
+    else if (archive_)
         CountLab->setText(shown("ArcFound_30") + QLatin1Char(' ') +
                           QString::number(listed_.size()));
 }
@@ -219,6 +250,7 @@ void ArchiveWindow::CompareWithArchive1Click() {
 
 void ArchiveWindow::showInspections() {
     listed_.clear();
+    nextTests_.reset();
     List->setRowCount(0);
     CountLab->clear();
     LocationLab->setText(
@@ -268,6 +300,17 @@ std::optional<za::ListFilter> ArchiveWindow::filter() {
     return f;
 }
 
+std::optional<CalendarDate> ArchiveWindow::dueBefore() {
+    const auto typed = searchText(DueEdit);
+    if (!typed)
+        return defaultDueDay();
+    if (const auto date = readCalendarDate(*typed))
+        return date;
+    ui_.messageDlg(text("ArcDueNotDate_40") + "\r" + *typed, DialogType::Error, {DialogButton::Ok});
+    DueEdit->setFocus();
+    return std::nullopt;
+}
+
 void ArchiveWindow::SearchBtnClick() {
     if (openArchive())
         fill();
@@ -277,17 +320,40 @@ void ArchiveWindow::fill(int64_t select) {
     const auto f = filter();
     if (!f || !archive_)
         return;
+    std::optional<CalendarDate> before;
+    if (DueCheck->isChecked() && !(before = dueBefore()))
+        return;
+    nextTests_.reset();
     try {
         WaitCursor wait;
-        listed_ = archive_->list(*f);
+        if (before) {
+            const za::DueList due = archive_->due(*before, *f);
+            listed_.clear();
+            nextTests_.emplace();
+            for (const za::DueRow& r : due.due) {
+                listed_.push_back(r.inspection);
+                nextTests_->push_back(QString::fromStdString(isoDate(*r.nextTest)));
+            }
+            dueCount_ = due.due.size();
+            for (const za::DueRow& r : due.unreadable) {
+                listed_.push_back(r.inspection);
+                nextTests_->push_back((toDisplay(r.texts.nextTest) + QLatin1Char(' ') +
+                                       toDisplay(text("ArcNoDate_20")))
+                                          .trimmed());
+            }
+        } else {
+            listed_ = archive_->list(*f);
+        }
     } catch (const za::ArchiveError& e) {
         listed_.clear();
+        nextTests_.reset();
         List->setRowCount(0);
         showError(e);
         updateButtons();
         return;
     }
     List->clearSelection();
+    List->setColumnCount(nextTests_ ? Columns + 1 : Columns);
     List->setRowCount(static_cast<int>(listed_.size()));
     for (int row = 0; row < List->rowCount(); ++row) {
         const za::InspectionSummary& s = listed_[static_cast<size_t>(row)];
@@ -305,6 +371,8 @@ void ArchiveWindow::fill(int64_t select) {
         cell(FileCol, toDisplay(s.fileName), false);
         cell(ResultsCol, QString::number(s.results), true);
         cell(FailedCol, QString::number(s.failures), true);
+        if (nextTests_)
+            cell(NextTestCol, (*nextTests_)[static_cast<size_t>(row)], false);
         if (s.id == select)
             List->selectRow(row);
     }
@@ -425,6 +493,7 @@ void ArchiveWindow::done(int result) {
     // The file is free again for other programs.
     archive_.reset();
     listed_.clear();
+    nextTests_.reset();
     List->setRowCount(0);
     QDialog::done(result);
 }

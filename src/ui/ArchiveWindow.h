@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // File › Archive…: the inspections of the archive zarn uses (the one zarnctl uses too:
-// $ZARN_ARCHIVE, else the default file), searched by site, operator, text and dates.
+// $ZARN_ARCHIVE, else the default file), searched by site, operator, text and dates; "Due for
+// re-test" lists instead the sites whose next test (from the protocol's object page of each
+// site's latest inspection) falls before a day, and apart those whose next test is no date.
 //
 // Open takes the chosen inspection into the main window as a document without a file, named
 // after the file it was archived from; Compare compares the document with it (CompareMode);
@@ -12,6 +14,7 @@
 #include "archive/Archive.h"
 
 #include <QDialog>
+#include <QString>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -20,6 +23,7 @@
 #include <vector>
 
 class QAction;
+class QCheckBox;
 class QLabel;
 class QLineEdit;
 class QMenu;
@@ -68,6 +72,8 @@ public:
     QLineEdit* FromEdit = nullptr;
     QLabel* UntilLab = nullptr;
     QLineEdit* UntilEdit = nullptr;
+    QCheckBox* DueCheck = nullptr;
+    QLineEdit* DueEdit = nullptr; // empty: DueAheadDays from today
     QPushButton* SearchBtn = nullptr;
     QTableWidget* List = nullptr;
     QLabel* CountLab = nullptr;
@@ -99,6 +105,8 @@ private:
     void showError(const archive::ArchiveError& e);
     // The search fields as a filter; nothing after showing which date is wrong.
     std::optional<archive::ListFilter> filter();
+    // The day of "Due for re-test"; nothing after showing that the typed one is no date.
+    std::optional<CalendarDate> dueBefore();
     // Fills the list; `select` is chosen when it is listed.
     void fill(int64_t select = 0);
     void updateButtons();
@@ -117,6 +125,9 @@ private:
     OpenHandler open_;
     std::unique_ptr<archive::Archive> archive_;
     std::vector<archive::InspectionSummary> listed_;
+    // Listed for "Due for re-test": each row's next test as shown, and how many were dates.
+    std::optional<std::vector<QString>> nextTests_;
+    size_t dueCount_ = 0;
     int lockWaitMs_ = archive::Archive::DefaultBusyMs;
     // Shown from Compare with Archived Inspection…: a double click compares, not opens.
     bool forComparison_ = false;

@@ -7,6 +7,7 @@
 #include "ReportRecorder.h"
 #include "UiTestSupport.h"
 #include "archive/Archive.h"
+#include "archive/ArchiveTexts.h"
 #include "archive/InspectionReader.h"
 #include "support/ScriptedInteraction.h"
 #include "support/TestDocument.h"
@@ -18,6 +19,7 @@
 #include "ui/StringGridAll.h"
 
 #include <QAction>
+#include <QCheckBox>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -539,6 +541,74 @@ private slots:
             QCOMPARE(a.List->rowCount(), 3);
         }));
         QVERIFY(f.ui.messages.empty());
+    }
+
+    // "Due for re-test": each site by its latest inspection, its next test before the day
+    // typed (or 60 days from today), the next tests that are no date after them; the search
+    // fields narrow it down, a mistyped day is named, and unticking brings the list back.
+    void dueForRetestFilter() {
+        Fixture f;
+        QVERIFY(f.start());
+        f.seed(test::sampleFileBytes("Kranj", 4, {{"K-1", "1.3.2024", "1.3.2027"}}), "kranj1.zrn",
+               May2025);
+        f.seed(test::sampleFileBytes("Kranj", 6, {{"K-2", "2.2.2026", "2030-01-01"}}), "kranj2.zrn",
+               Jan2026);
+        f.seed(test::sampleFileBytes("Bled", 4, {{"B-1", "1.2.2026", "1. 3. 2027"}}), "bled.zrn",
+               May2025);
+        f.seed(test::sampleFileBytes("Celje", 4, {{"C-1", "", "in spring"}}), "celje.zrn", May2025);
+        f.seed(test::sampleFileBytes("Ecka", 4), "ecka.zrn", May2025);
+        QVERIFY(f.inArchiveWindow([&](ArchiveWindow& a) {
+            QCOMPARE(a.List->rowCount(), 5);
+            QCOMPARE(a.DueCheck->text(), QStringLiteral("&Due for re-test before:"));
+            QCOMPARE(a.DueEdit->placeholderText(),
+                     QString::fromStdString(
+                         isoDate(dateOfDay(dayNumber(za::localToday()) + za::DueAheadDays))));
+            a.DueEdit->setFocus();
+            QTest::keyClicks(a.DueEdit, QStringLiteral("2. 3. 2027"));
+            QTest::mouseClick(a.DueCheck, Qt::LeftButton);
+            QVERIFY(a.DueCheck->isChecked());
+            QCOMPARE(a.List->columnCount(), 7);
+            QCOMPARE(a.List->horizontalHeaderItem(6)->text(), QStringLiteral("Next test"));
+            QCOMPARE(listed(a),
+                     (QStringList{"2025-05-01 10:00|Site Bled|Operator Bled|bled.zrn|4|1|"
+                                  "2027-03-01",
+                                  "2025-05-01 10:00|Site Celje|Operator Celje|celje.zrn|4|1|"
+                                  "in spring (not a date)"}));
+            QCOMPARE(a.CountLab->text(),
+                     QStringLiteral("Sites due for re-test: 1, next test not a date: 1"));
+            // The later day makes Kranj's latest inspection due; its earlier one never shows.
+            typeAndSearch(a.DueEdit, QStringLiteral("2030-01-02"));
+            QCOMPARE(listedFiles(a), (QStringList{"bled.zrn", "kranj2.zrn", "celje.zrn"}));
+            typeAndSearch(a.SiteEdit, QStringLiteral("kranj"));
+            QCOMPARE(listedFiles(a), QStringList{"kranj2.zrn"});
+            clickRow(a, 0);
+            QVERIFY(a.OpenBtn->isEnabled());
+            // A mistyped day is named, and the list stays as it was.
+            typeAndSearch(a.DueEdit, QStringLiteral("1.13.2027"));
+            QCOMPARE(f.ui.messages.size(), size_t(1));
+            QCOMPARE(f.ui.messages[0].text,
+                     std::string("This is not a date (2027-03-01, 1.3.2027 or 1. 3. 2027):\r"
+                                 "1.13.2027"));
+            f.ui.messages.clear();
+            QCOMPARE(listedFiles(a), QStringList{"kranj2.zrn"});
+            // Unticked with the space bar: every inspection of the search again.
+            a.DueCheck->setFocus();
+            QTest::keyClick(a.DueCheck, Qt::Key_Space);
+            QVERIFY(!a.DueCheck->isChecked());
+            QCOMPARE(a.List->columnCount(), 6);
+            QCOMPARE(listedFiles(a), (QStringList{"kranj2.zrn", "kranj1.zrn"}));
+            QCOMPARE(a.CountLab->text(), QStringLiteral("Inspections found: 2"));
+        }));
+        QVERIFY(f.ui.messages.empty());
+        f.selectLanguage(1);
+        QVERIFY(f.inArchiveWindow([&](ArchiveWindow& a) {
+            QCOMPARE(a.DueCheck->text(), QStringLiteral("Po&novni preizkus pred:"));
+            typeAndSearch(a.DueEdit, QString());
+            QTest::mouseClick(a.DueCheck, Qt::LeftButton);
+            QCOMPARE(a.List->horizontalHeaderItem(6)->text(), QStringLiteral("Ponovni preizkus"));
+            QVERIFY(a.CountLab->text().startsWith(QStringLiteral("Objekti za ponovni preizkus:")));
+        }));
+        f.selectLanguage(0);
     }
 
     void cleanupTestCase() { searchFixture_.reset(); }

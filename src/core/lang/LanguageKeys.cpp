@@ -356,6 +356,12 @@ std::vector<KeyStep> buildPlan() {
     p.optional("ArcAdded_40", "The document was added to the archive.");
     p.optional("ArcPresent_40",
                "The archive holds this inspection already; it was not added again.");
+    p.optional("ArcDue_20", "&Due for re-test before:");
+    p.optional("ArcNextTest_20", "Next test");
+    p.optional("ArcNoDate_20", "(not a date)");
+    p.optional("ArcDueFound_30", "Sites due for re-test:");
+    p.optional("ArcUnreadable_30", "next test not a date:");
+    p.optional("ArcDueNotDate_40", "This is not a date (2027-03-01, 1.3.2027 or 1. 3. 2027):");
     // Saving over a file the user may not write asks first, as editors do.
     p.optional("WriteProtected_40", "is write-protected.");
     // The inspection protocol window (File › Inspection Protocol…), optional in the same way.
