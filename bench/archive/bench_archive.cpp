@@ -67,7 +67,7 @@ std::string inspectionBytes(int index, int results) {
     doc.heading.setText(PrintoutHeading::Op1, "Elektro Meritve d.o.o.");
     doc.heading.setText(PrintoutHeading::Op2, "Operator " + std::to_string(index % 7));
     doc.heading.setText(PrintoutHeading::Site1, "Site " + std::to_string(index % 150));
-    doc.heading.setText(PrintoutHeading::Site2, "Street " + std::to_string(index));
+    doc.heading.setText(PrintoutHeading::Site2, "Street " + std::to_string(index % 150));
     doc.comments.setLine(1, "Periodic inspection number " + std::to_string(index));
     doc.protocol.addObjectPage();
     TObjPage* page = doc.protocol.objectPage(1);
