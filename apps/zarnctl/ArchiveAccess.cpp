@@ -5,8 +5,6 @@
 #include "archive/ArchiveAdd.h"
 #include "core/base/AtomicFile.h"
 
-#include <sys/stat.h>
-
 namespace zarnctl {
 
 std::unique_ptr<zarn::archive::Archive> openArchive(const std::optional<std::string>& given,
@@ -38,10 +36,7 @@ FileAdd addStructureFile(ArchiveForAdding& archive, LoadedDocument& doc, const s
     auto file = zarn::readRegularFile(path);
     if (!file.ok)
         throw CommandError("cannot read " + path + ": " + file.message);
-    std::optional<int64_t> fileTime;
-    struct stat st {};
-    if (::stat(path.c_str(), &st) == 0)
-        fileTime = static_cast<int64_t>(st.st_mtime);
+    const std::optional<int64_t> fileTime = file.modified;
     using Status = zarn::archive::ArchiveAdd::Status;
     zarn::archive::ArchiveAdd added;
     try {

@@ -3,7 +3,6 @@
 
 #include "archive/ArchiveAdd.h"
 #include "archive/ArchiveTexts.h"
-#include "core/base/AtomicFile.h"
 #include "core/base/CalendarDate.h"
 #include "core/lang/LanguageKeys.h"
 #include "core/session/ProgramSession.h"
@@ -24,7 +23,6 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 #include <cstdlib>
-#include <sys/stat.h>
 
 namespace zarn {
 
@@ -438,14 +436,7 @@ void ArchiveWindow::AddBtnClick() {
         return;
     }
     // The inspection's date is its file's when the document is that file unchanged.
-    std::optional<int64_t> fileTime;
-    if (doc.saved()) {
-        struct stat st {};
-        const FileBytes saved = readRegularFile(doc.currentFileName());
-        if (saved.ok && saved.bytes == file.bytes &&
-            ::stat(doc.currentFileName().c_str(), &st) == 0)
-            fileTime = static_cast<int64_t>(st.st_mtime);
-    }
+    const std::optional<int64_t> fileTime = doc.unchangedFileTime(file.bytes);
     ui.clearCancel();
     using Status = za::ArchiveAdd::Status;
     za::ArchiveAdd added;

@@ -529,6 +529,7 @@ FileBytes readRegularFile(const std::string& path, uint64_t limit) {
     bytes.resize(done);
     r.ok = true;
     r.bytes = std::move(bytes);
+    r.modified = static_cast<int64_t>(st.st_mtime);
     return r;
 }
 

@@ -164,6 +164,7 @@ struct FileBytes {
     int error = 0;       // errno, or EFBIG for a file over the limit
     std::string message; // why it was not read ("No such file or directory", "it is a folder")
     std::string bytes;
+    int64_t modified = 0; // the file's modification time (Unix seconds), of the file read
 };
 
 // The bytes of a regular file of at most `limit` bytes. Anything else (a folder, a FIFO, a

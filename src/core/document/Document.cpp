@@ -290,6 +290,15 @@ void Document::tookRead(const StructureReadResult& result, const std::string& sh
     }
 }
 
+std::optional<int64_t> Document::unchangedFileTime(std::string_view bytes) const {
+    if (!saved_ || current_.empty())
+        return std::nullopt;
+    const zarn::FileBytes file = readRegularFile(current_);
+    if (!file.ok || file.bytes != bytes)
+        return std::nullopt;
+    return file.modified;
+}
+
 Document::FileBytes Document::fileBytes() {
     FileBytes out;
     out.refusal = unreadableTableReason(results_);

@@ -168,6 +168,9 @@ public:
         std::string refusal;
     };
     FileBytes fileBytes();
+    // The modification time of the document's file when the document is that file unchanged:
+    // saved, and the file holds `bytes` (what fileBytes gave). Nothing otherwise.
+    std::optional<int64_t> unchangedFileTime(std::string_view bytes) const;
     // Writes the document to a file now, without dialogs or progress: a failure is only kept
     // in writeError(); true when written (the saved flag is then set).
     bool writeTo(const std::string& path);

@@ -5,6 +5,7 @@
 #include "support/ScriptedInteraction.h"
 #include "support/TempDir.h"
 
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -400,4 +401,35 @@ TEST_F(DocumentTest, ProtocolPagesAloneAreAskedAbout) {
     EXPECT_EQ(doc_->askToKeepData(ui), modal::Cancel);
     ASSERT_EQ(ui.messages.size(), 1u);
     EXPECT_EQ(ui.messages[0].text, "Save results ?");
+}
+
+// The archive dates an inspection by its file only when the document is that file unchanged.
+TEST_F(DocumentTest, TheFilesTimeIsTheDocumentsOnlyWhenItIsThatFileUnchanged) {
+    constexpr int64_t FileTime = 1700000000;
+    struct Case {
+        const char* name;
+        bool saved;
+        const char* onDisk; // nullptr: no file
+        std::optional<int64_t> expected;
+    };
+    const Case cases[] = {
+        {"the file unchanged", true, "abc", FileTime},
+        {"changes not saved", false, "abc", std::nullopt},
+        {"the file changed since", true, "abd", std::nullopt},
+        {"a longer file", true, "abcd", std::nullopt},
+        {"no file", true, nullptr, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path file = dir_ / "plan.zst";
+        fs::remove(file);
+        if (c.onDisk) {
+            std::ofstream(file, std::ios::binary) << c.onDisk;
+            const timespec times[2] = {{FileTime, 0}, {FileTime, 0}};
+            ASSERT_EQ(::utimensat(AT_FDCWD, file.c_str(), times, 0), 0);
+        }
+        doc_->setCurrentFileName(file.string());
+        doc_->setSaved(c.saved);
+        EXPECT_EQ(doc_->unchangedFileTime("abc"), c.expected);
+    }
 }
