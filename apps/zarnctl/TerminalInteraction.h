@@ -23,7 +23,6 @@ public:
     void progressHide() override {}
     bool cancelRequested() const override { return false; }
     void clearCancel() override {}
-    void processEvents() override {}
     std::optional<std::string> chooseSaveFile(const zarn::FileDialogRequest&) override {
         return std::nullopt;
     }

@@ -444,17 +444,19 @@ bool TPagePrinter::print(PrintTarget& target, UserInteraction* interaction) {
     // Whatever happens: the progress display goes, and the printer gets its copies back
     // unless a job is still open.
     struct Restore {
+        const PageSource& document;
         PrintTarget& target;
         UserInteraction* progress;
         int copies;
         bool progressShown = false;
         ~Restore() {
+            document.jobEnded();
             if (progressShown)
                 progress->progressHide();
             if (!target.jobOpen())
                 target.setCopies(copies);
         }
-    } restore{target, progress, target.copies()};
+    } restore{*document, target, progress, target.copies()};
 
     target.setCopies(1);
     if (progress)
@@ -464,11 +466,8 @@ bool TPagePrinter::print(PrintTarget& target, UserInteraction* interaction) {
     auto send = [&](int pageNumber) {
         // The progress display always offers Cancel (the program never hides it).
         if (progress) {
-            progress->processEvents();
             if (progress->cancelRequested())
                 throw ECancelPrinting();
-        }
-        if (progress) {
             if (!restore.progressShown) {
                 progress->progressShow(title().toStdString());
                 progress->progressCancelVisible(true);

@@ -82,6 +82,10 @@ public:
     virtual QSize pageSize() const = 0;
     // Draws page n (from 1 to pageCount()).
     virtual void drawPage(QPainter& painter, int page) const = 0;
+    // A print job has ended, on the thread that drew its pages. What the drawing kept for the
+    // next page in that thread's fonts (shaped text) goes now: those fonts end with the thread,
+    // and the next job may run on another.
+    virtual void jobEnded() const {}
 };
 
 // Where Print sends pages: one printer job. QPrinterTarget is the real one; tests count

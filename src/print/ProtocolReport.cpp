@@ -26,6 +26,11 @@ ChainedPages::ChainedPages(std::vector<std::shared_ptr<const PageSource>> parts)
         count_ += part->pageCount();
 }
 
+void ChainedPages::jobEnded() const {
+    for (const auto& part : parts_)
+        part->jobEnded();
+}
+
 QSize ChainedPages::pageSize() const {
     return parts_.empty() ? QSize() : parts_.front()->pageSize();
 }
@@ -76,6 +81,10 @@ public:
     int pageCount() const override { return static_cast<int>(pages_.size()); }
     QSize pageSize() const override { return size_; }
     void drawPage(QPainter& p, int page) const override;
+    void jobEnded() const override {
+        for (const Shape& shape : shapes_)
+            shape.glyphs.reset();
+    }
 
     const std::string& logoProblem() const { return frame_.logoProblem(); }
 

@@ -35,6 +35,7 @@ public:
     int pageCount() const override { return count_; }
     QSize pageSize() const override;
     void drawPage(QPainter& painter, int page) const override;
+    void jobEnded() const override;
 
 private:
     std::vector<std::shared_ptr<const PageSource>> parts_;

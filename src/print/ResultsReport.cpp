@@ -41,7 +41,6 @@ public:
         ui_->progressLabels(text, {});
         ui_->progressPosition(0);
         ui_->progressCancelVisible(false);
-        ui_->processEvents();
     }
     ~WaitNotice() {
         if (!ui_)
@@ -133,6 +132,7 @@ public:
     int pageCount() const override { return static_cast<int>(pageStarts_.size()); }
     QSize pageSize() const override { return size_; }
     void drawPage(QPainter& p, int page) const override;
+    void jobEnded() const override;
 
     ColumnFit fit;
     int tableX = 0;
@@ -267,6 +267,12 @@ void ResultsReport::Document::drawShaped(QPainter& p, const QFont& font, QPoint 
         line.glyphs = shape(font, line.text);
     for (const QGlyphRun& run : *line.glyphs)
         p.drawGlyphRun(baseline, run);
+}
+
+void ResultsReport::Document::jobEnded() const {
+    for (const Cell& c : cells_)
+        for (const Line& line : c.lines)
+            line.glyphs.reset();
 }
 
 // A column repeats a few texts (functions, units, places) over thousands of rows: each distinct

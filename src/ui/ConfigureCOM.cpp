@@ -46,7 +46,6 @@ public:
     void progressHide() override { inner_.progressHide(); }
     bool cancelRequested() const override { return stop_ || inner_.cancelRequested(); }
     void clearCancel() override { inner_.clearCancel(); }
-    void processEvents() override { inner_.processEvents(); }
     std::optional<std::string> chooseSaveFile(const FileDialogRequest& r) override {
         return inner_.chooseSaveFile(r);
     }

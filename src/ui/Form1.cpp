@@ -316,7 +316,7 @@ void TForm1::createDialogs() {
         ownInteraction_->setGauge(GaugeDlg);
     ConfigureCOM = new TConfigureCOM(Comm, *operations_, this);
     ConfigureCOM->setProbe(instrumentProbe());
-    Preview = new TPreview(program_.texts(), *ui_, this);
+    Preview = new TPreview(program_.texts(), *operations_, this);
     Preview->setContentSource([this] {
         return comparisonReport_ && compare_ ? compare_->reportContent(reportContent())
                                              : reportContent();

@@ -58,10 +58,6 @@ void WindowThreadInteraction::progressHide() {
     onWindowThread([&] { target_.progressHide(); });
 }
 
-void WindowThreadInteraction::processEvents() {
-    onWindowThread([&] { target_.processEvents(); });
-}
-
 void WindowThreadInteraction::progressCount(int done, int total) {
     onWindowThread([&] { target_.progressCount(done, total); });
 }

@@ -44,7 +44,6 @@ public:
     void progressCount(int done, int total) override;
     bool cancelRequested() const override { return target_.cancelRequested(); }
     void clearCancel() override { target_.clearCancel(); }
-    void processEvents() override;
     std::optional<std::string> chooseSaveFile(const FileDialogRequest& request) override;
     std::optional<std::string> chooseOpenFile(const FileDialogRequest& request) override;
 

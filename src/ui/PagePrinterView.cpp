@@ -26,8 +26,16 @@ PagePrinterView::PagePrinterView(TPagePrinter& printer, QWidget* parent)
       shadowColor_(palette().color(QPalette::Dark)) {
     setBackgroundRole(QPalette::Window);
     viewport()->setAutoFillBackground(false);
-    connect(&printer_, &TPagePrinter::pageShown, this, [this](int) { pageShown(); });
+    // A change made on the worker thread arrives queued; while held, it waits for the end.
+    connect(&printer_, &TPagePrinter::pageShown, this, [this](int) {
+        if (held_)
+            pageShownWhileHeld_ = true;
+        else
+            pageShown();
+    });
     connect(&printer_, &TPagePrinter::geometryChanged, this, [this] {
+        if (held_)
+            return;
         updateRanges();
         viewport()->update();
     });
@@ -78,6 +86,23 @@ int PagePrinterView::screenDpiX() const {
 
 int PagePrinterView::screenDpiY() const {
     return screenDpiY_ > 0 ? screenDpiY_ : logicalDpiY();
+}
+
+void PagePrinterView::setHeld(bool held) {
+    if (held == held_)
+        return;
+    if (held) {
+        heldPicture_ = viewport()->grab();
+        held_ = true;
+        return;
+    }
+    held_ = false;
+    heldPicture_ = QPixmap();
+    updateRanges();
+    if (pageShownWhileHeld_)
+        scrollToLocation();
+    pageShownWhileHeld_ = false;
+    viewport()->update();
 }
 
 QSize PagePrinterView::sheetSize() const {
@@ -178,13 +203,19 @@ int PagePrinterView::toScreenY(double inches) const {
 
 void PagePrinterView::resizeEvent(QResizeEvent* event) {
     QAbstractScrollArea::resizeEvent(event);
-    updateRanges();
+    if (!held_)
+        updateRanges();
 }
 
 void PagePrinterView::paintEvent(QPaintEvent*) {
     QPainter painter(viewport());
     const QRect client = viewport()->rect();
     const QColor base = palette().color(QPalette::Window);
+    if (held_) {
+        painter.fillRect(client, base);
+        painter.drawPixmap(0, 0, heldPicture_);
+        return;
+    }
     if (gradientBackground_) {
         QLinearGradient gradient(client.topLeft(), client.bottomLeft());
         gradient.setColorAt(0, base.lighter(115));

@@ -7,6 +7,7 @@
 
 #include <QAbstractScrollArea>
 #include <QColor>
+#include <QPixmap>
 #include <QRect>
 #include <QSize>
 
@@ -47,6 +48,12 @@ public:
     void setScreenDpi(int dpiX, int dpiY);
     int screenDpiX() const;
     int screenDpiY() const;
+    // While held, an operation on the worker thread is changing the page printer: the view
+    // reads nothing of it and shows the picture it had; let go, it takes the changes made
+    // meanwhile.
+    void setHeld(bool held);
+    bool held() const { return held_; }
+
     // The sheet's size on screen at the current zoom.
     QSize sheetSize() const;
     // The scroll ranges: sheet plus shadow on both sides plus the outline.
@@ -77,6 +84,9 @@ private:
     bool gradientBackground_ = true;
     int screenDpiX_ = 0;
     int screenDpiY_ = 0;
+    bool held_ = false;
+    QPixmap heldPicture_;
+    bool pageShownWhileHeld_ = false;
 };
 
 } // namespace zarn

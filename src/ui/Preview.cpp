@@ -11,6 +11,7 @@
 #include "print/PagePrinter.h"
 #include "print/PdfPrintTarget.h"
 #include "ui/Margins.h"
+#include "ui/OperationRunner.h"
 #include "ui/PagePrinterView.h"
 #include "ui/PrinterSetup.h"
 #include "ui/QtInteraction.h"
@@ -46,8 +47,9 @@ int TPreview::zoomOutItem(int z) {
     return 0;
 }
 
-TPreview::TPreview(const TLStr& texts, UserInteraction& ui, QWidget* parent)
-    : QWidget(parent, Qt::Window), texts_(texts), ui_(ui), prn_(std::make_unique<TPagePrinter>()),
+TPreview::TPreview(const TLStr& texts, OperationRunner& operations, QWidget* parent)
+    : QWidget(parent, Qt::Window), texts_(texts), operations_(operations),
+      ui_(operations.interaction()), prn_(std::make_unique<TPagePrinter>()),
       report_(std::make_unique<ResultsReport>(*prn_)),
       protocolReport_(std::make_unique<ProtocolReport>(*prn_, *report_)) {
     setObjectName(QStringLiteral("TPreview"));
@@ -132,6 +134,7 @@ TPreview::TPreview(const TLStr& texts, UserInteraction& ui, QWidget* parent)
     Zoom->setCurrentIndex(3);
     applyTexts();
     resize(900, 700);
+    connect(&operations_, &OperationRunner::busyChanged, this, &TPreview::busyChanged);
 }
 
 TPreview::~TPreview() = default;
@@ -166,7 +169,7 @@ void TPreview::setPrintout(Printout printout, const TProtocol* protocol) {
 
 bool TPreview::composeReport(bool show) {
     Page->clear();
-    if (!contentSource_)
+    if (!contentSource_ || operations_.busy())
         return false;
     try {
         const ReportContent content = contentSource_();
@@ -180,7 +183,7 @@ bool TPreview::composeReport(bool show) {
         const WorkWindow work(ui_, this);
         switch (printout_) {
         case Printout::Results:
-            report_->compose(content, &ui_);
+            operations_.run([&](UserInteraction& ui) { report_->compose(content, &ui); });
             break;
         case Printout::Protocol:
             protocolReport_->compose(content, *protocol_, &ui_);
@@ -348,14 +351,29 @@ void TPreview::IcoPrintClick() {
 }
 
 void TPreview::printPages() {
-    try {
+    runOnWorker([this](UserInteraction& ui) {
         if (printTarget_)
-            prn_->print(*printTarget_, &ui_);
+            prn_->print(*printTarget_, &ui);
         else
-            prn_->print(&ui_);
+            prn_->print(&ui);
+    });
+}
+
+void TPreview::runOnWorker(const std::function<void(UserInteraction&)>& operation) {
+    if (operations_.busy())
+        return;
+    try {
+        operations_.run(operation);
     } catch (const std::exception& e) {
         ui_.messageDlg(e.what(), DialogType::Error, {DialogButton::Ok});
     }
+}
+
+void TPreview::busyChanged(bool busy) {
+    PanelIcons->setEnabled(!busy);
+    PrnView->setHeld(busy);
+    if (!busy)
+        updateNavigation();
 }
 
 void TPreview::IcoSavePdfClick() {
@@ -371,11 +389,7 @@ void TPreview::IcoSavePdfClick() {
     const auto file = chooseFileToWrite(ui_, texts_, request);
     if (!file)
         return;
-    try {
-        writePdfPages(*prn_, *file);
-    } catch (const std::exception& e) {
-        ui_.messageDlg(e.what(), DialogType::Error, {DialogButton::Ok});
-    }
+    runOnWorker([&](UserInteraction&) { writePdfPages(*prn_, *file); });
 }
 
 // The composed document stays for the next showing.

@@ -2,6 +2,12 @@
 // TPreview: the print preview. It composes the results report (or the inspection protocol, or
 // both as the inspection report) on its page printer, shows it with zoom and page navigation,
 // prints a page range, and saves the pages as PDF.
+//
+// Printing, writing the PDF and composing the results report run on the operation runner's
+// worker thread. The protocol's printouts are composed on the window thread: the protocol
+// window stays open and editable meanwhile, and the protocol is read while composing. While an
+// operation runs (its own or another's), the preview's buttons are disabled and the view is
+// held: the window thread reads nothing of the page printer until the operation has ended.
 #pragma once
 
 #include "print/ProtocolReport.h"
@@ -20,6 +26,7 @@ class QToolButton;
 
 namespace zarn {
 
+class OperationRunner;
 class PagePrinterView;
 class PrintTarget;
 class TLStr;
@@ -48,7 +55,7 @@ public:
     // A typed zoom: digits with an optional "%", from MinZoom to MaxZoom; nothing otherwise.
     static std::optional<int> typedZoom(std::string_view text);
 
-    TPreview(const TLStr& texts, UserInteraction& ui, QWidget* parent = nullptr);
+    TPreview(const TLStr& texts, OperationRunner& operations, QWidget* parent = nullptr);
     ~TPreview() override;
 
     // What the report shows, asked for at every composition.
@@ -118,12 +125,17 @@ private:
     // A text of the preview's own keys: the language's, or the key's English fallback.
     QString ownText(std::string_view key) const;
     void printPages();
+    // Runs `operation` on the worker with the page printer in its hands; its error is shown.
+    // Nothing while another operation runs.
+    void runOnWorker(const std::function<void(UserInteraction&)>& operation);
+    void busyChanged(bool busy);
     void showPage(int page);
     // The decimal digits of the zoom box's text.
     int zoomValue() const;
 
     const TLStr& texts_;
-    UserInteraction& ui_;
+    OperationRunner& operations_;
+    UserInteraction& ui_; // the window thread's
     std::unique_ptr<TPagePrinter> prn_;
     std::unique_ptr<ResultsReport> report_;
     std::unique_ptr<ProtocolReport> protocolReport_;

@@ -6,7 +6,6 @@
 #include "ui/MessageDlg.h"
 
 #include <QApplication>
-#include <QCoreApplication>
 #include <QDialog>
 #include <QFile>
 #include <QFileDialog>
@@ -125,10 +124,6 @@ void QtInteraction::progressCount(int done, int total) {
 void QtInteraction::progressHide() {
     if (gauge_)
         gauge_->hide();
-}
-
-void QtInteraction::processEvents() {
-    QCoreApplication::processEvents();
 }
 
 std::optional<std::string> QtInteraction::chooseSaveFile(const FileDialogRequest& request) {

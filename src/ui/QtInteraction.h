@@ -36,7 +36,6 @@ public:
 
     bool cancelRequested() const override { return cancel_; }
     void clearCancel() override { cancel_ = false; }
-    void processEvents() override;
 
     std::optional<std::string> chooseSaveFile(const FileDialogRequest& request) override;
     std::optional<std::string> chooseOpenFile(const FileDialogRequest& request) override;

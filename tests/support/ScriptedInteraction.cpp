@@ -48,12 +48,6 @@ bool ScriptedInteraction::cancelRequested() const {
     return cancel_;
 }
 
-void ScriptedInteraction::processEvents() {
-    ++processEventsCalls;
-    if (cancelAtProcessEvents && processEventsCalls >= *cancelAtProcessEvents)
-        cancel_ = true;
-}
-
 std::optional<std::string> ScriptedInteraction::chooseSaveFile(const FileDialogRequest& request) {
     saveFileRequests.push_back(request);
     if (saveFileAnswers.empty())

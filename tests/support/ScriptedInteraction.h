@@ -32,8 +32,6 @@ public:
     // What the save dialogs were opened with, in turn.
     std::vector<FileDialogRequest> saveFileRequests;
     std::vector<FileDialogRequest> openFileRequests;
-    // When set, the cancel flag is raised on the n-th call of processEvents (1-based).
-    std::optional<int> cancelAtProcessEvents;
     // When set, the cancel flag is raised at the n-th look at it (1-based), as a user pressing
     // Cancel while the work goes on.
     std::optional<int> cancelAtCheck;
@@ -49,7 +47,6 @@ public:
     bool cancelButtonVisible = true;
     // The last figures beside the gauge (done, total); -1 before any.
     std::pair<int, int> progressCounted{-1, -1};
-    int processEventsCalls = 0;
 
     ModalResult messageDlg(std::string_view message, DialogType type, ButtonSet buttons,
                            int helpContext = 0) override;
@@ -63,7 +60,6 @@ public:
     bool cancelRequested() const override;
     void clearCancel() override { cancel_ = false; }
     void requestCancel() { cancel_ = true; }
-    void processEvents() override;
     std::optional<std::string> chooseSaveFile(const FileDialogRequest& request) override;
     std::optional<std::string> chooseOpenFile(const FileDialogRequest& request) override;
 

@@ -99,7 +99,6 @@ public:
     void clearCancel() override { cancel_ = false; }
     // Cancel, as the progress window's button raises it.
     void requestCancel() { cancel_ = true; }
-    void processEvents() override {}
     std::optional<std::string> chooseSaveFile(const FileDialogRequest& request) override {
         std::optional<std::string> r;
         handOver([&] { r = user_.chooseSaveFile(request); });

@@ -12,6 +12,7 @@
 #include "ui/Form1.h"
 #include "ui/GaugeDlg.h"
 #include "ui/Margins.h"
+#include "ui/OperationRunner.h"
 #include "ui/PagePrinterView.h"
 #include "ui/Preview.h"
 #include "ui/PrinterSetup.h"
@@ -31,6 +32,7 @@
 #include <QStandardPaths>
 #include <QStyle>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QToolBar>
 #include <QToolButton>
 #include <QtTest>
@@ -39,15 +41,23 @@ using namespace zarn;
 
 namespace {
 
-// A print job that notes which pages it was sent.
+// A print job that notes which pages it was sent, and on which thread.
 class PageLog : public PrintTarget {
 public:
     std::vector<int> pages;
+    std::vector<QThread*> threads;
+    // Runs as each page is drawn.
+    std::function<void()> onPage;
     int copies() const override { return 1; }
     void setCopies(int) override {}
     void beginJob(const QString&) override { open_ = true; }
     bool jobOpen() const override { return open_; }
-    void drawPage(const PageSource&, int page) override { pages.push_back(page); }
+    void drawPage(const PageSource&, int page) override {
+        pages.push_back(page);
+        threads.push_back(QThread::currentThread());
+        if (onPage)
+            onPage();
+    }
     void newPage() override {}
     void endJob() override { open_ = false; }
     void abortJob() override { open_ = false; }
@@ -71,7 +81,8 @@ struct Preview {
     StringGridData grid{2, 1};
     MarginTexts margins;
     int comments = 0;
-    TPreview window{texts, ui};
+    OperationRunner operations{ui};
+    TPreview window{texts, operations};
     TSelectPages selectPages;
     PageLog log;
 
@@ -211,6 +222,45 @@ private slots:
         p.window.Zoom->lineEdit()->setText(QStringLiteral("80"));
         QTest::keyClick(p.window.Zoom->lineEdit(), Qt::Key_Return);
         QCOMPARE(p.window.PrnView->zoomPercent(), 80);
+    }
+
+    // Composing, printing and the PDF run on the worker thread. Meanwhile the preview's buttons
+    // are disabled and its view is held: it repaints the picture it had and reads nothing of
+    // the page printer; afterwards it shows the new pages.
+    void composeAndPrintOnTheWorker() {
+        Preview p(120);
+        QThread* const window = QThread::currentThread();
+        std::vector<QThread*> composedOn;
+        connect(
+            &p.window.Prn(), &TPagePrinter::pageShown, &p.window,
+            [&](int) { composedOn.push_back(QThread::currentThread()); }, Qt::DirectConnection);
+        QVERIFY(p.window.composeReport());
+        QCOMPARE(composedOn.size(), size_t(1));
+        QVERIFY(composedOn[0] != window);
+        QVERIFY(!p.window.PrnView->held());
+        QVERIFY(p.window.PanelIcons->isEnabled());
+        const int count = p.window.Prn().pageCount();
+        QVERIFY(count >= 2);
+        QCOMPARE(p.window.Page->text(), QStringLiteral("1 of %1").arg(count));
+
+        std::vector<std::pair<bool, bool>> seen; // held, buttons enabled; as each page went
+        p.log.onPage = [&] {
+            callOnThreadOf(p.window, [&] {
+                p.window.PrnView->viewport()->repaint();
+                seen.emplace_back(p.window.PrnView->held(), p.window.PanelIcons->isEnabled());
+            });
+        };
+        const auto pagesStep = test::onNextModal(
+            [&](QWidget*) { QTest::mouseClick(p.selectPages.PrnBtn, Qt::LeftButton); });
+        QTest::mouseClick(p.window.IcoPrint, Qt::LeftButton);
+        QCOMPARE(p.log.pages.size(), size_t(count));
+        for (QThread* t : p.log.threads)
+            QVERIFY(t != window);
+        const std::vector<std::pair<bool, bool>> heldAndDisabled(size_t(count), {true, false});
+        QVERIFY(seen == heldAndDisabled);
+        QVERIFY(!p.window.PrnView->held());
+        QVERIFY(p.window.PanelIcons->isEnabled());
+        QVERIFY(p.ui.messages.empty());
     }
 
     void navigationAndPageLabel() {

@@ -12,12 +12,16 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QProcess>
 #include <QSet>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QtTest>
+#include <functional>
+#include <memory>
 #include <sys/stat.h>
 
 using namespace zarn;
@@ -362,7 +366,6 @@ private slots:
         QVERIFY(std::is_sorted(ui.positions.begin(), ui.positions.end()));
         QVERIFY(!ui.progressVisible);
         QVERIFY(ui.cancelButtonVisible);
-        QVERIFY(ui.processEventsCalls >= 1);
     }
 
     void logoReplacesOperatorLines() {
@@ -798,6 +801,35 @@ private slots:
             QCOMPARE(prn_.pageCount(), pages);
             QCOMPARE(prn_.document(), before);
         }
+    }
+
+    // The desktop composes and writes each PDF on a worker thread that ends afterwards: text a
+    // job shaped in its thread's fonts is not carried into the next job on another thread.
+    void pdfJobsOnThreadsThatEnd() {
+        View view(40, 3);
+        const auto onThread = [](const std::function<void()>& work) {
+            std::exception_ptr failure;
+            std::unique_ptr<QThread> thread(QThread::create([&] {
+                try {
+                    work();
+                } catch (...) {
+                    failure = std::current_exception();
+                }
+            }));
+            thread->start();
+            return thread->wait(QDeadlineTimer(120000)) && !failure;
+        };
+        QVERIFY(onThread([&] { ResultsReport(prn_).compose(view.content); }));
+        QTemporaryDir dir;
+        std::vector<qint64> sizes;
+        for (int job = 0; job < 3; ++job) {
+            const QString pdf = dir.filePath(QStringLiteral("job%1.pdf").arg(job));
+            QVERIFY(onThread([&] { writePdfPages(prn_, QFile::encodeName(pdf).toStdString()); }));
+            sizes.push_back(QFileInfo(pdf).size());
+        }
+        QVERIFY(sizes[0] > 0);
+        QCOMPARE(sizes[1], sizes[0]);
+        QCOMPARE(sizes[2], sizes[0]);
     }
 
     // The PDF holds the pages as composed: their texts at their places, and only the range.

@@ -2,7 +2,7 @@
 // What the core asks of the person in front of the program.
 //
 // Every flow that needs the user (a Yes/No/Cancel question, a message, a progress display
-// with a Cancel button, letting pending events run, choosing a file name) goes through this
+// with a Cancel button, choosing a file name) goes through this
 // interface. The desktop implements it with dialogs, zarnctl with the terminal, and tests
 // with a scripted user (tests/support), so all of them run the same core code.
 //
@@ -130,11 +130,6 @@ public:
     // The shared cancel flag; Cancel of the progress dialog sets it.
     virtual bool cancelRequested() const = 0;
     virtual void clearCancel() = 0;
-
-    // Lets pending window events run while a page printer prints on the window thread, so that
-    // Cancel can be pressed. The core and the archive never call it: their long work runs on a
-    // worker thread, and the window thread stays free.
-    virtual void processEvents() = 0;
 
     // File choosers; nothing when the user cancels.
     virtual std::optional<std::string> chooseSaveFile(const FileDialogRequest& request) = 0;
