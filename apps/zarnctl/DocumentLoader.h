@@ -39,7 +39,7 @@ public:
     // code page of the language in use.
     std::string display(std::string_view bytes) const;
     // Code page of stored bytes that are not UTF-8.
-    int codePage() const { return session_.codePage(); }
+    int codePage() const { return session_.document().codePage(); }
 
 private:
     zarn::ProgramSession session_;

@@ -20,7 +20,7 @@ ReportContent reportContent(const ProgramSession& session, const StringGridData&
     content.gridFont.bold = font.bold;
     content.heading = document.heading();
     content.comments = document.comments();
-    content.codePage = session.codePage();
+    content.codePage = session.document().codePage();
     const auto caption = [&session, &content](const char* control, QString& out) {
         if (const std::string t = session.caption("TPersonalData", control); !t.empty())
             out = QString::fromStdString(displayText(t, content.codePage));

@@ -442,7 +442,7 @@ void ArchiveWindow::AddBtnClick() {
     za::ArchiveAdd added;
     try {
         // The archive is written on the worker thread, while the window keeps painting.
-        const int codePage = session_.codePage();
+        const int codePage = session_.document().codePage();
         operations_.run([&](UserInteraction& worker) {
             added = za::addToArchive([this]() -> za::Archive& { return *archive_; },
                                      {std::move(file.bytes), doc.currentFileName(), fileTime, false,

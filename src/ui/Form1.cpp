@@ -395,7 +395,7 @@ bool TForm1::startUp() {
 bool TForm1::takeLanguage(const SessionTexts& loaded) {
     if (!loaded.ok())
         return false;
-    setDisplayCodePage(session_.codePage());
+    setDisplayCodePage(document_.codePage());
     qtTranslations_.use(languageCodeForLcid(session_.language().lcid()));
     applyUiTexts(loaded.uiTexts);
     return true;

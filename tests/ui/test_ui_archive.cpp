@@ -106,7 +106,7 @@ struct Fixture {
     // Archives the bytes under `name`, dated `time`; the id.
     int64_t seed(const std::string& bytes, const std::string& name, int64_t time) {
         auto read = za::readInspection(bytes, name, time, form->session().program().namef(),
-                                       form->session().codePage());
+                                       form->document().codePage());
         return za::Archive::open(za::archiveLocation(std::nullopt))->add(read.record).id;
     }
 

@@ -266,7 +266,7 @@ std::string earlierInspection(const std::string& now, const char* site, const ch
 void archiveInspection(zarn::TForm1& form, const std::string& bytes, const std::string& name,
                        int64_t time) {
     auto read = zarn::archive::readInspection(bytes, name, time, form.session().program().namef(),
-                                              form.session().codePage());
+                                              form.document().codePage());
     zarn::archive::Archive::open(zarn::archive::archiveLocation(std::nullopt))->add(read.record);
 }
 

@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The document: everything Save writes and Open reads — the installation tree, the results
 // table, the printout heading, the comments and the protocol pages — with its file name, its
-// saved flag and the data family of its results, and the flows that read and write it (New,
-// Open, the start-up file, Save, Save As, and the question before unsaved data is lost).
+// saved flag, the data family of its results and the code page of its texts, and the flows that
+// read and write it (New, Open, the start-up file, Save, Save As, and the question before unsaved
+// data is lost).
 //
 // The saved flag is the document's own: every change of the tree, the results, the heading or
 // the comments clears it; New, Open and a written file set it. The desktop and zarnctl drive
@@ -67,6 +68,13 @@ public:
     // After a read: the file's code when its first line was a structure header; any other
     // file leaves the code of the results in memory as it was.
     void takeFamilyCode(const StructureReadResult& result);
+
+    // The code page of the language the document is read in: its bytes that are not UTF-8 are
+    // decoded from it wherever they are shown or written as text (the windows, the export, the
+    // report, the archive's search keys). ProgramSession sets it from the language in use, in
+    // one place (codePageForLcid); a document outside a session keeps 1252.
+    int codePage() const { return codePage_; }
+    void setCodePage(int codePage) { codePage_ = codePage; }
 
     // --- its file ---------------------------------------------------------------------------
     const std::string& currentFileName() const { return current_; }
@@ -212,6 +220,7 @@ private:
     bool saved_ = true;
     bool nameOnly_ = false; // current_ names no file (setUnsavedName)
     int32_t dataFamily_ = Configuration::FamilyCode;
+    int codePage_ = 1252;
 
     FileWriter writer_;
     std::function<void()> onChange_;

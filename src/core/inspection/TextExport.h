@@ -70,7 +70,7 @@ struct ExportSource {
     const TProtocol& protocol;
     const TLStr& texts;
     const NamefTables& namef;
-    // The code page of the language in use, for texts stored in it (codePageForLcid).
+    // The code page of texts stored in it that are not UTF-8 (Document::codePage).
     int codePage;
     // Roles of the results view's columns, left to right.
     std::vector<ViewRole> columnRoles = defaultColumnRoles();

@@ -63,13 +63,9 @@ std::string ProgramSession::caption(std::string_view window, std::string_view co
     return {};
 }
 
-int ProgramSession::codePage() const {
-    return codePageForLcid(language_.lcid());
-}
-
 ExportSource ProgramSession::exportSource() const {
     return {document_.tree(), document_.results(), document_.heading(), document_.protocol(),
-            program_.texts(), program_.namef(),    codePage()};
+            program_.texts(), program_.namef(),    document_.codePage()};
 }
 
 SessionTexts ProgramSession::takeLanguage(AppliedLanguage applied) {
@@ -80,6 +76,8 @@ SessionTexts ProgramSession::takeLanguage(AppliedLanguage applied) {
     }
     result.uiTexts = std::move(applied.uiTexts);
     uiTexts_ = result.uiTexts;
+    // The one place where the language's code page is worked out.
+    document_.setCodePage(codePageForLcid(language_.lcid()));
     if (!applied.currentFileName.empty() || !document_.currentFileName().empty())
         document_.renameCurrent(applied.currentFileName);
     if (!loadProtocolTexts(result))

@@ -76,8 +76,6 @@ public:
     // The language's caption of a window's control ("TPersonalData", "Operater"), as stored
     // bytes; empty when the language file has none.
     std::string caption(std::string_view window, std::string_view control) const;
-    // The code page of stored bytes that are not UTF-8, by the language in use.
-    int codePage() const;
     // What File › Export and zarnctl export read: the document in the language in use.
     ExportSource exportSource() const;
 

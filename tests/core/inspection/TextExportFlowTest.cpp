@@ -49,13 +49,9 @@ protected:
     }
 
     ExportSource source() {
-        return {document_->tree(),
-                document_->results(),
-                document_->heading(),
-                document_->protocol(),
-                program_->texts(),
-                program_->namef(),
-                codePageForLcid(language_->lcid())};
+        return {document_->tree(),     document_->results(), document_->heading(),
+                document_->protocol(), program_->texts(),    program_->namef(),
+                document_->codePage()};
     }
 
     // Three blocks of four places with five rows each; every row carries a token of its own,

@@ -62,6 +62,24 @@ TEST(ProgramSession, ChangingLanguageRenamesAnUntitledDocumentAndStoresTheChoice
     EXPECT_EQ(PrivateProfile(config.path() + "ZARN.INI").read("SETUP", "Language", ""), "3");
 }
 
+// The document's code page follows the language, at start-up and at every change: what its
+// non-UTF-8 bytes are read as in the windows, the export, the report and the archive.
+TEST(ProgramSession, TheDocumentTakesTheLanguagesCodePage) {
+    ProgramDir config;
+    ScriptedInteraction ui;
+    ProgramSession session({shippedData(), config.path() + "ZARN.INI"}, ui);
+    ASSERT_TRUE(session.startUp().ok());
+    EXPECT_EQ(session.document().codePage(), 1252); // English
+    const struct {
+        int index;
+        int codePage;
+    } steps[] = {{1, 1250} /* Slovenski */, {2, 1252} /* Deutsch */, {1, 1250}, {0, 1252}};
+    for (const auto& step : steps) {
+        ASSERT_TRUE(session.changeLanguage(step.index).ok()) << step.index;
+        EXPECT_EQ(session.document().codePage(), step.codePage) << step.index;
+    }
+}
+
 struct BrokenCase {
     const char* name;
     bool index;                                   // LNG_MAIN.INI present
