@@ -28,7 +28,6 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QStyle>
 #include <QTemporaryDir>
@@ -674,58 +673,6 @@ private slots:
         preview->close();
         test::named<QAction>(form, "PrintPreview1")->trigger();
         QVERIFY(preview->isVisible());
-    }
-
-    // One report from both faces: the desktop's Print Preview › Save as PDF and `zarnctl
-    // report` on the same file with one ZARN.INI (heading, comments, results-view font,
-    // margins) give the same text in the same places.
-    void reportIsTheSameFromBothFaces() {
-        const QString pdftotext = QStandardPaths::findExecutable(QStringLiteral("pdftotext"));
-        if (pdftotext.isEmpty())
-            QSKIP("poppler-utils (pdftotext) is not installed");
-        test::ProgramDir dir;
-        dir.writeSettings("[TabFONTS]\r\nFontName=DejaVu Sans Mono\r\nFontSize=9\r\n"
-                          "FontBold=1\r\n[MARGINS]\r\nMarginLeft=3,5\r\nMarginTop=1.5\r\n"
-                          "MarginRight=2\r\nMarginBottom=2\r\n"
-                          "[OPERATOR]\r\nOP1=Settings operator\r\nFOOTER=Settings footer\r\n");
-        const QString plan = QStringLiteral(ZARN_SOURCE_DIR "/tests/data/structfile/rich.zrn");
-        ScriptedInteraction ui;
-        TForm1 form(ProgramPaths::resolve("/nonexistent", dir.path()), &ui);
-        QVERIFY(form.startUp());
-        form.openStartupFile(plan.toStdString());
-        test::named<QAction>(form, "PrintPreview1")->trigger();
-        auto* preview = test::named<TPreview>(form, "TPreview");
-        const QString desktop = dir.file(QStringLiteral("desktop.pdf"));
-        ui.saveFileAnswers.push_back(desktop.toStdString());
-        QTest::mouseClick(preview->IcoSavePdf, Qt::LeftButton);
-        // The file's logo is missing: both faces say so, once.
-        QCOMPARE(ui.messages.size(), size_t(1));
-        QVERIFY(ui.messages[0].text.find("The logo") != std::string::npos);
-
-        const QString cli = dir.file(QStringLiteral("cli.pdf"));
-        QProcess zarnctl;
-        zarnctl.start(QStringLiteral(ZARN_BIN_DIR "/zarnctl"),
-                      {QStringLiteral("--program-dir"), QString::fromStdString(dir.path()),
-                       QStringLiteral("report"), plan, QStringLiteral("-o"), cli});
-        QVERIFY(zarnctl.waitForFinished(60000));
-        const QByteArray err = zarnctl.readAllStandardError();
-        QVERIFY2(zarnctl.exitCode() == 0, err.constData());
-        QCOMPARE(err.count("The logo"), 1);
-
-        const auto text = [&pdftotext](const QString& pdf) { return layoutText(pdftotext, pdf); };
-        const QString fromDesktop = text(desktop);
-        QVERIFY(fromDesktop.contains(QStringLiteral("head 0")));
-        QVERIFY(fromDesktop.contains(QStringLiteral("Earth resistance")));
-        QCOMPARE(text(cli), fromDesktop);
-        // Both are called after the file, without its folders.
-        const QString pdfinfo = QStandardPaths::findExecutable(QStringLiteral("pdfinfo"));
-        for (const QString& pdf : {desktop, cli}) {
-            QProcess info;
-            info.start(pdfinfo, {pdf});
-            info.waitForFinished(30000);
-            QVERIFY(QString::fromUtf8(info.readAllStandardOutput())
-                        .contains(QRegularExpression(QStringLiteral("(?m)^Title: +rich\\.zrn$"))));
-        }
     }
 
     // The protocol's printouts go through the same preview: Save Protocol as PDF gives the

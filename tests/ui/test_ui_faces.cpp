@@ -1,0 +1,219 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// One file and one ZARN.INI through both faces: what the main window's commands make and what
+// the zarnctl commands make are the same bytes. The saved file (Save As against convert), the
+// text export (Export against export), the archive's record (the archive window's Add against
+// archive add) and the report (Print Preview's Save as PDF against report, compared as text).
+// The language is Slovenian and the file's place names hold bytes that code pages 1250 and
+// 1252 read differently ("Socket črna", "ČBlock A"), so a face that worked out another code page
+// would show.
+#include "MainWindowSteps.h"
+#include "UiTestSupport.h"
+#include "archive/Archive.h"
+#include "archive/ArchiveLocation.h"
+#include "support/ScriptedInteraction.h"
+#include "ui/ArchiveWindow.h"
+#include "ui/ExportDlg.h"
+#include "ui/Form1.h"
+#include "ui/Preview.h"
+
+#include <QAction>
+#include <QButtonGroup>
+#include <QGroupBox>
+#include <QProcess>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QTableWidget>
+#include <QToolButton>
+#include <QtTest>
+#include <sstream>
+
+using namespace zarn;
+namespace za = zarn::archive;
+
+namespace {
+
+QByteArray readAll(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// Everything an archive add stores of one inspection, but the moment it was archived.
+std::string storedRecord(const QString& archiveFile) {
+    auto archive = za::Archive::open(za::archiveLocation(archiveFile.toStdString()));
+    const auto list = archive->list();
+    if (list.size() != 1)
+        return "inspections: " + std::to_string(list.size());
+    const auto record = archive->load(list[0].id);
+    if (!record)
+        return "no record";
+    std::ostringstream out;
+    out << "name " << record->fileName << "\ntime "
+        << (record->fileTime ? std::to_string(*record->fileTime) : "none") << "\nfamily "
+        << record->family << "\nhash " << list[0].hash << "\noperator " << record->operatorLines
+        << "\nsite " << record->siteLines << "\nfooter " << record->footerLines << "\ncomments "
+        << record->comments << "\nbytes " << record->bytes.size() << '\n';
+    for (const za::ResultRecord& r : record->results)
+        out << r.place << '|' << r.object << '.' << r.block << '.' << r.element << '|'
+            << r.functionCode << ' ' << r.function << '|' << r.result << '|' << r.parameters << '|'
+            << r.failed << '\n';
+    return out.str();
+}
+
+// The radio button `index` of a group box.
+QRadioButton* radio(QGroupBox* group, int index) {
+    return group->findChildren<QRadioButton*>()[index];
+}
+
+} // namespace
+
+class FacesTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void bothFacesMakeTheSameBytes() {
+        const QString pdftotext = QStandardPaths::findExecutable(QStringLiteral("pdftotext"));
+        const QString pdfinfo = QStandardPaths::findExecutable(QStringLiteral("pdfinfo"));
+        if (pdftotext.isEmpty() || pdfinfo.isEmpty())
+            QSKIP("poppler-utils (pdftotext, pdfinfo) are not installed");
+        qputenv("TZ", "UTC");
+        tzset();
+        test::ProgramDir dir;
+        dir.writeSettings("[SETUP]\r\nLanguage=2\r\n"
+                          "[TabFONTS]\r\nFontName=DejaVu Sans Mono\r\nFontSize=9\r\n"
+                          "FontBold=1\r\n[MARGINS]\r\nMarginLeft=3,5\r\nMarginTop=1.5\r\n"
+                          "MarginRight=2\r\nMarginBottom=2\r\n"
+                          "[OPERATOR]\r\nOP1=Settings operator\r\nFOOTER=Settings footer\r\n");
+        const auto zarnctl = [&dir](const QStringList& args) {
+            QProcess run;
+            run.start(
+                QStringLiteral(ZARN_BIN_DIR "/zarnctl"),
+                QStringList{QStringLiteral("--program-dir"), QString::fromStdString(dir.path())} +
+                    args);
+            run.waitForFinished(60000);
+            const QByteArray err = run.readAllStandardError();
+            if (run.exitStatus() != QProcess::NormalExit || run.exitCode() != 0)
+                qWarning("zarnctl %s: %s", qPrintable(args.join(QLatin1Char(' '))),
+                         err.constData());
+            return std::pair{run.exitStatus() == QProcess::NormalExit ? run.exitCode() : -1, err};
+        };
+
+        // The file as zarn writes it, with "črna" in code page 1250 ("èrna" in 1252).
+        const QString source = QStringLiteral(ZARN_SOURCE_DIR "/tests/data/structfile/rich.zrn");
+        QVERIFY(readAll(source).contains("Socket \xe8rna"));
+        const QString plan = dir.file(QStringLiteral("plan.zrn"));
+        QCOMPARE(zarnctl({QStringLiteral("convert"), source, QStringLiteral("-o"), plan}).first, 0);
+
+        // zarnctl.
+        const QString cliZrn = dir.file(QStringLiteral("cli.zrn"));
+        const QString cliTxt = dir.file(QStringLiteral("cli.TXT"));
+        const QString cliArchive = dir.file(QStringLiteral("cli.sqlite"));
+        const QString cliPdf = dir.file(QStringLiteral("cli.pdf"));
+        QCOMPARE(zarnctl({QStringLiteral("convert"), plan, QStringLiteral("-o"), cliZrn}).first, 0);
+        QCOMPARE(zarnctl({QStringLiteral("export"), plan, QStringLiteral("-o"), cliTxt,
+                          QStringLiteral("--col"), QStringLiteral("semicolon"),
+                          QStringLiteral("--row"), QStringLiteral("lf")})
+                     .first,
+                 0);
+        QCOMPARE(zarnctl({QStringLiteral("archive"), QStringLiteral("add"),
+                          QStringLiteral("--archive"), cliArchive, plan})
+                     .first,
+                 0);
+        const auto report = zarnctl({QStringLiteral("report"), plan, QStringLiteral("-o"), cliPdf});
+        QCOMPARE(report.first, 0);
+        // The file's logo is missing: both faces say so, once.
+        QCOMPARE(report.second.count("The logo"), 1);
+
+        // The desktop, through the main window's commands.
+        const QString deskZrn = dir.file(QStringLiteral("desktop.zrn"));
+        const QString deskTxt = dir.file(QStringLiteral("desktop.TXT"));
+        const QString deskArchive = dir.file(QStringLiteral("desktop.sqlite"));
+        const QString deskPdf = dir.file(QStringLiteral("desktop.pdf"));
+        qputenv("ZARN_ARCHIVE", deskArchive.toUtf8());
+        const auto unsetArchive = qScopeGuard([] { qunsetenv("ZARN_ARCHIVE"); });
+        ScriptedInteraction ui;
+        TForm1 form(ProgramPaths::resolve("/nonexistent", dir.path()), &ui);
+        QVERIFY(form.startUp());
+        QCOMPARE(form.document().codePage(), 1250);
+        form.openStartupFile(plan.toStdString());
+        QVERIFY(form.document().saved());
+
+        // File › Archive… › Add, while the document is the file unchanged.
+        ui.answers = {modal::Ok};
+        bool archived = false;
+        const auto archiveStep = test::onNextModal([&](QWidget* window) {
+            auto* archive = qobject_cast<ArchiveWindow*>(window);
+            QVERIFY(archive);
+            QTest::mouseClick(archive->AddBtn, Qt::LeftButton);
+            archived = archive->List->rowCount() == 1;
+            QTest::mouseClick(test::named<QPushButton>(*archive, "CloseBtn"), Qt::LeftButton);
+        });
+        test::chooseFromFileMenu(form, "Archive1");
+        QVERIFY(archived);
+
+        // File › Export with ";" and LF.
+        ui.saveFileAnswers = {deskTxt.toStdString()};
+        const auto exportStep = test::onNextModal([&](QWidget*) {
+            auto* dlg = test::named<TExportDlg>(form, "TExportDlg");
+            radio(dlg->ColDelimiter, 1)->click();
+            radio(dlg->RowDelimiter, 2)->click();
+            QTest::mouseClick(dlg->OKbtn, Qt::LeftButton);
+        });
+        form.Export1Click();
+
+        // File › Print Preview › Save as PDF.
+        test::named<QAction>(form, "PrintPreview1")->trigger();
+        auto* preview = test::named<TPreview>(form, "TPreview");
+        ui.saveFileAnswers = {deskPdf.toStdString()};
+        QTest::mouseClick(preview->IcoSavePdf, Qt::LeftButton);
+        preview->close();
+
+        // File › Save As.
+        ui.saveFileAnswers = {deskZrn.toStdString()};
+        test::named<QAction>(form, "SaveAs1")->trigger();
+        QCOMPARE(form.document().currentFileName(), deskZrn.toStdString());
+
+        QCOMPARE(ui.messages.size(), size_t(2));
+        QCOMPARE(ui.messages[0].type, DialogType::Information); // added, in Slovenian
+        QVERIFY(ui.messages[1].text.find("The logo") != std::string::npos);
+
+        // The saved file.
+        const QByteArray saved = readAll(deskZrn);
+        QVERIFY(saved.contains("Socket \xe8rna"));
+        QCOMPARE(saved, readAll(cliZrn));
+        QCOMPARE(saved, readAll(plan));
+        // The export: "č" in UTF-8.
+        const QByteArray exported = readAll(deskTxt);
+        QVERIFY(exported.contains("Socket \xc4\x8drna"));
+        QCOMPARE(exported, readAll(cliTxt));
+        // The archive's record.
+        const std::string record = storedRecord(deskArchive);
+        QVERIFY2(record.find("name plan.zrn\n") != std::string::npos, record.c_str());
+        QVERIFY2(record.find("time none") == std::string::npos, record.c_str());
+        QVERIFY2(record.find("\xc4\x8c"
+                             "Block A / Socket|") != std::string::npos,
+                 record.c_str());
+        QCOMPARE(record, storedRecord(cliArchive));
+        // The report: the same text in the same places, both called after the file.
+        const auto run = [](const QString& program, const QStringList& args) {
+            QProcess p;
+            p.start(program, args);
+            p.waitForFinished(30000);
+            return QString::fromUtf8(p.readAllStandardOutput());
+        };
+        const QString fromDesktop =
+            run(pdftotext, {QStringLiteral("-layout"), deskPdf, QStringLiteral("-")});
+        QVERIFY(fromDesktop.contains(QStringLiteral("head 0")));
+        QVERIFY(fromDesktop.contains(QStringLiteral("Ozemljitev")));
+        QVERIFY(fromDesktop.contains(QStringLiteral("Socket")));
+        QCOMPARE(run(pdftotext, {QStringLiteral("-layout"), cliPdf, QStringLiteral("-")}),
+                 fromDesktop);
+        for (const QString& pdf : {deskPdf, cliPdf})
+            QVERIFY(run(pdfinfo, {pdf})
+                        .contains(QRegularExpression(QStringLiteral("(?m)^Title: +plan\\.zrn$"))));
+    }
+};
+
+QTEST_MAIN(FacesTest)
+#include "test_ui_faces.moc"
