@@ -10,9 +10,7 @@
 #include "core/base/TextRoutines.h"
 #include "core/document/DocumentProtocol.h"
 
-#include <ctime>
 #include <nlohmann/json.hpp>
-#include <sys/stat.h>
 #include <utility>
 
 namespace zarnctl {
@@ -146,20 +144,6 @@ int runShow(Context& ctx, const ParsedArgs& args) {
 }
 
 // --- fill ----------------------------------------------------------------------------------
-
-// The date of the results: the day the file was last written, in local time (YYYY-MM-DD).
-std::string resultsDate(const std::string& path) {
-    struct stat st {};
-    if (::stat(path.c_str(), &st) != 0)
-        return {};
-    std::tm local{};
-    const std::time_t t = st.st_mtime;
-    if (!::localtime_r(&t, &local))
-        return {};
-    char buffer[16];
-    std::strftime(buffer, sizeof buffer, "%Y-%m-%d", &local);
-    return buffer;
-}
 
 int runFill(Context& ctx, const ParsedArgs& args) {
     const std::string& in = oneFile(args);

@@ -2,6 +2,7 @@
 #include "ui/ProtocolWindow.h"
 
 #include "core/app/InstallationTree.h"
+#include "core/base/TextRoutines.h"
 #include "core/document/Document.h"
 #include "core/document/DocumentProtocol.h"
 #include "core/inspection/ProtocolDefaults.h"
@@ -33,8 +34,10 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QSplitter>
+#include <QStatusBar>
 #include <QStyledItemDelegate>
 #include <QTableView>
+#include <QTableWidget>
 #include <QToolBar>
 #include <QUndoCommand>
 #include <QUndoStack>
@@ -274,23 +277,26 @@ public:
     PagesCommand(ProtocolWindow& window, std::function<int()> change)
         : window_(window), change_(std::move(change)), before_(window.snapshot()),
           shownBefore_(window.currentPage()) {}
+    // A change already made (Fill from Results) from the pages `before`.
+    PagesCommand(ProtocolWindow& window, std::vector<TProtocol::DetachedPage> before,
+                 int shownBefore, int shownAfter)
+        : window_(window), before_(std::move(before)), shownBefore_(shownBefore),
+          shownAfter_(shownAfter) {}
     void redo() override {
-        if (change_) {
-            shownAfter_ = change_();
+        if (first_) {
+            first_ = false;
+            if (change_)
+                shownAfter_ = change_();
             change_ = nullptr;
             after_ = window_.snapshot();
         } else {
             window_.restore(after_);
         }
-        window_.changed();
-        window_.fillDirectory();
-        window_.showPage(shownAfter_);
+        window_.pagesChanged(shownAfter_);
     }
     void undo() override {
         window_.restore(before_);
-        window_.changed();
-        window_.fillDirectory();
-        window_.showPage(shownBefore_);
+        window_.pagesChanged(shownBefore_);
     }
 
 private:
@@ -300,6 +306,7 @@ private:
     std::vector<TProtocol::DetachedPage> after_;
     int shownBefore_;
     int shownAfter_ = 0;
+    bool first_ = true;
 };
 
 // --- the window ---------------------------------------------------------------------------
@@ -333,8 +340,9 @@ ProtocolWindow::ProtocolWindow(Document& document, OperationRunner& runner, QWid
     MoveUp1->setShortcut(QKeySequence(Qt::ALT | Qt::SHIFT | Qt::Key_Up));
     MoveDown1->setShortcut(QKeySequence(Qt::ALT | Qt::SHIFT | Qt::Key_Down));
     ProtocolMenu->addSeparator();
-    FillFromResults1 =
-        command(ProtocolMenu, "FillFromResults1", &ProtocolWindow::FillFromResults1Click);
+    FillFromResults1 = ProtocolMenu->addAction(QString());
+    FillFromResults1->setObjectName(QStringLiteral("FillFromResults1"));
+    connect(FillFromResults1, &QAction::triggered, this, &ProtocolWindow::FillFromResults1Click);
     Findings1 = command(ProtocolMenu, "Findings1", &ProtocolWindow::Findings1Click);
     ProtocolMenu->addSeparator();
     PrintSection = ProtocolMenu->addSeparator();
@@ -912,6 +920,14 @@ void ProtocolWindow::changed() {
     document_.protocolEdited();
 }
 
+void ProtocolWindow::pagesChanged(int show) {
+    changed();
+    if (checksShown_)
+        findings_ = checkProtocol(document_);
+    fillDirectory();
+    showPage(show);
+}
+
 std::vector<TProtocol::DetachedPage> ProtocolWindow::snapshot() const {
     const TProtocol& p = document_.protocol();
     std::vector<TProtocol::DetachedPage> pages;
@@ -1006,10 +1022,112 @@ void ProtocolWindow::ChoosePictureClick() {
 }
 
 void ProtocolWindow::FillFromResults1Click() {
-    // The next landing fills the protocol from the results here.
+    if (runner_.busy())
+        return;
+    // The test date of a new object page: the day of the file the results came from, or
+    // today for results not yet saved.
+    std::string date = document_.saved() ? resultsDate(document_.currentFileName()) : std::string();
+    if (date.empty())
+        date = todayDate();
+    std::vector<TProtocol::DetachedPage> before = snapshot();
+    const int shownBefore = currentPage();
+    FillReport report;
+    runner_.run([&](UserInteraction& ui) {
+        FillOptions options;
+        options.typed = TypedValues::Ask;
+        options.ui = &ui;
+        options.testDate = date;
+        report = fillProtocol(document_, options);
+    });
+    checksShown_ = true;
+    findings_ = checkProtocol(document_);
+    if (report.changed()) {
+        // The first page the fill made is shown, else the one shown before.
+        const int shownAfter =
+            report.pagesAdded ? static_cast<int>(before.size()) + 1 : std::max(shownBefore, 1);
+        undo_->push(new PagesCommand(*this, std::move(before), shownBefore, shownAfter));
+    } else {
+        fillDirectory();
+        showPage(shownBefore);
+    }
+    emit filled();
+    statusBar()->showMessage(
+        toDisplay(text::withArgs(text("ProtFilled_40"),
+                                 {text::toText(report.pagesAdded), text::toText(report.rowsAdded),
+                                  text::toText(report.cellsFilled)})) +
+        QStringLiteral("  ") + findingsSummary());
 }
 
-void ProtocolWindow::Findings1Click() {}
+QString ProtocolWindow::findingsSummary() const {
+    return findings_.empty()
+               ? shown("ProtFindingsNone_30")
+               : toDisplay(text::withArgs(text("ProtFindingsCount_30"),
+                                          {text::toText(static_cast<int64_t>(findings_.size()))}));
+}
+
+void ProtocolWindow::Findings1Click() {
+    if (runner_.busy())
+        return;
+    checksShown_ = true;
+    findings_ = checkProtocol(document_);
+    markFindings();
+    QDialog dialog(this);
+    dialog.setObjectName(QStringLiteral("FindingsDlg"));
+    dialog.setWindowTitle(
+        shown("&ProtFindings_30").remove(QLatin1Char('&')).remove(QStringLiteral("...")));
+    auto* layout = new QVBoxLayout(&dialog);
+    auto* summary = new QLabel(findingsSummary(), &dialog);
+    summary->setObjectName(QStringLiteral("FindingsSummary"));
+    layout->addWidget(summary);
+    auto* advice = new QLabel(shown("ProtFindingsAdvice_40"), &dialog);
+    advice->setWordWrap(true);
+    layout->addWidget(advice);
+    auto* list = new QTableWidget(static_cast<int>(findings_.size()), 3, &dialog);
+    list->setObjectName(QStringLiteral("FindingsList"));
+    list->setHorizontalHeaderLabels(
+        {shown("ProtFindingsPage_20"), QString(), shown("ProtFindingsMessage_20")});
+    list->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    list->setSelectionBehavior(QAbstractItemView::SelectRows);
+    list->setSelectionMode(QAbstractItemView::SingleSelection);
+    list->verticalHeader()->hide();
+    list->horizontalHeader()->setStretchLastSection(true);
+    for (size_t i = 0; i < findings_.size(); ++i) {
+        const Finding& f = findings_[i];
+        const int row = static_cast<int>(i);
+        list->setItem(row, 0, new QTableWidgetItem(QString::number(f.page)));
+        auto* marker = new QTableWidgetItem(toDisplay(f.marker));
+        marker->setBackground(f.kind == FindingKind::NotEvaluated ? QColor(255, 236, 160)
+                                                                  : QColor(255, 190, 190));
+        list->setItem(row, 1, marker);
+        list->setItem(row, 2, new QTableWidgetItem(toDisplay(f.message)));
+    }
+    list->resizeColumnsToContents();
+    layout->addWidget(list, 1);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, &dialog);
+    buttons->button(QDialogButtonBox::Close)->setText(shown("&ProtClose_20"));
+    connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    layout->addWidget(buttons);
+    // A double click shows the finding's cell.
+    int chosen = -1;
+    connect(list, &QTableWidget::cellDoubleClicked, &dialog, [&](int row) {
+        chosen = row;
+        dialog.accept();
+    });
+    dialog.resize(760, 420);
+    if (dialog.exec() == QDialog::Accepted && chosen >= 0)
+        showFinding(findings_[static_cast<size_t>(chosen)]);
+}
+
+void ProtocolWindow::showFinding(const Finding& f) {
+    showPage(f.page);
+    const size_t t = static_cast<size_t>(f.table);
+    if (t >= tables_.size() || !tables_[t])
+        return;
+    const QModelIndex index = models_[t]->index(f.row - 2, f.column);
+    tables_[t]->setCurrentIndex(index);
+    tables_[t]->scrollTo(index);
+    tables_[t]->setFocus();
+}
 
 void ProtocolWindow::recheck() {
     if (!checksShown_)

@@ -106,6 +106,8 @@ signals:
     // A printing command: the main window prints the protocol through its print preview, as
     // it prints the results report.
     void printRequested(ProtocolPrint what);
+    // Fill from Results has ended.
+    void filled();
 
 public slots:
     void addPageOfKind(int kind);
@@ -144,6 +146,12 @@ private:
     void recheck();
     void markFindings();
     void changed();
+    // After the pages themselves changed: the directory anew, entry `show` shown.
+    void pagesChanged(int show);
+    // How many findings the checks gave, in words.
+    QString findingsSummary() const;
+    // Shows the page and the cell of a finding.
+    void showFinding(const Finding& f);
 
     Document& document_;
     OperationRunner& runner_;

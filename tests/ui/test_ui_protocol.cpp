@@ -6,6 +6,7 @@
 #include "MainWindowSteps.h"
 #include "UiTestSupport.h"
 #include "core/inspection/ProtocolForms.h"
+#include "core/inspection/ProtocolMapping.h"
 #include "print/DisplayText.h"
 #include "support/ScriptedInteraction.h"
 #include "support/TestDocument.h"
@@ -24,7 +25,10 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QSet>
+#include <QSignalSpy>
+#include <QStatusBar>
 #include <QTableView>
+#include <QTableWidget>
 #include <QToolBar>
 #include <QUndoStack>
 #include <QtTest>
@@ -86,6 +90,13 @@ void choose(ProtocolWindow& p, QMenu* menu, QAction* action, QMenu* submenu = nu
     QTRY_VERIFY(!menu->isVisible());
 }
 
+// Protocol › Fill from Results, until it has ended.
+void fillFromResults(ProtocolWindow& p) {
+    QSignalSpy filled(&p, &ProtocolWindow::filled);
+    choose(p, p.ProtocolMenu, p.FillFromResults1);
+    QVERIFY(filled.count() == 1 || filled.wait(10000));
+}
+
 void addPage(ProtocolWindow& p, int kind) {
     choose(p, p.ProtocolMenu, p.AddPage[static_cast<size_t>(kind - 1)], p.AddPageMenu);
 }
@@ -137,10 +148,20 @@ void typeIntoCell(QTableView* view, int row, int column, const QString& text) {
     // The first key opens the cell's editor, which takes the rest.
     typeKeys(view, text.left(1));
     QWidget* editor = QApplication::focusWidget();
-    QVERIFY(editor && editor != view);
+    QVERIFY2(editor && editor != view,
+             qPrintable(QStringLiteral("focus %1, active %2")
+                            .arg(editor ? editor->metaObject()->className() : "none")
+                            .arg(QApplication::activeWindow()
+                                     ? QApplication::activeWindow()->objectName()
+                                     : QStringLiteral("none"))));
     typeKeys(editor, text.mid(1));
     QTest::keyClick(editor, Qt::Key_Return);
     QTRY_COMPARE(QApplication::focusWidget(), view);
+}
+
+// A cell's text as the window shows it.
+QString cellShown(const std::string& bytes) {
+    return toDisplay(bytes).replace(QLatin1Char('\r'), QLatin1Char('\n'));
 }
 
 QString cellText(QTableView* view, int row, int column) {
@@ -519,6 +540,87 @@ private slots:
         QVERIFY(box(*p, 1)->text() != english && !box(*p, 1)->text().isEmpty());
         QCOMPARE(test::named<QAction>(f.w(), "InspectionProtocol1")->text(),
                  QStringLiteral("&Prüfprotokoll..."));
+    }
+
+    // Fill from Results makes the pages and fills the schedule on the worker; a value typed
+    // into a column the results fill is kept when the user says No to the one question and
+    // replaced on Yes; what the results do not fill stays as typed; Ctrl+Z takes a fill back.
+    // The checks mark their cells with a colour and a text marker.
+    void fillFromResultsKeepsTypedCellsAndAsks() {
+        Fixture f;
+        QVERIFY(test::startWithSample(f.w()));
+        ProtocolWindow* p = f.open();
+        QVERIFY(p);
+        f.w().document().setSaved(true);
+        fillFromResults(*p);
+        const TProtocol& protocol = f.w().document().protocol();
+        QCOMPARE(protocol.countOf(PageKind::Object), 1);
+        QVERIFY(protocol.countOf(PageKind::BlockMeasurement) >= 1);
+        QVERIFY(!f.w().document().saved());
+        QVERIFY(f.w().isWindowModified()); // the main window's caption follows
+        QVERIFY(
+            p->statusBar()->currentMessage().contains(QStringLiteral("Filled from the results")));
+        QCOMPARE(f.ui.messages.size(), size_t(0));          // nothing typed: nothing asked
+        QVERIFY(!protocol.objectPage(1)->edit(12).empty()); // the test date
+
+        // The first schedule: its Riso is filled; the user types another value there and a
+        // fuse type and rating where the results give nothing.
+        int page = 0;
+        for (int n = 1; n <= protocol.pageCount() && !page; ++n)
+            if (protocol.entry(n).kind == PageKind::BlockMeasurement)
+                page = n;
+        p->showPage(page);
+        // The offscreen platform leaves the closed menu the active window; a desktop gives
+        // the window back, and the keys go to it.
+        QApplication::setActiveWindow(p);
+        QTRY_COMPARE(QApplication::activeWindow(), p);
+        QTableView* schedule = table(*p, 1);
+        const QString filled = cellText(schedule, 0, schedule::Riso);
+        QVERIFY(!filled.isEmpty());
+        typeIntoCell(schedule, 0, schedule::Riso, QStringLiteral("555"));
+        typeIntoCell(schedule, 0, schedule::FuseType, QStringLiteral("C"));
+        typeIntoCell(schedule, 0, schedule::RatedCurrent, QStringLiteral("16"));
+        const int pages = protocol.pageCount();
+
+        struct Round {
+            ModalResult answer;
+            QString riso;
+        } rounds[] = {{modal::No, QStringLiteral("555")}, {modal::Yes, filled}};
+        for (const Round& r : rounds) {
+            const size_t asked = f.ui.messages.size();
+            f.ui.answers = {r.answer};
+            fillFromResults(*p);
+            QCOMPARE(f.ui.messages.size(), asked + 1);
+            QCOMPARE(f.ui.messages.back().type, DialogType::Confirmation);
+            QVERIFY(f.ui.messages.back().text.find("1 value(s)") != std::string::npos);
+            QCOMPARE(protocol.pageCount(), pages); // found again, none made twice
+            p->showPage(page);
+            schedule = table(*p, 1);
+            QCOMPARE(cellText(schedule, 0, schedule::Riso), r.riso);
+            QCOMPARE(cellText(schedule, 0, schedule::FuseType), QStringLiteral("C"));
+            QCOMPARE(cellText(schedule, 0, schedule::RatedCurrent), QStringLiteral("16"));
+        }
+        // Ctrl+Z takes the last fill back: the typed value is there again.
+        QApplication::setActiveWindow(p);
+        QTRY_COMPARE(QApplication::activeWindow(), p);
+        schedule->setFocus();
+        undoKey(*p);
+        QCOMPARE(cellText(table(*p, 1), 0, schedule::Riso), QStringLiteral("555"));
+
+        // The checks: a finding marks its cell with a colour, and its text marker follows the
+        // cell's text; the text itself stays as it is.
+        QVERIFY(!p->findings().empty());
+        const Finding first = p->findings().front();
+        p->showPage(first.page);
+        QTableView* view = table(*p, first.table + 1);
+        const QModelIndex cell = view->model()->index(first.row - 2, first.column);
+        QVERIFY(cell.data(Qt::BackgroundRole).value<QColor>().isValid());
+        QCOMPARE(cell.data(Qt::UserRole + 1).toString(), toDisplay(first.marker));
+        QCOMPARE(cell.data(Qt::ToolTipRole).toString(), toDisplay(first.message));
+        QCOMPARE(cell.data(Qt::EditRole).toString(),
+                 cellShown(std::as_const(*protocol.measurementPage(protocol.entry(first.page)))
+                               .table(first.table)
+                               .cell(first.column, first.row)));
     }
 
     // Choose Picture… takes a PNG or JPEG and shows it; a file that is no picture is refused

@@ -22,11 +22,14 @@
 #include "ui/GaugeDlg.h"
 #include "ui/HelpWindow.h"
 #include "ui/Preview.h"
+#include "ui/ProtocolWindow.h"
 #include "ui/StringGridAll.h"
 #include "ui/TreeModel.h"
 
+#include <QAbstractItemModel>
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
 #include <QDir>
@@ -41,7 +44,9 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollArea>
 #include <QStyleFactory>
+#include <QTableView>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QThread>
@@ -421,6 +426,47 @@ int run(const QString& outDir, const QString& dataDir) {
     settle();
     camera.save(help, "help.png");
     help->close();
+
+    // File > Inspection Protocol...: filled from the results; the first block page with its
+    // report number and the first boxes ticked, then the first schedule with fuse types typed
+    // and the checks marked.
+    named<QAction>(form, "InspectionProtocol1")->trigger();
+    zarn::ProtocolWindow* protocol = form.protocolWindow();
+    if (!protocol || !protocol->isVisible())
+        fail(QStringLiteral("the protocol window did not open"));
+    protocol->move(0, 0);
+    protocol->resize(1100, 760);
+    protocol->FillFromResults1->trigger();
+    settle();
+    auto firstOfKind = [&form](zarn::PageKind kind) {
+        const auto& directory = form.document().protocol().directory();
+        for (size_t i = 0; i < directory.size(); ++i)
+            if (directory[i].kind == kind)
+                return static_cast<int>(i) + 1;
+        fail(QStringLiteral("the fill made no page of a kind"));
+    };
+    protocol->showPage(firstOfKind(zarn::PageKind::Block));
+    QWidget* page = protocol->PageArea->widget();
+    named<QLineEdit>(*page, "Edit2")->setText(QStringLiteral("2026/114"));
+    Q_EMIT named<QLineEdit>(*page, "Edit2")->textEdited(QStringLiteral("2026/114"));
+    for (int box : {1, 2, 3, 4, 5, 7, 8})
+        named<QCheckBox>(*page, qPrintable(QStringLiteral("Check%1").arg(box)))->click();
+    settle();
+    camera.save(protocol, "protocol-window.png");
+    protocol->showPage(firstOfKind(zarn::PageKind::BlockMeasurement));
+    auto* schedule = named<QTableView>(*protocol->PageArea->widget(), "Table1");
+    const char* const fuses[][2] = {{"B", "16"}, {"B", "16"}, {"C", "20"}, {"B", "10"},
+                                    {"B", "16"}, {"C", "32"}, {"B", "10"}, {"B", "6"}};
+    for (int row = 0; row + 1 < schedule->model()->rowCount() && row < 8; ++row) {
+        schedule->model()->setData(schedule->model()->index(row, 2),
+                                   QString::fromLatin1(fuses[row][0]));
+        schedule->model()->setData(schedule->model()->index(row, 3),
+                                   QString::fromLatin1(fuses[row][1]));
+    }
+    settle();
+    camera.save(protocol, "protocol-schedule.png");
+    protocol->close();
+    settle();
 
     // Configuration > Select Language: German, then the File menu in German.
     camera.modal(

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -98,5 +99,9 @@ bool equalsIgnoreCase(std::string_view a, std::string_view b);
 
 // Decimal text of a number.
 std::string toText(int64_t value);
+
+// A language text with its places filled: %1 .. %9 become the arguments in one pass (an
+// argument that holds "%2" stays as it is); a place without an argument stays as written.
+std::string withArgs(std::string_view pattern, std::initializer_list<std::string_view> args);
 
 } // namespace zarn::text

@@ -5,6 +5,7 @@
 #include "core/app/ValueEntry.h"
 #include "core/base/TextRoutines.h"
 #include "core/inspection/ProtocolMapping.h"
+#include "core/lang/LanguageKeys.h"
 
 #include <algorithm>
 #include <optional>
@@ -56,8 +57,8 @@ std::string numberText(double v) {
 
 class Checker {
 public:
-    Checker(const TProtocol& protocol, const CheckLimits& limits)
-        : protocol_(protocol), limits_(limits) {}
+    Checker(const TProtocol& protocol, const CheckLimits& limits, const TLStr* texts)
+        : protocol_(protocol), limits_(limits), texts_(texts) {}
 
     void checkSchedule(int page, const TStringGridAll2& schedule, const TStringGridAll2& rcd);
     void checkFailures(const ProtocolSource& source);
@@ -68,12 +69,17 @@ private:
         findings_.push_back({page, table, row, column, kind,
                              kind == FindingKind::NotEvaluated ? "?" : "!", std::move(message)});
     }
+    // The language's text of `key` with its places filled.
+    std::string say(std::string_view key, std::initializer_list<std::string_view> args) const {
+        return text::withArgs(texts_ ? ownKeyText(*texts_, key) : ownKeyFallback(key), args);
+    }
     void checkLoop(int page, const TStringGridAll2& t, int row, const std::string& who);
     void checkRcdTime(int page, int table, const TStringGridAll2& t, int row, int timeColumn,
                       std::string_view type, const std::string& who);
 
     const TProtocol& protocol_;
     const CheckLimits& limits_;
+    const TLStr* texts_;
     std::vector<Finding> findings_;
 };
 
@@ -102,8 +108,7 @@ void Checker::checkLoop(int page, const TStringGridAll2& t, int row, const std::
                      (type.size() == 1 || text::strictInt(type.substr(1)).has_value());
     if (!mcb) {
         add(page, 0, row, schedule::FuseType, FindingKind::NotEvaluated,
-            who + ": the loop impedance is not evaluated for fuse type " + oneLine(type) +
-                " (only B, C and D are)");
+            say("ProtChkFuseType_40", {who, oneLine(type)}));
         return;
     }
     if (rating.empty() && type.size() > 1)
@@ -118,10 +123,9 @@ void Checker::checkLoop(int page, const TStringGridAll2& t, int row, const std::
     // A limit the instrument gave ("< 0.5") is judged by the number it names.
     if (z > limit * (1 + 1e-9))
         add(page, 0, row, schedule::Zloop, FindingKind::LoopTooHigh,
-            who + ": Zloop " + numberText(z) +
-                " \xCE\xA9 is above U0 / (k \xC3\x97 In) = " + numberText(limits_.u0) + " V / (" +
-                std::to_string(k) + " \xC3\x97 " + numberText(inAmps) +
-                " A) = " + numberText(limit) + " \xCE\xA9 for type " + std::string(1, letter));
+            say("ProtChkZloop_40",
+                {who, numberText(z), numberText(limits_.u0), std::to_string(k), numberText(inAmps),
+                 numberText(limit), std::string(1, letter)}));
 }
 
 void Checker::checkRcdTime(int page, int table, const TStringGridAll2& t, int row, int timeColumn,
@@ -133,15 +137,13 @@ void Checker::checkRcdTime(int page, int table, const TStringGridAll2& t, int ro
         return;
     if (isDelayedRcdType(type)) {
         add(page, table, row, timeColumn, FindingKind::NotEvaluated,
-            who + ": the trip time of a delayed RCD (type " + oneLine(text::trim(type)) +
-                ") is not evaluated");
+            say("ProtChkDelayed_40", {who, oneLine(text::trim(type))}));
         return;
     }
     const double ms = time->value * toUnit(t, timeColumn, "s", 1e-3);
     if (ms > limits_.rcdTimeMs * (1 + 1e-9))
         add(page, table, row, timeColumn, FindingKind::RcdTooSlow,
-            who + ": t\xCE\x94 " + numberText(ms) + " ms is above " +
-                numberText(limits_.rcdTimeMs) + " ms");
+            say("ProtChkRcdSlow_40", {who, numberText(ms), numberText(limits_.rcdTimeMs)}));
 }
 
 void Checker::checkSchedule(int page, const TStringGridAll2& t, const TStringGridAll2& rcd) {
@@ -153,25 +155,24 @@ void Checker::checkSchedule(int page, const TStringGridAll2& t, const TStringGri
         const std::string no(text::trim(rcd.cell(rcdtable::No, r)));
         inRcdTable.insert(no);
         checkRcdTime(page, 1, rcd, r, rcdtable::RcdTime, rcd.cell(rcdtable::Type, r),
-                     "RCD of No. " + oneLine(no));
+                     say("ProtChkRcdNo_20", {oneLine(no)}));
     }
     for (int r = 2; r < t.rowCount(); ++r) {
         if (!rowUsed(t, r) || t.colCount() <= schedule::RcdTime)
             continue;
-        const std::string who = "Circuit " + oneLine(t.cell(schedule::Circuit, r));
+        const std::string who = say("ProtChkCircuit_20", {oneLine(t.cell(schedule::Circuit, r))});
         if (cellEmpty(t, schedule::Riso, r)) {
             add(page, 0, r, schedule::Riso, FindingKind::NotMeasured,
-                who + ": not measured (no insulation resistance)");
+                say("ProtChkNoRiso_40", {who}));
         } else if (const auto riso = cellNumber(t.cell(schedule::Riso, r))) {
             const double mohm = riso->value * toUnit(t, schedule::Riso, "\xCE\xA9", 1e6);
             if (riso->sign != '>' && mohm < limits_.risoMin * (1 - 1e-9))
                 add(page, 0, r, schedule::Riso, FindingKind::InsulationLow,
-                    who + ": Riso " + numberText(mohm) + " M\xCE\xA9 is below " +
-                        numberText(limits_.risoMin) + " M\xCE\xA9");
+                    say("ProtChkRisoLow_40", {who, numberText(mohm), numberText(limits_.risoMin)}));
         }
         if (cellEmpty(t, schedule::RLow, r) && cellEmpty(t, schedule::Zloop, r))
             add(page, 0, r, schedule::RLow, FindingKind::NotMeasured,
-                who + ": not measured (neither continuity nor loop impedance)");
+                say("ProtChkNoLoop_40", {who}));
         checkLoop(page, t, r, who);
         if (!inRcdTable.count(std::string(text::trim(t.cell(schedule::No, r)))))
             checkRcdTime(page, 0, t, r, schedule::RcdTime, {}, who);
@@ -222,8 +223,9 @@ void Checker::checkFailures(const ProtocolSource& source) {
                 if (!marked.insert(column).second)
                     continue;
                 add(page, 0, row, column, FindingKind::Failed,
-                    (rod ? "Joint " : "Circuit ") + name + ": the instrument marked " +
-                        oneLine(source.namef.function(function)) + " as failed");
+                    say("ProtChkFailed_40",
+                        {say(rod ? "ProtChkJoint_20" : "ProtChkCircuit_20", {name}),
+                         oneLine(source.namef.function(function))}));
             }
         }
     }
@@ -272,8 +274,8 @@ const char* findingKindName(FindingKind kind) {
 }
 
 std::vector<Finding> checkProtocol(const TProtocol& protocol, const CheckLimits& limits,
-                                   const ProtocolSource* source) {
-    Checker checker(protocol, limits);
+                                   const ProtocolSource* source, const TLStr* texts) {
+    Checker checker(protocol, limits, texts);
     const auto& directory = protocol.directory();
     for (size_t i = 0; i < directory.size(); ++i) {
         if (directory[i].kind != PageKind::BlockMeasurement)

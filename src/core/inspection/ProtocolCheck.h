@@ -23,6 +23,8 @@
 
 namespace zarn {
 
+class TLStr;
+
 // The limits the checks apply: settings of ZARN.INI, section PROTOCOLCHECK; a key that is
 // missing or holds no positive number keeps its default.
 //   U0       nominal voltage to earth in V (the disconnection condition Zs × Ia <= U0)
@@ -62,8 +64,9 @@ struct Finding {
 const char* findingKindName(FindingKind kind);
 
 // Every finding, by page, table, row and column. Without `source` no result can be looked at,
-// so failed results are not found; everything else reads the tables alone.
+// so failed results are not found; everything else reads the tables alone. The messages are
+// the language's texts (ProtChk… keys) of `texts`; without it, the English ones.
 std::vector<Finding> checkProtocol(const TProtocol& protocol, const CheckLimits& limits,
-                                   const ProtocolSource* source);
+                                   const ProtocolSource* source, const TLStr* texts = nullptr);
 
 } // namespace zarn

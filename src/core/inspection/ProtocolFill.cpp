@@ -6,6 +6,7 @@
 #include "core/app/ValueEntry.h"
 #include "core/base/TextRoutines.h"
 #include "core/inspection/ProtocolMapping.h"
+#include "core/lang/LanguageKeys.h"
 
 #include <cmath>
 #include <cstdio>
@@ -303,11 +304,14 @@ void Filler::settleConflicts() {
         for (char& c : heading)
             if (c == '\r' || c == '\n')
                 c = ' ';
+        auto said = [this](std::string_view key) -> const std::string& {
+            return options_.texts ? ownKeyText(*options_.texts, key) : ownKeyFallback(key);
+        };
         const std::string message =
-            text::toText(static_cast<int64_t>(conflicts_.size())) +
-            " value(s) typed in the protocol differ from the results (the first: " + heading +
-            " of row " + text::toText(first.row - 1) + ", \"" + first.typed + "\" against \"" +
-            first.value + "\").\nReplace the typed values with the results?";
+            text::withArgs(said("ProtTypedDiffer_40"),
+                           {text::toText(static_cast<int64_t>(conflicts_.size())), heading,
+                            text::toText(first.row - 1), first.typed, first.value}) +
+            "\r" + said("ProtReplaceTyped_40");
         replace = options_.ui->messageDlg(message, DialogType::Confirmation,
                                           {DialogButton::Yes, DialogButton::No}) == modal::Yes;
     }

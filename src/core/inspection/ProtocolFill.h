@@ -108,6 +108,9 @@ struct FillOptions {
     const RememberedDefaults* defaults = nullptr;
     // The date of the results, for the test date of a new object page.
     std::string testDate;
+    // The language whose texts the question takes (ProtTypedDiffer_40, ProtReplaceTyped_40);
+    // none: the English ones.
+    const TLStr* texts = nullptr;
 };
 
 struct FillReport {

@@ -390,6 +390,33 @@ std::vector<KeyStep> buildPlan() {
     p.optional("&ProtChoosePicture_30", "&Choose Picture...");
     p.optional("ProtNoPicture_30", "No picture");
     p.optional("ProtNotPicture_40", "This file is no PNG or JPEG picture that can be read:");
+    // Fill from Results: the question and the report; the checks' findings (%1.. the places).
+    p.optional("ProtChkCircuit_20", "Circuit %1");
+    p.optional("ProtChkJoint_20", "Joint %1");
+    p.optional("ProtChkRcdNo_20", "RCD of No. %1");
+    p.optional("ProtChkNoRiso_40", "%1: not measured (no insulation resistance)");
+    p.optional("ProtChkNoLoop_40", "%1: not measured (neither continuity nor loop impedance)");
+    p.optional("ProtChkRisoLow_40", "%1: Riso %2 M\xCE\xA9 is below %3 M\xCE\xA9");
+    p.optional("ProtChkFuseType_40",
+               "%1: the loop impedance is not evaluated for fuse type %2 (only B, C and D are)");
+    p.optional("ProtChkZloop_40", "%1: Zloop %2 \xCE\xA9 is above U0 / (k \xC3\x97 In) = %3 V / "
+                                  "(%4 \xC3\x97 %5 A) = %6 \xCE\xA9 for type %7");
+    p.optional("ProtChkDelayed_40",
+               "%1: the trip time of a delayed RCD (type %2) is not evaluated");
+    p.optional("ProtChkRcdSlow_40", "%1: t\xCE\x94 %2 ms is above %3 ms");
+    p.optional("ProtChkFailed_40", "%1: the instrument marked %2 as failed");
+    p.optional("ProtTypedDiffer_40", "%1 value(s) typed in the protocol differ from the results "
+                                     "(the first: %2 of row %3, \"%4\" against \"%5\").");
+    p.optional("ProtReplaceTyped_40", "Replace the typed values with the results?");
+    p.optional("ProtFilled_40",
+               "Filled from the results: %1 pages made, %2 rows added, %3 cells filled.");
+    p.optional("ProtFindingsCount_30", "Findings of the checks: %1");
+    p.optional("ProtFindingsNone_30", "The checks found nothing.");
+    p.optional("ProtFindingsAdvice_40", "Checks are advice: nothing is changed or refused because "
+                                        "of them. A double click shows the cell.");
+    p.optional("ProtFindingsPage_20", "Page");
+    p.optional("ProtFindingsMessage_20", "Finding");
+    p.optional("ProtFilling_30", "Filling the protocol");
     return p.steps;
 }
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <string>
 #include <utility>
+#include <vector>
 
 using namespace zarn::text;
 
@@ -104,4 +105,41 @@ TEST(Fields, SplitCountReplaceRemove) {
     EXPECT_EQ(s.before, "novalue");
     EXPECT_EQ(replaceChar("a_b_c", '_', ' '), "a b c");
     EXPECT_EQ(removeChars(" \r", "a b\rc"), "abc");
+}
+
+// A language text's places are filled in one pass: an argument that holds a place stays as it
+// is, and a place without an argument stays as written.
+TEST(Fields, WithArgsFillsThePlacesOnce) {
+    struct {
+        const char* pattern;
+        std::vector<std::string_view> args;
+        const char* expected;
+    } cases[] = {
+        {"%1: %2 is above %3", {"Circuit L1", "1.5", "1.44"}, "Circuit L1: 1.5 is above 1.44"},
+        {"%2 before %1", {"a", "b"}, "b before a"},
+        {"%1", {"%2"}, "%2"},
+        {"%1 and %3", {"x"}, "x and %3"},
+        {"100% of %1", {"it"}, "100% of it"},
+        {"ends with %", {}, "ends with %"},
+        {"%0 and %%1", {"y"}, "%0 and %y"},
+        {"", {"z"}, ""},
+    };
+    for (const auto& c : cases) {
+        std::string out;
+        switch (c.args.size()) {
+        case 0:
+            out = withArgs(c.pattern, {});
+            break;
+        case 1:
+            out = withArgs(c.pattern, {c.args[0]});
+            break;
+        case 2:
+            out = withArgs(c.pattern, {c.args[0], c.args[1]});
+            break;
+        default:
+            out = withArgs(c.pattern, {c.args[0], c.args[1], c.args[2]});
+            break;
+        }
+        EXPECT_EQ(out, c.expected) << c.pattern;
+    }
 }

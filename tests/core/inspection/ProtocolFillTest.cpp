@@ -352,6 +352,37 @@ TEST_F(ProtocolFill, ChecksOfTheFilledFixture) {
     (void)RodPage;
 }
 
+// The findings and the fill's question are in the words of the document's language; without
+// its texts, in English.
+TEST_F(ProtocolFill, ChecksAndTheQuestionSpeakTheDocumentsLanguage) {
+    fillProtocol(*document_, {});
+    auto messageAt = [this](int row, int column) {
+        for (const auto& f : checkProtocol(*document_))
+            if (f.page == BlockASchedule && f.row == row && f.column == column)
+                return f.message;
+        return std::string();
+    };
+    EXPECT_EQ(messageAt(4, Riso), "Circuit L3: not measured (no insulation resistance)");
+    EXPECT_EQ(messageAt(2, Riso), "Circuit L1: Riso 0.25 M\xCE\xA9 is below 1 M\xCE\xA9");
+
+    TLStr& texts = document_->program().texts();
+    texts.set("ProtChkCircuit_20", "Stromkreis %1");
+    texts.set("ProtChkNoRiso_40", "%1: nicht gemessen");
+    texts.set("ProtChkRisoLow_40", "%1: %2 < %3");
+    texts.set("ProtTypedDiffer_40", "%1 abweichend (%2, Zeile %3: %4 statt %5).");
+    texts.set("ProtReplaceTyped_40", "Ersetzen?");
+    EXPECT_EQ(messageAt(4, Riso), "Stromkreis L3: nicht gemessen");
+    EXPECT_EQ(messageAt(2, Riso), "Stromkreis L1: 0.25 < 1");
+
+    document_->protocol().blockMeasurementPage(1)->setTableCell(0, Zloop, 2, "9.9");
+    ui_.answers = {modal::No};
+    fillProtocol(*document_, typed(TypedValues::Ask, &ui_));
+    ASSERT_EQ(ui_.messages.size(), 1u);
+    EXPECT_EQ(ui_.messages[0].text.substr(0, 12), "1 abweichend");
+    EXPECT_NE(ui_.messages[0].text.find("Zeile 1: 9.9 statt 1.2).\rErsetzen?"), std::string::npos)
+        << ui_.messages[0].text;
+}
+
 // --- the checks at their limits, on tables typed by hand ----------------------------------
 
 struct CheckCase {
