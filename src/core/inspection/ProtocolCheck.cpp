@@ -6,6 +6,7 @@
 #include "core/base/TextRoutines.h"
 #include "core/inspection/ProtocolMapping.h"
 #include "core/lang/LanguageKeys.h"
+#include "core/lang/NamefTables.h"
 
 #include <algorithm>
 #include <optional>
@@ -225,7 +226,7 @@ void Checker::checkFailures(const ProtocolSource& source) {
                 add(page, 0, row, column, FindingKind::Failed,
                     say("ProtChkFailed_40",
                         {say(rod ? "ProtChkJoint_20" : "ProtChkCircuit_20", {name}),
-                         oneLine(source.namef.function(function))}));
+                         oneLine(functionNameLines(source.namef.function(function), " "))}));
             }
         }
     }

@@ -3,6 +3,7 @@
 
 #include "core/app/FileToWrite.h"
 #include "core/base/TextRoutines.h"
+#include "core/lang/NamefTables.h"
 #include "core/lang/TextEncoding.h"
 
 #include <cstring>
@@ -53,20 +54,6 @@ void appendReplacingBreaks(std::string& out, std::string_view text, std::string_
             out += c;
         }
     }
-}
-
-// A function name's lines: "$" is a line break, except after a hyphen, which stands for the
-// break of a hyphenated word already.
-std::string functionNameLines(std::string_view name) {
-    std::string lines;
-    lines.reserve(name.size());
-    for (size_t i = 0; i < name.size(); ++i) {
-        if (name[i] != '$')
-            lines += name[i];
-        else if (i == 0 || name[i - 1] != '-')
-            lines += '\r';
-    }
-    return lines;
 }
 
 // A plain number, such as a typed reading: an optional sign, digits and at most one decimal
@@ -280,7 +267,7 @@ private:
                 // "$" breaks the function name's line; in the export every break of the line
                 // so far becomes "-". A "$" after a hyphen ("Isolations-$widerstand") breaks a
                 // hyphenated word, whose hyphen stands for the break already.
-                fields_.push_back(functionNameLines(shown(s_.namef.function(code))));
+                fields_.push_back(functionNameLines(shown(s_.namef.function(code)), "\r"));
                 measured_.push_back(false);
                 for (std::string& earlier : fields_) {
                     std::string replaced;

@@ -65,4 +65,16 @@ const std::string& NamefTables::text(int index) const {
     return at(texts_, index);
 }
 
+std::string functionNameLines(std::string_view name, std::string_view lineBreak) {
+    std::string lines;
+    lines.reserve(name.size());
+    for (size_t i = 0; i < name.size(); ++i) {
+        if (name[i] != '$')
+            lines += name[i];
+        else if (i == 0 || name[i - 1] != '-')
+            lines += lineBreak;
+    }
+    return lines;
+}
+
 } // namespace zarn

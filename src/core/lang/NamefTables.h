@@ -43,4 +43,9 @@ private:
     std::vector<std::string> texts_ = std::vector<std::string>(TextCount);
 };
 
+// A function name's lines, each "$" replaced by `lineBreak`, except after a hyphen, which
+// stands for the break of a hyphenated word already and is dropped there. A line break of
+// " " gives the name on one line.
+std::string functionNameLines(std::string_view name, std::string_view lineBreak);
+
 } // namespace zarn

@@ -364,6 +364,9 @@ TEST_F(ProtocolFill, ChecksAndTheQuestionSpeakTheDocumentsLanguage) {
     };
     EXPECT_EQ(messageAt(4, Riso), "Circuit L3: not measured (no insulation resistance)");
     EXPECT_EQ(messageAt(2, Riso), "Circuit L1: Riso 0.25 M\xCE\xA9 is below 1 M\xCE\xA9");
+    // A function name's "$" is a line break in the grid; a finding gives it on one line.
+    EXPECT_EQ(messageAt(2, RLow).find('$'), std::string::npos) << messageAt(2, RLow);
+    EXPECT_NE(messageAt(2, RLow).find("as failed"), std::string::npos) << messageAt(2, RLow);
 
     TLStr& texts = document_->program().texts();
     texts.set("ProtChkCircuit_20", "Stromkreis %1");
