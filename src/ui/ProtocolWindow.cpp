@@ -421,7 +421,14 @@ ProtocolWindow::ProtocolWindow(Document& document, OperationRunner& runner, QWid
     resize(1000, 720);
 }
 
-ProtocolWindow::~ProtocolWindow() = default;
+ProtocolWindow::~ProtocolWindow() {
+    // Children are deleted after this class is gone, and what they signal or filter while they
+    // go must not reach it: the undo stack and the directory are cut off, and the page with its
+    // fields (focus-out, editing finished) goes first, while this window can still hear it.
+    undo_->disconnect(this);
+    Directory->disconnect(this);
+    delete takeCentralWidget();
+}
 
 std::string ProtocolWindow::text(const char* key) const {
     return ownKeyText(document_.program().texts(), key);
