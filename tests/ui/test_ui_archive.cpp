@@ -390,6 +390,31 @@ private slots:
         }));
     }
 
+    // Cancel is withdrawn once the add can no longer be stopped; pressed after its last look,
+    // the message says that Cancel came too late and the document was added.
+    void cancelTooLateSaysTheDocumentWasAdded() {
+        Fixture f;
+        QVERIFY(f.start());
+        std::vector<bool> offered; // whether Cancel was shown, at each look at it
+        f.ui.cancelWhen = [&] {
+            offered.push_back(f.ui.cancelButtonVisible);
+            return !f.ui.cancelButtonVisible; // pressed as it went
+        };
+        f.ui.answers = {modal::Ok};
+        QVERIFY(f.inArchiveWindow([&](ArchiveWindow& a) {
+            QTest::mouseClick(a.AddBtn, Qt::LeftButton);
+            QCOMPARE(a.List->rowCount(), 1);
+        }));
+        f.ui.cancelWhen = nullptr;
+        QVERIFY(!offered.empty());
+        QVERIFY(offered.front());
+        QVERIFY(!offered.back());
+        QCOMPARE(f.ui.messages.size(), size_t(1));
+        QCOMPARE(f.ui.messages[0].text,
+                 std::string("Cancel came too late: the document was added to the archive."));
+        QCOMPARE(za::Archive::open(za::archiveLocation(std::nullopt))->list().size(), size_t(1));
+    }
+
     // An archive that cannot be written or reached gives a clear message; the document, the
     // archive file and the list stay as they were.
     void archiveTroubleLosesNothing_data() {
