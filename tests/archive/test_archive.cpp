@@ -907,6 +907,36 @@ TEST_P(PostgresOnly, LibpqsOwnMessagesNeverQuoteThePassword) {
     }
 }
 
+// An older archive on a server, read by a user who does not own its tables: the reader says
+// both that it is older and that this user cannot bring it up; its owner is told how.
+TEST_P(PostgresOnly, AnOlderArchiveThisUserCannotChangeSaysBoth) {
+    const Location location = newArchiveLocation();
+    Archive::open(location)->add(sampleRecord("o", 4));
+    const auto raw = rawDatabase(location);
+    dropObjectPages(*raw);
+    raw->exec("UPDATE zarn_schema SET version = 3");
+    const std::string role =
+        "reader" + std::to_string(::getpid()) + "_" + std::to_string(databases_);
+    raw->exec("CREATE ROLE " + role + " LOGIN");
+    raw->exec("GRANT SELECT ON ALL TABLES IN SCHEMA public TO " + role);
+    std::string url = location.target;
+    url.replace(url.find("zarn@"), 4, role);
+    try {
+        Archive::open({Location::Kind::Postgres, url}, 200, Archive::Access::Read);
+        FAIL() << "a reader opened an older archive";
+    } catch (const ArchiveError& e) {
+        EXPECT_THAT(e.what(), HasSubstr("has schema version 3, older than this program's"));
+        EXPECT_THAT(e.what(), HasSubstr("this user may not change its tables (their owner is "));
+        EXPECT_THAT(e.what(), Not(HasSubstr("adding to it brings it up to date")));
+    }
+    try {
+        Archive::open(location, 200, Archive::Access::Read);
+        FAIL() << "a reader opened an older archive";
+    } catch (const ArchiveError& e) {
+        EXPECT_THAT(e.what(), HasSubstr("adding to it brings it up to date"));
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Engines, PostgresOnly, ::testing::Values(Engine::Postgres), engineName);
 
 // SQLite alone: files that cannot be written or are locked.
