@@ -43,9 +43,11 @@ struct Outcome {
 const std::string Samples = std::string(ZARN_SOURCE_DIR) + "/tests/data/structfile/";
 
 // Runs zarnctl with `args` (no shell), standard output and error kept apart; in the folder
-// `cwd` when one is given, and with $ZARN_ARCHIVE set to `archiveVariable` when given.
+// `cwd` when one is given, with $ZARN_ARCHIVE set to `archiveVariable` when given, and as
+// nobody when `asNobody` (root writes any file).
 Outcome zarnctl(const std::vector<std::string>& args, const std::string& cwd = "",
-                const std::optional<std::string>& archiveVariable = std::nullopt) {
+                const std::optional<std::string>& archiveVariable = std::nullopt,
+                bool asNobody = false) {
     const std::string exe = std::string(ZARN_BIN_DIR) + "/zarnctl";
     zarn::test::TempDir dir("zarnctl-run");
     const std::string outFile = dir.file("out"), errFile = dir.file("err");
@@ -58,6 +60,8 @@ Outcome zarnctl(const std::vector<std::string>& args, const std::string& cwd = "
             ::_exit(126);
         if (archiveVariable)
             ::setenv("ZARN_ARCHIVE", archiveVariable->c_str(), 1);
+        if (asNobody && ::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0))
+            ::_exit(125);
         std::vector<char*> argv{const_cast<char*>(exe.c_str())};
         for (const auto& a : args)
             argv.push_back(const_cast<char*>(a.c_str()));
@@ -533,6 +537,32 @@ TEST(ZarnctlArchiveFiles, CommandsLeaveNoSideFilesBesideAWalDatabaseOfAnotherPro
         }
     }
     EXPECT_TRUE(std::filesystem::is_empty(elsewhere.path()));
+}
+
+// An archive of an earlier version that this user cannot write: list says at once that it is
+// older and that this user cannot bring it up; add fails saying why; the file stays as it was.
+TEST(ZarnctlArchiveFiles, AnOlderArchiveThisUserCannotWriteSaysBothAtOnce) {
+    zarn::test::TempDir dir("zarnctl-archive");
+    std::filesystem::permissions(dir.path(), std::filesystem::perms::all);
+    const std::string archive = dir.file("old.sqlite");
+    ASSERT_EQ(zarnctl({"archive", "add", "--archive", archive, Samples + "rich.zrn"}).status, 0);
+    zarn::archive::openSqlite(archive, 200, zarn::archive::SqliteOpen::Write)
+        ->exec("UPDATE zarn_schema SET version = 3");
+    std::filesystem::permissions(archive, std::filesystem::perms::owner_read |
+                                              std::filesystem::perms::group_read |
+                                              std::filesystem::perms::others_read);
+    const std::string before = fileBytes(archive);
+    Outcome r = zarnctl({"archive", "list", "--archive", archive}, "", std::nullopt, true);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_THAT(r.err, HasSubstr("older than this program's"));
+    EXPECT_THAT(r.err, HasSubstr("this user cannot write the file or its folder"));
+    EXPECT_THAT(r.err, Not(HasSubstr("adding to it brings it up to date")));
+    r = zarnctl({"archive", "add", "--archive", archive,
+                 dir.write("n.zrn", zarn::test::sampleFileBytes("n", 4))},
+                "", std::nullopt, true);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_THAT(r.err, HasSubstr("could not be brought up to version"));
+    EXPECT_EQ(fileBytes(archive), before);
 }
 
 // A newline in an archived file's name keeps the text list at one line per inspection.
