@@ -73,6 +73,8 @@ struct Fixture {
             return nullptr;
         return p;
     }
+    // The main window with the sample results, then the protocol window opened from it.
+    ProtocolWindow* start() { return test::startWithSample(*form) ? open() : nullptr; }
 };
 
 // Opens `menu` of the window's menu bar with the mouse and clicks `action` in it; an action
@@ -385,8 +387,7 @@ private slots:
     // keeps the page; only Yes removes it.
     void pageKeysWorkInTheDirectoryAlone() {
         Fixture f;
-        QVERIFY(test::startWithSample(f.w()));
-        ProtocolWindow* p = f.open();
+        ProtocolWindow* p = f.start();
         QVERIFY(p);
         addPage(*p, 2);
         addPage(*p, 5);
@@ -446,8 +447,7 @@ private slots:
     // wrap, and tabbing through every field and box never scrolls sideways.
     void formPagesFitTheWindowWidth() {
         Fixture f;
-        QVERIFY(test::startWithSample(f.w()));
-        ProtocolWindow* p = f.open();
+        ProtocolWindow* p = f.start();
         QVERIFY(p);
         for (int kind = 1; kind <= 3; ++kind)
             addPage(*p, kind);
@@ -488,8 +488,7 @@ private slots:
     // The directory is wide enough for its lines, and each line's tool tip gives it whole.
     void directoryShowsBlockNamesWhole() {
         Fixture f;
-        QVERIFY(test::startWithSample(f.w()));
-        ProtocolWindow* p = f.open();
+        ProtocolWindow* p = f.start();
         QVERIFY(p);
         addPage(*p, 1);
         for (const QString& name :
@@ -541,8 +540,7 @@ private slots:
     // A language switch relabels the status line that a fill left.
     void statusLineFollowsTheLanguage() {
         Fixture f;
-        QVERIFY(test::startWithSample(f.w()));
-        ProtocolWindow* p = f.open();
+        ProtocolWindow* p = f.start();
         QVERIFY(p);
         fillFromResults(*p);
         QVERIFY(
