@@ -466,7 +466,8 @@ void ProtocolWindow::placeBeside(const QWidget& main) {
     const int right = screen.right() - mainFrame.right();
     const int left = mainFrame.left() - screen.left();
     const int room = std::max(left, right);
-    const int least = minimumSizeHint().width() + frameWidth;
+    // Narrower than half its width, the window is no use beside the main window.
+    const int least = std::max(minimumSizeHint().width(), this->width() / 2) + frameWidth;
     if (room < least)
         return;
     const int width = std::min(this->width() + frameWidth, room);

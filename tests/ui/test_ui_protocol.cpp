@@ -520,7 +520,7 @@ private slots:
         QVERIFY(test::startWithSample(f.w()));
         const QRect screen = f.w().screen()->availableGeometry();
         f.w().setWindowState(Qt::WindowNoState);
-        const int width = screen.width() * 3 / 8;
+        const int width = screen.width() / 4;
         const QRect main(mainAtLeft ? screen.left() : screen.right() + 1 - width, screen.top(),
                          width, screen.height() * 2 / 3);
         f.w().setGeometry(main);
