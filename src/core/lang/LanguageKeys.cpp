@@ -354,6 +354,8 @@ std::vector<KeyStep> buildPlan() {
     p.optional("ArcNothing_40", "The document holds no results to archive.");
     p.optional("ArcNotWhole_40", "The document cannot be archived whole:");
     p.optional("ArcAdded_40", "The document was added to the archive.");
+    p.optional("ArcAddedDespiteCancel_40",
+               "Cancel came too late: the document was added to the archive.");
     p.optional("ArcPresent_40",
                "The archive holds this inspection already; it was not added again.");
     p.optional("ArcDue_20", "&Due for re-test before:");
