@@ -88,7 +88,7 @@ std::string valueText(const Reading& r) {
     return r.sign ? std::string(1, r.sign) + " " + number : number;
 }
 
-// `v` with `decimals` decimals at most, rounded down or up, trailing zeros dropped.
+// `v` with `decimals` decimals at most, rounded down or up.
 double roundTo(double v, int decimals, bool down) {
     const double scale = std::pow(10.0, decimals);
     const double scaled = v * scale;
@@ -181,17 +181,23 @@ using SchedulePlaces = std::map<std::pair<int, int>, NodeHandle>;
 SchedulePlaces schedulePlaces(const TProtocol& protocol, const ProtocolSource& source) {
     SchedulePlaces out;
     const PageIndex index(protocol);
+    // Schedules by their page number among their kind: their directory entries.
+    std::vector<int> entries(static_cast<size_t>(protocol.countOf(PageKind::BlockMeasurement)) + 1);
+    for (size_t i = 0; i < protocol.directory().size(); ++i) {
+        const TPages& e = protocol.directory()[i];
+        if (e.kind == PageKind::BlockMeasurement && e.index > 0 &&
+            static_cast<size_t>(e.index) < entries.size())
+            entries[static_cast<size_t>(e.index)] = static_cast<int>(i) + 1;
+    }
     const ProtocolPlan plan = planProtocol(source.tree, source.heading);
     for (const PlaceGroup& group : plan.groups) {
         if (group.form != PageKind::Block)
             continue;
         const auto entry = index.find(PageKind::BlockMeasurement, group.object, group.block);
-        if (!entry)
+        if (!entry || entry->index <= 0 || static_cast<size_t>(entry->index) >= entries.size())
             continue;
         RowFinder rows(protocol.measurementPage(*entry)->table(0), schedule::Circuit);
-        const int page = static_cast<int>(
-            std::find(protocol.directory().begin(), protocol.directory().end(), *entry) -
-            protocol.directory().begin() + 1);
+        const int page = entries[static_cast<size_t>(entry->index)];
         for (NodeHandle place : group.places) {
             bool made = false;
             const int row = rows.take(sanitiseNodeName(source.tree.text(place)), made);
@@ -249,11 +255,8 @@ public:
     Checker(const TProtocol& protocol, const CheckLimits& limits, const TLStr* texts)
         : protocol_(protocol), limits_(limits), texts_(texts) {}
 
-    // The source's places of the schedule rows, for the test voltages of their results.
-    void useSource(const ProtocolSource& source) {
-        source_ = &source;
-        places_ = schedulePlaces(protocol_, source);
-    }
+    // The source whose results give the test voltages of insulation tests.
+    void useSource(const ProtocolSource& source) { source_ = &source; }
     void checkSchedule(int page, const TStringGridAll2& schedule, const TStringGridAll2& rcd);
     void checkFailures(const ProtocolSource& source);
     std::vector<Finding> take();
@@ -284,7 +287,9 @@ private:
     const CheckLimits& limits_;
     const TLStr* texts_;
     const ProtocolSource* source_ = nullptr;
-    SchedulePlaces places_;
+    // The source's places of the schedule rows, looked up at the first Riso that needs its
+    // test voltage.
+    std::optional<SchedulePlaces> places_;
     std::vector<Finding> findings_;
 };
 
@@ -326,10 +331,16 @@ void Checker::checkRiso(int page, const TStringGridAll2& t, int row, const std::
     const auto riso = value(page, 0, t, row, schedule::Riso, Ohm, 1e6, "Riso", who);
     if (!riso)
         return;
+    // A value that meets the general limit meets the lower one of a test at 250 V too.
+    if (judge(*riso, limits_.risoMin, false) == Verdict::Pass)
+        return;
     std::optional<double> voltage;
-    if (source_)
-        if (const auto place = places_.find({page, row}); place != places_.end())
+    if (source_) {
+        if (!places_)
+            places_ = schedulePlaces(protocol_, *source_);
+        if (const auto place = places_->find({page, row}); place != places_->end())
             voltage = risoTestVoltage(*source_, place->second);
+    }
     const bool selv = voltage && *voltage <= CheckLimits::SelvTestVoltage * (1 + 1e-9);
     const double limit = selv ? std::min(CheckLimits::RisoSelv, limits_.risoMin) : limits_.risoMin;
     const std::string limitShown = limitText(limit, *riso, false);
