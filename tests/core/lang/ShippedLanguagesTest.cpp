@@ -146,8 +146,9 @@ void copyShippedFiles(ProgramDir& dir, const std::string& language) {
               "[SETUP]\nLanguage=" + std::to_string(position - languages.begin() + 1) + "\n");
 }
 
-// The whole start-up path over the shipped files: list, texts and NAMEF, without a message.
-TEST_P(ShippedLanguage, LoadsThroughTheLanguageObject) {
+// The whole start-up path over the shipped files: list, texts and NAMEF, without a message,
+// and every text whole.
+TEST_P(ShippedLanguage, LoadsThroughTheLanguageObjectAndShowsEveryTextWhole) {
     ProgramDir dir;
     copyShippedFiles(dir, GetParam());
     LanguageRig rig(dir);
@@ -161,19 +162,10 @@ TEST_P(ShippedLanguage, LoadsThroughTheLanguageObject) {
     for (const auto& key : editionKeys())
         EXPECT_FALSE(rig.language.readText(key).empty()) << key;
     EXPECT_FALSE(rig.language.terminateRequested());
-}
 
-// What a shipped file says is what the program shows, every character of it: the text table
-// (which cuts only the classic texts to their capacities), the windows' texts and the texts
-// this program added, which findings and questions take with their places filled.
-TEST_P(ShippedLanguage, ShowsEveryTextWhole) {
-    ProgramDir dir;
-    copyShippedFiles(dir, GetParam());
-    LanguageRig rig(dir);
-    rig.language.setStartupBegun();
-    ASSERT_TRUE(rig.language.loadLanguageList());
-    const auto applied = rig.language.applyLanguage();
-    ASSERT_FALSE(applied.terminate);
+    // What the file says is what the program shows, every character of it: the text table
+    // (which cuts only the classic texts to their capacities), the windows' texts and the
+    // texts this program added, which findings and questions take with their places filled.
     const auto doc = loadData(fileName());
     using Place = std::tuple<std::string, std::string, TextRole, int, int>;
     std::map<Place, std::string> shown;
