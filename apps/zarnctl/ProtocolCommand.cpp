@@ -430,6 +430,7 @@ const RegisterCommand reg{
     {"protocol", "show|fill|set|check|report FILE ...",
      "The inspection protocol of a structure file.\n"
      "  show FILE [--json]          the page directory and every page's fields and tables\n"
+     "                              (columns separated by \" | \", a cell's lines by \" / \")\n"
      "  fill FILE -o OUT [--replace-typed]\n"
      "                              Fill from Results, as the desktop does: the object page,\n"
      "                              per block a block page and the schedule of test results,\n"
