@@ -86,6 +86,13 @@ const std::string& oneFile(const ParsedArgs& args) {
     return args.positional[0];
 }
 
+// Names on `err` the limits of ZARN.INI [PROTOCOLCHECK] that cannot be read: the checks use
+// their defaults.
+void nameUnreadableLimits(LoadedDocument& doc, std::ostream& err, std::string_view command) {
+    for (const UnreadableSetting& s : readCheckLimits(doc.program().settings()).unreadable)
+        err << command << ": " << unreadableSettingText(s) << '\n';
+}
+
 // --- show and check ------------------------------------------------------------------------
 
 // show and check say "no protocol pages" (and check "findings") with exit status 1; trouble
@@ -195,6 +202,7 @@ int runFill(Context& ctx, const ParsedArgs& args) {
     options.testDate = resultsDate(in);
     const FillReport report = fillProtocol(doc.document(), options);
     write(doc, out);
+    nameUnreadableLimits(doc, ctx.err, "zarnctl protocol fill");
     const auto findings = checkProtocol(doc.document());
     ctx.out << "Filled " << out << ": " << report.pagesAdded << " pages made, " << report.rowsAdded
             << " rows added, " << report.cellsFilled << " cells filled";
@@ -360,8 +368,7 @@ int check(Context& ctx, const ParsedArgs& args) {
     LoadedDocument doc(ctx);
     if (!readProtocolOf(doc, in, ctx.err, "zarnctl protocol check", true))
         return ExitNoPages;
-    for (const UnreadableSetting& s : readCheckLimits(doc.program().settings()).unreadable)
-        ctx.err << "zarnctl protocol check: " << unreadableSettingText(s) << '\n';
+    nameUnreadableLimits(doc, ctx.err, "zarnctl protocol check");
     const auto findings = checkProtocol(doc.document());
     const TProtocol& protocol = doc.document().protocol();
     auto heading = [&](const Finding& f) {

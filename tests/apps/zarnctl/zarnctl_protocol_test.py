@@ -287,6 +287,11 @@ class Protocol(unittest.TestCase):
         self.assertEqual(r.stderr.decode().splitlines(), [
             "zarnctl protocol check: ZARN.INI [PROTOCOLCHECK] U0=400 V cannot be read; 230 is used.",
             "zarnctl protocol check: ZARN.INI [PROTOCOLCHECK] Cmin=-1 cannot be read; 1 is used."])
+        # The fill checks too, and says the same.
+        r = self.run_ctl("fill", src, "-o", self.path("refilled.zrn"))
+        self.assertEqual(r.returncode, 0, r.stderr)
+        self.assertIn(b"zarnctl protocol fill: ZARN.INI [PROTOCOLCHECK] U0=400 V cannot be read; "
+                      b"230 is used.\n", r.stderr)
 
     def test_remembered_defaults_from_zarn_ini(self):
         with open(os.path.join(self.prog, "ZARN.INI"), "ab") as f:
