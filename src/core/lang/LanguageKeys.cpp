@@ -3,6 +3,7 @@
 
 #include "core/lang/LStr.h"
 
+#include <map>
 #include <set>
 #include <tuple>
 #include <utility>
@@ -399,13 +400,23 @@ std::vector<KeyStep> buildPlan() {
     p.optional("ProtChkNoRiso_40", "%1: not measured (no insulation resistance)");
     p.optional("ProtChkNoLoop_40", "%1: not measured (neither continuity nor loop impedance)");
     p.optional("ProtChkRisoLow_40", "%1: Riso %2 M\xCE\xA9 is below %3 M\xCE\xA9");
+    p.optional("ProtChkRisoLowAt_40",
+               "%1: Riso %2 M\xCE\xA9 is below %3 M\xCE\xA9, the limit at a test voltage of %4 V");
     p.optional("ProtChkFuseType_40",
                "%1: the loop impedance is not evaluated for fuse type %2 (only B, C and D are)");
-    p.optional("ProtChkZloop_40", "%1: Zloop %2 \xCE\xA9 is above U0 / (k \xC3\x97 In) = %3 V / "
-                                  "(%4 \xC3\x97 %5 A) = %6 \xCE\xA9 for type %7");
-    p.optional("ProtChkDelayed_40",
-               "%1: the trip time of a delayed RCD (type %2) is not evaluated");
+    p.optional("ProtChkFuseMissing_40",
+               "%1: the loop impedance is not evaluated: fuse type or In missing");
+    p.optional("ProtChkZloop_40",
+               "%1: Zloop %2 \xCE\xA9 is above the limit %3 \xCE\xA9 for type %4");
     p.optional("ProtChkRcdSlow_40", "%1: t\xCE\x94 %2 ms is above %3 ms");
+    p.optional("ProtChkRcdSlowDelayed_40",
+               "%1: t\xCE\x94 %2 ms is above %3 ms for a delayed RCD (type %4)");
+    // Unreadable: %2 the quantity, %3 the cell's text. EitherSide: %2 the quantity, %3 the
+    // value with its sign, %4 its unit, %5 the limit.
+    p.optional("ProtChkUnreadable_40", "%1: %2 \"%3\" is no value the checks can read");
+    p.optional("ProtChkEitherSide_40",
+               "%1: %2 %3 %4 is not evaluated: it may lie on either side of the limit %5 %4");
+    p.optional("ProtChkBadSetting_40", "ZARN.INI [%1] %2=%3 cannot be read; %4 is used.");
     p.optional("ProtChkFailed_40", "%1: the instrument marked %2 as failed");
     p.optional("ProtTypedDiffer_40", "%1 value(s) typed in the protocol differ from the results "
                                      "(the first: %2 of row %3, \"%4\" against \"%5\").");
@@ -431,11 +442,16 @@ const std::vector<KeyStep>& languageKeyPlan() {
 
 const std::string& ownKeyFallback(std::string_view key) {
     static const std::string none;
-    for (const auto& step : languageKeyPlan()) {
-        if (step.optional && step.key == key)
-            return step.fallback;
-    }
-    return none;
+    // Looked up for every text the table keeps: an index instead of a scan of the plan.
+    static const std::map<std::string, const std::string*, std::less<>> fallbacks = [] {
+        std::map<std::string, const std::string*, std::less<>> out;
+        for (const auto& step : languageKeyPlan())
+            if (step.optional)
+                out.emplace(step.key, &step.fallback);
+        return out;
+    }();
+    const auto it = fallbacks.find(key);
+    return it == fallbacks.end() ? none : *it->second;
 }
 
 const std::string& ownKeyText(const TLStr& texts, std::string_view key) {
