@@ -22,12 +22,14 @@
 #include "ui/StringGridAll.h"
 
 #include <QAction>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QStyle>
 #include <QTemporaryDir>
@@ -723,21 +725,83 @@ private slots:
         QVERIFY(preview->isVisible());
         QCOMPARE(preview->Prn().pageCount(), protocolPages);
 
-        // The results report alone, then the inspection report: both, in one job.
+        // The results report alone, then the inspection report: the protocol and the results
+        // of every board, in one job, as zarnctl prints it.
         test::named<QAction>(form, "PrintPreview1")->trigger();
         const int resultPages = preview->Prn().pageCount();
         QVERIFY(resultPages >= 1);
         window->PrintInspectionReport1->trigger();
-        QCOMPARE(preview->Prn().pageCount(), protocolPages + resultPages);
+        const int reportPages = preview->Prn().pageCount();
+        QVERIFY(reportPages >= protocolPages + resultPages);
+        const QString desktopReport = dir.file(QStringLiteral("desktop-report.pdf"));
+        ui.saveFileAnswers.push_back(desktopReport.toStdString());
+        preview->IcoSavePdfClick();
+        const QString cliReport = dir.file(QStringLiteral("cli-report.pdf"));
+        zarnctl.start(QStringLiteral(ZARN_BIN_DIR "/zarnctl"),
+                      {QStringLiteral("--program-dir"), QString::fromStdString(dir.path()),
+                       QStringLiteral("protocol"), QStringLiteral("report"), plan,
+                       QStringLiteral("--with-results"), QStringLiteral("-o"), cliReport});
+        QVERIFY(zarnctl.waitForFinished(60000));
+        QVERIFY2(zarnctl.exitCode() == 0, zarnctl.readAllStandardError().constData());
+        QCOMPARE(text(cliReport), text(desktopReport));
         PageLog log;
         preview->setPrintTarget(&log);
         auto* selectPages = test::named<TSelectPages>(form, "TSelectPages");
         const auto pagesStep = test::onNextModal(
             [&](QWidget*) { QTest::mouseClick(selectPages->PrnBtn, Qt::LeftButton); });
         QTest::mouseClick(preview->IcoPrint, Qt::LeftButton);
-        QCOMPARE(static_cast<int>(log.pages.size()), protocolPages + resultPages);
+        QCOMPARE(static_cast<int>(log.pages.size()), reportPages);
         preview->setPrintTarget(nullptr);
         QVERIFY(ui.messages.size() <= 1); // at most the missing logo, once
+    }
+
+    // The preview of a protocol offers the findings switch beside the other print settings: a
+    // click on it leaves the findings out of the pages and keeps that in ZARN.INI for the
+    // next printout (zarnctl's too); a second click brings them back. The results report has
+    // no such switch.
+    void findingsSwitch() {
+        const QString pdftotext = QStandardPaths::findExecutable(QStringLiteral("pdftotext"));
+        if (pdftotext.isEmpty())
+            QSKIP("poppler-utils (pdftotext) is not installed");
+        test::ProgramDir dir;
+        ScriptedInteraction ui;
+        TForm1 form(ProgramPaths::resolve("/nonexistent", dir.path()), &ui);
+        QVERIFY(form.startUp());
+        form.openStartupFile(ZARN_SOURCE_DIR "/tests/data/structfile/rich.zrn");
+        auto* preview = test::named<TPreview>(form, "TPreview");
+        test::named<QAction>(form, "InspectionProtocol1")->trigger();
+        auto* window = test::named<ProtocolWindow>(form, "ProtocolWindow");
+        const auto printed = [&] {
+            const QString pdf = dir.file(QStringLiteral("p%1.pdf").arg(ui.saveFileAnswers.size()));
+            ui.saveFileAnswers.push_back(pdf.toStdString());
+            preview->IcoSavePdfClick();
+            return layoutText(pdftotext, pdf);
+        };
+        const auto setting = [&] {
+            return PrivateProfile(dir.path() + "ZARN.INI").read("MARGINS", "PrintFindings", "");
+        };
+        window->PreviewProtocol1->trigger();
+        QVERIFY(preview->FindingsBox->isVisible());
+        QVERIFY(preview->FindingsBox->isChecked());
+        QString text = printed();
+        QVERIFY(text.contains(QStringLiteral("Findings of the checks: 4")));
+        QVERIFY(text.contains(QRegularExpression(QStringLiteral("\\s!\\s"))));
+
+        QTest::mouseClick(preview->FindingsBox, Qt::LeftButton);
+        QCOMPARE(setting(), std::string("0"));
+        text = printed();
+        QVERIFY(!text.contains(QStringLiteral("Findings of the checks")));
+        QVERIFY(!text.contains(QRegularExpression(QStringLiteral("\\s!\\s"))));
+        // Remembered: the next printout starts without them.
+        window->PreviewProtocol1->trigger();
+        QVERIFY(!preview->FindingsBox->isChecked());
+
+        QTest::mouseClick(preview->FindingsBox, Qt::LeftButton);
+        QCOMPARE(setting(), std::string("1"));
+        QVERIFY(printed().contains(QStringLiteral("Findings of the checks: 4")));
+
+        test::named<QAction>(form, "PrintPreview1")->trigger();
+        QVERIFY(!preview->FindingsBox->isVisible());
     }
 };
 
