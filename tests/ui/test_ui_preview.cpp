@@ -18,12 +18,14 @@
 #include "ui/PrinterSetup.h"
 #include "ui/ProtocolWindow.h"
 #include "ui/QtInteraction.h"
+#include "ui/SelectLanguage.h"
 #include "ui/SelectPages.h"
 #include "ui/StringGridAll.h"
 
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProcess>
@@ -802,6 +804,49 @@ private slots:
 
         test::named<QAction>(form, "PrintPreview1")->trigger();
         QVERIFY(!preview->FindingsBox->isVisible());
+    }
+
+    // After a language switch the printed protocol speaks the language in use, as the
+    // protocol window does: the captions of the pages opened before the switch, the tables'
+    // titles and the findings; the file keeps what it stored.
+    void protocolFollowsTheLanguage() {
+        const QString pdftotext = QStandardPaths::findExecutable(QStringLiteral("pdftotext"));
+        if (pdftotext.isEmpty())
+            QSKIP("poppler-utils (pdftotext) is not installed");
+        test::ProgramDir dir;
+        ScriptedInteraction ui;
+        TForm1 form(ProgramPaths::resolve("/nonexistent", dir.path()), &ui);
+        QVERIFY(form.startUp());
+        const QString plan = QStringLiteral(ZARN_SOURCE_DIR "/tests/data/structfile/rich.zrn");
+        form.openStartupFile(plan.toStdString());
+        auto* preview = test::named<TPreview>(form, "TPreview");
+        test::named<QAction>(form, "InspectionProtocol1")->trigger();
+        auto* window = test::named<ProtocolWindow>(form, "ProtocolWindow");
+        const auto printed = [&] {
+            const QString pdf = dir.file(QStringLiteral("l%1.pdf").arg(ui.saveFileAnswers.size()));
+            ui.saveFileAnswers.push_back(pdf.toStdString());
+            window->PreviewProtocol1->trigger();
+            preview->IcoSavePdfClick();
+            return layoutText(pdftotext, pdf);
+        };
+        QString text = printed();
+        QVERIFY(text.contains(QStringLiteral("TOTAL EARTH RESISTANCE")));
+        QVERIFY(text.contains(QStringLiteral("Schedule of test results")));
+
+        const auto german = test::onNextModal([](QWidget* dlg) {
+            auto* d = qobject_cast<TSelectLanguage*>(dlg);
+            QRadioButton* radio = d->LangGroup->findChildren<QRadioButton*>()[2];
+            QTest::mouseClick(radio, Qt::LeftButton, {}, QPoint(8, radio->height() / 2));
+            QTest::mouseClick(d->OKBtn, Qt::LeftButton);
+        });
+        test::named<QAction>(form, "SelectLanguage1")->trigger();
+        text = printed();
+        for (const char* german : {"GESAMTERDUNGSWIDERSTAND", "Messergebnisse der Stromkreise",
+                                   "Befunde der Prüfungen: 4", "Stromkreis"})
+            QVERIFY2(text.contains(QString::fromUtf8(german)), german);
+        for (const char* english : {"TOTAL EARTH RESISTANCE", "Schedule of test results",
+                                    "Findings of the checks", "VISUAL INSPECTION"})
+            QVERIFY2(!text.contains(QLatin1String(english)), english);
     }
 };
 
