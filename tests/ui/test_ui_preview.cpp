@@ -129,6 +129,33 @@ struct WithMargins {
     }
 };
 
+// The desktop with rich.zrn (a protocol of five pages whose checks find four things) open and
+// its protocol window shown; `printed` saves the preview's pages as PDF and gives their text.
+struct ProtocolDesktop {
+    QString pdftotext = QStandardPaths::findExecutable(QStringLiteral("pdftotext"));
+    test::ProgramDir dir;
+    ScriptedInteraction ui;
+    TForm1 form{ProgramPaths::resolve("/nonexistent", dir.path()), &ui};
+    TPreview* preview = nullptr;
+    ProtocolWindow* window = nullptr;
+
+    bool open() {
+        if (!form.startUp())
+            return false;
+        form.openStartupFile(ZARN_SOURCE_DIR "/tests/data/structfile/rich.zrn");
+        preview = test::named<TPreview>(form, "TPreview");
+        test::named<QAction>(form, "InspectionProtocol1")->trigger();
+        window = test::named<ProtocolWindow>(form, "ProtocolWindow");
+        return true;
+    }
+    QString printed() {
+        const QString pdf = dir.file(QStringLiteral("p%1.pdf").arg(ui.saveFileAnswers.size()));
+        ui.saveFileAnswers.push_back(pdf.toStdString());
+        preview->IcoSavePdfClick();
+        return layoutText(pdftotext, pdf);
+    }
+};
+
 } // namespace
 
 class PreviewTest : public QObject {
@@ -762,25 +789,15 @@ private slots:
     // next printout (zarnctl's too); a second click brings them back. The results report has
     // no such switch.
     void findingsSwitch() {
-        const QString pdftotext = QStandardPaths::findExecutable(QStringLiteral("pdftotext"));
-        if (pdftotext.isEmpty())
+        ProtocolDesktop d;
+        if (d.pdftotext.isEmpty())
             QSKIP("poppler-utils (pdftotext) is not installed");
-        test::ProgramDir dir;
-        ScriptedInteraction ui;
-        TForm1 form(ProgramPaths::resolve("/nonexistent", dir.path()), &ui);
-        QVERIFY(form.startUp());
-        form.openStartupFile(ZARN_SOURCE_DIR "/tests/data/structfile/rich.zrn");
-        auto* preview = test::named<TPreview>(form, "TPreview");
-        test::named<QAction>(form, "InspectionProtocol1")->trigger();
-        auto* window = test::named<ProtocolWindow>(form, "ProtocolWindow");
-        const auto printed = [&] {
-            const QString pdf = dir.file(QStringLiteral("p%1.pdf").arg(ui.saveFileAnswers.size()));
-            ui.saveFileAnswers.push_back(pdf.toStdString());
-            preview->IcoSavePdfClick();
-            return layoutText(pdftotext, pdf);
-        };
-        const auto setting = [&] {
-            return PrivateProfile(dir.path() + "ZARN.INI").read("MARGINS", "PrintFindings", "");
+        QVERIFY(d.open());
+        TPreview* preview = d.preview;
+        ProtocolWindow* window = d.window;
+        const auto printed = [&d] { return d.printed(); };
+        const auto setting = [&d] {
+            return PrivateProfile(d.dir.path() + "ZARN.INI").read("MARGINS", "PrintFindings", "");
         };
         window->PreviewProtocol1->trigger();
         QVERIFY(preview->FindingsBox->isVisible());
@@ -802,7 +819,7 @@ private slots:
         QCOMPARE(setting(), std::string("1"));
         QVERIFY(printed().contains(QStringLiteral("Findings of the checks: 4")));
 
-        test::named<QAction>(form, "PrintPreview1")->trigger();
+        test::named<QAction>(d.form, "PrintPreview1")->trigger();
         QVERIFY(!preview->FindingsBox->isVisible());
     }
 
@@ -810,24 +827,13 @@ private slots:
     // protocol window does: the captions of the pages opened before the switch, the tables'
     // titles and the findings; the file keeps what it stored.
     void protocolFollowsTheLanguage() {
-        const QString pdftotext = QStandardPaths::findExecutable(QStringLiteral("pdftotext"));
-        if (pdftotext.isEmpty())
+        ProtocolDesktop d;
+        if (d.pdftotext.isEmpty())
             QSKIP("poppler-utils (pdftotext) is not installed");
-        test::ProgramDir dir;
-        ScriptedInteraction ui;
-        TForm1 form(ProgramPaths::resolve("/nonexistent", dir.path()), &ui);
-        QVERIFY(form.startUp());
-        const QString plan = QStringLiteral(ZARN_SOURCE_DIR "/tests/data/structfile/rich.zrn");
-        form.openStartupFile(plan.toStdString());
-        auto* preview = test::named<TPreview>(form, "TPreview");
-        test::named<QAction>(form, "InspectionProtocol1")->trigger();
-        auto* window = test::named<ProtocolWindow>(form, "ProtocolWindow");
-        const auto printed = [&] {
-            const QString pdf = dir.file(QStringLiteral("l%1.pdf").arg(ui.saveFileAnswers.size()));
-            ui.saveFileAnswers.push_back(pdf.toStdString());
-            window->PreviewProtocol1->trigger();
-            preview->IcoSavePdfClick();
-            return layoutText(pdftotext, pdf);
+        QVERIFY(d.open());
+        const auto printed = [&d] {
+            d.window->PreviewProtocol1->trigger();
+            return d.printed();
         };
         QString text = printed();
         QVERIFY(text.contains(QStringLiteral("TOTAL EARTH RESISTANCE")));
@@ -839,7 +845,7 @@ private slots:
             QTest::mouseClick(radio, Qt::LeftButton, {}, QPoint(8, radio->height() / 2));
             QTest::mouseClick(d->OKBtn, Qt::LeftButton);
         });
-        test::named<QAction>(form, "SelectLanguage1")->trigger();
+        test::named<QAction>(d.form, "SelectLanguage1")->trigger();
         text = printed();
         for (const char* german : {"GESAMTERDUNGSWIDERSTAND", "Messergebnisse der Stromkreise",
                                    "Befunde der Prüfungen: 4", "Stromkreis"})
