@@ -14,6 +14,7 @@
 #include <array>
 #include <cmath>
 #include <functional>
+#include <map>
 #include <optional>
 
 namespace zarn {
@@ -152,6 +153,8 @@ private:
     PrintoutFrame frame_;
     ReportContent::ProtocolTitles titles_;
     std::vector<Finding> findings_;
+    // Of each directory entry, in the checks' order.
+    std::map<int, std::vector<const Finding*>> findingsOf_;
     QSize size_;
     int firstNumber_;
     std::vector<QFont> fonts_;
@@ -180,6 +183,8 @@ ProtocolReport::Document::Document(const TPagePrinter& prn, const ReportContent&
         shapeOf_.emplace_back();
         widthOf_.emplace_back();
     }
+    for (const Finding& f : findings_)
+        findingsOf_[f.page].push_back(&f);
     left_ = frame_.left() + frame_.sideGap() + mmX(2);
     right_ = std::max(left_ + 1, frame_.left() + frame_.width() - frame_.sideGap() - mmX(2));
     top_ = frame_.contentTop();
@@ -486,10 +491,9 @@ void ProtocolReport::Document::layOutMeasurements(const TMeasurementPage& mp, Pa
                                rod ? titles_.earth : titles_.rcd};
     const QString board = first.blockName.empty() ? lineOf(decoded(first.objectName))
                                                   : lineOf(decoded(first.blockName));
-    std::vector<const Finding*> ofPage;
-    for (const Finding& f : findings_)
-        if (f.page == number)
-            ofPage.push_back(&f);
+    const auto found = findingsOf_.find(number);
+    const std::vector<const Finding*> ofPage =
+        found == findingsOf_.end() ? std::vector<const Finding*>{} : found->second;
     for (int t = 0; t < 2; ++t) {
         const TStringGridAll2& table = mp.table(t);
         for (int n = 1; n <= 2; ++n)
