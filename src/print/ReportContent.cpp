@@ -53,9 +53,12 @@ std::vector<StringGridData> boardResults(const Document& document) {
     std::vector<StringGridData> grids;
     const InstallationTree& tree = document.tree();
     for (NodeHandle root : tree.children(NoNode)) {
+        const ResultsViewContent view = document.resultsView(root);
+        // A board without results would print a page without a table.
+        if (view.rows.empty())
+            continue;
         grids.emplace_back();
-        fillViewGrid(grids.back(), document.resultsView(root), document.viewHeadings(),
-                     defaultColumnRoles());
+        fillViewGrid(grids.back(), view, document.viewHeadings(), defaultColumnRoles());
     }
     return grids;
 }

@@ -68,8 +68,8 @@ struct ReportContent {
 // (the limits of ZARN.INI) unless the setting leaves them out of the print.
 ReportContent reportContent(const ProgramSession& session, const StringGridData& grid);
 
-// The results view of every root of the document's tree (every board), in the tree's order:
-// what the inspection report prints after the protocol.
+// The results view of every root of the document's tree (every board) that has results, in
+// the tree's order: what the inspection report prints after the protocol.
 std::vector<StringGridData> boardResults(const Document& document);
 
 } // namespace zarn

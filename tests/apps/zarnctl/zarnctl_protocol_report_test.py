@@ -128,21 +128,27 @@ class Pdf(unittest.TestCase):
             self.assertEqual("objval1" in page, i == 1)
         self.assertIn("Results", pages[p])
 
-    def test_the_inspection_report_has_the_results_of_every_board(self):
-        # rich.zrn has three roots; --node picks one of them alone.
-        rich = os.path.join(PAGES, "..", "structfile", "rich.zrn")
-        protocol, every, one = out("rich-p.pdf"), out("rich-every.pdf"), out("rich-one.pdf")
-        self.assertEqual(ctl("protocol", "report", rich, "-o", protocol).returncode, 0)
+    def every_board(self, name, structure):
+        """The inspection report of `structure` against its protocol and the report of each
+        root with results; the number of those roots."""
+        protocol, every = out(f"{name}-p.pdf"), out(f"{name}-every.pdf")
+        self.assertEqual(ctl("protocol", "report", structure, "-o", protocol).returncode, 0)
         boards = []
-        for node in (1, 2, 3):
-            pdf = out(f"rich-r{node}.pdf")
-            r = ctl("report", rich, "--node", str(node), "-o", pdf)
+        for node in range(1, 100):
+            view = ctl("view", structure, "--node", str(node), "--json")
+            if view.returncode != 0:
+                break
+            if not json.loads(view.stdout)["rows"]:
+                continue
+            pdf = out(f"{name}-r{node}.pdf")
+            r = ctl("report", structure, "--node", str(node), "-o", pdf)
             self.assertEqual(r.returncode, 0, r.stderr)
             boards.append(pdf)
-        r = ctl("protocol", "report", rich, "--with-results", "-o", every)
+        r = ctl("protocol", "report", structure, "--with-results", "-o", every)
         self.assertEqual(r.returncode, 0, r.stderr)
         p = page_count(protocol)
         self.assertEqual(page_count(every), p + sum(page_count(b) for b in boards))
+
         # Each board's results as they print alone, in the tree's order; only the page
         # numbers run on.
         def unnumbered(page):
@@ -151,9 +157,27 @@ class Pdf(unittest.TestCase):
         pages = pages_text(every)[p:]
         alone = [page for board in boards for page in pages_text(board)]
         self.assertEqual([unnumbered(x) for x in pages], [unnumbered(x) for x in alone])
-        r = ctl("protocol", "report", rich, "--with-results", "--node", "2", "-o", one)
+        one = out(f"{name}-one.pdf")
+        r = ctl("protocol", "report", structure, "--with-results", "--node", "1", "-o", one)
         self.assertEqual(r.returncode, 0, r.stderr)
-        self.assertEqual(page_count(one), p + page_count(boards[1]))
+        self.assertEqual(page_count(one), p + page_count(boards[0]))
+        return len(boards)
+
+    def test_the_inspection_report_has_the_results_of_every_board(self):
+        # A demonstration site of two blocks, its protocol filled.
+        demo = out("demo")
+        r = ctl("demo", demo, "--records", "30")
+        if r.returncode != 0:
+            self.skipTest("zarnctl demo needs zarn-sim beside zarnctl: " + r.stderr.strip())
+        filled = out("demo-filled.zrn")
+        r = ctl("protocol", "fill", os.path.join(demo, "demo.zrn"), "-o", filled)
+        self.assertEqual(r.returncode, 0, r.stderr)
+        self.assertGreaterEqual(self.every_board("demo", filled), 2)
+
+    def test_boards_without_results_print_no_page(self):
+        # rich.zrn has three roots, two of them without results.
+        rich = os.path.join(PAGES, "..", "structfile", "rich.zrn")
+        self.assertEqual(self.every_board("rich", rich), 1)
 
     def test_findings_are_printed_unless_left_out(self):
         # The typed site's checks find a low Riso on L1, among others.
