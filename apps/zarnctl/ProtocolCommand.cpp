@@ -403,14 +403,20 @@ int runCheck(Context& ctx, const ParsedArgs& args) {
 
 int runReport(Context& ctx, const std::vector<std::string>& args) {
     std::set<std::string> flags = ReportFlags;
-    flags.insert("--with-results");
+    flags.insert({"--with-results", "--findings", "--no-findings"});
     const ParsedArgs parsed = parseArgs(args, flags, ReportValues);
     if (parsed.value("--node") && !parsed.has("--with-results"))
         throw UsageError("--node picks the results of --with-results");
+    if (parsed.has("--findings") && parsed.has("--no-findings"))
+        throw UsageError("give --findings or --no-findings, not both");
+    ProtocolPrintOptions options;
+    options.withResults = parsed.has("--with-results");
+    options.everyBoard = !parsed.value("--node");
+    if (parsed.has("--findings") || parsed.has("--no-findings"))
+        options.findings = parsed.has("--findings");
     const ReportJob job = reportJobFromArgs(parsed);
     LoadedDocument doc(ctx);
-    ctx.out << reportDoneText(
-        job, runProtocolReportJob(doc, job, parsed.has("--with-results"), ctx.ui, ctx.err));
+    ctx.out << reportDoneText(job, runProtocolReportJob(doc, job, options, ctx.ui, ctx.err));
     return 0;
 }
 
@@ -464,15 +470,20 @@ const RegisterCommand reg{
      "                              RcdTimeDelayed, Cmin, LoopFactor (a key that cannot be\n"
      "                              read is named on standard error and its default used)\n"
      "  report FILE (-o OUT.pdf [--paper NAME] | --printer NAME) [--with-results\n"
-     "         [--node PATH]] [--pages A-B] [--landscape] [--copies N] [--no-collate]\n"
-     "         [--force]\n"
+     "         [--node PATH]] [--findings | --no-findings] [--pages A-B] [--landscape]\n"
+     "         [--copies N] [--no-collate] [--force]\n"
      "                              prints every page in directory order on the printout\n"
      "                              heading, as the desktop's Print Protocol does: forms with\n"
      "                              their values and ticked boxes, measurement tables with\n"
-     "                              their heading rows on every page, floor plans with their\n"
-     "                              pictures. --with-results adds the results report of PATH\n"
-     "                              (default the first root) after it, in the same PDF or job,\n"
-     "                              the pages numbered through (Print Inspection Report). The\n"
+     "                              their titles and heading rows on every page, floor plans\n"
+     "                              with their pictures. A cell with a finding of the checks\n"
+     "                              prints its marker (! fault, ? not evaluated) and each\n"
+     "                              board's findings follow its tables; --no-findings prints\n"
+     "                              the bare schedule, --findings the findings, whatever\n"
+     "                              ZARN.INI [MARGINS] PrintFindings (0 or 1) says.\n"
+     "                              --with-results adds the results report of every board\n"
+     "                              (or of PATH alone) after it, in the same PDF or job, the\n"
+     "                              pages numbered through (Print Inspection Report). The\n"
      "                              other options are those of `zarnctl report`\n"
      "OUT is replaced whole only once complete; OUT being FILE is refused. A FILE the reader\n"
      "cannot take whole is not written (see `convert`).\n"

@@ -281,6 +281,19 @@ std::vector<KeyStep> buildPlan() {
     p.optional("&ProtSavePdf_30", "&Save Protocol as PDF...");
     p.optional("&ProtPrintReport_30", "Print &Inspection Report");
     p.optional("ProtNoPages_40", "The protocol has no pages to print.");
+    // The printed protocol: the tables' titles, the findings switch of the preview, and the
+    // printer a print goes to.
+    p.optional("ProtPrnSchedule_30", "Schedule of test results");
+    p.optional("ProtPrnRcd_30", "RCD tests");
+    p.optional("ProtPrnJoints_30", "Joints and earth electrodes");
+    p.optional("ProtPrnEarth_30", "Earth resistance of the object");
+    p.optional("ProtPrnContinued_20", "(continued)");
+    p.optional("ProtPrnFindings_30", "Print the &findings");
+    p.optional("HintProtPrnFindings_40",
+               "Marks the checks' findings in the tables and lists them after each board");
+    p.optional("NoDefaultPrinter_40",
+               "No printer is set as the default. Choose the printer to print on.");
+    p.optional("PrintOn_30", "Printer: %1");
     // The preview's printer set-up dialog.
     p.optional("PrinterSetup_30", "Printer set-up");
     p.optional("Printer_20", "&Printer:");
