@@ -9,7 +9,6 @@
 #include "core/document/Document.h"
 #include "core/lang/LStr.h"
 
-#include <array>
 #include <iterator>
 #include <map>
 #include <utility>
@@ -82,15 +81,12 @@ void keepPlaceNames(const InstallationTree& before, ResultsTable& received) {
         const auto element = ids.element != 0 ? names.find({ids.block, ids.element}) : names.end();
         if (block == names.end() && element == names.end())
             continue;
-        const std::string& cell = received.cell(col::Names, r);
-        std::array<std::string, 4> fields;
-        for (int f = 0; f < 4; ++f)
-            fields[static_cast<size_t>(f)] = text::field(cell, f + 1);
+        std::string cell = received.cell(col::Names, r);
         if (block != names.end())
-            fields[1] = block->second;
+            cell = withNameField(cell, 2, block->second);
         if (element != names.end())
-            fields[2] = element->second;
-        received.setCell(col::Names, r, text::join(fields, text::CR));
+            cell = withNameField(cell, 3, element->second);
+        received.setCell(col::Names, r, cell);
     }
 }
 
