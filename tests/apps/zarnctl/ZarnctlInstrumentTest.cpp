@@ -526,3 +526,53 @@ INSTANTIATE_TEST_SUITE_P(
         IntoCase{"NoStructureFile", "--into {DIR}/text.zrn", "{DIR}/now.zrn", 1, "text.zrn"},
         IntoCase{"AnotherFamily", "--into {DIR}/family4.zrn", "{DIR}/now.zrn", 1, "family4.zrn"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// The re-inspection story, end to end: last year's file, filled; this year's reception into it
+// with a new failure (the garage circuit's insulation resistance fell from > 999 to 0.8 MΩ);
+// fill, check, print. The fill must write this year's value over last year's filled one, and
+// the check must name the failure. Disabled until the fill ties rows to node numbers and lets
+// the results own the measured cells: today the fill keeps last year's "> 999" as if typed.
+TEST(ZarnctlReinspection, DISABLED_LastYearsFileThisYearsFailureFilledCheckedPrinted) {
+    ProgramDir dir("");
+    const auto first = dir.file("received-2025.zrn");
+    {
+        SimulatorLink link(
+            InstrumentSimulator({defaultIdentificationPayload(),
+                                 {insulation(1, 1, "> 999"), insulation(1, 2, "> 999")}}));
+        const auto r =
+            zarnctl(dir.option() + " receive --port " + link.slavePath() + " -o " + first);
+        ASSERT_EQ(r.status, 0) << r.output;
+    }
+    std::string bytes = fileBytes(first);
+    renameNodeLine(bytes, "001\t1\t1\t", "House\t1\t1\t");
+    renameNodeLine(bytes, "001\t13\t1\t", "Garage\t13\t1\t");
+    writeBytes(first, bytes);
+    const auto last = dir.file("site-2025.zrn");
+    const auto lastFill = zarnctl(dir.option() + " protocol fill " + first + " -o " + last);
+    ASSERT_EQ(lastFill.status, 0) << lastFill.output;
+
+    SimulatorLink link(InstrumentSimulator(
+        {defaultIdentificationPayload(),
+         {insulation(1, 1, "0.8"), insulation(1, 2, "> 999"), insulation(1, 3, "> 999")}}));
+    const auto now = dir.file("site-2026.zrn");
+    const auto received = zarnctl(dir.option() + " receive --port " + link.slavePath() +
+                                  " --into " + last + " -o " + now);
+    ASSERT_EQ(received.status, 0) << received.output;
+    const auto filled = dir.file("site-2026-filled.zrn");
+    const auto fill = zarnctl(dir.option() + " protocol fill " + now + " -o " + filled);
+    ASSERT_EQ(fill.status, 0) << fill.output;
+
+    const auto shown = zarnctl(dir.option() + " protocol show " + filled);
+    EXPECT_EQ(shown.status, 0) << shown.output;
+    EXPECT_TRUE(contains(shown.output, "Garage")) << shown.output;
+    EXPECT_TRUE(contains(shown.output, "0.8")) << shown.output;
+    const auto check = zarnctl(dir.option() + " protocol check " + filled);
+    EXPECT_EQ(check.status, 1) << check.output;
+    EXPECT_TRUE(contains(check.output, "Riso 0.8")) << check.output;
+#if ZARNCTL_HAS_DEMO
+    const auto pdf = dir.file("protocol-2026.pdf");
+    const auto printed = zarnctl(dir.option() + " protocol report " + filled + " -o " + pdf);
+    EXPECT_EQ(printed.status, 0) << printed.output;
+    EXPECT_EQ(fileBytes(pdf).substr(0, 5), "%PDF-");
+#endif
+}
