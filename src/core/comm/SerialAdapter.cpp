@@ -223,6 +223,10 @@ std::string latencyAdvice(const SerialAdapter& adapter, const LowLatency& latenc
            std::string(LatencyUdevRule);
 }
 
+std::string latencyTimerFile(const SerialAdapter& adapter) {
+    return "/sys/bus/usb-serial/devices/" + adapter.tty + "/latency_timer";
+}
+
 std::string sysfsRoot() {
     const char* root = std::getenv("ZARN_SYSFS_ROOT");
     return root && *root ? root : "/sys";

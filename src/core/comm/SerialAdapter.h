@@ -76,6 +76,10 @@ std::string adapterLine(const SerialAdapter& adapter, const LowLatency& latency 
 // line that says so with the udev rule that lowers it; empty otherwise.
 std::string latencyAdvice(const SerialAdapter& adapter, const LowLatency& latency);
 
+// Where the latency timer of the adapter is set, as a user finds it in the real sysfs:
+// "/sys/bus/usb-serial/devices/ttyUSB0/latency_timer".
+std::string latencyTimerFile(const SerialAdapter& adapter);
+
 // The root of sysfs: ZARN_SYSFS_ROOT in the environment (a test's fake tree), else /sys.
 std::string sysfsRoot();
 

@@ -693,6 +693,44 @@ class Receive(Folder):
                 os.remove(out)
                 os.remove(sim.log)
 
+    def test_a_fifo_trace_nobody_reads_never_holds_the_dialogue_up(self):
+        # The FIFO has a reader that never reads: it is full after 64 KiB, long before the
+        # 2000 records have gone by. The reception goes on, SIGINT and SIGTERM end it as
+        # always, and the instrument's transfer mode is left each time.
+        fifo = self.path("trace.fifo")
+        os.mkfifo(fifo)
+        reader = os.open(fifo, os.O_RDONLY | os.O_NONBLOCK)
+        self.addCleanup(os.close, reader)
+        for sig in [None, signal.SIGINT, signal.SIGTERM]:
+            with self.subTest(signal=sig and sig.name):
+                out = self.path("traced.zrn")
+                sim = Simulator(self.dir, "--generate", "2000")
+                try:
+                    receiving = subprocess.Popen(
+                        [ZARNCTL, "receive", "--port", sim.device, "-o", out, "--trace", fifo],
+                        stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+                    said = b""
+                    if sig:
+                        # The progress lines say when a quarter of the records has come.
+                        while b"\n25%\n" not in said:
+                            ready, _, _ = select.select([receiving.stderr], [], [], 60)
+                            self.assertTrue(ready, said)
+                            chunk = os.read(receiving.stderr.fileno(), 4096)
+                            self.assertTrue(chunk, said)
+                            said += chunk
+                        receiving.send_signal(sig)
+                    rest, err = receiving.communicate(timeout=120)
+                    err = said + err
+                    self.assertEqual(receiving.returncode, 128 + sig if sig else 0, err)
+                    self.assertEqual(sim.wait_for_last("MEX")[-1:], ["MEX"])
+                finally:
+                    sim.close()
+                self.assertIn(b"the trace " + fifo.encode() + b" fell behind its reader; ", err)
+                self.assertIn(b" events were left out", err)
+                self.assertEqual(run("show", out).returncode, 0)
+                os.remove(out)
+                os.remove(sim.log)
+
     def test_ctrl_c_before_any_record_leaves_the_file_as_it_was(self):
         keep = self.earlier("keep.zrn")
         sim = Simulator(self.dir, "--slow-ms", "5")
