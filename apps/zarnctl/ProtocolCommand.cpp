@@ -62,7 +62,7 @@ std::string columnHeading(LoadedDocument& doc, const TStringGridAll2& table, int
 void readWhole(LoadedDocument& doc, const std::string& in, const std::string& out,
                std::ostream& err, std::string_view command) {
     const auto result = doc.readResults(in);
-    requireWholeFile(result, in, out, false, err, command);
+    requireWholeFile(result, in, out, std::nullopt, err, command); // no --force here
 }
 
 void write(LoadedDocument& doc, const std::string& out) {
@@ -157,17 +157,18 @@ int runFill(Context& ctx, const ParsedArgs& args) {
     const FillReport report = fillProtocol(doc.document(), options);
     write(doc, out);
     const auto findings = checkProtocol(doc.document());
-    ctx.out << "Filled " << out << ": " << report.pagesAdded << " pages made, " << report.rowsAdded
-            << " rows added, " << report.cellsFilled << " cells filled";
+    std::ostream& said = messagesFor(ctx, out);
+    said << "Filled " << out << ": " << report.pagesAdded << " pages made, " << report.rowsAdded
+         << " rows added, " << report.cellsFilled << " cells filled";
     if (report.typedReplaced)
-        ctx.out << ", " << report.typedReplaced << " typed values replaced";
-    ctx.out << '\n';
+        said << ", " << report.typedReplaced << " typed values replaced";
+    said << '\n';
     if (report.typedKept)
-        ctx.out << report.typedKept
-                << " typed values differ from the results and were kept (--replace-typed "
-                   "replaces them)\n";
-    ctx.out << "Checks: " << findings.size() << " findings"
-            << (findings.empty() ? "" : " (zarnctl protocol check " + out + ")") << '\n';
+        said << report.typedKept
+             << " typed values differ from the results and were kept (--replace-typed "
+                "replaces them)\n";
+    said << "Checks: " << findings.size() << " findings"
+         << (findings.empty() ? "" : " (zarnctl protocol check " + out + ")") << '\n';
     return 0;
 }
 
@@ -373,7 +374,7 @@ int runReport(Context& ctx, const std::vector<std::string>& args) {
         throw UsageError("--node picks the results of --with-results");
     const ReportJob job = reportJobFromArgs(parsed);
     LoadedDocument doc(ctx);
-    ctx.out << reportDoneText(
+    messagesFor(ctx, job.pdf) << reportDoneText(
         job, runProtocolReportJob(doc, job, parsed.has("--with-results"), ctx.ui, ctx.err));
     return 0;
 }
@@ -432,11 +433,11 @@ const RegisterCommand reg{
      "                              other options are those of `zarnctl report`\n"
      "OUT is replaced whole only once complete; OUT being FILE is refused. A FILE the reader\n"
      "cannot take whole is not written (see `convert`).\n"
-     "Exit status: show, fill, set and report: 0 done, 2 wrong arguments (a field the page\n"
-     "lacks, OUT is FILE, an unknown printer queue), 3 not written as FILE was not read whole,\n"
-     "1 other failures (the earlier OUT stays as it was; a file without protocol pages; a\n"
-     "queue that refuses the job). check: 0 no findings, 1 findings, 2 wrong arguments or a\n"
-     "FILE that cannot be read.",
+     "Exit status: show, fill, set and report: 0 done (show of a file without protocol pages\n"
+     "too), 2 wrong arguments (a field the page lacks, OUT is FILE, an unknown printer\n"
+     "queue), 3 not written as FILE was not read whole, 1 other failures (the earlier OUT\n"
+     "stays as it was; report of a file without protocol pages; a queue that refuses the job).\n"
+     "check: 0 no findings, 1 findings, 2 wrong arguments or a FILE that cannot be read.",
      runProtocol}};
 
 } // namespace

@@ -8,6 +8,7 @@ Each case checks the exit status, the message, that an earlier file stays byte f
 that no temporary file is left."""
 import glob
 import os
+import re
 import resource
 import select
 import signal
@@ -114,6 +115,55 @@ class Folder(unittest.TestCase):
         self.assertNotIn(b".tmp", text)
         self.assertNotIn(b".part", text)
         self.assertNotIn(b"QPainter", text)
+
+
+class StandardOutput(Folder):
+    def test_every_writer_gives_the_same_bytes_to_standard_output_as_to_a_file(self):
+        # What a command says of its work goes to standard error when its output is standard
+        # output: the bytes there are those of -o FILE, and still read as what they are.
+        filled = self.path("filled.zrn")
+        r = run("protocol", "fill", self.zrn, "-o", filled)
+        self.assertEqual(r.returncode, 0, r.stderr)
+        sim = Simulator(self.dir, "--generate", "20")
+        self.addCleanup(sim.close)
+        commands = self.all_writers("OUT") + [
+            ["protocol", "fill", self.zrn, "-o", "OUT"],
+            ["protocol", "set", filled, "-o", "OUT", "--page", "1", "--field", "edit:13",
+             "--value", "Ana"],
+            ["receive", "--port", sim.device, "-o", "OUT"],
+        ]
+        if HAS_REPORT:
+            commands.append(["protocol", "report", filled, "-o", "OUT"])
+
+        def same_bytes(got, expected):
+            if not expected.startswith(b"%PDF-"):
+                return self.assertEqual(got, expected)
+            # Two runs of a PDF differ in the time it names and in the order Qt embeds the
+            # fonts; a message after the data would make it longer or end it elsewhere.
+            self.assertEqual(len(got), len(expected))
+            self.assertTrue(got.endswith(b"%%EOF\n"), got[-80:])
+            self.assertEqual(re.sub(rb"/CreationDate \(D:\d{14}", b"", got)[:100],
+                             re.sub(rb"/CreationDate \(D:\d{14}", b"", expected)[:100])
+
+        for command in commands:
+            with self.subTest(command=command[:2]):
+                to_file = self.path("out.bin")
+                named = run(*[to_file if a == "OUT" else a for a in command])
+                self.assertEqual(named.returncode, 0, named.stderr)
+                with open(to_file, "rb") as f:
+                    expected = f.read()
+                os.remove(to_file)
+                with open(self.path("stdout.bin"), "wb") as out:
+                    piped = subprocess.run(
+                        [ZARNCTL, *["/dev/stdout" if a == "OUT" else a for a in command]],
+                        stdout=out, stderr=subprocess.PIPE, timeout=120)
+                self.assertEqual(piped.returncode, 0, piped.stderr)
+                with open(self.path("stdout.bin"), "rb") as f:
+                    got = f.read()
+                same_bytes(got, expected)
+                # What was said to the terminal before is said on standard error now.
+                self.assertIn(named.stdout.replace(to_file.encode(), b"/dev/stdout"),
+                              piped.stderr)
 
 
 class OutputIsTheInput(Folder):
@@ -420,6 +470,23 @@ class Messages(Folder):
                 self.assertNotEqual(r.stdout, b"")
         whole = run("show", self.zrn)
         self.assertEqual(whole.stderr, b"")
+
+    def test_a_file_not_read_whole_names_force_only_where_there_is_one(self):
+        cut = self.truncated()
+        out = self.path("x.out")
+        cases = [(["convert", cut, "-o", out], True), (["export", cut, "-o", out], True),
+                 (["protocol", "fill", cut, "-o", out], False),
+                 (["protocol", "set", cut, "-o", out, "--page", "1", "--field", "edit:13",
+                   "--value", "Ana"], False)]
+        if HAS_REPORT:
+            cases.append((["report", cut, "-o", out], True))
+        for args, has_force in cases:
+            with self.subTest(command=args[:2]):
+                r = run(*args)
+                self.assertEqual(r.returncode, 3, r.stderr)
+                self.assertIn(out.encode() + b" not written, as it would lack the above", r.stderr)
+                self.assertEqual(b"--force" in r.stderr, has_force, r.stderr)
+                self.assertFalse(os.path.exists(out))
 
     def test_report_and_view_of_another_family_name_the_family(self):
         other = self.path("other.zrn")
