@@ -649,6 +649,21 @@ class Receive(Folder):
         self.assertEqual(os.listdir(target_dir), [])
         self.assertEqual(os.listdir(os.path.join(data_home, "zarn")), [])
 
+    def test_a_file_within_the_size_limit_is_received(self):
+        # ulimit -f 40: the probe before the reception asks for no more than the limit, so a
+        # file of some 18 KB is written, not refused for a probe of 64 KiB.
+        out = self.path("site.zrn")
+        sim = Simulator(self.dir, "--generate", "200")
+        try:
+            r = subprocess.run([ZARNCTL, "receive", "--port", sim.device, "-o", out],
+                               capture_output=True, timeout=120,
+                               preexec_fn=limit_file_size(40 * 1024))
+        finally:
+            sim.close()
+        self.assertEqual(r.returncode, 0, r.stderr)
+        self.assertLess(os.path.getsize(out), 40 * 1024)
+        self.assertGreater(os.path.getsize(out), 16 * 1024)
+
     def test_a_second_recovery_within_a_second_gets_a_name_of_its_own(self):
         data_home = self.path("data")
         kept_dir = os.path.join(data_home, "zarn")
