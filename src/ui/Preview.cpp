@@ -106,10 +106,16 @@ TPreview::TPreview(const TLStr& texts, OperationRunner& operations, QWidget* par
     connect(Zoom, &QComboBox::activated, this, &TPreview::ZoomChange);
     IcoZoomIn =
         button("IcoZoomIn", QStyle::SP_CustomBase, QStringLiteral("+"), &TPreview::IcoZoomInClick);
-    IcoPrintSet = button("IcoPrintSet", QStyle::SP_FileDialogDetailedView,
-                         QStringLiteral("Printer set-up"), &TPreview::IcoPrintSetClick);
-    IcoMargins = button("IcoMargins", QStyle::SP_FileDialogListView, QStringLiteral("Margins"),
+    IcoPrintSet = button("IcoPrintSet", QStyle::SP_CustomBase, QStringLiteral("Printer set-up"),
+                         &TPreview::IcoPrintSetClick);
+    IcoMargins = button("IcoMargins", QStyle::SP_CustomBase, QStringLiteral("Margins"),
                         &TPreview::IcoMarginsClick);
+    // A printer with its cog, and the page with its margins (the theme's page set-up).
+    IcoPrintSet->setIcon(toolbarGlyph(ToolbarGlyph::PrinterSetup));
+    IcoMargins->setIcon(QIcon::fromTheme(QStringLiteral("document-page-setup"),
+                                         toolbarGlyph(ToolbarGlyph::Margins)));
+    for (QToolButton* b : {IcoPrintSet, IcoMargins})
+        b->setToolButtonStyle(Qt::ToolButtonIconOnly);
     IcoPrint = button("IcoPrint", QStyle::SP_CustomBase, QStringLiteral("Print"),
                       &TPreview::IcoPrintClick);
     // The theme's printer, else the main window's own printer picture: never a floppy disk.

@@ -503,6 +503,26 @@ private slots:
         QVERIFY(print != floppy);
     }
 
+    // Printer set-up and Margins show pictures of their own: not the file dialog's list
+    // pictures, and none like another button's.
+    void setupButtonsShowFittingPictures() {
+        Preview p;
+        auto picture = [](const QIcon& icon) { return icon.pixmap(24, 24).toImage(); };
+        QStyle* style = p.window.style();
+        const QList<QImage> generic = {
+            picture(style->standardIcon(QStyle::SP_FileDialogListView)),
+            picture(style->standardIcon(QStyle::SP_FileDialogDetailedView))};
+        QList<QImage> seen = {picture(p.window.IcoPrint->icon())};
+        for (QToolButton* b : {p.window.IcoPrintSet, p.window.IcoMargins}) {
+            const QImage image = picture(b->icon());
+            QVERIFY2(!image.isNull(), qPrintable(b->objectName()));
+            QVERIFY2(!generic.contains(image) && !seen.contains(image),
+                     qPrintable(b->objectName()));
+            QCOMPARE(b->toolButtonStyle(), Qt::ToolButtonIconOnly);
+            seen << image;
+        }
+    }
+
     // Printer set-up sets paper and orientation and prints nothing; the report is composed
     // again for them. Cancel changes nothing.
     void printerSetupTurnsThePage() {
