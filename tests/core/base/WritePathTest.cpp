@@ -408,6 +408,36 @@ TEST_P(WritePath, KeepsTheEarlierFileOrReplacesItWholeAndLeavesNoDebris) {
 INSTANTIATE_TEST_SUITE_P(Targets, WritePath, testing::ValuesIn(cases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// Two names of one file, made or not yet made, are one file; two files are two.
+TEST(WritePath, SameFileNameFollowsLinksAndNamesNotYetMade) {
+    test::TempDir dir("writepath");
+    const std::string made = dir.write("made.zrn", Earlier);
+    const std::string other = dir.write("other.zrn", Earlier);
+    fs::create_symlink(made, dir.file("to-made"));
+    fs::create_symlink(dir.file("unmade.zrn"), dir.file("to-unmade"));
+    fs::create_directory(dir.file("sub"));
+    const std::string unmade = dir.file("unmade.zrn");
+    struct Case {
+        std::string a;
+        std::string b;
+        bool same;
+    };
+    for (const auto& c : std::vector<Case>{
+             {made, made, true},
+             {made, dir.file("to-made"), true},
+             {made, dir.file("sub/../made.zrn"), true},
+             {unmade, dir.file("./unmade.zrn"), true},
+             {unmade, dir.file("sub/../unmade.zrn"), true},
+             {unmade, dir.file("to-unmade"), true},
+             {made, other, false},
+             {made, unmade, false},
+             {unmade, dir.file("sub/unmade.zrn"), false},
+             {"/dev/stdout", "/proc/self/fd/1", true},
+             {"/dev/null", made, false},
+         })
+        EXPECT_EQ(sameFileName(c.a, c.b), c.same) << c.a << " and " << c.b;
+}
+
 // Hidden temporaries that runs killed outright left beside a target are removed by the next
 // write of it; those of a running process, of other targets and other files stay.
 TEST(WritePath, TemporariesOfKilledRunsAreClearedByTheNextWrite) {
