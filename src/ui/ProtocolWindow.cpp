@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ui/ProtocolWindow.h"
 
-#include "core/app/InstallationTree.h"
 #include "core/base/TextRoutines.h"
 #include "core/document/Document.h"
 #include "core/document/DocumentProtocol.h"
 #include "core/inspection/ProtocolDefaults.h"
 #include "core/inspection/ProtocolForms.h"
+#include "core/inspection/ProtocolTyping.h"
 #include "core/lang/LanguageKeys.h"
 #include "core/structfile/StructFile.h"
 #include "print/DisplayText.h"
@@ -60,21 +60,6 @@ QString cellShown(std::string_view bytes) {
     QString s = toDisplay(bytes);
     s.replace(QLatin1Char('\r'), QLatin1Char('\n'));
     return s;
-}
-
-// What the user typed into a cell, as the table keeps it: a new line is a CR; the byte that
-// the file stores a CR as is no text.
-std::string cellStored(const QString& typed, std::string_view original) {
-    QString s = typed;
-    s.replace(QStringLiteral("\r\n"), QStringLiteral("\r"));
-    s.replace(QLatin1Char('\n'), QLatin1Char('\r'));
-    s.remove(QChar(0x02));
-    return toStored(s, original);
-}
-
-// What the user typed into an edit or a name: one line of the file.
-std::string lineStored(const QString& typed, std::string_view original) {
-    return sanitiseNodeName(toStored(typed, original));
 }
 
 constexpr int MarkerRole = Qt::UserRole + 1;
@@ -151,7 +136,8 @@ public:
         if (role != Qt::EditRole || !index.isValid())
             return false;
         const Field f{Field::Kind::Cell, page_, 0, table_, index.row() + 2, index.column()};
-        window_.setValueByUser(f, cellStored(v.toString(), window_.value(f)));
+        window_.setValueByUser(f, typedCellText(fromDisplay(v.toString()), window_.value(f),
+                                                window_.document_.codePage()));
         return true;
     }
 
@@ -681,7 +667,7 @@ QLineEdit* ProtocolWindow::addLineEdit(QWidget* parent, const Field& f) {
                                                     : QString::fromLatin1(prefix));
     edit->installEventFilter(this);
     connect(edit, &QLineEdit::textEdited, this, [this, f, edit](const QString& typed) {
-        setValueByUser(f, lineStored(typed, value(f)));
+        setValueByUser(f, typedLineText(fromDisplay(typed), value(f), document_.codePage()));
         (void)edit;
     });
     connect(edit, &QLineEdit::editingFinished, this, [this] { ++typingRun_; });
@@ -1186,6 +1172,16 @@ void ProtocolWindow::Findings1Click() {
     auto* summary = new QLabel(findingsSummary(), &dialog);
     summary->setObjectName(QStringLiteral("FindingsSummary"));
     layout->addWidget(summary);
+    // Limits of ZARN.INI that cannot be read: their defaults were used.
+    QStringList settings;
+    for (const UnreadableSetting& u : readCheckLimits(document_.program().settings()).unreadable)
+        settings << toDisplay(unreadableSettingText(u, &document_.program().texts()));
+    if (!settings.isEmpty()) {
+        auto* label = new QLabel(settings.join(QLatin1Char('\n')), &dialog);
+        label->setObjectName(QStringLiteral("FindingsSettings"));
+        label->setWordWrap(true);
+        layout->addWidget(label);
+    }
     auto* advice = new QLabel(shown("ProtFindingsAdvice_40"), &dialog);
     advice->setWordWrap(true);
     layout->addWidget(advice);

@@ -4,6 +4,7 @@
 // their keys, the file saved and opened again byte for byte, a file made by hand shown field
 // for field, a language switch, and Fill from Results with its question and its checks.
 #include "MainWindowSteps.h"
+#include "ProtocolWindowSteps.h"
 #include "UiTestSupport.h"
 #include "core/inspection/ProtocolForms.h"
 #include "core/inspection/ProtocolMapping.h"
@@ -36,6 +37,7 @@
 #include <QtTest>
 
 using namespace zarn;
+using namespace zarn::test::protocol;
 
 namespace {
 
@@ -63,36 +65,10 @@ struct Fixture {
     QString path(const char* name) const { return work.filePath(QString::fromLatin1(name)); }
 
     // File › Inspection Protocol… with the mouse; the window once it shows.
-    ProtocolWindow* open() {
-        test::chooseFromFileMenu(*form, "InspectionProtocol1");
-        ProtocolWindow* p = form->protocolWindow();
-        if (!p || !QTest::qWaitForWindowExposed(p))
-            return nullptr;
-        p->activateWindow();
-        if (!QTest::qWaitForWindowActive(p))
-            return nullptr;
-        return p;
-    }
+    ProtocolWindow* open() { return test::openProtocolWindow(*form); }
     // The main window with the sample results, then the protocol window opened from it.
     ProtocolWindow* start() { return test::startWithSample(*form) ? open() : nullptr; }
 };
-
-// Opens `menu` of the window's menu bar with the mouse and clicks `action` in it; an action
-// of a submenu is reached through the submenu's entry.
-void choose(ProtocolWindow& p, QMenu* menu, QAction* action, QMenu* submenu = nullptr) {
-    QMenuBar* bar = p.menuBar();
-    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(menu->menuAction()).center());
-    QTRY_VERIFY(menu->isVisible());
-    if (submenu) {
-        QTest::mouseClick(menu, Qt::LeftButton, {},
-                          menu->actionGeometry(submenu->menuAction()).center());
-        QTRY_VERIFY(submenu->isVisible());
-        menu = submenu;
-    }
-    QVERIFY(action->isEnabled());
-    QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(action).center());
-    QTRY_VERIFY(!menu->isVisible());
-}
 
 // Protocol › Fill from Results, until it has ended.
 void fillFromResults(ProtocolWindow& p) {
@@ -103,18 +79,6 @@ void fillFromResults(ProtocolWindow& p) {
 
 void addPage(ProtocolWindow& p, int kind) {
     choose(p, p.ProtocolMenu, p.AddPage[static_cast<size_t>(kind - 1)], p.AddPageMenu);
-}
-
-QWidget* pageForm(ProtocolWindow& p) {
-    return p.PageArea->widget();
-}
-
-QLineEdit* edit(ProtocolWindow& p, int n) {
-    return test::named<QLineEdit>(*pageForm(p), qPrintable(QStringLiteral("Edit%1").arg(n)));
-}
-
-QCheckBox* box(ProtocolWindow& p, int n) {
-    return test::named<QCheckBox>(*pageForm(p), qPrintable(QStringLiteral("Check%1").arg(n)));
 }
 
 // The caption beside a check box.
@@ -133,52 +97,6 @@ QString boxCaption(ProtocolWindow& p, int n) {
 bool activate(ProtocolWindow& p) {
     QApplication::setActiveWindow(&p);
     return QTest::qWaitFor([&p] { return QApplication::activeWindow() == &p; });
-}
-
-QTableView* table(ProtocolWindow& p, int t) {
-    return test::named<QTableView>(*pageForm(p), qPrintable(QStringLiteral("Table%1").arg(t)));
-}
-
-// Key presses that type `text`, letters beyond ASCII too.
-void typeKeys(QWidget* w, const QString& text) {
-    for (const QChar c : text) {
-        if (c.unicode() < 0x80)
-            QTest::keyClick(w, c.toLatin1());
-        else
-            QTest::sendKeyEvent(QTest::Click, w, Qt::Key_unknown, QString(c), Qt::NoModifier);
-    }
-}
-
-// Types `text` into an edit as a user does: a click into it, the keys, then Tab away.
-void typeInto(QLineEdit* e, const QString& text) {
-    QTest::mouseClick(e, Qt::LeftButton);
-    QTest::keyClick(e, Qt::Key_End);
-    typeKeys(e, text);
-}
-
-// Ticks or clears a box with a click on its indicator.
-void clickBox(QCheckBox* b) {
-    QTest::mouseClick(b, Qt::LeftButton, {}, QPoint(b->height() / 2, b->height() / 2));
-}
-
-// Types into cell (row, column) of a table (model rows are the data rows, from file row 2):
-// a click on it, the text, Enter.
-void typeIntoCell(QTableView* view, int row, int column, const QString& text) {
-    const QModelIndex index = view->model()->index(row, column);
-    view->scrollTo(index);
-    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(index).center());
-    // The first key opens the cell's editor, which takes the rest.
-    typeKeys(view, text.left(1));
-    QWidget* editor = QApplication::focusWidget();
-    QVERIFY2(editor && editor != view,
-             qPrintable(QStringLiteral("focus %1, active %2")
-                            .arg(editor ? editor->metaObject()->className() : "none")
-                            .arg(QApplication::activeWindow()
-                                     ? QApplication::activeWindow()->objectName()
-                                     : QStringLiteral("none"))));
-    typeKeys(editor, text.mid(1));
-    QTest::keyClick(editor, Qt::Key_Return);
-    QTRY_COMPARE(QApplication::focusWidget(), view);
 }
 
 // A cell's text as the window shows it.
@@ -851,6 +769,24 @@ private slots:
         QCOMPARE(plan->pictureFile, png.toStdString());
         undoKey(*p);
         QCOMPARE(f.w().document().protocol().floorPlanPage(1)->pictureFile, std::string());
+    }
+
+    // Protocol › Findings… names the limits of ZARN.INI that cannot be read; the checks took
+    // their defaults.
+    void findingsNameSettingsThatCannotBeRead() {
+        Fixture f;
+        f.dir.writeSettings("[PROTOCOLCHECK]\r\nU0=400 V\r\nCmin=0.95\r\n");
+        ProtocolWindow* p = f.start();
+        QVERIFY(p);
+        fillFromResults(*p);
+        QString named;
+        const auto findings = test::onNextModal([&named](QWidget* dialog) {
+            named = test::named<QLabel>(*dialog, "FindingsSettings")->text();
+            dialog->close();
+        });
+        choose(*p, p->ProtocolMenu, p->Findings1);
+        QCOMPARE(named,
+                 QStringLiteral("ZARN.INI [PROTOCOLCHECK] U0=400 V cannot be read; 230 is used."));
     }
 };
 
