@@ -4,6 +4,7 @@
 #include "DocumentLoader.h"
 #include "InstrumentAccess.h"
 #include "core/base/AtomicFile.h"
+#include "core/comm/AnswerTiming.h"
 #include "core/instrument/ResultsReception.h"
 
 #include <cerrno>
@@ -117,13 +118,6 @@ int runReceive(Context& ctx) {
     const std::vector<std::string> inputs = args.has("--archive-add")
                                                 ? archiveFiles(args.value("--archive"))
                                                 : std::vector<std::string>{};
-    // A target that cannot be written is found before the instrument is asked for anything.
-    if (const auto probe = zarn::probeOutput(*output, inputs); !probe.ok && probe.error == EEXIST)
-        throw UsageError("the output " + *output + " is the input file " + inputs.front() +
-                         ", the archive; writing it would destroy the archive");
-    else if (!probe.ok)
-        throw CommandError("cannot write " + *output + ": " + probe.message +
-                           "; nothing was asked of the instrument");
     zarn::TVaComm port;
     InstrumentInteraction ui(ctx.err, retries);
     Context quiet{ctx.paths, ctx.args, ctx.out, ctx.err, ui};
@@ -143,15 +137,33 @@ int runReceive(Context& ctx) {
         loaded.document().setSaved(true);
     }
     auto& document = loaded.document();
-    const auto trace = traceOption(args, "zarnctl receive", output);
     preparePort(loaded.session(), port, args, ctx.err);
+    // Every argument is checked; a target that cannot be written is found before the
+    // instrument is asked for anything, and only then is the trace opened.
+    if (const auto probe = zarn::probeOutput(*output, inputs); !probe.ok && probe.error == EEXIST)
+        throw UsageError("the output " + *output + " is the input file " + inputs.front() +
+                         ", the archive; writing it would destroy the archive");
+    else if (!probe.ok)
+        throw CommandError("cannot write " + *output + ": " + probe.message +
+                           "; nothing was asked of the instrument");
+    std::vector<std::string> traceInputs = inputs;
+    if (into)
+        traceInputs.push_back(*into);
+    const auto trace =
+        traceOption(args, "zarnctl receive", {port.devicePath()}, output, traceInputs);
 
     zarn::ResultsReception host(document, ui,
                                 into ? zarn::ResultsReception::Keeping::ThisInspection
                                      : zarn::ResultsReception::Keeping::Nothing);
-    const auto out = zarn::withTrace(
-        port, trace.get(), [&](zarn::SerialPort& p) { return zarn::receiveResults(p, ui, host); });
+    zarn::AnswerTiming timing;
+    const auto out = zarn::withTrace(port, trace.get(), [&](zarn::SerialPort& p) {
+        zarn::TimedPort timed(p);
+        auto received = zarn::receiveResults(timed, ui, host);
+        timing = timed.timing();
+        return received;
+    });
     reportTrace(trace.get(), "zarnctl receive", ctx.err);
+    reportSlowAnswers(port.devicePath(), port.lowLatency(), timing, ctx.err);
     int status = receptionStatus(out, ui.interrupted());
     if (status == InterruptedStatus)
         status = ui.interruptedStatus();
@@ -230,7 +242,9 @@ const RegisterCommand reg{
      "  --baud      line speed (default: the COM choice of ZARN.INI, else 9600)\n"
      "  --retries   answer the instrument-not-answering question N times with \"try again\"\n"
      "  --trace     add every byte sent and received, with the time and the dialogue step,\n"
-     "              to the text file TRACE (for support; see the README)\n"
+     "              to the text file TRACE (for support; see the README); TRACE may not be\n"
+     "              the port, FILE, EARLIER or the archive; a FIFO whose reader falls behind gets\n"
+     "              no more than it takes, and the events left out are counted\n"
      "  --into      a re-inspection: FILE keeps the heading, the comments and the protocol\n"
      "              pages of the structure file EARLIER, and the names of the places whose\n"
      "              block and element numbers the instrument sends again; new places get\n"
@@ -243,7 +257,10 @@ const RegisterCommand reg{
      "              a failure to archive it leaves the file saved and exits 1\n"
      "FILE is checked before anything is asked of the instrument (a folder, a read-only or\n"
      "full folder is an error at once; FILE being the archive of --archive-add is refused,\n"
-     "exit 2). When no record arrives, FILE is left as it was.\n"
+     "exit 2). When no record arrives, FILE is left as it was. Every argument is checked\n"
+     "before TRACE or anything else is opened.\n"
+     "When the instrument's answers take clearly longer than the line needs, a line says so\n"
+     "once and names the adapter and its latency timer.\n"
      "When FILE cannot be written at the end, the records are kept in FILE's folder (not\n"
      "beside a device or FIFO) or in the user's data folder ($XDG_DATA_HOME/zarn) as\n"
      "NAME-recovered-DATE-TIME.zrn (-2, -3, ... added when that name is taken), and its\n"

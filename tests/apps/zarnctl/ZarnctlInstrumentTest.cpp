@@ -261,6 +261,37 @@ TEST(ZarnctlIdentify, FailedIdentificationStillPrintsTheFixedTexts) {
     EXPECT_TRUE(contains(r.output, "identification did not arrive")) << r.output;
 }
 
+// What the instrument sends reaches the terminal with its control bytes escaped: an ESC
+// sequence in an identification string or a value cannot clear the screen or retitle the
+// window, in identify and in show and view of the file received.
+TEST(ZarnctlEscapes, ControlBytesFromTheInstrumentAreShownEscaped) {
+    const std::string hostile = "Line\x1b[2J\tend";
+    const auto identification =
+        identificationPayload(16, {"n", "c", hostile, "SN\x1b]0;title\x07", "f", hostile, hostile});
+    SimulatorLink link(InstrumentSimulator(
+        {identification, {recordPayload(1, 1, 3, {{'R', 4, 3, "> 9\x1b[31m99"}})}}));
+    ProgramDir dir("");
+    const auto file = dir.file("hostile.zrn");
+    const auto received =
+        zarnctl(dir.option() + " receive --port " + link.slavePath() + " -o " + file);
+    ASSERT_EQ(received.status, 0) << received.output;
+    struct Shown {
+        std::string command;
+        std::string says;
+    };
+    for (const auto& c : std::vector<Shown>{
+             {"identify --port " + link.slavePath(), "  Line\\x1B[2J\\x09end\n"},
+             {"identify --port " + link.slavePath(), "Serial Number: SN\\x1B]0;title\\x07\n"},
+             {"show " + file, "Line\\x1B[2J\\x09end"},
+             {"view " + file, "> 9\\x1B[31m99"}}) {
+        const auto r = zarnctl(dir.option() + " " + c.command);
+        EXPECT_EQ(r.status, 0) << c.command << ": " << r.output;
+        EXPECT_TRUE(contains(r.output, c.says)) << c.command << ": " << r.output;
+        EXPECT_FALSE(contains(r.output, "\x1b")) << c.command << ": " << r.output;
+        EXPECT_FALSE(contains(r.output, "\t")) << c.command << ": " << r.output;
+    }
+}
+
 // --trace: each instrument command adds its dialogue to the trace, under a heading of its own.
 TEST(ZarnctlTrace, EachInstrumentCommandAddsItsDialogue) {
     SimulatorLink link(InstrumentSimulator(
@@ -303,17 +334,31 @@ TEST(ZarnctlTrace, NamesThatCannotTakeATraceAreRefusedFirst) {
     const std::string structure = "*** not a trace\r\n";
     std::ofstream(dir.file("plan.zrn"), std::ios::binary) << structure;
     std::filesystem::create_directory(dir.file("folder"));
+    // Links to the port and to the output that is not made yet.
+    std::filesystem::create_symlink(link.slavePath(), dir.file("port-link"));
+    std::filesystem::create_symlink(dir.file("out.zrn"), dir.file("out-link"));
+    const std::string unmade = dir.file("never.trace");
+    enum class Only { All, Receive, Ports };
     struct Case {
         std::string trace;
         int status;
         const char* says;
+        Only only = Only::All;
+        std::string extra = {}; // arguments a command refuses before any trace is made
     };
     const std::vector<Case> cases = {
         {"", 2, "--trace FILE needs a file name"},
         {dir.file("folder"), 1, "it is a folder"},
         {dir.file("missing/x.trace"), 1, "No such file or directory"},
         {dir.file("plan.zrn"), 1, "it is not a file of this kind"},
-        {dir.file("out.zrn"), 2, "--trace and -o name the same file"},
+        {dir.file("out.zrn"), 2, "--trace and -o name the same file", Only::Receive},
+        {dir.file("./out.zrn"), 2, "--trace and -o name the same file", Only::Receive},
+        {dir.file("out-link"), 2, "--trace and -o name the same file", Only::Receive},
+        {link.slavePath(), 2, "is the port", Only::All},
+        {dir.file("port-link"), 2, "is the port", Only::All},
+        {unmade, 2, "--port COM17", Only::Ports, "--port COM17"},
+        {unmade, 2, "--baud needs a whole number", Only::Ports, "--baud abc"},
+        {unmade, 2, "--retries needs a whole number", Only::Ports, "--retries -1"},
     };
     for (const char* command : {"receive --port COM1 -o ", "identify --port COM1", "find-port"}) {
         for (const auto& c : cases) {
@@ -321,11 +366,22 @@ TEST(ZarnctlTrace, NamesThatCannotTakeATraceAreRefusedFirst) {
             const bool receive = args.starts_with("receive");
             if (receive)
                 args += dir.file("out.zrn");
-            else if (c.trace == dir.file("out.zrn"))
+            else if (c.only == Only::Receive)
                 continue; // only receive has an -o
+            if (c.only == Only::Ports && args.starts_with("find-port"))
+                continue; // find-port takes no port
+            if (!c.extra.empty()) {
+                // A port given here replaces COM1 (an option given twice is refused).
+                const auto at = args.find("--port COM1");
+                if (c.extra.starts_with("--port"))
+                    args.replace(at, 11, c.extra);
+                else
+                    args += " " + c.extra;
+            }
             const auto r = zarnctl(dir.option() + " " + args + " --trace '" + c.trace + "'");
             EXPECT_EQ(r.status, c.status) << args << " --trace " << c.trace << ": " << r.output;
-            EXPECT_TRUE(contains(r.output, c.says)) << r.output;
+            EXPECT_TRUE(contains(r.output, c.says)) << args << ": " << r.output;
+            EXPECT_FALSE(std::filesystem::exists(unmade)) << args << ": " << r.output;
         }
         const std::string bare =
             std::string(command) +
@@ -575,4 +631,35 @@ TEST(ZarnctlReinspection, DISABLED_LastYearsFileThisYearsFailureFilledCheckedPri
     EXPECT_EQ(printed.status, 0) << printed.output;
     EXPECT_EQ(fileBytes(pdf).substr(0, 5), "%PDF-");
 #endif
+}
+
+// Answers held back as an adapter's latency timer holds them: receive says so once, names the
+// adapter and where its timer is set. Answers as quick as the line get no word.
+TEST(ZarnctlAdapter, ReceiveSaysOnceWhenTheAnswersAreHeldBack) {
+    for (const int latencyMs : {0, 25}) {
+        const test::TempDir sys("zarnctl-sysfs");
+        SimulatorPacing pacing;
+        pacing.answerLatencyMs = latencyMs;
+        SimulatorLink link(
+            InstrumentSimulator({defaultIdentificationPayload(), generatedRecords(30)}), pacing);
+        ProgramDir dir("[PORTS]\r\nCOM1=" + link.slavePath() + "\r\n");
+        const std::string tty = std::filesystem::path(link.slavePath()).filename().string();
+        test::addUsbSerial(sys.path(), tty);
+        const auto r =
+            zarnctl(dir.option() + " receive --port COM1 --baud 115200 -o " + dir.file("r.zrn"),
+                    "ZARN_SYSFS_ROOT=" + sys.path().string() + " ");
+        EXPECT_EQ(r.status, 0) << r.output;
+        size_t said = 0;
+        for (size_t at = 0; (at = r.output.find("answers took", at)) != std::string::npos; ++at)
+            ++said;
+        EXPECT_EQ(said, latencyMs > 0 ? 1u : 0u) << r.output;
+        if (latencyMs > 0) {
+            EXPECT_TRUE(contains(r.output, "holds them back")) << r.output;
+            EXPECT_TRUE(contains(r.output, "the adapter " + tty + ": FTDI FT232R USB UART"))
+                << r.output;
+            EXPECT_TRUE(contains(r.output,
+                                 "/sys/bus/usb-serial/devices/" + tty + "/latency_timer) at 1 ms"))
+                << r.output;
+        }
+    }
 }
