@@ -1039,10 +1039,8 @@ void ProtocolWindow::FillFromResults1Click() {
     std::vector<TProtocol::DetachedPage> before = snapshot();
     const int shownBefore = currentPage();
     FillReport report;
-    runner_.run([&](UserInteraction& ui) {
+    runner_.run([&](UserInteraction&) {
         FillOptions options;
-        options.typed = TypedValues::Ask;
-        options.ui = &ui;
         options.testDate = date;
         report = fillProtocol(document_, options);
     });
@@ -1058,6 +1056,11 @@ void ProtocolWindow::FillFromResults1Click() {
         showPage(shownBefore);
     }
     emit filled();
+    // Every measured value the results replaced, and the places no longer measured, in one
+    // message.
+    if (const auto lines = fillReportLines(report, &document_.program().texts()); !lines.empty())
+        runner_.interaction().messageDlg(text::join(lines, text::CR), DialogType::Information,
+                                         {DialogButton::Ok});
     statusBar()->showMessage(
         toDisplay(text::withArgs(text("ProtFilled_40"),
                                  {text::toText(report.pagesAdded), text::toText(report.rowsAdded),

@@ -181,25 +181,22 @@ void Checker::checkSchedule(int page, const TStringGridAll2& t, const TStringGri
 }
 
 void Checker::checkFailures(const ProtocolSource& source) {
-    const PageIndex index(protocol_);
-    const ProtocolPlan plan = planProtocol(source.tree, source.heading);
-    for (const PlaceGroup& group : plan.groups) {
-        const PageKind kind = measurementKindOf(group.form);
-        const auto entry = index.find(kind, group.object, group.block);
-        if (!entry)
+    const ProtocolPlaces places(protocol_, source);
+    const ProtocolPlan& plan = places.plan();
+    for (size_t g = 0; g < plan.groups.size(); ++g) {
+        const PlaceGroup& group = plan.groups[g];
+        const GroupPages& at = places.groups()[g];
+        if (!at.measurement)
             continue;
-        const TStringGridAll2& t = protocol_.measurementPage(*entry)->table(0);
+        const PageKind kind = measurementKindOf(group.form);
         const bool rod = group.form == PageKind::LightningRod;
         const int keyColumn = rod ? rodtable::Joint : schedule::Circuit;
-        RowFinder rows(t, keyColumn);
-        const int page = static_cast<int>(
-            std::find(protocol_.directory().begin(), protocol_.directory().end(), *entry) -
-            protocol_.directory().begin() + 1);
-        for (NodeHandle place : group.places) {
+        const int page = at.measurement;
+        for (size_t k = 0; k < group.places.size(); ++k) {
+            const NodeHandle place = group.places[k];
             const std::string name = sanitiseNodeName(source.tree.text(place));
-            bool made = false;
-            const int row = rows.take(name, made);
-            if (made)
+            const int row = at.rows[k];
+            if (row < 0)
                 continue; // the place has no row (yet): nothing to mark
             std::set<int> marked;
             for (int r : placeRows(source, place)) {
