@@ -8,6 +8,7 @@
 #include "core/inspection/ProtocolMapping.h"
 #include "core/lang/LanguageKeys.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdio>
@@ -90,15 +91,12 @@ bool worse(const ColumnValue& candidate, const ColumnValue& current, Worst worst
                                   : candidate.compared > current.compared;
 }
 
-// An entry's value as the column with unit text `columnUnit` shows it: converted to that unit
+// An entry's value as the column of unit `to` shows it: converted to that unit
 // when both have one base (kΩ becomes MΩ), else in its own unit with the unit named; a limit
 // ("> 999") keeps its sign; numbers take `separator`.
-ColumnValue columnValue(const ParsedEntry& entry, std::string_view columnUnit,
-                        const NamefTables& namef, Worst worst, char separator) {
+ColumnValue columnValue(const ParsedEntry& entry, const UnitScale& to, const std::string& unitName,
+                        const UnitScale& from, Worst worst, char separator) {
     ColumnValue v;
-    const std::string& unitName = namef.unit(entry.unit);
-    const UnitScale from = unitScale(unitName);
-    const UnitScale to = unitScale(text::trim(columnUnit));
     const auto number = text::strictNumber(entry.value);
     std::string shown;
     if (!number) {
@@ -126,11 +124,7 @@ ColumnValue columnValue(const ParsedEntry& entry, std::string_view columnUnit,
     return v;
 }
 
-// A result row of a place with its function code, read once.
-struct PlaceRow {
-    int row;
-    int function;
-};
+using PlaceRow = PlaceResultRows::Row;
 
 // The RCD type a place's RCD tests name in their text items; empty without one.
 std::string rcdTypeOf(const ResultsTable& results, const std::vector<PlaceRow>& rows) {
@@ -177,9 +171,33 @@ private:
     const ProtocolSource& source_;
     const FillOptions& options_;
     const char separator_;
+    const std::string& goneMark_ = said(options_.texts, "ProtGoneMark_20");
     const ProtocolPlan* plan_ = nullptr;
     std::unordered_map<std::string, int> objectPages_; // object name -> directory entry
     FillReport report_;
+    PlaceResultRows resultRows_{source_};
+    // The units of the result codes, and of the columns of the page being filled.
+    const UnitScale& unitOf(int code, const std::string& name) const {
+        if (code < 0 || code >= static_cast<int>(units_.size()))
+            return scratch_ = unitScale(name);
+        auto& u = units_[static_cast<size_t>(code)];
+        if (!u)
+            u = unitScale(name);
+        return *u;
+    }
+    const UnitScale& columnUnit(const TStringGridAll2& grid, int table, int column) const {
+        auto& u = columnUnits_[static_cast<size_t>(table & 1)];
+        if (u.size() <= static_cast<size_t>(column))
+            u.resize(static_cast<size_t>(column) + 1);
+        auto& c = u[static_cast<size_t>(column)];
+        if (!c)
+            c = unitScale(text::trim(grid.cell(column, 1)));
+        return *c;
+    }
+    mutable std::vector<std::optional<UnitScale>> units_ =
+        std::vector<std::optional<UnitScale>>(1000);
+    mutable std::array<std::vector<std::optional<UnitScale>>, 2> columnUnits_;
+    mutable UnitScale scratch_;
 };
 
 TPages Filler::addPage(PageKind kind, const PlaceGroup* group, const std::string& object) {
@@ -305,15 +323,19 @@ void Filler::valuesOf(const std::vector<PlaceRow>& rows, PageKind page,
             if (parsedColumn != s->letterColumn) {
                 parsedColumn = s->letterColumn;
                 entries.clear();
-                const std::string& cell = results.cell(s->letterColumn, row);
-                for (int i = 1, n = text::countFields(cell); i <= n; ++i)
-                    entries.push_back(parseEntry(text::fieldView(cell, i)));
+                std::string_view cell = results.cell(s->letterColumn, row);
+                while (!cell.empty()) {
+                    const size_t end = std::min(cell.find(text::CR), cell.size());
+                    entries.push_back(parseEntry(cell.substr(0, end)));
+                    cell.remove_prefix(std::min(end + 1, cell.size()));
+                }
             }
             for (const ParsedEntry& entry : entries) {
                 if (entry.literal || entry.quantity != s->quantity)
                     continue;
-                ColumnValue v = columnValue(entry, grid.cell(s->column, 1), source_.namef, s->worst,
-                                            separator_);
+                const std::string& unitName = source_.namef.unit(entry.unit);
+                ColumnValue v = columnValue(entry, columnUnit(grid, s->table, s->column), unitName,
+                                            unitOf(entry.unit, unitName), s->worst, separator_);
                 auto& current = values[s->table][static_cast<size_t>(s->column)];
                 if (!current || worse(v, *current, s->worst))
                     current = std::move(v);
@@ -333,18 +355,21 @@ void Filler::setOwn(TMeasurementPage& page, int table, int column, int row,
 
 void Filler::put(TMeasurementPage& page, int entry, int table, int column, int row,
                  const std::string& value, const PlaceGroup& group, const std::string& name) {
+    static const std::string none;
     const TStringGridAll2& grid = std::as_const(page).table(table);
-    const std::string current =
-        row < grid.rowCount() && column < grid.colCount() ? grid.cell(column, row) : std::string();
-    if (current == value)
+    const std::string& now =
+        row < grid.rowCount() && column < grid.colCount() ? grid.cell(column, row) : none;
+    if (now == value)
         return;
+    const std::string current = now; // the table may be copied or grown below
     page.setTableCell(table, column, row, value);
     if (text::trim(current).empty())
         ++report_.cellsFilled;
     else if (sameValue(current, value))
         ++report_.otherChanges;
     else
-        report_.replaced.push_back({group.block + " / " + name, oneLine(grid.cell(column, 0)),
+        report_.replaced.push_back({group.block + " / " + name,
+                                    oneLine(std::as_const(page).table(table).cell(column, 0)),
                                     current, value, entry, table, row, column});
 }
 
@@ -354,6 +379,8 @@ void Filler::fillGroup(const PlaceGroup& group, const GroupPages& at, TMeasureme
     const PageKind kind = measurementKindOf(group.form);
     const int keyColumn = rod ? rodtable::Joint : schedule::Circuit;
     const int noColumn = rod ? rodtable::No : schedule::No;
+    for (auto& units : columnUnits_)
+        units.clear();
     std::vector<int> rows = at.rows;
     std::vector<bool> made(rows.size(), false);
     int nextRow = at.nextRow;
@@ -395,7 +422,6 @@ void Filler::fillGroup(const PlaceGroup& group, const GroupPages& at, TMeasureme
     page.setSubText(0, 1, pageNumberText(group.number));
 
     ColumnValues values[2];
-    std::vector<PlaceRow> results;
     for (size_t i = 0; i < rows.size(); ++i) {
         const int row = rows[i];
         if (row < 0)
@@ -415,12 +441,10 @@ void Filler::fillGroup(const PlaceGroup& group, const GroupPages& at, TMeasureme
         if (options_.namesOnly)
             continue;
 
-        results.clear();
+        const auto& results = resultRows_.of(group.places[i]);
         bool rcd = false;
-        for (int r : placeRows(source_, group.places[i])) {
-            results.push_back({r, functionOf(source_.results, r)});
-            rcd |= isRcdFunction(results.back().function);
-        }
+        for (const auto& r : results)
+            rcd |= isRcdFunction(r.function);
         valuesOf(results, kind, std::as_const(page), values);
         for (size_t c = 0; c < values[0].size(); ++c)
             if (values[0][c])
@@ -447,7 +471,7 @@ void Filler::fillGroup(const PlaceGroup& group, const GroupPages& at, TMeasureme
         return;
 
     // Rows of places that are gone keep what they hold, marked.
-    const std::string& mark = said(options_.texts, "ProtGoneMark_20");
+    const std::string& mark = goneMark_;
     for (int r : at.goneRows) {
         const std::string name = std::as_const(page).table(0).cell(keyColumn, r);
         const bool marked = name.size() >= mark.size() && name.ends_with(mark);

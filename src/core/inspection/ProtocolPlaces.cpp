@@ -187,6 +187,29 @@ int functionOf(const ResultsTable& table, int row) {
     return text::digitsToInt(text::fieldView(table.cell(col::Function, row), 1));
 }
 
+const std::vector<PlaceResultRows::Row>& PlaceResultRows::of(NodeHandle place) {
+    rows_.clear();
+    const ResultsTable& table = source_.results;
+    const NodeIds ids = source_.tree.nodeIds(place, Configuration::NamingMode);
+    const RowIds key{ids.object, ids.block, ids.element};
+    const bool whole = ids.level >= 2 && table.isSorted();
+    if (whole && next_ < table.rowCount() && table.ids(next_) == key &&
+        (next_ == 1 || !(table.ids(next_ - 1) == key))) {
+        int r = next_;
+        for (; r < table.rowCount() && table.ids(r) == key; ++r)
+            if (const int f = functionOf(table, r); f != 0)
+                rows_.push_back({r, f});
+        next_ = r;
+        return rows_;
+    }
+    const std::vector<int> rows = placeRows(source_, place);
+    for (int r : rows)
+        rows_.push_back({r, functionOf(table, r)});
+    if (whole && !rows.empty())
+        next_ = rows.back() + 1;
+    return rows_;
+}
+
 ProtocolPlaces::ProtocolPlaces(const TProtocol& protocol, const ProtocolSource& source)
     : plan_(planProtocol(source.tree, source.heading)), groups_(plan_.groups.size()) {
     // The measurement pages, and their form pages by names and order.
@@ -330,15 +353,32 @@ ProtocolPlaces::ProtocolPlaces(const TProtocol& protocol, const ProtocolSource& 
             }
             gp.nextRow = rows.next();
         }
-        for (int r = 2; r < t.rowCount(); ++r)
+        for (int r = inPlace ? static_cast<int>(n) + 2 : 2; r < t.rowCount(); ++r)
             if (!taken[static_cast<size_t>(r)] && noColumn < t.colCount() &&
                 !text::trim(t.cell(noColumn, r)).empty())
                 gp.goneRows.push_back(r);
         if (rod)
             continue;
-        // The RCD table's "No." is the number of the schedule's row.
-        RowFinder rcd(page.table(1), rcdtable::No, true);
-        for (size_t i = 0; i < group.places.size(); ++i) {
+        // The RCD table's "No." is the number of the schedule's row. Filled before and unchanged
+        // since, its rows follow the places' order.
+        const TStringGridAll2& rcdTable = page.table(1);
+        if (gp.numbered && rcdtable::No < rcdTable.colCount()) {
+            int k = 2;
+            for (size_t i = 0; i < n && k < rcdTable.rowCount(); ++i)
+                if (text::trim(rcdTable.cell(rcdtable::No, k)) == group.numbers[i])
+                    gp.rcdRows[i] = k++;
+            bool rest = false;
+            for (int r = k; r < rcdTable.rowCount() && !rest; ++r)
+                for (int c = 0; c < rcdTable.colCount() && !rest; ++c)
+                    rest = !rcdTable.cell(c, r).empty();
+            if (!rest) {
+                gp.nextRcdRow = k;
+                continue;
+            }
+            gp.rcdRows.assign(n, -1);
+        }
+        RowFinder rcd(rcdTable, rcdtable::No, true);
+        for (size_t i = 0; i < n; ++i) {
             int row = -1;
             if (gp.numbered)
                 row = rcd.take(group.numbers[i]);

@@ -87,6 +87,25 @@ std::vector<int> placeRows(const ProtocolSource& source, NodeHandle place);
 // The function code of a result row.
 int functionOf(const ResultsTable& table, int row);
 
+// The result rows of places asked for one after the other, with their function codes: rows
+// that do not show (function code 0) are left out, as the results view leaves them. Received
+// places come in the order of their rows, so each place is looked for first where the one
+// before ended.
+class PlaceResultRows {
+public:
+    struct Row {
+        int row;
+        int function;
+    };
+    explicit PlaceResultRows(const ProtocolSource& source) : source_(source) {}
+    const std::vector<Row>& of(NodeHandle place);
+
+private:
+    const ProtocolSource& source_;
+    std::vector<Row> rows_;
+    int next_ = 1;
+};
+
 // One group of the plan and where it stands in the protocol.
 struct GroupPages {
     int measurement = 0;       // directory entry (from 1) of its measurement page; 0: none yet
