@@ -531,6 +531,12 @@ void ProtocolWindow::documentReplaced() {
     showPage(1);
 }
 
+void ProtocolWindow::namesChanged() {
+    const int shown = currentPage();
+    fillDirectory();
+    showPage(std::max(shown, 1));
+}
+
 // While an operation runs, the worker alone touches the document: the page shown lets go of
 // it (its tables read the protocol whenever they paint) and comes back at the end.
 void ProtocolWindow::busyChanged(bool busy) {
