@@ -624,6 +624,35 @@ private slots:
                                .cell(first.column, first.row)));
     }
 
+    // A place renamed in the tree with F2 renames its row of the schedule, which the open
+    // window shows at once; no second row is made by the next fill.
+    void renamedPlaceRenamesItsRowInTheWindow() {
+        Fixture f;
+        QVERIFY(test::startWithSample(f.w()));
+        ProtocolWindow* p = f.open();
+        QVERIFY(p);
+        fillFromResults(*p);
+        const TProtocol& protocol = f.w().document().protocol();
+        int page = 0;
+        for (int n = 1; n <= protocol.pageCount() && !page; ++n)
+            if (protocol.entry(n).kind == PageKind::BlockMeasurement)
+                page = n;
+        QVERIFY(page);
+        p->showPage(page);
+        const int rows =
+            std::as_const(*protocol.measurementPage(protocol.entry(page))).table(0).rowCount();
+
+        const InstallationTree& tree = f.w().document().tree();
+        const NodeHandle place = tree.child(tree.firstNode(), 0);
+        test::renameInTree(f.w(), place, QStringLiteral("Kitchen"));
+        QTRY_COMPARE(QString::fromStdString(tree.text(place)), QStringLiteral("Kitchen"));
+        QCOMPARE(cellText(table(*p, 1), 0, schedule::Circuit), QStringLiteral("Kitchen"));
+
+        fillFromResults(*p);
+        QCOMPARE(std::as_const(*protocol.measurementPage(protocol.entry(page))).table(0).rowCount(),
+                 rows);
+    }
+
     // Choose Picture… takes a PNG or JPEG and shows it; a file that is no picture is refused
     // with its name and the page keeps what it had.
     void floorPlanPicture() {

@@ -31,12 +31,9 @@ std::string nodeName(const InstallationTree& tree, NodeHandle h) {
     return sanitiseNodeName(tree.text(h));
 }
 
+// A cell's lines as one line, for a list.
 std::string oneLine(std::string_view s) {
-    std::string out(s);
-    for (char& c : out)
-        if (c == '\r' || c == '\n')
-            c = ' ';
-    return out;
+    return text::replaceChar(text::replaceChar(s, '\r', ' '), '\n', ' ');
 }
 
 // The text of one of this program's keys in the fill's language.
