@@ -396,10 +396,10 @@ void Filler::fillGroup(const PlaceGroup& group, const GroupPages& at, TMeasureme
     }
     // A page of an earlier version numbers its rows now. Its rows of places that are gone
     // give up a number that a place has now, so that the number finds one row.
-    std::unordered_map<std::string, bool> numbers;
-    for (const std::string& n : group.numbers)
-        numbers[n] = true;
     if (!at.numbered) {
+        std::unordered_map<std::string, bool> numbers;
+        for (const std::string& n : group.numbers)
+            numbers[n] = true;
         const TStringGridAll2& t = std::as_const(page).table(0);
         for (int r : at.goneRows)
             if (numbers.count(std::string(text::trim(t.cell(noColumn, r)))))
@@ -416,7 +416,10 @@ void Filler::fillGroup(const PlaceGroup& group, const GroupPages& at, TMeasureme
                     page.setTableCell(1, rcdtable::No, r, "");
         }
     }
-    page.setSubText(0, 1, pageNumberText(group.number));
+    if (pageNumberOf(std::as_const(page).table(0)) != group.number) {
+        page.setSubText(0, 1, pageNumberText(group.number));
+        ++report_.renamed;
+    }
 
     ColumnValues values[2];
     for (size_t i = 0; i < rows.size(); ++i) {
