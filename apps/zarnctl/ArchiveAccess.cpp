@@ -19,6 +19,9 @@ std::unique_ptr<zarn::archive::Archive> openArchive(const std::optional<std::str
 
 std::vector<std::string> archiveFiles(const std::optional<std::string>& given) {
     const zarn::archive::Location where = zarn::archive::archiveLocation(given);
+    // Refused before anything else is opened or made (receive's port, get's output).
+    if (!where.refusal.empty())
+        throw CommandError(where.refusal);
     if (where.kind == zarn::archive::Location::Kind::Sqlite)
         return {where.target};
     return {};

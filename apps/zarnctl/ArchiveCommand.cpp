@@ -7,9 +7,11 @@
 #include "InspectionSource.h"
 #include "InstrumentAccess.h"
 #include "OutputArgument.h"
+#include "TextTable.h"
 #include "archive/ArchiveTexts.h"
 #include "core/base/AtomicFile.h"
 #include "core/base/CalendarDate.h"
+#include "core/lang/TextEncoding.h"
 
 #include <climits>
 #include <iomanip>
@@ -32,14 +34,47 @@ std::set<std::string> with(std::set<std::string> options) {
     return options;
 }
 
+// A text of the command line as a refusal quotes it: its first characters, control characters
+// and bytes that are no UTF-8 as \xNN, and its length when it was longer. The whole text could
+// fill the screen or move the cursor.
+std::string shownArgument(const std::string& text) {
+    constexpr size_t ShownCharacters = 40;
+    static constexpr char Hex[] = "0123456789abcdef";
+    std::string out;
+    size_t at = 0;
+    for (size_t shown = 0; at < text.size() && shown < ShownCharacters; ++shown) {
+        const size_t length = zarn::utf8SequenceLength(text, at);
+        const auto c = static_cast<unsigned char>(text[at]);
+        const bool control =
+            c < 0x20 || c == 0x7f ||
+            (length == 2 && c == 0xc2 && static_cast<unsigned char>(text[at + 1]) < 0xa0);
+        if (length == 0 || control) {
+            for (size_t k = 0; k < std::max<size_t>(length, 1); ++k) {
+                const auto b = static_cast<unsigned char>(text[at + k]);
+                out += "\\x";
+                out += Hex[b >> 4];
+                out += Hex[b & 15];
+            }
+            at += std::max<size_t>(length, 1);
+        } else {
+            out.append(text, at, length);
+            at += length;
+        }
+    }
+    if (at < text.size())
+        out += "... (" + std::to_string(text.size()) + " bytes)";
+    return out;
+}
+
 // A date of the command line; a text that is no date is a usage error.
 int64_t parseDate(const std::string& option, const std::string& text, bool endOfDay) {
     const za::ArchiveDate date = za::parseArchiveDate(text, endOfDay);
     if (date.time)
         return *date.time;
     if (date.wellFormed)
-        throw UsageError(option + ": there is no date \"" + text + "\"");
-    throw UsageError(option + " takes a date YYYY-MM-DD or YYYY-MM-DDTHH:MM, not \"" + text + "\"");
+        throw UsageError(option + ": there is no date \"" + shownArgument(text) + "\"");
+    throw UsageError(option + " takes a date YYYY-MM-DD or YYYY-MM-DDTHH:MM, not \"" +
+                     shownArgument(text) + "\"");
 }
 
 std::string firstLine(const std::string& text) {
@@ -278,15 +313,16 @@ int runFailures(Context& ctx, const ParsedArgs& args) {
     return 0;
 }
 
-// --before DATE in any of the forms a form's date is typed in; garbage is a usage error.
+// --before DAY in any of the forms a form's date is typed in; garbage is a usage error.
 zarn::CalendarDate dueDay(const ParsedArgs& args) {
     const auto v = args.value("--before");
     if (!v)
         return zarn::dateOfDay(zarn::dayNumber(za::localToday()) + za::DueAheadDays);
     if (const auto date = zarn::readCalendarDate(*v))
         return *date;
-    throw UsageError("--before takes a date such as 2027-03-01, 1.3.2027 or 1. 3. 2027, not \"" +
-                     oneLine(*v) + "\"");
+    throw UsageError("--before takes a day such as 2027-03-01, 1.3.2027 or 1. 3. 2027, without a "
+                     "time, not \"" +
+                     shownArgument(*v) + "\"");
 }
 
 json dueJson(const za::DueRow& row) {
@@ -301,16 +337,17 @@ json dueJson(const za::DueRow& row) {
             {"next_test_as_typed", row.texts.nextTest}};
 }
 
+// Columns padded by characters, not bytes: "Šmarje" lines up with "Bled".
 void printDue(std::ostream& out, const std::vector<za::DueRow>& rows, bool typed) {
-    out << std::left << std::setw(typed ? 22 : 12) << (typed ? "NEXT TEST (AS TYPED)" : "NEXT TEST")
-        << std::setw(6) << "ID" << std::setw(14) << "PROTOCOL" << std::setw(12) << "TESTED"
-        << "SITE (FILE)\n";
+    const size_t nextWidth = typed ? 21 : 11;
+    out << padded(typed ? "NEXT TEST (AS TYPED)" : "NEXT TEST", nextWidth + 1) << padded("ID", 6)
+        << padded("PROTOCOL", 14) << padded("TESTED", 12) << "SITE (FILE)\n";
     for (const auto& r : rows) {
         const std::string next =
             typed ? "\"" + oneLine(r.texts.nextTest) + "\"" : zarn::isoDate(*r.nextTest);
-        out << std::left << std::setw(typed ? 21 : 11) << next << ' ' << std::setw(5)
-            << r.inspection.id << ' ' << std::setw(13) << oneLine(r.texts.protocolNumber) << ' '
-            << std::setw(11) << oneLine(r.texts.testDate) << ' '
+        out << padded(next, nextWidth) << ' ' << padded(std::to_string(r.inspection.id), 5) << ' '
+            << padded(oneLine(r.texts.protocolNumber), 13) << ' '
+            << padded(oneLine(r.texts.testDate), 11) << ' '
             << oneLine(firstLine(r.inspection.siteLines)) << " ("
             << shownFileName(r.inspection.fileName) << ")\n";
     }
@@ -388,8 +425,17 @@ int runUpgrade(Context& ctx, const ParsedArgs& args) {
         !where.target.empty() && ::access(where.target.c_str(), F_OK) != 0)
         throw CommandError("no archive exists at " + where.shown());
     auto archive = openArchive(args.value("--archive"), Access::Write);
+    int64_t repaired = 0;
+    try {
+        repaired = archive->repair();
+    } catch (const za::ArchiveError& e) {
+        throw CommandError(e.what());
+    }
     ctx.out << "the archive " << archive->location().shown() << " is at schema version "
             << archive->schemaVersion() << '\n';
+    if (repaired)
+        ctx.out << repaired
+                << " inspection(s) that an earlier zarn added during an upgrade were completed\n";
     return 0;
 }
 
@@ -458,25 +504,29 @@ const RegisterCommand reg{
      "  history SITE-TEXT [--json] the inspections of a site, oldest first, with their failures\n"
      "  failures [--since DATE] [--json]\n"
      "                             every result marked \"!\", with site, place and date\n"
-     "  due [--before DATE] [--json]\n"
+     "  due [--before DAY] [--json]\n"
      "                             the sites whose next test (the protocol's object page) falls\n"
-     "                             before DATE (default: 60 days from today), by each site's\n"
+     "                             before DAY (default: 60 days from today), by each site's\n"
      "                             latest inspection; next tests that are no date are listed\n"
-     "                             apart. DATE here is also D.M.YYYY or D. M. YYYY\n"
+     "                             apart. DAY is YYYY-MM-DD, D.M.YYYY or D. M. YYYY, no time\n"
      "  sync --from URL --to URL   copy the inspections the target lacks; run again after an\n"
      "                             interruption, it copies each one once\n"
-     "  upgrade                    bring an archive of an earlier zarn up to date\n"
+     "  upgrade                    bring an archive of an earlier zarn up to date, and complete\n"
+     "                             inspections an earlier zarn added meanwhile\n"
      "The archive: --archive URL, else $ZARN_ARCHIVE, else $XDG_DATA_HOME/zarn/archive.sqlite\n"
      "(~/.local/share/zarn/archive.sqlite). URL is an SQLite file (PATH or sqlite:PATH) or a\n"
      "PostgreSQL server (postgresql://[USER@]HOST/DB or \"host=... dbname=...\", with libpq's\n"
-     "service, password-file and TLS settings). A password is never shown, but one on the\n"
-     "command line is seen in ps by every local user: keep it in ~/.pgpass (or PGPASSFILE) or\n"
-     "a service file (\"service=NAME\"). add, upgrade, sync's target and the desktop make a\n"
+     "service, password-file and TLS settings); any other scheme is refused (a file whose name\n"
+     "holds a colon is ./NAME). A password is never shown, but one on the command line is\n"
+     "seen in ps by every local user: keep it in ~/.pgpass (or PGPASSFILE) or a service file\n"
+     "(\"service=NAME\"). add, upgrade, sync's target and the desktop make a\n"
      "missing SQLite file (mode 0600; the default file's folders 0700) or bring an older archive\n"
      "up to date; the other commands only read, and refuse a file that is no zarn archive\n"
      "without writing to it. TEXT ignores case by Unicode's rules (UTF-8, at most 1000 bytes).\n"
-     "DATE is YYYY-MM-DD or YYYY-MM-DDTHH:MM in local time; --until DATE includes\n"
-     "that day. An inspection's date is its file's time, else when it was archived.\n"
+     "DATE (list, failures) is YYYY-MM-DD or YYYY-MM-DDTHH:MM in local time; --until DATE\n"
+     "includes that day. An inspection's date is its file's time, else when it was archived.\n"
+     "A read command that finds an earlier write interrupted says so: upgrade or any add\n"
+     "recovers it. Once upgrade has run, earlier zarn versions can no longer add.\n"
      "add goes on after a file it cannot archive and reports each one.\n"
      "Exit status: 0 done (due: also when no site is due), 3 a file not archived as it was not\n"
      "taken whole, 130 interrupted by Ctrl-C (nothing of the interrupted file is kept), 2 wrong\n"

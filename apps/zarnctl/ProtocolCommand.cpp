@@ -9,7 +9,9 @@
 #include "ReportFile.h"
 #include "core/base/TextRoutines.h"
 #include "core/document/DocumentProtocol.h"
+#include "core/inspection/ProtocolTyping.h"
 
+#include <functional>
 #include <nlohmann/json.hpp>
 #include <utility>
 
@@ -37,12 +39,13 @@ const char* kindName(PageKind kind) {
     return "page";
 }
 
-// One line of a cell or name: CR shown as " | ".
+// One line of a cell or name: its line breaks (CR) shown as " / ", as a two-line heading
+// reads on a printed form; " | " separates the columns.
 std::string oneLine(LoadedDocument& doc, std::string_view bytes) {
     std::string out;
     for (char c : doc.display(bytes)) {
         if (c == '\r')
-            out += " | ";
+            out += " / ";
         else if (c != '\n')
             out += c;
     }
@@ -83,6 +86,45 @@ const std::string& oneFile(const ParsedArgs& args) {
     return args.positional[0];
 }
 
+// Names on `err` the limits of ZARN.INI [PROTOCOLCHECK] that cannot be read: the checks use
+// their defaults.
+void nameUnreadableLimits(LoadedDocument& doc, std::ostream& err, std::string_view command) {
+    for (const UnreadableSetting& s : readCheckLimits(doc.program().settings()).unreadable)
+        err << command << ": " << unreadableSettingText(s) << '\n';
+}
+
+// --- show and check ------------------------------------------------------------------------
+
+// show and check say "no protocol pages" (and check "findings") with exit status 1; trouble
+// has its own status.
+constexpr int ExitNoPages = 1;
+constexpr int ExitTrouble = 2;
+
+// Runs show or check: a FILE that cannot be read, or that holds another family's results, and
+// any other failure exit 2 with the reason; wrong arguments stay usage errors.
+int withTroubleStatus(Context& ctx, std::string_view command, const std::function<int()>& run) {
+    try {
+        return run();
+    } catch (const UsageError&) {
+        throw;
+    } catch (const std::exception& e) {
+        ctx.err << command << ": " << e.what() << '\n';
+        return ExitTrouble;
+    }
+}
+
+// Reads FILE whole for show and check, saying on `err` what the reader could not take; false,
+// said on `err`, when it has no protocol pages.
+bool readProtocolOf(LoadedDocument& doc, const std::string& in, std::ostream& err,
+                    std::string_view command, bool unreadAsWarning) {
+    const auto result = doc.readResults(in);
+    reportUnread(result, in, err, command, unreadAsWarning);
+    if (doc.document().protocol().pageCount() > 0)
+        return true;
+    err << command << ": " << in << " has no protocol pages (zarnctl protocol fill makes them)\n";
+    return false;
+}
+
 // --- show ----------------------------------------------------------------------------------
 
 void printPage(LoadedDocument& doc, std::ostream& os, int n, const TPages& entry) {
@@ -119,10 +161,11 @@ void printPage(LoadedDocument& doc, std::ostream& os, int n, const TPages& entry
     }
 }
 
-int runShow(Context& ctx, const ParsedArgs& args) {
+int show(Context& ctx, const ParsedArgs& args) {
     const std::string& in = oneFile(args);
     LoadedDocument doc(ctx);
-    const auto result = doc.readStructure(in);
+    if (!readProtocolOf(doc, in, ctx.err, "zarnctl protocol show", false))
+        return ExitNoPages;
     const TProtocol& protocol = doc.document().protocol();
     if (args.has("--json")) {
         json pages = json::array();
@@ -139,8 +182,11 @@ int runShow(Context& ctx, const ParsedArgs& args) {
         for (const TPages& e : protocol.directory())
             printPage(doc, ctx.out, ++n, e);
     }
-    reportUnread(result, in, ctx.err, "zarnctl protocol show");
     return 0;
+}
+
+int runShow(Context& ctx, const ParsedArgs& args) {
+    return withTroubleStatus(ctx, "zarnctl protocol show", [&] { return show(ctx, args); });
 }
 
 // --- fill ----------------------------------------------------------------------------------
@@ -155,6 +201,7 @@ int runFill(Context& ctx, const ParsedArgs& args) {
     options.testDate = resultsDate(in);
     const FillReport report = fillProtocol(doc.document(), options);
     write(doc, out);
+    nameUnreadableLimits(doc, ctx.err, "zarnctl protocol fill");
     const auto findings = checkProtocol(doc.document());
     ctx.out << "Filled " << out << ": " << report.pagesAdded << " pages made, " << report.rowsAdded
             << " rows added, " << report.cellsFilled << " cells filled, " << report.replaced.size()
@@ -247,9 +294,9 @@ std::string pageName(int n, const TPages& e) {
     return "page " + std::to_string(n) + " (" + kindName(e.kind) + ")";
 }
 
-// Sets one field; a field the page lacks, or a value the file cannot hold there, is a
-// UsageError naming it.
-void apply(TProtocol& protocol, const FieldSetting& s) {
+// Sets one field as the protocol window stores what is typed there (ProtocolTyping.h); a
+// field the page lacks is a UsageError naming it.
+void apply(TProtocol& protocol, const FieldSetting& s, int codePage) {
     if (s.page > protocol.pageCount())
         throw UsageError("--page " + std::to_string(s.page) + ": the protocol has " +
                          std::to_string(protocol.pageCount()) + " pages");
@@ -271,9 +318,8 @@ void apply(TProtocol& protocol, const FieldSetting& s) {
                                        "start at 2");
         if (s.row >= 65536)
             throw UsageError(s.field + ": a table holds rows up to 65535");
-        if (s.value.find_first_of(std::string("\n\x02", 2)) != std::string::npos)
-            throw UsageError(s.field + ": a cell holds no line feed (CR separates its lines)");
-        m->setTableCell(s.table - 1, s.column, s.row, s.value);
+        const std::string original = s.row < table.rowCount() ? table.cell(s.column, s.row) : "";
+        m->setTableCell(s.table - 1, s.column, s.row, typedCellText(s.value, original, codePage));
         return;
     }
     TFormPage* form = protocol.formPage(e);
@@ -286,9 +332,7 @@ void apply(TProtocol& protocol, const FieldSetting& s) {
                                       " 1 to " + std::to_string(count) + ")"
                                 : std::string(" (it has none)")));
     if (edit) {
-        if (s.value.find_first_of("\r\n") != std::string::npos)
-            throw UsageError(s.field + ": an edit holds one line");
-        form->setEdit(s.number, s.value);
+        form->setEdit(s.number, typedLineText(s.value, form->edit(s.number), codePage));
     } else {
         if (s.value != "1" && s.value != "0")
             throw UsageError(s.field + ": a check box takes 1 or 0, not \"" + s.value + "\"");
@@ -304,7 +348,7 @@ int runSet(Context& ctx, const ParsedArgs& args) {
     LoadedDocument doc(ctx);
     readWhole(doc, in, out, ctx.err, "zarnctl protocol set");
     for (const FieldSetting& s : settings)
-        apply(doc.document().protocol(), s);
+        apply(doc.document().protocol(), s, doc.codePage());
     doc.document().setSaved(false);
     write(doc, out);
     return 0;
@@ -314,13 +358,13 @@ int runSet(Context& ctx, const ParsedArgs& args) {
 
 constexpr int ExitNoFindings = 0;
 constexpr int ExitFindings = 1;
-constexpr int ExitTrouble = 2;
 
 int check(Context& ctx, const ParsedArgs& args) {
     const std::string& in = oneFile(args);
     LoadedDocument doc(ctx);
-    const auto result = doc.readStructure(in);
-    reportUnread(result, in, ctx.err, "zarnctl protocol check", true);
+    if (!readProtocolOf(doc, in, ctx.err, "zarnctl protocol check", true))
+        return ExitNoPages;
+    nameUnreadableLimits(doc, ctx.err, "zarnctl protocol check");
     const auto findings = checkProtocol(doc.document());
     const TProtocol& protocol = doc.document().protocol();
     auto heading = [&](const Finding& f) {
@@ -350,27 +394,25 @@ int check(Context& ctx, const ParsedArgs& args) {
 }
 
 int runCheck(Context& ctx, const ParsedArgs& args) {
-    try {
-        return check(ctx, args);
-    } catch (const UsageError&) {
-        throw;
-    } catch (const std::exception& e) {
-        // Exit 1 says "findings": trouble has its own status.
-        ctx.err << "zarnctl protocol check: " << e.what() << '\n';
-        return ExitTrouble;
-    }
+    return withTroubleStatus(ctx, "zarnctl protocol check", [&] { return check(ctx, args); });
 }
 
 int runReport(Context& ctx, const std::vector<std::string>& args) {
     std::set<std::string> flags = ReportFlags;
-    flags.insert("--with-results");
+    flags.insert({"--with-results", "--findings", "--no-findings"});
     const ParsedArgs parsed = parseArgs(args, flags, ReportValues);
     if (parsed.value("--node") && !parsed.has("--with-results"))
         throw UsageError("--node picks the results of --with-results");
+    if (parsed.has("--findings") && parsed.has("--no-findings"))
+        throw UsageError("give --findings or --no-findings, not both");
+    ProtocolPrintOptions options;
+    options.withResults = parsed.has("--with-results");
+    options.everyBoard = !parsed.value("--node");
+    if (parsed.has("--findings") || parsed.has("--no-findings"))
+        options.findings = parsed.has("--findings");
     const ReportJob job = reportJobFromArgs(parsed);
     LoadedDocument doc(ctx);
-    ctx.out << reportDoneText(
-        job, runProtocolReportJob(doc, job, parsed.has("--with-results"), ctx.ui, ctx.err));
+    ctx.out << reportDoneText(job, runProtocolReportJob(doc, job, options, ctx.ui, ctx.err));
     return 0;
 }
 
@@ -397,6 +439,7 @@ const RegisterCommand reg{
     {"protocol", "show|fill|set|check|report FILE ...",
      "The inspection protocol of a structure file.\n"
      "  show FILE [--json]          the page directory and every page's fields and tables\n"
+     "                              (columns separated by \" | \", a cell's lines by \" / \")\n"
      "  fill FILE -o OUT            Fill from Results, as the desktop does: the object page,\n"
      "                              per block a block page and the schedule of test results,\n"
      "                              the RCD table, lightning-rod pages; new pages take the\n"
@@ -414,28 +457,41 @@ const RegisterCommand reg{
      "                              check box takes 1 or 0), T the table (1 or 2), R and C\n"
      "                              count from 0 as the file stores them (rows 0 and 1 are\n"
      "                              the header and unit rows). --page, --field and --value\n"
-     "                              repeat; each --field takes the --page before it\n"
-     "  check FILE [--json]         the checks: not measured, failed, Riso, Zloop against\n"
-     "                              U0 / (k x In), RCD trip time; limits in ZARN.INI\n"
-     "                              [PROTOCOLCHECK] U0, RisoMin, RcdTime\n"
+     "                              repeat; each --field takes the --page before it. TEXT\n"
+     "                              is stored as the desktop's protocol window stores what\n"
+     "                              is typed: in the code page of the language, a line feed\n"
+     "                              in a cell as its line break, TAB and line feeds in an\n"
+     "                              edit as spaces\n"
+     "  check FILE [--json]         the checks: not measured, failed, Riso against the\n"
+     "                              limit of its test voltage, Zloop against LoopFactor x\n"
+     "                              Cmin x U0 / (k x In), RCD trip time (general, delayed);\n"
+     "                              limits in ZARN.INI [PROTOCOLCHECK] U0, RisoMin, RcdTime,\n"
+     "                              RcdTimeDelayed, Cmin, LoopFactor (a key that cannot be\n"
+     "                              read is named on standard error and its default used)\n"
      "  report FILE (-o OUT.pdf [--paper NAME] | --printer NAME) [--with-results\n"
-     "         [--node PATH]] [--pages A-B] [--landscape] [--copies N] [--no-collate]\n"
-     "         [--force]\n"
+     "         [--node PATH]] [--findings | --no-findings] [--pages A-B] [--landscape]\n"
+     "         [--copies N] [--no-collate] [--force]\n"
      "                              prints every page in directory order on the printout\n"
      "                              heading, as the desktop's Print Protocol does: forms with\n"
      "                              their values and ticked boxes, measurement tables with\n"
-     "                              their heading rows on every page, floor plans with their\n"
-     "                              pictures. --with-results adds the results report of PATH\n"
-     "                              (default the first root) after it, in the same PDF or job,\n"
-     "                              the pages numbered through (Print Inspection Report). The\n"
+     "                              their titles and heading rows on every page, floor plans\n"
+     "                              with their pictures. A cell with a finding of the checks\n"
+     "                              prints its marker (! fault, ? not evaluated) and each\n"
+     "                              board's findings follow its tables; --no-findings prints\n"
+     "                              the bare schedule, --findings the findings, whatever\n"
+     "                              ZARN.INI [MARGINS] PrintFindings (0 or 1) says.\n"
+     "                              --with-results adds the results report of every board\n"
+     "                              (or of PATH alone) after it, in the same PDF or job, the\n"
+     "                              pages numbered through (Print Inspection Report). The\n"
      "                              other options are those of `zarnctl report`\n"
      "OUT is replaced whole only once complete; OUT being FILE is refused. A FILE the reader\n"
      "cannot take whole is not written (see `convert`).\n"
-     "Exit status: show, fill, set and report: 0 done, 2 wrong arguments (a field the page\n"
-     "lacks, OUT is FILE, an unknown printer queue), 3 not written as FILE was not read whole,\n"
-     "1 other failures (the earlier OUT stays as it was; a file without protocol pages; a\n"
-     "queue that refuses the job). check: 0 no findings, 1 findings, 2 wrong arguments or a\n"
-     "FILE that cannot be read.",
+     "Exit status: fill, set and report: 0 done, 2 wrong arguments (a field the page lacks,\n"
+     "OUT is FILE, an unknown printer queue), 3 not written as FILE was not read whole, 1\n"
+     "other failures (the earlier OUT stays as it was; report of a file without protocol\n"
+     "pages; a queue that refuses the job). show: 0 shown, 1 FILE has no protocol pages, 2\n"
+     "wrong arguments or a FILE that cannot be read or holds another data family's results.\n"
+     "check: 0 no findings, 1 findings or no protocol pages, 2 as for show.",
      runProtocol}};
 
 } // namespace

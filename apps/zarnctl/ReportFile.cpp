@@ -3,6 +3,7 @@
 
 #include "OutputArgument.h"
 #include "core/app/NumberArgument.h"
+#include "core/document/DocumentProtocol.h"
 #include "core/grid/StringGridData.h"
 #include "core/inspection/Protocol.h"
 #include "print/FloorPlanPictures.h"
@@ -229,29 +230,40 @@ ReportDone runReportJob(LoadedDocument& doc, const ReportJob& job, UserInteracti
     return sendPages(prn, job, ui);
 }
 
-ReportDone runProtocolReportJob(LoadedDocument& doc, const ReportJob& job, bool withResults,
-                                UserInteraction& ui, std::ostream& err) {
+ReportDone runProtocolReportJob(LoadedDocument& doc, const ReportJob& job,
+                                const ProtocolPrintOptions& options, UserInteraction& ui,
+                                std::ostream& err) {
     // Pictures are decoded as the file is read: the floor plans print them.
     guiApplication();
     QtPictureDecoder pictures;
     doc.document().protocol().setPictureDecoder(&pictures);
-    readForReport(doc, job, withResults, err, "zarnctl protocol report");
+    readForReport(doc, job, options.withResults, err, "zarnctl protocol report");
     doc.document().protocol().setPictureDecoder(nullptr);
     const TProtocol& protocol = doc.document().protocol();
     if (protocol.pageCount() == 0)
         throw CommandError(job.file + " holds no protocol pages");
     StringGridData grid;
-    if (withResults)
+    std::vector<StringGridData> boards;
+    if (options.withResults && options.everyBoard)
+        boards = boardResults(doc.document());
+    else if (options.withResults)
         fillNodeGrid(doc, job, grid);
-    const ReportContent content = reportContent(doc.session(), grid);
+    ReportContent content = reportContent(doc.session(), grid);
+    if (options.findings == false)
+        content.findings.clear();
+    else if (options.findings == true && content.findings.empty())
+        content.findings = checkProtocol(doc.document());
     withMarginsOfSettings([&] { marginsInMillimetres(content.margins); });
 
     TPagePrinter prn;
     preparePrinter(prn, job);
     ProtocolReport report(prn);
+    std::vector<const StringGridData*> grids;
+    for (const StringGridData& board : boards)
+        grids.push_back(&board);
     withMarginsOfSettings([&] {
-        if (withResults)
-            report.composeWithResults(content, protocol, &ui);
+        if (options.withResults)
+            report.composeWithResults(content, protocol, grids, &ui);
         else
             report.compose(content, protocol, &ui);
     });

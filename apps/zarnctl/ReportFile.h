@@ -54,10 +54,21 @@ std::string reportDoneText(const ReportJob& job, const ReportDone& done);
 ReportDone runReportJob(LoadedDocument& doc, const ReportJob& job, zarn::UserInteraction& ui,
                         std::ostream& err);
 
+// What a printed protocol holds beside its pages.
+struct ProtocolPrintOptions {
+    // The results reports after the protocol: of `ReportJob::node`, or of every board.
+    bool withResults = false;
+    bool everyBoard = true;
+    // The checks' findings in the tables and after each board; the setting of ZARN.INI
+    // (MARGINS, PrintFindings) when not given.
+    std::optional<bool> findings;
+};
+
 // The same for the inspection protocol of `job.file`: its pages in directory order, followed
-// with `withResults` by the results report of `job.node` (one document, pages numbered
-// through). A file without protocol pages is a CommandError.
-ReportDone runProtocolReportJob(LoadedDocument& doc, const ReportJob& job, bool withResults,
-                                zarn::UserInteraction& ui, std::ostream& err);
+// as `options` ask by results reports (one document, pages numbered through). A file without
+// protocol pages is a CommandError.
+ReportDone runProtocolReportJob(LoadedDocument& doc, const ReportJob& job,
+                                const ProtocolPrintOptions& options, zarn::UserInteraction& ui,
+                                std::ostream& err);
 
 } // namespace zarnctl

@@ -21,13 +21,17 @@ std::vector<std::string> cellLines(const std::string& text) {
     return lines;
 }
 
-// Display width of UTF-8 text: one per code point.
+} // namespace
+
 size_t width(const std::string& s) {
     return static_cast<size_t>(std::count_if(
         s.begin(), s.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
 }
 
-} // namespace
+std::string padded(const std::string& text, size_t columns) {
+    const size_t w = width(text);
+    return w >= columns ? text : text + std::string(columns - w, ' ');
+}
 
 void printTable(std::ostream& os, const std::vector<std::string>& headings,
                 const std::vector<std::vector<std::string>>& rows) {

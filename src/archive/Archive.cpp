@@ -11,10 +11,13 @@
 #include <cerrno>
 #include <cstring>
 #include <ctime>
+#include <fcntl.h>
 #include <filesystem>
+#include <fstream>
 #include <set>
 #include <sys/stat.h>
 #include <unicode/ucasemap.h>
+#include <unistd.h>
 
 namespace zarn::archive {
 
@@ -46,21 +49,6 @@ std::string foldCase(std::string_view text) {
     return out;
 }
 
-// Version 3 refolds the keys that versions 1 and 2 kept in ASCII lower case. Folding an
-// ASCII-lowered text gives what folding the text gives, so the keys alone are enough.
-void refoldKeys(Database& db) {
-    const auto rows = db.query("SELECT id, site_key, operator_key, text_key FROM zarn_inspection");
-    for (const Row& row : rows) {
-        const std::string site = foldCase(row[1].value_or(""));
-        const std::string op = foldCase(row[2].value_or(""));
-        const std::string text = foldCase(row[3].value_or(""));
-        db.exec("UPDATE zarn_inspection SET site_key = $1, operator_key = $2, text_key = $3"
-                " WHERE id = $4",
-                {Param::text(site), Param::text(op), Param::text(text),
-                 Param::integer(std::stoll(row[0].value_or("0")))});
-    }
-}
-
 // An inspection's object pages, each with the day of its next test when that is a date.
 void storeObjectPages(Database& db, int64_t id, const std::vector<ObjectPageRecord>& pages) {
     int32_t page = 0;
@@ -74,19 +62,127 @@ void storeObjectPages(Database& db, int64_t id, const std::vector<ObjectPageReco
     }
 }
 
-// Version 4 reads the object pages of the inspections archived before, from their bytes. Which
-// code page their adder used is not kept; the dates and numbers are ASCII either way, and
-// Central European is the language the forms were made in.
-void fillObjectPages(Database& db) {
-    constexpr int CodePage = 1250;
-    const auto ids = db.query("SELECT inspection_id FROM zarn_file ORDER BY inspection_id");
-    for (const Row& row : ids) {
+// The searched text of an inspection: file name, heading, comments and each place name once
+// (the same circuit names recur on every board, and the text of a large inspection stays small
+// enough to scan quickly), case-folded.
+std::string textKeyOf(const InspectionRecord& record) {
+    std::set<std::string_view> places;
+    for (const ResultRecord& r : record.results) {
+        std::string_view rest = r.place;
+        for (;;) {
+            const size_t joint = rest.find(PlaceJoint);
+            places.insert(rest.substr(0, joint));
+            if (joint == std::string_view::npos)
+                break;
+            rest.remove_prefix(joint + PlaceJoint.size());
+        }
+    }
+    std::string textKey = record.fileName;
+    for (const std::string* t :
+         {&record.operatorLines, &record.siteLines, &record.footerLines, &record.comments})
+        textKey += '\n' + *t;
+    for (std::string_view place : places) {
+        textKey += '\n';
+        textKey += place;
+    }
+    return foldCase(textKey);
+}
+
+// The code pages a structure file's texts may be in, the forms' own (Central European) first.
+constexpr int CodePages[] = {1250, 1251, 1252};
+
+// The code page an inspection of an earlier version was added with, which it did not keep: the
+// one whose reading of the bytes gives the texts the adder stored. Texts in ASCII alone read
+// alike in every code page and tell nothing; then the forms' code page is taken.
+int addedCodePage(Database& db, int64_t id, const std::string& bytes) {
+    const auto head = db.query("SELECT operator_lines, site_lines, footer_lines, comments"
+                               " FROM zarn_inspection WHERE id = $1",
+                               {Param::integer(id)});
+    const auto places = db.query("SELECT place FROM zarn_result WHERE inspection_id = $1"
+                                 " ORDER BY result_no",
+                                 {Param::integer(id)});
+    std::vector<std::string> stored;
+    for (const Row& row : head)
+        for (const auto& cell : row)
+            stored.push_back(cell.value_or(""));
+    for (const Row& row : places)
+        stored.push_back(row.at(0).value_or(""));
+    const bool ascii = std::all_of(stored.begin(), stored.end(), [](const std::string& t) {
+        return std::all_of(t.begin(), t.end(), [](char c) { return (c & 0x80) == 0; });
+    });
+    if (ascii)
+        return CodePages[0];
+    const NamefTables namef;
+    for (int codePage : CodePages) {
+        const InspectionRecord r = readInspection(bytes, "", std::nullopt, namef, codePage).record;
+        std::vector<std::string> read = {r.operatorLines, r.siteLines, r.footerLines, r.comments};
+        for (const ResultRecord& result : r.results)
+            read.push_back(result.place);
+        if (read == stored)
+            return codePage;
+    }
+    return CodePages[0];
+}
+
+// Brings every inspection that lacks what this version computes from the bytes up to it: the
+// searched keys folded by Unicode's rules and the object pages read with the code page the
+// inspection was added with. The schema's own steps leave such rows, and so may an add by an
+// earlier program that raced an upgrade.
+void repairRows(Database& db) {
+    const auto rows = db.query("SELECT id, code_page, site_key, operator_key, text_key FROM"
+                               " zarn_inspection WHERE computed IS NULL OR computed < $1"
+                               " ORDER BY id",
+                               {Param::integer(Archive::SchemaVersion)});
+    for (const Row& row : rows) {
         const int64_t id = std::stoll(row[0].value_or("0"));
         const Param p[] = {Param::integer(id)};
-        const auto bytes = db.queryBytes("SELECT bytes FROM zarn_file WHERE inspection_id = $1", p);
-        if (bytes)
-            storeObjectPages(db, id, readObjectPages(*bytes, CodePage));
+        const std::string bytes =
+            db.queryBytes("SELECT bytes FROM zarn_file WHERE inspection_id = $1", p)
+                .value_or(std::string());
+        const int codePage = row[1] ? std::stoi(*row[1]) : addedCodePage(db, id, bytes);
+        // Folding a key that an earlier version lowered by ASCII's rules gives what folding
+        // the text gives, so the keys alone are enough.
+        const std::string siteKey = foldCase(row[2].value_or(""));
+        const std::string operatorKey = foldCase(row[3].value_or(""));
+        const std::string textKey = foldCase(row[4].value_or(""));
+        db.exec("DELETE FROM zarn_object_page WHERE inspection_id = $1", {Param::integer(id)});
+        storeObjectPages(db, id, readObjectPages(bytes, codePage));
+        db.exec("UPDATE zarn_inspection SET site_key = $1, operator_key = $2, text_key = $3,"
+                " code_page = $4, computed = $5 WHERE id = $6",
+                {Param::text(siteKey), Param::text(operatorKey), Param::text(textKey),
+                 Param::integer(codePage), Param::integer(Archive::SchemaVersion),
+                 Param::integer(id)});
     }
+}
+
+// Keeps earlier programs from adding to the archive once it is at a later version: their
+// version check ran when they opened it, perhaps before the upgrade, and their add would lack
+// what the later version computes. Every add of this version and later says what it computed;
+// an add that says less is refused inside its own transaction.
+void fenceEarlierAdders(Database& db) {
+    constexpr std::string_view Refusal =
+        "an earlier zarn cannot add to this archive: a later zarn brought it up to date; "
+        "add with that one";
+    if (db.engine() == Engine::Sqlite) {
+        db.exec("CREATE TRIGGER zarn_inspection_fence BEFORE INSERT ON zarn_inspection"
+                " WHEN NEW.computed IS NULL OR NEW.computed < (SELECT max(version) FROM"
+                " zarn_schema) BEGIN SELECT RAISE(ABORT, '" +
+                std::string(Refusal) + "'); END");
+    } else {
+        db.exec("CREATE FUNCTION zarn_inspection_fence() RETURNS trigger LANGUAGE plpgsql AS"
+                " $fence$ BEGIN IF NEW.computed IS NULL OR NEW.computed < (SELECT max(version)"
+                " FROM zarn_schema) THEN RAISE EXCEPTION '" +
+                std::string(Refusal) + "'; END IF; RETURN NEW; END $fence$");
+        db.exec("CREATE TRIGGER zarn_inspection_fence BEFORE INSERT ON zarn_inspection"
+                " FOR EACH ROW EXECUTE PROCEDURE zarn_inspection_fence()");
+    }
+}
+
+// Version 5: each inspection keeps the code page it was added with and the version of what was
+// computed from its bytes; earlier adders are fenced out, and every row is computed again.
+void computeAgain(Database& db) {
+    fenceEarlierAdders(db);
+    repairRows(db);
 }
 
 // One step of the schema: statements, then code for what SQL alone cannot do.
@@ -150,22 +246,28 @@ const std::vector<Step> Migrations = {
         "CREATE INDEX zarn_result_failed_at ON zarn_result (failed_at DESC, inspection_id DESC,"
         " result_no) WHERE failed_at IS NOT NULL",
     }},
-    // Version 3: keys folded with Unicode's rules, not only ASCII's.
-    {{}, refoldKeys},
+    // Version 3: keys folded with Unicode's rules, not only ASCII's (done by version 5's
+    // computeAgain for every row).
+    {},
     // Version 4: the protocol's object pages (protocol number, test date, next test), and the
     // latest inspection of a site found through an index, for the sites due for a test.
     {{
-         "CREATE TABLE zarn_object_page ("
-         " inspection_id BIGINT NOT NULL,"
-         " page_no INTEGER NOT NULL,"
-         " protocol_number TEXT NOT NULL,"
-         " test_date TEXT NOT NULL,"
-         " next_test TEXT NOT NULL,"
-         " next_test_day INTEGER,"
-         " PRIMARY KEY (inspection_id, page_no))",
-         "CREATE INDEX zarn_inspection_site ON zarn_inspection (site_key, taken_at, id)",
+        "CREATE TABLE zarn_object_page ("
+        " inspection_id BIGINT NOT NULL,"
+        " page_no INTEGER NOT NULL,"
+        " protocol_number TEXT NOT NULL,"
+        " test_date TEXT NOT NULL,"
+        " next_test TEXT NOT NULL,"
+        " next_test_day INTEGER,"
+        " PRIMARY KEY (inspection_id, page_no))",
+        "CREATE INDEX zarn_inspection_site ON zarn_inspection (site_key, taken_at, id)",
+    }},
+    // Version 5 (computeAgain also fills the object pages of version 4).
+    {{
+         "ALTER TABLE zarn_inspection ADD COLUMN code_page INTEGER",
+         "ALTER TABLE zarn_inspection ADD COLUMN computed INTEGER",
      },
-     fillObjectPages},
+     computeAgain},
 };
 
 constexpr std::string_view SummaryColumns =
@@ -296,6 +398,28 @@ Archive::~Archive() = default;
 
 namespace {
 
+// Whether the file is in SQLite's WAL mode, by its header's read and write versions: opening
+// such a file, even for reading, makes -wal and -shm files beside it, and they stay.
+bool inWalMode(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    char header[20] = {};
+    if (!in.read(header, sizeof header))
+        return false;
+    return std::string_view(header, 16) == std::string_view("SQLite format 3\0", 16) &&
+           (header[18] == 2 || header[19] == 2);
+}
+
+// Refuses a file that is no zarn archive, saying that it is left as it was.
+[[noreturn]] void refuseForeign(const Location& location, bool otherTables,
+                                Archive::Access access) {
+    if (otherTables && access == Archive::Access::Write)
+        throw ArchiveError("the archive " + location.shown() +
+                           " is an SQLite database of another program, not a zarn archive; "
+                           "it is left as it is");
+    throw ArchiveError("the archive " + location.shown() +
+                       " is not a zarn archive; it is left as it is");
+}
+
 // Makes the missing folders of `folder` one by one, each for the user alone (0700), as the XDG
 // rules ask of data folders made on the way.
 void makePrivateFolders(const std::filesystem::path& folder) {
@@ -320,6 +444,12 @@ std::unique_ptr<Archive> Archive::open(const Location& location, int busyMs, Acc
         if (location.target.find("://") != std::string::npos)
             throw ArchiveError("the archive " + location.shown() +
                                " is neither a file nor a postgresql:// URL");
+        std::error_code ec;
+        if (std::filesystem::is_directory(location.target, ec))
+            throw ArchiveError(
+                "the archive " + location.shown() +
+                " is a folder, not a file: name a file in it, such as " +
+                (std::filesystem::path(location.shown()) / "archive.sqlite").string());
     }
     std::unique_ptr<Database> db;
     try {
@@ -342,6 +472,17 @@ std::unique_ptr<Archive> Archive::open(const Location& location, int busyMs, Acc
                     makePrivateFolders(folder);
                 }
                 how = SqliteOpen::Create;
+            } else if (inWalMode(location.target)) {
+                // Another program's database, most likely: what it is, is found out without a
+                // side file, which would lock its owner out in a shared folder.
+                const auto probe = openSqlite(location.target, busyMs, SqliteOpen::Probe);
+                const Row tables = probe
+                                       ->query("SELECT count(*), count(CASE WHEN name ="
+                                               " 'zarn_schema' THEN 1 END) FROM sqlite_master")
+                                       .at(0);
+                if (number(tables.at(1)) == 0 &&
+                    (number(tables.at(0)) > 0 || access == Access::Read))
+                    refuseForeign(location, number(tables.at(0)) > 0, access);
             }
             db = openSqlite(location.target, busyMs, how);
         }
@@ -374,17 +515,14 @@ bool Archive::hasTable(std::string_view name) {
 void Archive::migrate(Access access) {
     if (!hasTable("zarn_schema")) {
         if (access == Access::Read)
-            throw ArchiveError("the archive " + location_.shown() +
-                               " is not a zarn archive; it is left as it is");
+            refuseForeign(location_, false, access);
         // An SQLite file of another program: its tables are not ours to add to. A server's
         // database may well hold other schemas' tables.
         if (db_->engine() == Engine::Sqlite &&
             number(translated([&] {
                 return db_->query("SELECT count(*) FROM sqlite_master", {}).at(0).at(0);
             })) > 0)
-            throw ArchiveError("the archive " + location_.shown() +
-                               " is an SQLite database of another program, not a zarn archive; "
-                               "it is left as it is");
+            refuseForeign(location_, true, access);
         try {
             db_->exec("CREATE TABLE IF NOT EXISTS zarn_schema (version INTEGER NOT NULL)", {});
         } catch (const DbError& e) {
@@ -400,12 +538,18 @@ void Archive::migrate(Access access) {
                            std::to_string(SchemaVersion) + "; use a newer zarn");
     if (found == SchemaVersion)
         return;
-    if (access == Access::Read)
-        throw ArchiveError("the archive " + location_.shown() + " has schema version " +
-                           std::to_string(found) + ", older than this program's " +
-                           std::to_string(SchemaVersion) +
-                           "; adding to it brings it up to date (zarnctl archive upgrade does "
-                           "only that)");
+    if (access == Access::Read) {
+        const std::string older = "the archive " + location_.shown() + " has schema version " +
+                                  std::to_string(found) + ", older than this program's " +
+                                  std::to_string(SchemaVersion);
+        const std::string why = whyNotWritable();
+        if (!why.empty())
+            throw ArchiveError(older + ", and " + why +
+                               ", so it cannot be brought up to date here (its owner can do that "
+                               "with zarnctl archive upgrade, or by adding to it)");
+        throw ArchiveError(older + "; adding to it brings it up to date (zarnctl archive upgrade "
+                                   "does only that)");
+    }
     try {
         upgrade();
     } catch (const std::exception& e) {
@@ -414,6 +558,45 @@ void Archive::migrate(Access access) {
                            std::to_string(found) + " and could not be brought up to version " +
                            std::to_string(SchemaVersion) + ": " + e.what());
     }
+}
+
+std::string Archive::whyNotWritable() {
+    if (db_->engine() == Engine::Sqlite) {
+        // The journal goes beside the file, so its folder must take new files too.
+        const std::filesystem::path file(location_.target);
+        const std::filesystem::path folder =
+            file.has_parent_path() ? file.parent_path() : std::filesystem::path(".");
+        if (::faccessat(AT_FDCWD, file.c_str(), W_OK, AT_EACCESS) != 0 ||
+            ::faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) != 0)
+            return "this user cannot write the file or its folder";
+        return {};
+    }
+    // An upgrade changes the tables, which their owner alone may do.
+    const auto owner = translated([&] {
+        return db_->query("SELECT pg_has_role(tableowner, 'USAGE'), tableowner FROM pg_tables"
+                          " WHERE schemaname = current_schema() AND tablename = $1",
+                          {Param::text("zarn_inspection")});
+    });
+    if (!owner.empty() && owner[0][0] && (*owner[0][0] == "f" || *owner[0][0] == "false"))
+        return "this user may not change its tables (their owner is " +
+               owner[0][1].value_or("another user") + ")";
+    return {};
+}
+
+int64_t Archive::repair() {
+    return inTransaction(*db_, true, [&] {
+        if (db_->engine() == Engine::Postgres)
+            db_->exec("LOCK TABLE zarn_schema IN EXCLUSIVE MODE", {});
+        const int64_t lacking =
+            number(db_->query("SELECT count(*) FROM zarn_inspection WHERE computed IS NULL OR"
+                              " computed < $1",
+                              {Param::integer(SchemaVersion)})
+                       .at(0)
+                       .at(0));
+        if (lacking > 0)
+            repairRows(*db_);
+        return lacking;
+    });
 }
 
 void Archive::upgrade() {
@@ -455,29 +638,9 @@ AddOutcome Archive::add(const InspectionRecord& record, const AddProgress& progr
     const int64_t archivedAt = record.archivedAt.value_or(static_cast<int64_t>(std::time(nullptr)));
     const int64_t takenAt = record.fileTime.value_or(archivedAt);
     int64_t failures = 0;
-    // Each place name once: the same circuit names recur on every board, and the searched text
-    // of a large inspection stays small enough to scan quickly.
-    std::set<std::string_view> places;
-    for (const ResultRecord& r : record.results) {
+    for (const ResultRecord& r : record.results)
         failures += r.failed ? 1 : 0;
-        std::string_view rest = r.place;
-        for (;;) {
-            const size_t joint = rest.find(PlaceJoint);
-            places.insert(rest.substr(0, joint));
-            if (joint == std::string_view::npos)
-                break;
-            rest.remove_prefix(joint + PlaceJoint.size());
-        }
-    }
-    std::string textKey = record.fileName;
-    for (const std::string* t :
-         {&record.operatorLines, &record.siteLines, &record.footerLines, &record.comments})
-        textKey += '\n' + *t;
-    for (std::string_view place : places) {
-        textKey += '\n';
-        textKey += place;
-    }
-    textKey = foldCase(textKey);
+    const std::string textKey = textKeyOf(record);
     const std::string siteKey = foldCase(record.siteLines);
     const std::string operatorKey = foldCase(record.operatorLines);
 
@@ -487,9 +650,9 @@ AddOutcome Archive::add(const InspectionRecord& record, const AddProgress& progr
             const auto inserted = db_->query(
                 "INSERT INTO zarn_inspection (content_hash, file_name, archived_at, file_time,"
                 " taken_at, family, operator_lines, site_lines, footer_lines, comments, site_key,"
-                " operator_key, text_key, size, result_count, failure_count)"
-                " VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9, $10, $11, $12, $13, $14, $15, $16)"
-                " ON CONFLICT (content_hash) DO NOTHING RETURNING id",
+                " operator_key, text_key, size, result_count, failure_count, code_page, computed)"
+                " VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9, $10, $11, $12, $13, $14, $15, $16,"
+                " $17, $18) ON CONFLICT (content_hash) DO NOTHING RETURNING id",
                 {Param::text(hash), Param::text(record.fileName), Param::integer(archivedAt),
                  Param::optional(record.fileTime), Param::integer(takenAt),
                  Param::integer(record.family), Param::text(record.operatorLines),
@@ -497,7 +660,9 @@ AddOutcome Archive::add(const InspectionRecord& record, const AddProgress& progr
                  Param::text(record.comments), Param::text(siteKey), Param::text(operatorKey),
                  Param::text(textKey), Param::integer(static_cast<int64_t>(record.bytes.size())),
                  Param::integer(static_cast<int64_t>(record.results.size())),
-                 Param::integer(failures)});
+                 Param::integer(failures),
+                 record.codePage ? Param::integer(record.codePage) : Param::null(),
+                 Param::integer(SchemaVersion)});
             if (inserted.empty())
                 return {0, false}; // another program added the same bytes meanwhile
             const int64_t id = number(inserted[0][0]);
@@ -678,7 +843,7 @@ std::optional<InspectionRecord> Archive::load(int64_t id) {
     return inTransaction(*db_, false, [&]() -> std::optional<InspectionRecord> {
         const auto head = db_->query(
             "SELECT file_name, archived_at, file_time, family, operator_lines, site_lines,"
-            " footer_lines, comments FROM zarn_inspection WHERE id = $1",
+            " footer_lines, comments, code_page FROM zarn_inspection WHERE id = $1",
             {Param::integer(id)});
         if (head.empty())
             return std::nullopt;
@@ -692,6 +857,7 @@ std::optional<InspectionRecord> Archive::load(int64_t id) {
         rec.siteLines = text(h[5]);
         rec.footerLines = text(h[6]);
         rec.comments = text(h[7]);
+        rec.codePage = static_cast<int>(number(h[8]));
         const Param p[] = {Param::integer(id)};
         rec.bytes = db_->queryBytes("SELECT bytes FROM zarn_file WHERE inspection_id = $1", p)
                         .value_or(std::string());

@@ -84,6 +84,7 @@ struct InspectionRecord {
     std::string comments;      // comment and autotest lines, empty ones left out
     std::vector<ResultRecord> results;
     std::vector<ObjectPageRecord> objectPages; // in the protocol's order
+    int codePage = 0; // what the file's texts that are not UTF-8 were read with; 0: not known
 };
 
 // One line of a list.
@@ -169,8 +170,10 @@ struct SyncOutcome {
 class Archive {
 public:
     // The newest schema version. Only a writer (Access::Write) makes an archive or brings an
-    // older one up to it; a reader refuses an older one, saying how to bring it up.
-    static constexpr int SchemaVersion = 4;
+    // older one up to it; a reader refuses an older one, saying how to bring it up, or that this
+    // user cannot. Once an archive is at a version, programs of earlier versions cannot add to
+    // it (even one that opened it before the upgrade).
+    static constexpr int SchemaVersion = 5;
     // How long a lock held by another program is waited for, unless said otherwise.
     static constexpr int DefaultBusyMs = 5000;
 
@@ -191,6 +194,9 @@ public:
 
     const Location& location() const { return location_; }
     int schemaVersion();
+    // Computes again, from their bytes, what this version keeps of every inspection that lacks
+    // it (one that an earlier program added while the archive was brought up); how many.
+    int64_t repair();
 
     AddOutcome add(const InspectionRecord& record, const AddProgress& progress = {});
 
@@ -219,6 +225,8 @@ private:
     Archive(Location location, std::unique_ptr<Database> db);
     void migrate(Access access);
     bool hasTable(std::string_view name);
+    // Why this user cannot bring the archive up to date; empty when nothing is known to stop it.
+    std::string whyNotWritable();
     // Runs the steps from the stored version to this program's, in one transaction.
     void upgrade();
 

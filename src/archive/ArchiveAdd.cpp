@@ -33,11 +33,22 @@ ArchiveAdd addToArchive(const std::function<Archive&()>& archive, AddRequest req
     ui.progressShow(request.caption);
     ui.progressLabels("", name);
     ui.progressCancelVisible(true);
+    const auto shown = progressShownBy(ui);
+    const auto progress = [&](int64_t done, int64_t total) {
+        if (!shown(done, total))
+            return false;
+        // The rest is stored and committed without another look at Cancel: it can no longer
+        // be honoured, so it is not offered.
+        if (done == total)
+            ui.progressCancelVisible(false);
+        return true;
+    };
     try {
-        const AddOutcome added = into.add(read.record, progressShownBy(ui));
+        const AddOutcome added = into.add(read.record, progress);
         ui.progressHide();
         out.status = added.added ? ArchiveAdd::Status::Added : ArchiveAdd::Status::Present;
         out.id = added.id;
+        out.cancelledTooLate = ui.cancelRequested();
     } catch (const ArchiveCancelled&) {
         ui.progressHide();
         out.status = ArchiveAdd::Status::Cancelled;

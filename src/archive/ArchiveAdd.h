@@ -41,12 +41,15 @@ struct ArchiveAdd {
     Refusal refusalKind = Refusal::None;
     std::string refusal;             // Refused: why, naming the file
     std::vector<std::string> unread; // what the reader could not take (also when forced)
+    // Added or Present, though Cancel was pressed: it came after the add could be stopped.
+    bool cancelledTooLate = false;
 };
 
 // Reads the bytes with every rule of the reader and adds them to the archive that `archive`
 // gives. It is called only when there is something to add, so a refused file makes no
 // archive. A file that is no structure file, of another data family or without results is
-// refused. Progress and Cancel go through `ui`. Errors of the archive are ArchiveErrors.
+// refused. Progress and Cancel go through `ui`; once the add can no longer be stopped, Cancel
+// is hidden. Errors of the archive are ArchiveErrors.
 ArchiveAdd addToArchive(const std::function<Archive&()>& archive, AddRequest request,
                         const NamefTables& namef, int codePage, UserInteraction& ui);
 

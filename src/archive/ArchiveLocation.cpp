@@ -14,8 +14,35 @@ bool startsWith(std::string_view text, std::string_view prefix) {
     return text.substr(0, prefix.size()) == prefix;
 }
 
+std::string lowered(std::string_view text) {
+    std::string out(text);
+    std::transform(out.begin(), out.end(), out.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return out;
+}
+
+// The scheme of a text shaped like a URL ("name:", the name beginning with a letter and
+// holding letters, digits, "+", "-" and "."), in lower case; empty when there is none.
+std::string schemeOf(std::string_view text) {
+    if (text.empty() || !std::isalpha(static_cast<unsigned char>(text[0])))
+        return {};
+    size_t i = 0;
+    while (i < text.size() && (std::isalnum(static_cast<unsigned char>(text[i])) ||
+                               text[i] == '+' || text[i] == '-' || text[i] == '.'))
+        ++i;
+    if (i == text.size() || text[i] != ':')
+        return {};
+    return lowered(text.substr(0, i));
+}
+
+bool isPostgresScheme(std::string_view scheme) {
+    return scheme == "postgresql" || scheme == "postgres";
+}
+
+// A PostgreSQL URL: its scheme in any case, then "//".
 bool isUrl(std::string_view text) {
-    return startsWith(text, "postgresql://") || startsWith(text, "postgres://");
+    const std::string scheme = schemeOf(text);
+    return isPostgresScheme(scheme) && text.substr(scheme.size() + 1, 2) == "//";
 }
 
 // A libpq connection string: "keyword=value ..." (spaces allowed around "=").
@@ -51,6 +78,36 @@ struct Span {
     size_t first = 0;
     size_t end = 0;
 };
+
+// The "PASSWORD" of every word shaped like "SCHEME://USER:PASSWORD@HOST...", whether the word
+// parses or not: a mistyped scheme ("postgresq://", "postgresql:/", "postgresql:USER:PW@HOST")
+// or a URL inside a connection string ("dbname=postgresql://..."). Without "://" the span
+// begins at the word's first ":" (after a leading "keyword="), which masks the user as well
+// where the scheme lacks its slashes: more than the password, never less.
+std::vector<Span> userInfoPasswords(std::string_view text) {
+    static constexpr std::string_view Space = " \t\r\n";
+    std::vector<Span> out;
+    size_t word = 0;
+    while ((word = text.find_first_not_of(Space, word)) != std::string_view::npos) {
+        const size_t wordEnd = std::min(text.find_first_of(Space, word), text.size());
+        const std::string_view w = text.substr(word, wordEnd - word);
+        const size_t at = w.rfind('@');
+        if (at != std::string_view::npos) {
+            size_t authority = 0;
+            const size_t slashes = w.find("://");
+            const size_t equals = w.find('=');
+            if (slashes < at)
+                authority = slashes + 3;
+            else if (equals < at && equals < w.find(':'))
+                authority = equals + 1;
+            const size_t colon = w.find(':', authority);
+            if (colon < at)
+                out.push_back({word + colon + 1, word + at});
+        }
+        word = wordEnd;
+    }
+    return out;
+}
 
 // The values of every password= key or query parameter (any case, spaces around "="). In a
 // URL a value ends at "&"; in a key=value string at a space, unless it is quoted.
@@ -146,6 +203,8 @@ std::vector<std::string> secrets(std::string_view conninfo) {
     };
     if (const auto span = urlPassword(conninfo))
         keep(conninfo.substr(span->first, span->second - span->first));
+    for (const Span& s : userInfoPasswords(conninfo))
+        keep(conninfo.substr(s.first, s.end - s.first));
     for (const Span& s : passwordValues(conninfo))
         keep(conninfo.substr(s.first, s.end - s.first));
     return out;
@@ -164,11 +223,13 @@ bool shareRun(std::string_view a, std::string_view b, size_t length) {
 } // namespace
 
 std::string Location::shown() const {
-    return kind == Kind::Postgres ? redactPassword(target) : target;
+    return redactPassword(target);
 }
 
 std::string redactPassword(std::string_view text) {
     std::vector<Span> spans = passwordValues(text);
+    for (const Span& s : userInfoPasswords(text))
+        spans.push_back(s);
     if (const auto span = urlPassword(text))
         spans.push_back({span->first, span->second});
     // Masked from the end, so that the earlier spans keep their places; overlaps are merged.
@@ -236,11 +297,38 @@ std::string defaultArchiveFile() {
     return base + "zarn/archive.sqlite";
 }
 
+namespace {
+
+// A location that names no archive zarn can open: refused with `why`, never taken for a file.
+Location refused(std::string_view text, const std::string& why) {
+    Location out{Location::Kind::Sqlite, std::string(text), {}};
+    out.refusal = "the archive " + out.shown() + " " + why;
+    return out;
+}
+
+} // namespace
+
 Location parseLocation(std::string_view text) {
-    if (isUrl(text))
-        return {Location::Kind::Postgres, std::string(text), {}};
-    if (startsWith(text, "sqlite:"))
-        return {Location::Kind::Sqlite, std::string(text.substr(7)), {}};
+    const std::string scheme = schemeOf(text);
+    if (isPostgresScheme(scheme)) {
+        // libpq knows the scheme in lower case only.
+        if (isUrl(text))
+            return {Location::Kind::Postgres, scheme + std::string(text.substr(scheme.size())), {}};
+        return refused(text, "is no PostgreSQL URL: one begins with " + scheme +
+                                 ":// (postgresql://[USER@]HOST/DB)");
+    }
+    if (scheme == "sqlite") {
+        const std::string_view path = text.substr(scheme.size() + 1);
+        if (startsWith(path, "//"))
+            return refused(text, "is no SQLite file: name one as sqlite:PATH or PATH, without "
+                                 "\"//\"");
+        return {Location::Kind::Sqlite, std::string(path), {}};
+    }
+    if (!scheme.empty())
+        return refused(text, "is neither a file nor a PostgreSQL server: zarn knows no scheme \"" +
+                                 scheme +
+                                 ":\" (a file whose name holds a colon is named ./NAME or "
+                                 "sqlite:NAME, a server postgresql://...)");
     // A connection string is never made into a file named after it (password included).
     if (isKeyValue(text))
         return {Location::Kind::Postgres, std::string(text), {}};

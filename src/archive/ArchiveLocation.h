@@ -14,9 +14,10 @@ struct Location {
     enum class Kind { Sqlite, Postgres };
     Kind kind = Kind::Sqlite;
     std::string target; // the file's path, or the URL as given (with any password)
-    // Why there is no archive to open (no home folder for the default file); empty when there is.
+    // Why there is no archive to open (no home folder for the default file, a scheme zarn does
+    // not know); empty when there is.
     std::string refusal = {};
-    // The location as it may be shown: a URL's user information and every password masked.
+    // The location as it may be shown: every password masked (redactPassword).
     std::string shown() const;
 };
 
@@ -26,14 +27,17 @@ struct Location {
 std::string defaultArchiveFile();
 
 // The location named by `given` (an --archive option), else by $ZARN_ARCHIVE, else the default
-// file. A postgresql:// or postgres:// URL, or a text that begins with a "keyword=" of libpq's
-// connection strings, names a server; "sqlite:PATH" or anything else a file.
+// file. A postgresql:// or postgres:// URL (the scheme in any case), or a text that begins with
+// a "keyword=" of libpq's connection strings, names a server; "sqlite:PATH" a file. Any other
+// text that begins with a scheme ("name:") is refused, never taken for a file; the rest names
+// a file.
 Location archiveLocation(const std::optional<std::string>& given);
 Location parseLocation(std::string_view text);
 
-// The URL or connection string with its password masked by "***": the password of a URL's
-// user information (also one holding a raw "@", "/" or "?") and the value of every
-// password= key or query parameter.
+// The text with every password masked by "***", whether or not it parses: the password of a
+// URL's user information (also one holding a raw "@", "/" or "?", or of a word merely shaped
+// like a URL: "postgresq://U:PW@H", "postgresql:U:PW@H") and the value of every password= key
+// or query parameter.
 std::string redactPassword(std::string_view text);
 
 // A message of libpq or the server about `conninfo`, made safe to show: besides

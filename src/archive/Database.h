@@ -45,6 +45,7 @@ public:
         ReadOnly,        // SQLite: the file or its folder cannot be written
         Connection,      // PostgreSQL: no connection, or it was lost
         Cancelled,       // the caller stopped the work
+        Interrupted,     // SQLite: a write was cut off, and only a writer can roll it back
     };
     DbError(Kind kind, const std::string& message) : std::runtime_error(message), kind_(kind) {}
     Kind kind() const { return kind_; }
@@ -109,8 +110,10 @@ inline std::string lockedMessage(const std::string& shownName) {
 }
 
 // How an SQLite file is opened: for reading only (nothing is ever written to it), for
-// writing, or for writing and made when missing (new files get mode 0600).
-enum class SqliteOpen { Read, Write, Create };
+// writing, or for writing and made when missing (new files get mode 0600). A probe reads a file
+// that may be another program's without a lock and without any side file (-wal, -shm), as if
+// nothing else wrote to it: enough to tell what the file is.
+enum class SqliteOpen { Read, Write, Create, Probe };
 
 // An SQLite file. A lock held by another program is waited for up to `busyMs`.
 std::unique_ptr<Database> openSqlite(const std::string& path, int busyMs, SqliteOpen how);

@@ -139,6 +139,7 @@ ReadInspection readInspection(std::string bytes, const std::string& fileName,
         rec.results.push_back(std::move(res));
     }
     rec.objectPages = objectPagesOf(file.protocol, codePage);
+    rec.codePage = codePage;
     rec.bytes = std::move(bytes);
     return out;
 }

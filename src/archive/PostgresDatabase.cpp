@@ -24,11 +24,16 @@ std::string trimmed(const char* message) {
     std::string s = message ? message : "";
     while (!s.empty() && (s.back() == '\n' || s.back() == ' '))
         s.pop_back();
-    // libpq reports one line per attempted address; the last one says what finally failed.
-    for (char& c : s)
-        if (c == '\n')
+    // libpq reports one line per attempted address (the last one says what finally failed), and
+    // indents its hints with a TAB: one line, with single spaces, for a terminal or a log.
+    std::string out;
+    for (char c : s) {
+        if (c == '\n' || c == '\t' || c == '\r')
             c = ' ';
-    return s;
+        if (c != ' ' || out.empty() || out.back() != ' ')
+            out += c;
+    }
+    return out;
 }
 
 class PostgresDatabase : public Database {

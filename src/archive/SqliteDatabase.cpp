@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The SQLite engine: one file, statements prepared once and kept while the file is open.
+#include "archive/ArchiveLocation.h"
 #include "archive/Database.h"
 
 #include <cerrno>
@@ -15,9 +16,28 @@ namespace zarn::archive {
 
 namespace {
 
+// A path as an SQLite URI, with the characters a URI gives a meaning to percent-encoded.
+std::string fileUri(const std::string& path, std::string_view query) {
+    static constexpr char Hex[] = "0123456789ABCDEF";
+    std::string out = "file:";
+    if (path.empty() || path[0] != '/')
+        out += "./"; // a relative name that holds a ":" is no authority
+    for (unsigned char c : path) {
+        if (c == '%' || c == '?' || c == '#' || c < 0x20 || c >= 0x7f) {
+            out += '%';
+            out += Hex[c >> 4];
+            out += Hex[c & 15];
+        } else {
+            out += static_cast<char>(c);
+        }
+    }
+    return out + "?" + std::string(query);
+}
+
 class SqliteDatabase : public Database {
 public:
-    SqliteDatabase(const std::string& path, int busyMs, SqliteOpen how) : path_(path) {
+    SqliteDatabase(const std::string& path, int busyMs, SqliteOpen how)
+        : path_(redactPassword(path)) {
         if (how == SqliteOpen::Create) {
             // A new archive is the user's alone, whatever the umask; SQLite gives its journal
             // the file's mode.
@@ -27,15 +47,21 @@ public:
             else if (errno != EEXIST)
                 throw DbError(errno == EACCES || errno == EROFS ? DbError::Kind::ReadOnly
                                                                 : DbError::Kind::Other,
-                              "cannot make the archive " + path + ": " + std::strerror(errno));
+                              "cannot make the archive " + path_ + ": " + std::strerror(errno));
         }
-        const int flags = how == SqliteOpen::Read ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE;
-        const int rc = sqlite3_open_v2(path.c_str(), &db_, flags | SQLITE_OPEN_NOMUTEX, nullptr);
+        int flags = how == SqliteOpen::Read || how == SqliteOpen::Probe ? SQLITE_OPEN_READONLY
+                                                                        : SQLITE_OPEN_READWRITE;
+        // A probe takes no lock and makes no side file (-wal, -shm, -journal): the file may be
+        // another program's, in a folder where a side file of ours would lock its owner out.
+        const std::string name = how == SqliteOpen::Probe ? fileUri(path, "immutable=1") : path;
+        if (how == SqliteOpen::Probe)
+            flags |= SQLITE_OPEN_URI;
+        const int rc = sqlite3_open_v2(name.c_str(), &db_, flags | SQLITE_OPEN_NOMUTEX, nullptr);
         if (rc != SQLITE_OK) {
             const std::string why = db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(rc);
             sqlite3_close(db_);
             db_ = nullptr;
-            throw DbError(kindOf(rc), "cannot open the archive " + path + ": " + why);
+            throw DbError(kindOf(rc), "cannot open the archive " + path_ + ": " + why);
         }
         sqlite3_extended_result_codes(db_, 1);
         sqlite3_busy_timeout(db_, busyMs);
@@ -116,6 +142,10 @@ private:
     [[noreturn]] void fail(int rc) const {
         const DbError::Kind kind = kindOf(rc);
         std::string what = "the archive " + path_;
+        if (rc == SQLITE_READONLY_ROLLBACK)
+            throw DbError(DbError::Kind::Interrupted,
+                          what + ": an earlier write was interrupted; `zarnctl archive upgrade` "
+                                 "(or any add) recovers it");
         switch (kind) {
         case DbError::Kind::Busy:
             throw DbError(kind, lockedMessage(path_));

@@ -133,8 +133,10 @@ void QPrinterTarget::abortJob() {
 TPagePrinter::TPagePrinter(QObject* parent) : QObject(parent) {
     // Without a default, the first printer there is: a lone queue is the user's printer.
     QPrinterInfo info = QPrinterInfo::defaultPrinter();
-    if (info.isNull() && !QPrinterInfo::availablePrinters().isEmpty())
+    if (info.isNull() && !QPrinterInfo::availablePrinters().isEmpty()) {
         info = QPrinterInfo::availablePrinters().first();
+        printerGuessed_ = true;
+    }
     printer_ = info.isNull() ? std::make_unique<QPrinter>(QPrinter::HighResolution)
                              : std::make_unique<QPrinter>(info, QPrinter::HighResolution);
     // A new printer keeps the paper of the one before where it can; the user's printer has
@@ -154,6 +156,7 @@ QPrinter& TPagePrinter::printer() {
 }
 
 void TPagePrinter::printerChanged() {
+    printerGuessed_ = false;
     refreshGeometry();
     clampMargins();
     emit geometryChanged();

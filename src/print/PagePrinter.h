@@ -145,6 +145,9 @@ public:
     void usePrinter(const QString& name);
     // Whether a real printer stands behind the geometry.
     bool hasPrinter() const;
+    // Whether the printer is only the first queue there is, as no default printer is set:
+    // nobody chose it yet. Choosing one (usePrinter, printerChanged) ends that.
+    bool printerGuessed() const { return printerGuessed_; }
     // A fixed geometry instead of the printer's (tests; reproducible PDF output); nullopt
     // goes back to the printer.
     void setFixedGeometry(std::optional<PrinterGeometry> geometry);
@@ -253,6 +256,7 @@ private:
     double marginBottom_ = 0;
     int copies_ = 1;
     bool collate_ = true;
+    bool printerGuessed_ = false;
     bool abortOnCancel_ = false;
     bool showProgress_ = true;
     QString title_;

@@ -15,6 +15,7 @@
 #include <array>
 #include <cmath>
 #include <functional>
+#include <map>
 #include <optional>
 
 namespace zarn {
@@ -112,10 +113,26 @@ private:
         std::shared_ptr<const DecodedPicture> picture;
     };
 
-    // Laying out forms.
-    void layOutForm(const TFormPage& page, PageKind kind, const TTlorisPage* floorPlan);
-    void layOutMeasurements(const TMeasurementPage& page);
-    void layOutTable(const TStringGridAll2& table);
+    // Laying out forms, in the captions of the language in use (`templates`) where it has
+    // them, else in the page's own.
+    void layOutForm(const TFormPage& page, PageKind kind, const LabelCaptions& templates,
+                    const TTlorisPage* floorPlan);
+    // The type's size and the room between lines, as shares of the normal ones.
+    struct FormScale {
+        double type;
+        double room;
+    };
+    void layOutFormAt(const TFormPage& page, PageKind kind, const LabelCaptions& templates,
+                      const TTlorisPage* floorPlan, const FormScale& scale);
+    // A measurement page, directory entry `number`: each table under its title, and the
+    // page's findings after them.
+    void layOutMeasurements(const TMeasurementPage& page, PageKind kind, int number);
+    // `title` stands above the table; on a page the table runs onto, with `board` and the
+    // word for "continued" after it. `findings` are the table's: each cell with one prints
+    // its marker after the value.
+    void layOutTable(const TStringGridAll2& table, const QString& title, const QString& board,
+                     const std::vector<const Finding*>& findings);
+    void layOutFindings(const std::vector<const Finding*>& findings);
     void newPage();
     // Makes room for `height` below y_: a new page when it does not fit and the page holds
     // something already. The form's frame closes on the page it leaves.
@@ -135,6 +152,10 @@ private:
     QString decoded(const std::string& bytes) const { return frame_.decoded(bytes); }
 
     PrintoutFrame frame_;
+    ReportContent::ProtocolTitles titles_;
+    std::vector<Finding> findings_;
+    // Of each directory entry, in the checks' order.
+    std::map<int, std::vector<const Finding*>> findingsOf_;
     QSize size_;
     int firstNumber_;
     std::vector<QFont> fonts_;
@@ -153,7 +174,8 @@ private:
 
 ProtocolReport::Document::Document(const TPagePrinter& prn, const ReportContent& content)
     : PrintUnits(prn.pixelsPerInchX(), prn.pixelsPerInchY()), frame_(prn, content),
-      size_(prn.pageSize()), firstNumber_(content.firstPageNumber) {
+      titles_(content.protocolTitles), findings_(content.findings), size_(prn.pageSize()),
+      firstNumber_(content.firstPageNumber) {
     for (const QFont& font :
          {printFont(TitlePoints, true), printFont(HeadingPoints, true), printFont(LabelPoints),
           printFont(ValuePoints), printFont(ValuePoints, true)}) {
@@ -162,6 +184,8 @@ ProtocolReport::Document::Document(const TPagePrinter& prn, const ReportContent&
         shapeOf_.emplace_back();
         widthOf_.emplace_back();
     }
+    for (const Finding& f : findings_)
+        findingsOf_[f.page].push_back(&f);
     left_ = frame_.left() + frame_.sideGap() + mmX(2);
     right_ = std::max(left_ + 1, frame_.left() + frame_.width() - frame_.sideGap() - mmX(2));
     top_ = frame_.contentTop();
@@ -169,7 +193,7 @@ ProtocolReport::Document::Document(const TPagePrinter& prn, const ReportContent&
 }
 
 int ProtocolReport::Document::addFont(const QFont& font) {
-    for (size_t i = FixedFontCount; i < fonts_.size(); ++i)
+    for (size_t i = 0; i < fonts_.size(); ++i)
         if (fonts_[i] == font)
             return static_cast<int>(i);
     fonts_.push_back(font);
@@ -254,20 +278,49 @@ void ProtocolReport::Document::need(int height) {
     }
 }
 
+// A form is one sheet of paper: one that runs onto a further page is laid out again in
+// smaller type and with less room between its lines, until it fits; one that cannot fit even
+// so keeps its type and runs on.
 void ProtocolReport::Document::layOutForm(const TFormPage& form, PageKind kind,
+                                          const LabelCaptions& templates,
                                           const TTlorisPage* floorPlan) {
+    static constexpr FormScale Scales[] = {{1, 1}, {0.94, 0.8}, {0.88, 0.65}, {0.82, 0.5}};
+    const size_t first = pages_.size();
+    for (const FormScale& scale : Scales) {
+        layOutFormAt(form, kind, templates, floorPlan, scale);
+        if (pages_.size() == first + 1)
+            return;
+        pages_.resize(first);
+        formTop_.reset();
+    }
+    layOutFormAt(form, kind, templates, floorPlan, Scales[0]);
+}
+
+void ProtocolReport::Document::layOutFormAt(const TFormPage& form, PageKind kind,
+                                            const LabelCaptions& templates,
+                                            const TTlorisPage* floorPlan, const FormScale& scale) {
+    const int titleF = addFont(printFont(TitlePoints * scale.type, true));
+    const int headingF = addFont(printFont(HeadingPoints * scale.type, true));
+    const int labelF = addFont(printFont(LabelPoints * scale.type));
+    const int valueF = addFont(printFont(ValuePoints * scale.type));
+    const int tickF = addFont(printFont(ValuePoints * scale.type, true));
+    const auto gapY = [&](double mm) { return mmY(mm * scale.room); };
     newPage();
-    y_ += mmY(2);
+    y_ += gapY(2);
     formTop_ = y_;
     const int width = right_ - left_;
     const int gap = mmX(2);
     const int labelColumn = static_cast<int>(width * LabelShare);
-    const int box = mmX(3.2);
-    const int valueRise = mmY(0.4);
-    const LabelCaptions& captions = form.labels();
+    const int box = mmX(3.2 * scale.type);
+    const int valueRise = gapY(0.4);
+    // As the protocol window shows the page: a page made in another language takes the
+    // captions of the one in use.
+    const LabelCaptions& own = form.labels();
     const auto caption = [&](int label) {
-        const auto it = captions.find(label);
-        return it == captions.end() ? QString() : decoded(it->second);
+        if (const auto it = templates.find(label); it != templates.end())
+            return decoded(it->second);
+        const auto it = own.find(label);
+        return it == own.end() ? QString() : decoded(it->second);
     };
     // The left edge of the items after the stamp: the signatures stand beside it.
     int itemLeft = left_;
@@ -280,30 +333,29 @@ void ProtocolReport::Document::layOutForm(const TFormPage& form, PageKind kind,
                               const std::function<void()>& lead = {}) {
         const QString afterText = caption(after);
         const int afterWidth =
-            afterText.isEmpty()
-                ? 0
-                : std::min(widthOf(LabelFont, afterText) + 2 * gap, (right_ - x) / 3);
+            afterText.isEmpty() ? 0
+                                : std::min(widthOf(labelF, afterText) + 2 * gap, (right_ - x) / 3);
         const int valueLeft = label.isEmpty() ? x : labelRight;
         const int valueRight = std::max(valueLeft + mmX(15), right_ - afterWidth);
-        const std::vector<QString> labelLines = wrap(LabelFont, label, labelRight - x - gap);
+        const std::vector<QString> labelLines = wrap(labelF, label, labelRight - x - gap);
         const std::vector<QString> valueLines =
-            wrap(ValueFont, decoded(form.edit(field)), valueRight - valueLeft - 2 * gap);
+            wrap(valueF, decoded(form.edit(field)), valueRight - valueLeft - 2 * gap);
         const std::vector<QString> afterLines =
-            wrap(LabelFont, afterText, std::max(1, afterWidth - gap));
-        const int lh = lineHeight(LabelFont);
-        const int vh = lineHeight(ValueFont);
+            wrap(labelF, afterText, std::max(1, afterWidth - gap));
+        const int lh = lineHeight(labelF);
+        const int vh = lineHeight(valueF);
         const int rows = static_cast<int>(
             std::max({label.isEmpty() ? size_t(0) : labelLines.size(), valueLines.size(),
                       afterText.isEmpty() ? size_t(0) : afterLines.size()}));
-        const int height = std::max(rows * std::max(lh, vh), vh) + mmY(1.5);
+        const int height = std::max(rows * std::max(lh, vh), vh) + gapY(1.5);
         need(height);
         const int y = y_;
         if (lead)
             lead();
         if (!label.isEmpty())
-            place(LabelFont, label, x, labelRight - x - gap, y);
-        place(ValueFont, decoded(form.edit(field)), valueLeft + gap,
-              valueRight - valueLeft - 2 * gap, y - valueRise);
+            place(labelF, label, x, labelRight - x - gap, y);
+        place(valueF, decoded(form.edit(field)), valueLeft + gap, valueRight - valueLeft - 2 * gap,
+              y - valueRise);
         // A line to write on under every value line, an empty field's alone.
         const int step = std::max(lh, vh);
         for (int r = 0; r < std::max<int>(1, static_cast<int>(valueLines.size())); ++r) {
@@ -311,30 +363,30 @@ void ProtocolReport::Document::layOutForm(const TFormPage& form, PageKind kind,
             page().lines.emplace_back(valueLeft, lineY, valueRight, lineY);
         }
         if (!afterText.isEmpty())
-            place(LabelFont, afterText, valueRight + gap, afterWidth - gap, y);
+            place(labelF, afterText, valueRight + gap, afterWidth - gap, y);
         y_ += height;
     };
     // A check box with its caption, and an edit after it for the boxes that count something.
     const auto checkLine = [&](const FormLine& item) {
         const QString text = caption(item.label);
-        const int lh = lineHeight(LabelFont);
+        const int lh = lineHeight(labelF);
         const int textLeft = left_ + box + gap;
         const auto drawBox = [&] {
             const QRect r(left_, y_ + std::max(0, (lh - box) / 2), box, box);
             page().boxes.push_back(r);
             if (form.check(item.check))
-                place(TickFont, QString::fromLatin1(Tick), r.left(), box,
-                      r.top() + (box - lineHeight(TickFont)) / 2, 1);
+                place(tickF, QString::fromLatin1(Tick), r.left(), box,
+                      r.top() + (box - lineHeight(tickF)) / 2, 1);
         };
         if (item.edit != 0) {
             editLine(textLeft, text, left_ + labelColumn, item.edit, item.after, drawBox);
             return;
         }
-        const std::vector<QString> lines = wrap(LabelFont, text, right_ - textLeft);
-        const int height = std::max(box, static_cast<int>(lines.size()) * lh) + mmY(0.7);
+        const std::vector<QString> lines = wrap(labelF, text, right_ - textLeft);
+        const int height = std::max(box, static_cast<int>(lines.size()) * lh) + gapY(0.7);
         need(height);
         drawBox();
-        place(LabelFont, text, textLeft, right_ - textLeft, y_);
+        place(labelF, text, textLeft, right_ - textLeft, y_);
         y_ += height;
     };
 
@@ -345,19 +397,18 @@ void ProtocolReport::Document::layOutForm(const TFormPage& form, PageKind kind,
         switch (item.kind) {
         case FormLine::Kind::Title: {
             const QString text = caption(item.label);
-            const int h =
-                static_cast<int>(wrap(TitleFont, text, width).size()) * lineHeight(TitleFont);
-            need(h + mmY(3));
-            y_ += mmY(1) + place(TitleFont, text, left_, width, y_ + mmY(1), 1) + mmY(2);
+            const int h = static_cast<int>(wrap(titleF, text, width).size()) * lineHeight(titleF);
+            need(h + gapY(3));
+            y_ += gapY(1) + place(titleF, text, left_, width, y_ + gapY(1), 1) + gapY(2);
             break;
         }
         case FormLine::Kind::Heading: {
             const QString text = caption(item.label);
-            const int h = static_cast<int>(wrap(HeadingFont, text, right_ - itemLeft).size()) *
-                          lineHeight(HeadingFont);
-            need(h + mmY(3) + lineHeight(LabelFont));
-            y_ += mmY(1.5);
-            y_ += place(HeadingFont, text, itemLeft, right_ - itemLeft, y_) + mmY(1);
+            const int h = static_cast<int>(wrap(headingF, text, right_ - itemLeft).size()) *
+                          lineHeight(headingF);
+            need(h + gapY(3) + lineHeight(labelF));
+            y_ += gapY(1.5);
+            y_ += place(headingF, text, itemLeft, right_ - itemLeft, y_) + gapY(1);
             break;
         }
         case FormLine::Kind::Edit:
@@ -369,37 +420,36 @@ void ProtocolReport::Document::layOutForm(const TFormPage& form, PageKind kind,
             checkLine(item);
             break;
         case FormLine::Kind::Signature: {
-            const int lh = lineHeight(LabelFont);
+            const int lh = lineHeight(labelF);
             const QString text = caption(item.label);
             if (!stamped) {
                 stamped = true;
-                const int h = lh + mmY(30);
-                need(h + mmY(4));
-                y_ += mmY(4);
-                place(LabelFont, text, left_, width / 2, y_);
+                const int h = lh + gapY(30);
+                need(h + gapY(4));
+                y_ += gapY(4);
+                place(labelF, text, left_, width / 2, y_);
                 const int w = std::min(mmX(55), width / 2 - gap);
-                page().boxes.emplace_back(left_, y_ + lh + mmY(1), w, mmY(28));
-                stampBottom = y_ + h + mmY(1);
+                page().boxes.emplace_back(left_, y_ + lh + gapY(1), w, gapY(28));
+                stampBottom = y_ + h + gapY(1);
                 itemLeft = left_ + width / 2;
                 break;
             }
-            need(lh + mmY(10));
-            y_ += mmY(8);
-            place(LabelFont, text, itemLeft, right_ - itemLeft, y_);
-            const int lineLeft =
-                std::min(itemLeft + widthOf(LabelFont, text) + gap, right_ - mmX(20));
+            need(lh + gapY(10));
+            y_ += gapY(8);
+            place(labelF, text, itemLeft, right_ - itemLeft, y_);
+            const int lineLeft = std::min(itemLeft + widthOf(labelF, text) + gap, right_ - mmX(20));
             page().lines.emplace_back(lineLeft, y_ + lh, right_, y_ + lh);
-            y_ += lh + mmY(1);
+            y_ += lh + gapY(1);
             break;
         }
         }
     }
     if (floorPlan) {
         // The page's picture box at its aspect ratio, as large as the room allows.
-        if (bottom_ - y_ < mmY(60))
+        if (bottom_ - y_ < gapY(60))
             need(bottom_ - top_);
-        y_ += mmY(2);
-        const int room = std::max(1, bottom_ - y_ - mmY(2));
+        y_ += gapY(2);
+        const int room = std::max(1, bottom_ - y_ - gapY(2));
         int w = width;
         int h =
             static_cast<int>(int64_t(w) * TTlorisPage::PictureHeight / TTlorisPage::PictureWidth);
@@ -415,16 +465,17 @@ void ProtocolReport::Document::layOutForm(const TFormPage& form, PageKind kind,
             page().picture = floorPlan->picture;
         } else if (!floorPlan->pictureFile.empty()) {
             // Named but not at hand: the name says which picture belongs here.
-            place(LabelFont, decoded(floorPlan->pictureFile), r.left() + gap, w - 2 * gap,
-                  r.top() + (h - lineHeight(LabelFont)) / 2, 1);
+            place(labelF, decoded(floorPlan->pictureFile), r.left() + gap, w - 2 * gap,
+                  r.top() + (h - lineHeight(labelF)) / 2, 1);
         }
-        y_ += h + mmY(1);
+        y_ += h + gapY(1);
     }
     y_ = std::max(y_, stampBottom);
     closeFormFrame();
 }
 
-void ProtocolReport::Document::layOutMeasurements(const TMeasurementPage& mp) {
+void ProtocolReport::Document::layOutMeasurements(const TMeasurementPage& mp, PageKind kind,
+                                                  int number) {
     newPage();
     const TStringGridAll2& first = mp.table(0);
     const QString names = [&] {
@@ -436,6 +487,14 @@ void ProtocolReport::Document::layOutMeasurements(const TMeasurementPage& mp) {
     }();
     if (!names.isEmpty())
         y_ += place(HeadingFont, names, left_, right_ - left_, y_) + mmY(2);
+    const bool rod = kind == PageKind::LightningRodMeasurement;
+    const QString titles[2] = {rod ? titles_.joints : titles_.schedule,
+                               rod ? titles_.earth : titles_.rcd};
+    const QString board = first.blockName.empty() ? lineOf(decoded(first.objectName))
+                                                  : lineOf(decoded(first.blockName));
+    const auto found = findingsOf_.find(number);
+    const std::vector<const Finding*> ofPage =
+        found == findingsOf_.end() ? std::vector<const Finding*>{} : found->second;
     for (int t = 0; t < 2; ++t) {
         const TStringGridAll2& table = mp.table(t);
         for (int n = 1; n <= 2; ++n)
@@ -444,14 +503,40 @@ void ProtocolReport::Document::layOutMeasurements(const TMeasurementPage& mp) {
                 need(lineHeight(LabelFont));
                 y_ += place(LabelFont, decoded(table.subText(n)), left_, right_ - left_, y_);
             }
-        layOutTable(table);
+        std::vector<const Finding*> ofTable;
+        for (const Finding* f : ofPage)
+            if (f->table == t)
+                ofTable.push_back(f);
+        layOutTable(table, titles[t], board, ofTable);
         y_ += mmY(5);
+    }
+    layOutFindings(ofPage);
+}
+
+// The board's findings under their heading, each with its marker, in the order the checks
+// give them.
+void ProtocolReport::Document::layOutFindings(const std::vector<const Finding*>& findings) {
+    if (findings.empty())
+        return;
+    const int lh = lineHeight(LabelFont);
+    need(lineHeight(HeadingFont) + mmY(1) + lh);
+    y_ += place(HeadingFont, titles_.findings.arg(findings.size()), left_, right_ - left_, y_) +
+          mmY(1);
+    const int markerWidth = mmX(5);
+    for (const Finding* f : findings) {
+        const QString message = lineOf(decoded(f->message));
+        const int width = right_ - left_ - markerWidth;
+        need(static_cast<int>(wrap(LabelFont, message, width).size()) * lh);
+        place(TickFont, decoded(f->marker), left_, markerWidth, y_);
+        y_ += place(LabelFont, message, left_ + markerWidth, width, y_);
     }
 }
 
 // The table's columns fitted to the width (smaller type first, then the widest columns
 // wrapped), the heading and unit rows repeated at the top of every page it runs onto.
-void ProtocolReport::Document::layOutTable(const TStringGridAll2& table) {
+void ProtocolReport::Document::layOutTable(const TStringGridAll2& table, const QString& title,
+                                           const QString& board,
+                                           const std::vector<const Finding*>& findings) {
     const int cols = std::max(0, table.colCount());
     const int rows = std::max(0, table.rowCount());
     if (cols == 0 || rows == 0)
@@ -473,6 +558,20 @@ void ProtocolReport::Document::layOutTable(const TStringGridAll2& table) {
                                                         : line.alignment == TSAlign::alsRight ? 2
                                                                                               : 0});
         }
+    // A finding's marker after the cell's value, as the protocol window shows it.
+    for (const Finding* finding : findings) {
+        if (finding->row < 0 || finding->row >= rows || finding->column < 0 ||
+            finding->column >= cols)
+            continue;
+        std::vector<Line>& cell = at(finding->row, finding->column);
+        const QString marker = decoded(finding->marker);
+        if (cell.empty())
+            cell.push_back({marker, 1});
+        else if (cell.back().text.isEmpty())
+            cell.back() = {marker, 1};
+        else
+            cell.back().text += QLatin1Char(' ') + marker;
+    }
     const int gap = mmX(2);
     const int available = right_ - left_;
     const auto fontAt = [this](int step) { return addFont(printFont(TablePoints - step)); };
@@ -490,8 +589,15 @@ void ProtocolReport::Document::layOutTable(const TStringGridAll2& table) {
     const int f = fontAt(fit.fontStep);
     const QFont& font = fonts_[static_cast<size_t>(f)];
     std::vector<int> widths = fit.widths;
-    if (fit.tableWidth > available)
+    if (fit.tableWidth > available) {
         widths = ResultsReport::narrowWidest(widths, available);
+    } else {
+        // The table spans the width: every column gets a share of the room left, so that a
+        // value can be written into an empty cell by hand.
+        const int extra = available - fit.tableWidth;
+        for (int c = 0; c < cols; ++c)
+            widths[static_cast<size_t>(c)] += extra / cols + (c < extra % cols ? 1 : 0);
+    }
     int tableWidth = 0;
     for (int w : widths)
         tableWidth += w;
@@ -514,7 +620,7 @@ void ProtocolReport::Document::layOutTable(const TStringGridAll2& table) {
     const int lh = lineHeight(f);
     const int ascent = fm(f).ascent();
     const int pad = mmY(0.6);
-    const int x0 = left_ + (available - tableWidth) / 2;
+    const int x0 = left_ + std::max(0, available - tableWidth) / 2;
     const auto rowHeight = [&](int r) {
         size_t lines = 1;
         for (int c = 0; c < cols; ++c)
@@ -525,8 +631,23 @@ void ProtocolReport::Document::layOutTable(const TStringGridAll2& table) {
     int headerHeight = 0;
     for (int r = 0; r < headerRows; ++r)
         headerHeight += rowHeight(r);
-    // A row never holds more lines than a page takes below the heading rows.
-    const int mostLines = std::max(1, (bottom_ - top_ - headerHeight - pad) / std::max(1, lh));
+
+    const int titleGap = mmY(1);
+    const auto titleHeight = [&](const QString& text) {
+        return text.isEmpty() ? 0
+                              : static_cast<int>(wrap(HeadingFont, text, available).size()) *
+                                        lineHeight(HeadingFont) +
+                                    titleGap;
+    };
+    // On a page the table runs onto, the caption says again whose table it is.
+    QString again = title;
+    if (!board.isEmpty())
+        again += (again.isEmpty() ? QString() : QStringLiteral(" \u2013 ")) + board;
+    again += (again.isEmpty() ? QString() : QStringLiteral(" ")) + titles_.continued;
+    // A row never holds more lines than a page takes below the caption and
+    // heading rows.
+    const int mostLines =
+        std::max(1, (bottom_ - top_ - headerHeight - titleHeight(again) - pad) / std::max(1, lh));
 
     const auto drawRow = [&](int r, bool shaded) {
         const int lines = std::min(mostLines, (rowHeight(r) - pad) / lh);
@@ -556,30 +677,40 @@ void ProtocolReport::Document::layOutTable(const TStringGridAll2& table) {
         page().lines.emplace_back(x0, y_ + height, x0 + tableWidth, y_ + height);
         y_ += height;
     };
-    const auto heading = [&] {
+    const auto heading = [&](const QString& caption) {
+        if (!caption.isEmpty())
+            y_ += place(HeadingFont, caption, left_, available, y_) + titleGap;
         page().lines.emplace_back(x0, y_, x0 + tableWidth, y_);
         for (int r = 0; r < headerRows; ++r)
             drawRow(r, true);
     };
-    // The heading rows and the first data row stay together.
-    need(headerHeight + (rows > headerRows ? rowHeight(headerRows) : 0));
-    heading();
+    // The title, the heading rows and the first data row stay together.
+    need(titleHeight(title) + headerHeight + (rows > headerRows ? rowHeight(headerRows) : 0));
+    heading(title);
     for (int r = headerRows; r < rows; ++r) {
         const int height = std::min(rowHeight(r), mostLines * lh + pad);
         if (y_ + height > bottom_) {
             newPage();
-            heading();
+            heading(again);
         }
         drawRow(r, false);
     }
 }
 
 void ProtocolReport::Document::compose(const TProtocol& protocol) {
+    const ProtocolTemplateTexts& templates = protocol.templateTexts();
+    int number = 0;
     for (const TPages& entry : protocol.directory()) {
+        ++number;
         if (const TMeasurementPage* mp = protocol.measurementPage(entry)) {
-            layOutMeasurements(*mp);
+            layOutMeasurements(*mp, entry.kind, number);
         } else if (const TFormPage* form = protocol.formPage(entry)) {
-            layOutForm(*form, entry.kind,
+            const LabelCaptions& captions = entry.kind == PageKind::Object  ? templates.object
+                                            : entry.kind == PageKind::Block ? templates.block
+                                            : entry.kind == PageKind::LightningRod
+                                                ? templates.lightningRod
+                                                : templates.floorPlan;
+            layOutForm(*form, entry.kind, captions,
                        entry.kind == PageKind::FloorPlan ? protocol.floorPlanPage(entry.index)
                                                          : nullptr);
         }
@@ -653,13 +784,22 @@ void ProtocolReport::compose(const ReportContent& content, const TProtocol& prot
 }
 
 void ProtocolReport::composeWithResults(const ReportContent& content, const TProtocol& protocol,
+                                        const std::vector<const StringGridData*>& boards,
                                         UserInteraction* ui) {
-    auto pages = layOut(content, protocol, ui);
+    std::vector<std::shared_ptr<const PageSource>> parts{layOut(content, protocol, ui)};
     ReportContent rest = content;
-    rest.firstPageNumber = content.firstPageNumber + pages->pageCount();
-    auto results = results_.layOut(rest, ui);
-    prn_.setDocument(std::make_shared<ChainedPages>(
-        std::vector<std::shared_ptr<const PageSource>>{std::move(pages), std::move(results)}));
+    rest.firstPageNumber = content.firstPageNumber + parts.back()->pageCount();
+    const std::vector<const StringGridData*> grids =
+        boards.empty() ? std::vector{content.grid} : boards;
+    // The comments close the report once, after the last board's results.
+    const std::string switches = rest.comments.switches();
+    for (size_t i = 0; i < grids.size(); ++i) {
+        rest.grid = grids[i];
+        rest.comments.setSwitches(i + 1 < grids.size() ? "00" + switches.substr(2) : switches);
+        parts.push_back(results_.layOut(rest, ui));
+        rest.firstPageNumber += parts.back()->pageCount();
+    }
+    prn_.setDocument(std::make_shared<ChainedPages>(std::move(parts)));
     if (!content.title.isEmpty())
         prn_.setTitle(content.title);
 }

@@ -1,13 +1,17 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The printed inspection protocol: every page of the directory in order, each on the page
-// frame and printout heading of the results report (PrintoutFrame), numbered as it is.
+// frame and printout heading of the results report (PrintoutFrame), numbered as it is, in
+// the captions of the language in use as the protocol window shows them.
 //
 // Form pages are drawn as the paper form they replace (core/inspection/ProtocolForms.h): the
 // title, every label with its value on a line to write on (an empty field is the bare line),
 // check boxes as boxes with an "X" in each ticked one, the form framed, and on the object page
 // room for the stamp and the signatures. A form longer than a page goes on on the next. A
-// measurement page prints its two tables, the heading and unit rows again at the top of every
-// page a table runs onto; the floor-plan page prints its picture at the page's aspect ratio.
+// measurement page prints its two tables across the page's width, each under its title, the
+// title (with the board's name) and the heading and unit rows again at the top of every page a
+// table runs onto; a cell with a finding of the checks prints its marker after the value, and
+// the page's findings follow its tables. The floor-plan page prints its picture at the page's
+// aspect ratio.
 //
 // As the results report does, composing lays everything out once (texts decoded, wrapped and
 // placed) and hands the page printer a document that draws any page on demand and keeps no
@@ -24,6 +28,7 @@
 
 namespace zarn {
 
+class StringGridData;
 class TProtocol;
 class UserInteraction;
 
@@ -59,9 +64,11 @@ public:
     std::shared_ptr<const PageSource>
     layOut(const ReportContent& content, const TProtocol& protocol, UserInteraction* ui = nullptr);
 
-    // The inspection report: the protocol followed by the results report of `content.grid`,
-    // as one document and so one job or PDF, the page numbers running through.
+    // The inspection report: the protocol followed by a results report of each grid of
+    // `boards` (each board's results view, each from a new page), as one document and so one
+    // job or PDF, the page numbers running through. Without boards, of `content.grid`.
     void composeWithResults(const ReportContent& content, const TProtocol& protocol,
+                            const std::vector<const StringGridData*>& boards = {},
                             UserInteraction* ui = nullptr);
 
     // The text drawn in a ticked box.

@@ -2,6 +2,10 @@
 #include "print/ReportContent.h"
 
 #include "core/app/Configuration.h"
+#include "core/app/ResultsView.h"
+#include "core/document/DocumentProtocol.h"
+#include "core/grid/StringGridData.h"
+#include "core/lang/LanguageKeys.h"
 #include "core/lang/TextEncoding.h"
 #include "core/session/ProgramSession.h"
 
@@ -31,7 +35,32 @@ ReportContent reportContent(const ProgramSession& session, const StringGridData&
     content.margins = MarginTexts::load(program.settings());
     content.title = QString::fromStdString(
         std::filesystem::path(document.currentFileName()).filename().string());
+    ReportContent::ProtocolTitles& titles = content.protocolTitles;
+    for (auto [key, title] :
+         {std::pair{"ProtPrnSchedule_30", &titles.schedule},
+          std::pair{"ProtPrnRcd_30", &titles.rcd}, std::pair{"ProtPrnJoints_30", &titles.joints},
+          std::pair{"ProtPrnEarth_30", &titles.earth},
+          std::pair{"ProtFindingsCount_30", &titles.findings},
+          std::pair{"ProtPrnContinued_20", &titles.continued}})
+        *title =
+            QString::fromStdString(displayText(ownKeyText(program.texts(), key), content.codePage));
+    if (document.protocol().pageCount() > 0 && PrintFindingsSetting::load(program.settings()))
+        content.findings = checkProtocol(document);
     return content;
+}
+
+std::vector<StringGridData> boardResults(const Document& document) {
+    std::vector<StringGridData> grids;
+    const InstallationTree& tree = document.tree();
+    for (NodeHandle root : tree.children(NoNode)) {
+        const ResultsViewContent view = document.resultsView(root);
+        // A board without results would print a page without a table.
+        if (view.rows.empty())
+            continue;
+        grids.emplace_back();
+        fillViewGrid(grids.back(), view, document.viewHeadings(), defaultColumnRoles());
+    }
+    return grids;
 }
 
 } // namespace zarn

@@ -7,6 +7,7 @@
 #include "core/grid/CellData.h"
 #include "core/inspection/PrintoutComments.h"
 #include "core/inspection/PrintoutHeading.h"
+#include "core/inspection/ProtocolCheck.h"
 
 #include <QString>
 #include <string>
@@ -14,6 +15,7 @@
 
 namespace zarn {
 
+class Document;
 class ProgramSession;
 class StringGridData;
 
@@ -42,11 +44,32 @@ struct ReportContent {
     // The number the first page shows (when pages are numbered): a report printed after
     // other pages goes on counting from theirs.
     int firstPageNumber = 1;
+
+    // The printed protocol's own texts, in the language in use: the measurement tables' titles,
+    // the heading of a board's findings ("%1" their count) and what a table's caption says
+    // again on a page it runs onto.
+    struct ProtocolTitles {
+        QString schedule = QStringLiteral("Schedule of test results");
+        QString rcd = QStringLiteral("RCD tests");
+        QString joints = QStringLiteral("Joints and earth electrodes");
+        QString earth = QStringLiteral("Earth resistance of the object");
+        QString findings = QStringLiteral("Findings of the checks: %1");
+        QString continued = QStringLiteral("(continued)");
+    } protocolTitles;
+    // What the checks found: each cell with a finding prints its marker, and each board's
+    // findings are listed after its tables. Empty for the bare schedule.
+    std::vector<Finding> findings;
 };
 
 // The report of `grid` (a results view) in `session`: the document's heading and comments, the
 // results view's font and the margins of the settings, the language's group captions and wait
 // notice, its code page for stored bytes, and the document's name as the title.
+// The protocol's titles come from the language in use; its findings are those of the checks
+// (the limits of ZARN.INI) unless the setting leaves them out of the print.
 ReportContent reportContent(const ProgramSession& session, const StringGridData& grid);
+
+// The results view of every root of the document's tree (every board) that has results, in
+// the tree's order: what the inspection report prints after the protocol.
+std::vector<StringGridData> boardResults(const Document& document);
 
 } // namespace zarn

@@ -473,7 +473,9 @@ void ArchiveWindow::AddBtnClick() {
         break;
     case Status::Added:
     case Status::Present:
-        ui.messageDlg(text(added.status == Status::Added ? "ArcAdded_40" : "ArcPresent_40"),
+        ui.messageDlg(text(added.status == Status::Present ? "ArcPresent_40"
+                           : added.cancelledTooLate        ? "ArcAddedDespiteCancel_40"
+                                                           : "ArcAdded_40"),
                       DialogType::Information, {DialogButton::Ok});
         fill(added.id);
         break;

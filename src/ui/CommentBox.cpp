@@ -229,6 +229,7 @@ void TCommentBox::memoChanged(MemoState& m) {
 void TCommentBox::OkBtnClick() {
     // Lines go in as a structure file can hold them, so that memory and file agree.
     using structfile::CommentField;
+    const PrintoutComments before = comments_;
     const QStringList lines = memoLines(Comments->toPlainText());
     const StoredLines commentBytes(lines, PrintoutComments::LineCount,
                                    [this](int n) { return comments_.line(n); });
@@ -246,7 +247,9 @@ void TCommentBox::OkBtnClick() {
         switches += box->isChecked() ? '1' : '0';
     comments_.setSwitches(switches);
     comments_.save(settings_);
-    document_.printoutEdited();
+    // Only a real change makes the document count as changed, not OK itself.
+    if (comments_ != before)
+        document_.printoutEdited();
     accept();
 }
 

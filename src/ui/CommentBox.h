@@ -26,8 +26,8 @@ public:
     static constexpr int CommentsLimit = PrintoutComments::LineCount;
     static constexpr int SCommLimit = PrintoutComments::AutotestLineCount;
 
-    // Edits the document's comments; OK stores them in the program's settings too and the
-    // document counts as changed.
+    // Edits the document's comments; OK stores them in the program's settings too, and the
+    // document counts as changed when they changed.
     explicit TCommentBox(Document& document, QWidget* parent = nullptr);
 
     QCheckBox* checkComments = nullptr;

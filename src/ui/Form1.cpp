@@ -321,6 +321,7 @@ void TForm1::createDialogs() {
         return comparisonReport_ && compare_ ? compare_->reportContent(reportContent())
                                              : reportContent();
     });
+    Preview->setBoardsSource([this] { return boardResults(document_); });
     Margins = new TMargins(program_.settings(), this);
     Margins->setSavedHandler([this] { document_.printoutEdited(); });
     AboutBox = new TAboutBox(this);

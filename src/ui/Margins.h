@@ -25,6 +25,8 @@ public:
     // The stored texts: read at start-up and again after Save.
     const MarginTexts& texts() const { return texts_; }
     void load() { texts_ = MarginTexts::load(settings_); }
+    // Where the margins are kept, beside the other print settings.
+    const PrivateProfile& settings() const { return settings_; }
     // Whether the last showing ended with Save.
     bool saved() const { return saved_; }
     // Called after Save, so that the main window clears its saved flag.

@@ -194,13 +194,16 @@ void TPersonalData::OKBtnClick() {
         {Footer2, PrintoutHeading::Footer2}, {Footer3, PrintoutHeading::Footer3},
         {Site1, PrintoutHeading::Site1},     {Site2, PrintoutHeading::Site2},
         {Site3, PrintoutHeading::Site3}};
+    const PrintoutHeading before = heading_;
     for (const auto& [edit, t] : edits)
         heading_.setText(t, toStored(edit->text(), heading_.text(t)));
     heading_.setText(PrintoutHeading::Logo, logo_);
     heading_.setLogoMode(mode_);
     heading_.save(settings_);
     accepted_ = true;
-    document_.printoutEdited();
+    // Only a real change makes the document count as changed, not OK itself.
+    if (heading_ != before)
+        document_.printoutEdited();
     accept();
 }
 

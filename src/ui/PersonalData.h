@@ -30,7 +30,7 @@ class TPersonalData : public QDialog, public UiTextTarget {
     Q_OBJECT
 public:
     // Edits the document's heading in the program's texts; OK stores it in the program's
-    // settings too and the document counts as changed.
+    // settings too, and the document counts as changed when it changed.
     TPersonalData(Document& document, UserInteraction& ui, QWidget* parent = nullptr);
     bool applyUiText(const UiText& text) override;
 

@@ -18,6 +18,7 @@
 #include "ui/SelectPages.h"
 #include "ui/ToolbarGlyphs.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -106,10 +107,16 @@ TPreview::TPreview(const TLStr& texts, OperationRunner& operations, QWidget* par
     connect(Zoom, &QComboBox::activated, this, &TPreview::ZoomChange);
     IcoZoomIn =
         button("IcoZoomIn", QStyle::SP_CustomBase, QStringLiteral("+"), &TPreview::IcoZoomInClick);
-    IcoPrintSet = button("IcoPrintSet", QStyle::SP_FileDialogDetailedView,
-                         QStringLiteral("Printer set-up"), &TPreview::IcoPrintSetClick);
-    IcoMargins = button("IcoMargins", QStyle::SP_FileDialogListView, QStringLiteral("Margins"),
+    IcoPrintSet = button("IcoPrintSet", QStyle::SP_CustomBase, QStringLiteral("Printer set-up"),
+                         &TPreview::IcoPrintSetClick);
+    IcoMargins = button("IcoMargins", QStyle::SP_CustomBase, QStringLiteral("Margins"),
                         &TPreview::IcoMarginsClick);
+    // A printer with its cog, and the page with its margins (the theme's page set-up).
+    IcoPrintSet->setIcon(toolbarGlyph(ToolbarGlyph::PrinterSetup));
+    IcoMargins->setIcon(QIcon::fromTheme(QStringLiteral("document-page-setup"),
+                                         toolbarGlyph(ToolbarGlyph::Margins)));
+    for (QToolButton* b : {IcoPrintSet, IcoMargins})
+        b->setToolButtonStyle(Qt::ToolButtonIconOnly);
     IcoPrint = button("IcoPrint", QStyle::SP_CustomBase, QStringLiteral("Print"),
                       &TPreview::IcoPrintClick);
     // The theme's printer, else the main window's own printer picture: never a floppy disk.
@@ -117,6 +124,11 @@ TPreview::TPreview(const TLStr& texts, OperationRunner& operations, QWidget* par
         QIcon::fromTheme(QStringLiteral("document-print"), toolbarGlyph(ToolbarGlyph::Print)));
     IcoPrint->setToolButtonStyle(Qt::ToolButtonIconOnly);
     IcoSavePdf = button("IcoSavePdf", QStyle::SP_CustomBase, QString(), &TPreview::IcoSavePdfClick);
+    FindingsBox = new QCheckBox(PanelIcons);
+    FindingsBox->setObjectName(QStringLiteral("FindingsBox"));
+    FindingsBox->setVisible(false);
+    icons->addWidget(FindingsBox);
+    connect(FindingsBox, &QCheckBox::clicked, this, &TPreview::FindingsBoxClick);
     IcoExit = button("IcoExit", QStyle::SP_DialogCloseButton, QStringLiteral("Stop"),
                      &TPreview::IcoExitClick);
     IcoExit->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
@@ -160,11 +172,22 @@ void TPreview::setDialogs(TMargins* margins, TSelectPages* selectPages) {
 void TPreview::applyTexts() {
     IcoSavePdf->setText(ownText("SaveAsPdf_30"));
     IcoSavePdf->setToolTip(ownText("HintSaveAsPdf_30"));
+    FindingsBox->setText(ownText("ProtPrnFindings_30"));
+    FindingsBox->setToolTip(ownText("HintProtPrnFindings_40"));
 }
 
 void TPreview::setPrintout(Printout printout, const TProtocol* protocol) {
     printout_ = protocol ? printout : Printout::Results;
     protocol_ = protocol;
+    FindingsBox->setVisible(printout_ != Printout::Results);
+}
+
+// The switch is a setting: the next printout, here or from zarnctl, follows it too.
+void TPreview::FindingsBoxClick(bool on) {
+    if (!margins_)
+        return;
+    PrintFindingsSetting::save(margins_->settings(), on);
+    composeReport(isVisible());
 }
 
 bool TPreview::composeReport(bool show) {
@@ -176,6 +199,8 @@ bool TPreview::composeReport(bool show) {
         // Margins that are no numbers, or leave no room, stop here, before the window shows.
         requirePrintableArea(marginsInMillimetres(content.margins), prn_->paperMillimetres());
         applyTexts();
+        if (margins_)
+            FindingsBox->setChecked(PrintFindingsSetting::load(margins_->settings()));
         if (show)
             showInFront();
         // The wait notice belongs to the preview, which the window manager may not have
@@ -188,9 +213,15 @@ bool TPreview::composeReport(bool show) {
         case Printout::Protocol:
             protocolReport_->compose(content, *protocol_, &ui_);
             break;
-        case Printout::InspectionReport:
-            protocolReport_->composeWithResults(content, *protocol_, &ui_);
+        case Printout::InspectionReport: {
+            const std::vector<StringGridData> boards =
+                boardsSource_ ? boardsSource_() : std::vector<StringGridData>{};
+            std::vector<const StringGridData*> grids;
+            for (const StringGridData& grid : boards)
+                grids.push_back(&grid);
+            protocolReport_->composeWithResults(content, *protocol_, grids, &ui_);
             break;
+        }
         }
     } catch (const std::exception& e) {
         ui_.messageDlg(e.what(), DialogType::Error, {DialogButton::Ok});
@@ -346,7 +377,19 @@ void TPreview::IcoMarginsClick() {
 void TPreview::IcoPrintClick() {
     if (prn_->pageCount() == 0 || !selectPages_)
         return;
-    selectPages_->prepare(*prn_);
+    if (!printTarget_ && prn_->printerGuessed()) {
+        // Without a default printer, the first queue would print unasked.
+        ui_.messageDlg(fromDisplay(ownText("NoDefaultPrinter_40")), DialogType::Information,
+                       {DialogButton::Ok});
+        if (!printerSetup()->run(*prn_))
+            return;
+        // The paper may have changed.
+        if (!composeReport(isVisible()))
+            return;
+    }
+    const QString name =
+        printTarget_ || !prn_->hasPrinter() ? QString() : prn_->printer().printerName();
+    selectPages_->prepare(*prn_, name.isEmpty() ? QString() : ownText("PrintOn_30").arg(name));
     selectPages_->exec();
 }
 

@@ -10,6 +10,7 @@
 // held: the window thread reads nothing of the page printer until the operation has ended.
 #pragma once
 
+#include "core/grid/StringGridData.h"
 #include "print/ProtocolReport.h"
 #include "print/ResultsReport.h"
 
@@ -19,7 +20,9 @@
 #include <memory>
 #include <optional>
 #include <string_view>
+#include <vector>
 
+class QCheckBox;
 class QComboBox;
 class QLabel;
 class QToolButton;
@@ -62,7 +65,12 @@ public:
     void setContentSource(std::function<ReportContent()> source) {
         contentSource_ = std::move(source);
     }
-    // The margins dialog that Margins shows, and the page-range dialog of Print.
+    // The results of every board, which the inspection report prints after the protocol.
+    void setBoardsSource(std::function<std::vector<StringGridData>()> source) {
+        boardsSource_ = std::move(source);
+    }
+    // The margins dialog that Margins shows, and the page-range dialog of Print. The margins'
+    // settings keep the findings switch too.
     void setDialogs(TMargins* margins, TSelectPages* selectPages);
     // Where Print sends the pages; null sends them to the page printer's printer.
     void setPrintTarget(PrintTarget* target) { printTarget_ = target; }
@@ -94,6 +102,9 @@ public:
     QToolButton* IcoMargins = nullptr;
     QToolButton* IcoPrint = nullptr;
     QToolButton* IcoSavePdf = nullptr;
+    // Whether a printed protocol shows the checks' findings (ZARN.INI, remembered); shown
+    // while the preview holds a protocol.
+    QCheckBox* FindingsBox = nullptr;
     QToolButton* IcoExit = nullptr;
     QComboBox* Zoom = nullptr;
     QLabel* Page = nullptr;
@@ -109,6 +120,7 @@ public slots:
     void IcoMarginsClick();
     void IcoPrintClick();
     void IcoSavePdfClick();
+    void FindingsBoxClick(bool on);
     void IcoExitClick();
     // Chooses a zoom item (0 … 13).
     void ZoomChange(int item);
@@ -142,6 +154,7 @@ private:
     Printout printout_ = Printout::Results;
     const TProtocol* protocol_ = nullptr;
     std::function<ReportContent()> contentSource_;
+    std::function<std::vector<StringGridData>()> boardsSource_;
     TMargins* margins_ = nullptr;
     TSelectPages* selectPages_ = nullptr;
     TPrinterSetup* printerSetup_ = nullptr;

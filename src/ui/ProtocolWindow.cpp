@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ui/ProtocolWindow.h"
 
-#include "core/app/InstallationTree.h"
 #include "core/base/TextRoutines.h"
 #include "core/document/Document.h"
 #include "core/document/DocumentProtocol.h"
 #include "core/inspection/ProtocolDefaults.h"
 #include "core/inspection/ProtocolForms.h"
+#include "core/inspection/ProtocolTyping.h"
 #include "core/lang/LanguageKeys.h"
 #include "core/structfile/StructFile.h"
 #include "print/DisplayText.h"
@@ -31,10 +31,13 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMouseEvent>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollArea>
 #include <QSplitter>
 #include <QStatusBar>
+#include <QStyle>
 #include <QStyledItemDelegate>
 #include <QTableView>
 #include <QTableWidget>
@@ -57,21 +60,6 @@ QString cellShown(std::string_view bytes) {
     QString s = toDisplay(bytes);
     s.replace(QLatin1Char('\r'), QLatin1Char('\n'));
     return s;
-}
-
-// What the user typed into a cell, as the table keeps it: a new line is a CR; the byte that
-// the file stores a CR as is no text.
-std::string cellStored(const QString& typed, std::string_view original) {
-    QString s = typed;
-    s.replace(QStringLiteral("\r\n"), QStringLiteral("\r"));
-    s.replace(QLatin1Char('\n'), QLatin1Char('\r'));
-    s.remove(QChar(0x02));
-    return toStored(s, original);
-}
-
-// What the user typed into an edit or a name: one line of the file.
-std::string lineStored(const QString& typed, std::string_view original) {
-    return sanitiseNodeName(toStored(typed, original));
 }
 
 constexpr int MarkerRole = Qt::UserRole + 1;
@@ -148,7 +136,8 @@ public:
         if (role != Qt::EditRole || !index.isValid())
             return false;
         const Field f{Field::Kind::Cell, page_, 0, table_, index.row() + 2, index.column()};
-        window_.setValueByUser(f, cellStored(v.toString(), window_.value(f)));
+        window_.setValueByUser(f, typedCellText(fromDisplay(v.toString()), window_.value(f),
+                                                window_.document_.codePage()));
         return true;
     }
 
@@ -336,9 +325,13 @@ ProtocolWindow::ProtocolWindow(Document& document, OperationRunner& runner, QWid
     RemovePage1 = command(ProtocolMenu, "RemovePage1", &ProtocolWindow::RemovePage1Click);
     MoveUp1 = command(ProtocolMenu, "MoveUp1", &ProtocolWindow::MoveUp1Click);
     MoveDown1 = command(ProtocolMenu, "MoveDown1", &ProtocolWindow::MoveDown1Click);
-    RemovePage1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Delete));
-    MoveUp1->setShortcut(QKeySequence(Qt::ALT | Qt::SHIFT | Qt::Key_Up));
-    MoveDown1->setShortcut(QKeySequence(Qt::ALT | Qt::SHIFT | Qt::Key_Down));
+    // The page commands' keys work in the directory alone: in a field or a cell editor Del and
+    // Ctrl+Del delete text, and Alt+Shift+arrows belong to many window managers.
+    RemovePage1->setShortcut(QKeySequence(Qt::Key_Delete));
+    MoveUp1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Up));
+    MoveDown1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Down));
+    for (QAction* a : {RemovePage1, MoveUp1, MoveDown1})
+        a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
     ProtocolMenu->addSeparator();
     FillFromResults1 = ProtocolMenu->addAction(QString());
     FillFromResults1->setObjectName(QStringLiteral("FillFromResults1"));
@@ -398,16 +391,20 @@ ProtocolWindow::ProtocolWindow(Document& document, OperationRunner& runner, QWid
         addPageOfKind(n ? static_cast<int>(document_.protocol().entry(n).kind) : 1);
     });
 
-    auto* splitter = new QSplitter(Qt::Horizontal, this);
-    Directory = new QListWidget(splitter);
+    splitter_ = new QSplitter(Qt::Horizontal, this);
+    Directory = new QListWidget(splitter_);
     Directory->setObjectName(QStringLiteral("Directory"));
     Directory->setUniformItemSizes(true);
-    PageArea = new QScrollArea(splitter);
+    // A line too long for the directory keeps its end, the names that tell blocks apart.
+    Directory->setTextElideMode(Qt::ElideMiddle);
+    Directory->addActions({RemovePage1, MoveUp1, MoveDown1});
+    PageArea = new QScrollArea(splitter_);
     PageArea->setObjectName(QStringLiteral("PageArea"));
     PageArea->setWidgetResizable(true);
-    splitter->setStretchFactor(1, 3);
-    splitter->setChildrenCollapsible(false);
-    setCentralWidget(splitter);
+    splitter_->setStretchFactor(1, 3);
+    splitter_->setChildrenCollapsible(false);
+    setCentralWidget(splitter_);
+    connect(splitter_, &QSplitter::splitterMoved, this, [this] { directorySized_ = true; });
     connect(Directory, &QListWidget::currentRowChanged, this, [this](int row) {
         if (!building_)
             showPage(row + 1);
@@ -428,6 +425,43 @@ ProtocolWindow::~ProtocolWindow() {
     undo_->disconnect(this);
     Directory->disconnect(this);
     delete takeCentralWidget();
+}
+
+// The first time it shows, the window goes beside the main window, on the side with room for
+// it within the screen, narrower when it must; over it only when neither side has room.
+void ProtocolWindow::showEvent(QShowEvent* event) {
+    if (!placed_) {
+        placed_ = true;
+        if (QWidget* main = parentWidget() ? parentWidget()->window() : nullptr;
+            main && main->isVisible())
+            placeBeside(*main);
+        fitDirectory();
+    }
+    QMainWindow::showEvent(event);
+}
+
+void ProtocolWindow::placeBeside(const QWidget& main) {
+    const QRect screen = main.screen()->availableGeometry();
+    const QRect mainFrame = main.frameGeometry();
+    // This window is not framed yet: its frame will be as wide as the main window's.
+    const QMargins frame(
+        main.geometry().left() - mainFrame.left(), main.geometry().top() - mainFrame.top(),
+        mainFrame.right() - main.geometry().right(), mainFrame.bottom() - main.geometry().bottom());
+    const int frameWidth = frame.left() + frame.right();
+    const int frameHeight = frame.top() + frame.bottom();
+    const int right = screen.right() - mainFrame.right();
+    const int left = mainFrame.left() - screen.left();
+    const int room = std::max(left, right);
+    // Narrower than half its width, the window is no use beside the main window.
+    const int least = std::max(minimumSizeHint().width(), this->width() / 2) + frameWidth;
+    if (room < least)
+        return;
+    const int width = std::min(this->width() + frameWidth, room);
+    const int height = std::min(this->height() + frameHeight, screen.height());
+    resize(width - frameWidth, height - frameHeight);
+    const int x = right >= width ? mainFrame.right() + 1 : mainFrame.left() - width;
+    const int y = std::clamp(mainFrame.top(), screen.top(), screen.bottom() + 1 - height);
+    move(x, y);
 }
 
 std::string ProtocolWindow::text(const char* key) const {
@@ -465,6 +499,8 @@ void ProtocolWindow::applyTexts() {
         fillDirectory();
         showPage(shownPage_);
     }
+    if (lastFill_ && !statusBar()->currentMessage().isEmpty())
+        showFillStatus();
 }
 
 QString ProtocolWindow::entryText(int n) const {
@@ -502,7 +538,37 @@ void ProtocolWindow::fillDirectory() {
     for (int n = 1; n <= count; ++n)
         lines << entryText(n);
     Directory->addItems(lines);
+    // The whole line also when the directory is too narrow for it.
+    for (int row = 0; row < count; ++row)
+        Directory->item(row)->setToolTip(lines[row]);
     building_ = false;
+    fitDirectory();
+}
+
+// The directory as wide as its longest line, from three tenths to two fifths of the window,
+// until the user sets the width himself. It grows and shrinks in steps, not with every letter
+// typed into a name.
+void ProtocolWindow::fitDirectory() {
+    const int total = splitter_->width() - splitter_->handleWidth();
+    if (directorySized_ || !placed_ || total <= 0)
+        return;
+    const QFontMetrics metrics(Directory->font());
+    int widest = 0;
+    for (int row = 0; row < Directory->count(); ++row)
+        widest = std::max(widest, metrics.horizontalAdvance(Directory->item(row)->text()));
+    const int chrome = 2 * Directory->frameWidth() +
+                       style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, Directory) +
+                       4 * metrics.averageCharWidth();
+    const int step = 6 * metrics.averageCharWidth();
+    const int now = Directory->width();
+    int wanted = widest + chrome;
+    if (wanted > now)
+        wanted += step;
+    else if (wanted + step >= now)
+        wanted = now;
+    wanted = std::clamp(wanted, total * 3 / 10, total * 2 / 5);
+    if (wanted != now)
+        splitter_->setSizes({wanted, total - wanted});
 }
 
 int ProtocolWindow::currentPage() const {
@@ -607,7 +673,7 @@ QLineEdit* ProtocolWindow::addLineEdit(QWidget* parent, const Field& f) {
                                                     : QString::fromLatin1(prefix));
     edit->installEventFilter(this);
     connect(edit, &QLineEdit::textEdited, this, [this, f, edit](const QString& typed) {
-        setValueByUser(f, lineStored(typed, value(f)));
+        setValueByUser(f, typedLineText(fromDisplay(typed), value(f), document_.codePage()));
         (void)edit;
     });
     connect(edit, &QLineEdit::editingFinished, this, [this] { ++typingRun_; });
@@ -719,8 +785,16 @@ void ProtocolWindow::buildFormPage(QWidget* form, TFormPage& page, PageKind kind
                 l->setBuddy(edit);
                 grid->addWidget(edit, row, 1);
             } else {
-                box->setText(caption(line.label));
-                grid->addWidget(box, row, 0, 1, 3);
+                // The caption beside the box wraps, as a check box's own text cannot: the
+                // longest would make the page wider than the window. A click on it ticks.
+                auto* l = label(caption(line.label), box);
+                l->setObjectName(QStringLiteral("Label%1").arg(line.label));
+                l->installEventFilter(this);
+                box->setAccessibleName(l->text());
+                auto* boxLine = new QHBoxLayout;
+                boxLine->addWidget(box, 0, Qt::AlignTop);
+                boxLine->addWidget(l, 1);
+                grid->addLayout(boxLine, row, 0, 1, 3);
             }
             ++row;
             break;
@@ -868,8 +942,11 @@ void ProtocolWindow::setValue(const Field& f, const std::string& text) {
     }
     changed();
     if (f.kind == Field::Kind::ObjectName || f.kind == Field::Kind::BlockName)
-        if (QListWidgetItem* item = Directory->item(f.page - 1))
+        if (QListWidgetItem* item = Directory->item(f.page - 1)) {
             item->setText(entryText(f.page));
+            item->setToolTip(item->text());
+            fitDirectory();
+        }
     if (f.page != currentPage())
         showPage(f.page);
     else
@@ -977,8 +1054,10 @@ void ProtocolWindow::RemovePage1Click() {
     if (n < 1 || runner_.busy())
         return;
     const std::string question = text("ProtRemoveAsk_40") + "\r" + fromDisplay(entryText(n));
+    // Enter keeps the page: only a deliberate Yes removes it.
     if (runner_.interaction().messageDlg(question, DialogType::Confirmation,
-                                         {DialogButton::Yes, DialogButton::No}) != modal::Yes)
+                                         ButtonSet{DialogButton::Yes, DialogButton::No}.defaultTo(
+                                             DialogButton::No)) != modal::Yes)
         return;
     undo_->push(new PagesCommand(*this, [this, n] {
         document_.protocol().removePage(n);
@@ -1067,6 +1146,13 @@ void ProtocolWindow::FillFromResults1Click() {
     if (const auto lines = fillReportLines(report, &document_.program().texts()); !lines.empty())
         runner_.interaction().messageDlg(text::join(lines, text::CR), DialogType::Information,
                                          {DialogButton::Ok});
+    lastFill_ = report;
+    showFillStatus();
+}
+
+// What the last fill made and what its checks found, in the language in use.
+void ProtocolWindow::showFillStatus() {
+    const FillReport& report = *lastFill_;
     statusBar()->showMessage(
         toDisplay(text::withArgs(text("ProtFilled_40"),
                                  {text::toText(report.pagesAdded), text::toText(report.rowsAdded),
@@ -1095,6 +1181,16 @@ void ProtocolWindow::Findings1Click() {
     auto* summary = new QLabel(findingsSummary(), &dialog);
     summary->setObjectName(QStringLiteral("FindingsSummary"));
     layout->addWidget(summary);
+    // Limits of ZARN.INI that cannot be read: their defaults were used.
+    QStringList settings;
+    for (const UnreadableSetting& u : readCheckLimits(document_.program().settings()).unreadable)
+        settings << toDisplay(unreadableSettingText(u, &document_.program().texts()));
+    if (!settings.isEmpty()) {
+        auto* label = new QLabel(settings.join(QLatin1Char('\n')), &dialog);
+        label->setObjectName(QStringLiteral("FindingsSettings"));
+        label->setWordWrap(true);
+        layout->addWidget(label);
+    }
     auto* advice = new QLabel(shown("ProtFindingsAdvice_40"), &dialog);
     advice->setWordWrap(true);
     layout->addWidget(advice);
@@ -1161,6 +1257,16 @@ void ProtocolWindow::markFindings() {
 // Ctrl+Z and Ctrl+Shift+Z are the window's undo and redo also while an edit has the focus,
 // since every edit is a step of the window's one undo stack.
 bool ProtocolWindow::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::MouseButtonRelease) {
+        auto* l = qobject_cast<QLabel*>(watched);
+        auto* box = l ? qobject_cast<QCheckBox*>(l->buddy()) : nullptr;
+        if (box && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton &&
+            l->rect().contains(static_cast<QMouseEvent*>(event)->position().toPoint())) {
+            box->setFocus(Qt::MouseFocusReason);
+            box->click();
+            return true;
+        }
+    }
     if (event->type() == QEvent::ShortcutOverride && qobject_cast<QLineEdit*>(watched)) {
         auto* key = static_cast<QKeyEvent*>(event);
         const QKeyCombination combo = key->keyCombination();

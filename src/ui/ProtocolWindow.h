@@ -2,8 +2,9 @@
 // File › Inspection Protocol…: the protocol's pages shown and typed into.
 //
 // Left, the page directory in order (kind, number, object and block name) with the commands
-// that add, remove and move pages; right, the chosen page: a form page's edits and check boxes
-// beside the captions of the language in use (in the order of formLayout), a measurement
+// that add, remove and move pages (their keys, Del and Ctrl+Up/Down, work in the directory
+// alone); right, the chosen page: a form page's edits and check boxes beside the wrapping
+// captions of the language in use (in the order of formLayout), a measurement
 // page's two tables cell by cell under their fixed header and unit rows, the floor plan's
 // picture. Every change is a command of one undo stack and clears the document's saved flag.
 //
@@ -17,10 +18,12 @@
 
 #include "core/inspection/Protocol.h"
 #include "core/inspection/ProtocolCheck.h"
+#include "core/inspection/ProtocolFill.h"
 
 #include <QMainWindow>
 #include <array>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -32,6 +35,7 @@ class QListWidget;
 class QMenu;
 class QPushButton;
 class QScrollArea;
+class QSplitter;
 class QTableView;
 class QToolBar;
 class QUndoStack;
@@ -123,6 +127,7 @@ public slots:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     class FieldCommand;
@@ -133,6 +138,10 @@ private:
     // The directory's line of entry n.
     QString entryText(int n) const;
     void fillDirectory();
+    void fitDirectory();
+    // Beside `main` within the screen, when one side has room.
+    void placeBeside(const QWidget& main);
+    void showFillStatus();
     void buildPage();
     void buildFormPage(QWidget* form, TFormPage& page, PageKind kind);
     void buildMeasurementPage(QWidget* form);
@@ -164,6 +173,10 @@ private:
     int typingRun_ = 0; // a new undo step starts when the user leaves a field
     bool checksShown_ = false;
     std::vector<Finding> findings_;
+    std::optional<FillReport> lastFill_; // shown in the status line
+    QSplitter* splitter_ = nullptr;
+    bool placed_ = false;         // placed beside the main window on the first show
+    bool directorySized_ = false; // the user set the directory's width
     std::map<std::pair<int, int>, QWidget*> fieldWidgets_; // (kind, number) on the page shown
     std::array<ProtocolTableModel*, 2> models_{};
     std::array<QTableView*, 2> tables_{};

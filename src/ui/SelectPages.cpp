@@ -18,6 +18,11 @@ TSelectPages::TSelectPages(QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("TSelectPages"));
     setWindowTitle(QStringLiteral("Select Pages"));
     auto* layout = new QVBoxLayout(this);
+    PrinterLab = new QLabel(this);
+    PrinterLab->setObjectName(QStringLiteral("PrinterLab"));
+    PrinterLab->setTextFormat(Qt::PlainText);
+    PrinterLab->hide();
+    layout->addWidget(PrinterLab);
     PagesLab = new QLabel(QStringLiteral("Pages to print:"), this);
     PagesLab->setObjectName(QStringLiteral("PagesLab"));
     layout->addWidget(PagesLab);
@@ -44,8 +49,10 @@ TSelectPages::TSelectPages(QWidget* parent) : QDialog(parent) {
     connect(CancelBtn, &QPushButton::clicked, this, &QDialog::reject);
 }
 
-void TSelectPages::prepare(TPagePrinter& printer) {
+void TSelectPages::prepare(TPagePrinter& printer, const QString& printerText) {
     printer_ = &printer;
+    PrinterLab->setText(printerText);
+    PrinterLab->setVisible(!printerText.isEmpty());
     FromPage->setText(QStringLiteral("1"));
     ToPage->setText(QString::number(printer.pageCount()));
 }

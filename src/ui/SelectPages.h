@@ -20,8 +20,9 @@ class TSelectPages : public QDialog {
 public:
     explicit TSelectPages(QWidget* parent = nullptr);
 
-    // Fills the range with 1 … pageCount before the dialog is shown.
-    void prepare(TPagePrinter& printer);
+    // Fills the range with 1 … pageCount before the dialog is shown; `printerText` names the
+    // printer the pages go to (hidden when empty).
+    void prepare(TPagePrinter& printer, const QString& printerText = {});
     // Runs when the range is printable, after it was set on the page printer.
     void setPrintHandler(std::function<void()> handler) { onPrint_ = std::move(handler); }
     // Runs when the range prints nothing, with the number of pages there are.
@@ -29,6 +30,7 @@ public:
         onRefused_ = std::move(handler);
     }
 
+    QLabel* PrinterLab = nullptr;
     QLabel* PagesLab = nullptr;
     QLineEdit* FromPage = nullptr;
     QLineEdit* ToPage = nullptr;

@@ -3,6 +3,7 @@
 
 #include <QPainter>
 #include <QPainterPath>
+#include <cmath>
 
 namespace zarn {
 
@@ -38,6 +39,18 @@ void instrument(QPainter& p, const QRectF& r) {
     p.drawRect(QRectF(r.left() + 2, r.top() + 2, r.width() - 4, r.height() * 0.38));
     p.setBrush(QColor(60, 60, 60));
     p.drawEllipse(QPointF(r.center().x(), r.bottom() - r.height() * 0.28), 2.2, 2.2);
+}
+
+void printer(QPainter& p) {
+    p.setPen(pen(QColor(70, 70, 70)));
+    p.setBrush(Qt::white);
+    p.drawRect(QRectF(7, 2.5, 10, 8));
+    p.setBrush(QColor(150, 150, 155));
+    p.drawRoundedRect(QRectF(2.5, 9.5, 19, 9), 1.5, 1.5);
+    p.setBrush(Qt::white);
+    p.drawRect(QRectF(7, 15, 10, 6.5));
+    p.setPen(pen(QColor(0, 160, 0), 1.5));
+    p.drawPoint(QPointF(18.5, 12));
 }
 
 } // namespace
@@ -85,16 +98,39 @@ QIcon toolbarGlyph(ToolbarGlyph glyph) {
         break;
     }
     case ToolbarGlyph::Print:
-        p.setPen(pen(QColor(70, 70, 70)));
-        p.setBrush(Qt::white);
-        p.drawRect(QRectF(7, 2.5, 10, 8));
-        p.setBrush(QColor(150, 150, 155));
-        p.drawRoundedRect(QRectF(2.5, 9.5, 19, 9), 1.5, 1.5);
-        p.setBrush(Qt::white);
-        p.drawRect(QRectF(7, 15, 10, 6.5));
-        p.setPen(pen(QColor(0, 160, 0), 1.5));
-        p.drawPoint(QPointF(18.5, 12));
+        printer(p);
         break;
+    case ToolbarGlyph::PrinterSetup: {
+        // The printer, smaller, with a cog: its settings.
+        p.save();
+        p.scale(0.75, 0.75);
+        printer(p);
+        p.restore();
+        const QPointF hub(17.5, 17.5);
+        p.setPen(pen(QColor(40, 70, 130), 2.4));
+        for (int tooth = 0; tooth < 8; ++tooth) {
+            const qreal a = tooth * 3.14159265 / 4;
+            p.drawLine(hub + QPointF(3.5 * std::cos(a), 3.5 * std::sin(a)),
+                       hub + QPointF(5.5 * std::cos(a), 5.5 * std::sin(a)));
+        }
+        p.setPen(pen(QColor(40, 70, 130), 1.3));
+        p.setBrush(QColor(90, 130, 200));
+        p.drawEllipse(hub, 3.8, 3.8);
+        p.setBrush(Qt::white);
+        p.drawEllipse(hub, 1.4, 1.4);
+        break;
+    }
+    case ToolbarGlyph::Margins: {
+        // A page with its printed area dashed inside.
+        page(p, QRectF(4.5, 2.5, 15, 19));
+        QPen dashed = pen(QColor(30, 90, 200), 1.2);
+        dashed.setStyle(Qt::DashLine);
+        dashed.setCapStyle(Qt::FlatCap);
+        p.setPen(dashed);
+        p.setBrush(Qt::NoBrush);
+        p.drawRect(QRectF(7.5, 6.5, 9, 12));
+        break;
+    }
     case ToolbarGlyph::Calibration:
         instrument(p, QRectF(6.5, 2.5, 11, 19));
         break;

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Pictures of the main window's toolbar buttons, drawn by the program.
+// Pictures of the toolbar buttons of the main window and the print preview, drawn by the
+// program.
 #pragma once
 
 #include <QIcon>
@@ -15,6 +16,8 @@ enum class ToolbarGlyph {
     Print,
     Calibration,
     Protocol,
+    PrinterSetup,
+    Margins,
 };
 
 QIcon toolbarGlyph(ToolbarGlyph glyph);

@@ -2,15 +2,19 @@
 // The archive on both engines: byte-identical round trips, idempotent adds, concurrent adders,
 // interrupted adds and syncs, a server that goes away, locked and read-only files, and user
 // text that looks like SQL.
+#include "archive/ArchiveAdd.h"
 #include "archive/ArchiveFixture.h"
 #include "archive/InspectionReader.h"
 #include "archive/Sha256.h"
 #include "core/base/AtomicFile.h"
+#include "core/lang/TextEncoding.h"
+#include "support/ScriptedInteraction.h"
 #include "support/TestDocument.h"
 
 #include <csignal>
 #include <filesystem>
 #include <gmock/gmock.h>
+#include <set>
 #include <sqlite3.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -41,8 +45,23 @@ int inChild(const std::function<int()>& child) {
     return WEXITSTATUS(status);
 }
 
-// Takes away what schema version 4 added, as in an archive of an earlier version.
+// Takes away what schema version 5 added (the fence, the code page, what was computed), as in
+// an archive of version 4.
+void toVersion4(Database& raw) {
+    if (raw.engine() == Engine::Sqlite) {
+        raw.exec("DROP TRIGGER zarn_inspection_fence");
+    } else {
+        raw.exec("DROP TRIGGER zarn_inspection_fence ON zarn_inspection");
+        raw.exec("DROP FUNCTION zarn_inspection_fence()");
+    }
+    raw.exec("ALTER TABLE zarn_inspection DROP COLUMN code_page");
+    raw.exec("ALTER TABLE zarn_inspection DROP COLUMN computed");
+    raw.exec("UPDATE zarn_schema SET version = 4");
+}
+
+// Takes away what schema versions 5 and 4 added, as in an archive of an earlier version.
 void dropObjectPages(Database& raw) {
+    toVersion4(raw);
     raw.exec("DROP TABLE zarn_object_page");
     raw.exec("DROP INDEX zarn_inspection_site");
 }
@@ -644,7 +663,7 @@ TEST_P(ArchiveTest, UpgradeReadsTheObjectPagesOfEarlierInspections) {
     EXPECT_EQ(rawDatabase(location)->query("SELECT version FROM zarn_schema").at(0).at(0), "3");
 
     auto upgraded = Archive::open(location);
-    EXPECT_EQ(upgraded->schemaVersion(), 4);
+    EXPECT_EQ(upgraded->schemaVersion(), Archive::SchemaVersion);
     const DueList list = upgraded->due(DueBefore);
     EXPECT_EQ(dueRows(list.due), ExpectedDue);
     EXPECT_EQ(dueRows(list.unreadable), ExpectedUnreadable);
@@ -655,6 +674,151 @@ TEST_P(ArchiveTest, UpgradeReadsTheObjectPagesOfEarlierInspections) {
         EXPECT_EQ(sha256Hex(after.back().second), s.hash);
     }
     EXPECT_EQ(after, stored);
+}
+
+// What an earlier zarn leaves when it adds while the archive is brought up: the row without its
+// object pages and with its keys folded by ASCII alone. The upgrade completes such rows, and
+// repair() those found at the current version; afterwards the fence refuses an earlier
+// program's add inside its own transaction, however long ago it opened the archive.
+TEST_P(ArchiveTest, EarlierAddersAreFencedOutAndWhatTheyLeftIsCompleted) {
+    const Location location = newArchiveLocation();
+    const NamefTables namef;
+    const InspectionRecord record =
+        readInspection(zarn::test::sampleFileBytes("Šk", 4, {{"P-1", "1.2.2026", "1. 3. 2027"}}),
+                       "r.zrn", 1700000000, namef, 1250)
+            .record;
+    const int64_t id = Archive::open(location)->add(record).id;
+    {
+        const auto raw = rawDatabase(location);
+        toVersion4(*raw);
+        raw->exec("DELETE FROM zarn_object_page");
+        raw->exec("UPDATE zarn_inspection SET site_key = 'site Šk'");
+    }
+    auto archive = Archive::open(location);
+    ListFilter site;
+    site.site = "šK";
+    ASSERT_EQ(archive->list(site).size(), 1u);
+    EXPECT_EQ(archive->load(id)->objectPages, record.objectPages);
+    EXPECT_EQ(archive->due({2030, 1, 1}).due.size(), 1u);
+
+    // An earlier program's add as it spells it (nothing said of what it computed), and one that
+    // computed less than this version, are refused.
+    const auto raw = rawDatabase(location);
+    const std::string earlierAdd =
+        "INSERT INTO zarn_inspection (content_hash, file_name, archived_at, file_time, taken_at,"
+        " family, operator_lines, site_lines, footer_lines, comments, site_key, operator_key,"
+        " text_key, size, result_count, failure_count";
+    for (const std::string& insert :
+         {earlierAdd +
+              ") VALUES ('h1', 'x.zrn', 1, NULL, 1, 16, '', '', '', '', '', '', '', 1, 0, 0)",
+          earlierAdd +
+              ", computed) VALUES ('h2', 'x.zrn', 1, NULL, 1, 16, '', '', '', '', '', '', '', 1, 0,"
+              " 0, 4)"}) {
+        try {
+            raw->exec(insert);
+            ADD_FAILURE() << "an earlier program added: " << insert;
+        } catch (const DbError& e) {
+            EXPECT_THAT(e.what(), HasSubstr("an earlier zarn cannot add to this archive"));
+        }
+    }
+    EXPECT_EQ(archive->list().size(), 1u);
+
+    // A row that still lacks what this version computes is completed by repair().
+    raw->exec("DELETE FROM zarn_object_page");
+    raw->exec("UPDATE zarn_inspection SET computed = NULL");
+    EXPECT_EQ(archive->repair(), 1);
+    EXPECT_EQ(archive->load(id)->objectPages, record.objectPages);
+    EXPECT_EQ(archive->repair(), 0);
+}
+
+// The upgrade reads the object pages with the code page each inspection was added with: for
+// one of an earlier version, the code page whose reading gives the texts its adder stored; for
+// one of this version, the code page stored with it (also when its other texts are ASCII and
+// tell nothing).
+TEST_P(ArchiveTest, ObjectPagesAreReadInTheCodePageTheyWereAddedWith) {
+    const Location location = newArchiveLocation();
+    const NamefTables namef;
+    auto recordIn = [&](const std::string& tag, int codePage) {
+        return readInspection(
+                   zarn::test::sampleFileBytes(tag, 4, {{"\xc6-" + tag, "", "1. 3. 2027"}}),
+                   "f.zrn", 1700000000, namef, codePage)
+            .record;
+    };
+    const int codePages[] = {1250, 1251, 1252};
+    std::vector<std::pair<int64_t, InspectionRecord>> added;
+    {
+        auto archive = Archive::open(location);
+        for (int codePage : codePages) {
+            // "\xc6\xe8" is "Ćč", "Жи" or "Æè".
+            InspectionRecord r = recordIn("\xc6\xe8" + std::to_string(codePage), codePage);
+            ASSERT_EQ(r.objectPages.at(0).protocolNumber.substr(0, 2),
+                      displayText("\xc6", codePage));
+            const int64_t id = archive->add(r).id;
+            added.emplace_back(id, std::move(r));
+        }
+    }
+    {
+        const auto raw = rawDatabase(location);
+        dropObjectPages(*raw);
+        raw->exec("UPDATE zarn_schema SET version = 3");
+    }
+    auto archive = Archive::open(location);
+    for (const auto& [id, record] : added)
+        EXPECT_EQ(archive->load(id)->objectPages, record.objectPages) << record.siteLines;
+
+    const InspectionRecord plain = recordIn("plain", 1251);
+    const int64_t id = archive->add(plain).id;
+    const auto raw = rawDatabase(location);
+    raw->exec("DELETE FROM zarn_object_page");
+    raw->exec("UPDATE zarn_inspection SET computed = NULL");
+    EXPECT_EQ(archive->repair(), 4);
+    EXPECT_EQ(archive->load(id)->objectPages.at(0).protocolNumber, "Ж-plain");
+    for (const auto& [added_id, record] : added)
+        EXPECT_EQ(archive->load(added_id)->objectPages, record.objectPages) << record.siteLines;
+}
+
+// Cancel is withdrawn once the add can no longer be stopped: pressed at the look after the
+// last batch of results, it stops the add; pressed later, the add is whole, and says that
+// Cancel came too late.
+TEST_P(ArchiveTest, CancelIsWithdrawnOnceTheAddCannotStop) {
+    struct Case {
+        int results;
+        int cancelAt; // the look at the cancel flag at which it is raised
+        ArchiveAdd::Status status;
+        bool tooLate;
+    };
+    // 900 results are stored in three batches, each followed by a look; 4 is the look after
+    // the add, as 2 is for 30 results.
+    const Case cases[] = {{30, 1, ArchiveAdd::Status::Cancelled, false},
+                          {30, 2, ArchiveAdd::Status::Added, true},
+                          {900, 3, ArchiveAdd::Status::Cancelled, false},
+                          {900, 2, ArchiveAdd::Status::Cancelled, false},
+                          {900, 4, ArchiveAdd::Status::Added, true}};
+    const NamefTables namef;
+    int tag = 0;
+    for (const Case& c : cases) {
+        auto archive = openNew();
+        ScriptedInteraction ui;
+        std::vector<bool> shown; // whether Cancel was offered, at each look
+        ui.cancelWhen = [&] {
+            shown.push_back(ui.cancelButtonVisible);
+            return static_cast<int>(shown.size()) == c.cancelAt;
+        };
+        const ArchiveAdd added =
+            addToArchive([&]() -> Archive& { return *archive; },
+                         {zarn::test::sampleFileBytes("c" + std::to_string(++tag), c.results),
+                          "c.zrn", std::nullopt, false, "Adding"},
+                         namef, 1252, ui);
+        const std::string what =
+            std::to_string(c.results) + " results, cancel at " + std::to_string(c.cancelAt);
+        EXPECT_EQ(added.status, c.status) << what;
+        EXPECT_EQ(added.cancelledTooLate, c.tooLate) << what;
+        EXPECT_EQ(archive->list().size(), c.status == ArchiveAdd::Status::Added ? 1u : 0u) << what;
+        // Cancel is offered at every look that can still stop the add, and at none after.
+        ASSERT_EQ(shown.size(), static_cast<size_t>(c.cancelAt)) << what;
+        EXPECT_EQ(shown.back(), !c.tooLate) << what;
+        EXPECT_EQ(std::count(shown.begin(), shown.end(), false), c.tooLate ? 1 : 0) << what;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, ArchiveTest, ::testing::Values(Engine::Sqlite, Engine::Postgres),
@@ -743,6 +907,36 @@ TEST_P(PostgresOnly, LibpqsOwnMessagesNeverQuoteThePassword) {
     }
 }
 
+// An older archive on a server, read by a user who does not own its tables: the reader says
+// both that it is older and that this user cannot bring it up; its owner is told how.
+TEST_P(PostgresOnly, AnOlderArchiveThisUserCannotChangeSaysBoth) {
+    const Location location = newArchiveLocation();
+    Archive::open(location)->add(sampleRecord("o", 4));
+    const auto raw = rawDatabase(location);
+    dropObjectPages(*raw);
+    raw->exec("UPDATE zarn_schema SET version = 3");
+    const std::string role =
+        "reader" + std::to_string(::getpid()) + "_" + std::to_string(databases_);
+    raw->exec("CREATE ROLE " + role + " LOGIN");
+    raw->exec("GRANT SELECT ON ALL TABLES IN SCHEMA public TO " + role);
+    std::string url = location.target;
+    url.replace(url.find("zarn@"), 4, role);
+    try {
+        Archive::open({Location::Kind::Postgres, url}, 200, Archive::Access::Read);
+        FAIL() << "a reader opened an older archive";
+    } catch (const ArchiveError& e) {
+        EXPECT_THAT(e.what(), HasSubstr("has schema version 3, older than this program's"));
+        EXPECT_THAT(e.what(), HasSubstr("this user may not change its tables (their owner is "));
+        EXPECT_THAT(e.what(), Not(HasSubstr("adding to it brings it up to date")));
+    }
+    try {
+        Archive::open(location, 200, Archive::Access::Read);
+        FAIL() << "a reader opened an older archive";
+    } catch (const ArchiveError& e) {
+        EXPECT_THAT(e.what(), HasSubstr("adding to it brings it up to date"));
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Engines, PostgresOnly, ::testing::Values(Engine::Postgres), engineName);
 
 // SQLite alone: files that cannot be written or are locked.
@@ -794,8 +988,77 @@ TEST(SqliteArchive, AFileThatCannotBeWrittenIsReadButNotWritten) {
     EXPECT_EQ(status, 0);
 }
 
-// An archive of an earlier version that cannot be written cannot be brought up: the error says
-// so, and the file stays as it was.
+// A write killed halfway leaves a hot journal, which only a writer may roll back: a reader says
+// so (not that the file's permissions are wrong), and a writer recovers the archive whole.
+TEST(SqliteArchive, AnInterruptedWriteIsNamedAndAWriterRecoversIt) {
+    zarn::test::TempDir dir("zarn-archive");
+    const Location location{Location::Kind::Sqlite, dir.file("a.sqlite")};
+    {
+        auto archive = Archive::open(location);
+        archive->add(sampleRecord("h1", 5));
+        archive->add(sampleRecord("h2", 5));
+    }
+    // The file and its journal in the middle of a write, as a killed write leaves them.
+    const Location cut{Location::Kind::Sqlite, dir.file("cut.sqlite")};
+    sqlite3* writer = nullptr;
+    ASSERT_EQ(sqlite3_open(location.target.c_str(), &writer), SQLITE_OK);
+    for (const char* sql : {"PRAGMA cache_size = 1", "BEGIN IMMEDIATE",
+                            "UPDATE zarn_file SET bytes = zeroblob(400000)"})
+        ASSERT_EQ(sqlite3_exec(writer, sql, nullptr, nullptr, nullptr), SQLITE_OK) << sql;
+    std::filesystem::copy_file(location.target, cut.target);
+    std::filesystem::copy_file(location.target + "-journal", cut.target + "-journal");
+    sqlite3_exec(writer, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(writer);
+
+    try {
+        Archive::open(cut, 200, Archive::Access::Read)->list();
+        FAIL() << "a reader read past a hot journal";
+    } catch (const ArchiveError& e) {
+        EXPECT_THAT(e.what(), HasSubstr(cut.target + ": an earlier write was interrupted; "
+                                                     "`zarnctl archive upgrade` (or any add) "
+                                                     "recovers it"));
+        EXPECT_THAT(e.what(), Not(HasSubstr("permissions")));
+    }
+    EXPECT_EQ(Archive::open(cut)->list().size(), 2u);
+    EXPECT_EQ(Archive::open(cut, 200, Archive::Access::Read)->list().size(), 2u);
+}
+
+// Another program's database in WAL mode: finding out what it is leaves no -wal or -shm beside
+// it, whether that program has it open or not, for readers and writers alike.
+TEST(SqliteArchive, AWalDatabaseOfAnotherProgramGetsNoSideFiles) {
+    zarn::test::TempDir dir("zarn-archive");
+    const std::string other = dir.file("other.sqlite");
+    sqlite3* owner = nullptr;
+    ASSERT_EQ(sqlite3_open(other.c_str(), &owner), SQLITE_OK);
+    for (const char* sql : {"PRAGMA journal_mode = WAL", "CREATE TABLE notes (body TEXT)",
+                            "INSERT INTO notes VALUES ('x')"})
+        ASSERT_EQ(sqlite3_exec(owner, sql, nullptr, nullptr, nullptr), SQLITE_OK) << sql;
+    auto folder = [&] {
+        std::set<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
+            names.insert(entry.path().filename().string());
+        return names;
+    };
+    for (const bool ownerOpen : {true, false}) {
+        if (!ownerOpen) {
+            sqlite3_close(owner);
+            owner = nullptr;
+        }
+        const auto before = folder();
+        for (const auto access : {Archive::Access::Read, Archive::Access::Write}) {
+            try {
+                Archive::open({Location::Kind::Sqlite, other}, 200, access);
+                ADD_FAILURE() << "another program's database was opened";
+            } catch (const ArchiveError& e) {
+                EXPECT_THAT(e.what(), HasSubstr("it is left as it is"));
+            }
+            EXPECT_EQ(folder(), before) << (ownerOpen ? "owner open" : "owner closed");
+        }
+    }
+}
+
+// An archive of an earlier version that cannot be written cannot be brought up: a reader's
+// error and a writer's say so, and the file stays as it was.
 TEST(SqliteArchive, AnOlderFileThatCannotBeWrittenNamesTheUpgradeAndStaysAsItWas) {
     zarn::test::TempDir dir("zarn-archive");
     std::filesystem::permissions(dir.path(), std::filesystem::perms::all);
@@ -810,6 +1073,17 @@ TEST(SqliteArchive, AnOlderFileThatCannotBeWrittenNamesTheUpgradeAndStaysAsItWas
     const int status = inChild([&] {
         if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0))
             return 10;
+        // A reader says both that it is older and that this user cannot bring it up.
+        try {
+            Archive::open(location, 200, Archive::Access::Read);
+            return 13;
+        } catch (const ArchiveError& e) {
+            const std::string what = e.what();
+            if (what.find("older than this program's") == std::string::npos ||
+                what.find("this user cannot write the file or its folder") == std::string::npos ||
+                what.find("adding to it brings it up to date") != std::string::npos)
+                return 14;
+        }
         try {
             Archive::open(location);
             return 11;
@@ -943,6 +1217,49 @@ TEST(ArchiveLocation, PasswordsAreRedacted) {
     };
     for (const auto& [in, out] : cases)
         EXPECT_EQ(redactPassword(in), out) << in;
+}
+
+// A location shaped like a URL or a key=value string shows no password, whether or not it
+// parses; a scheme zarn does not know is refused, never taken for a file; the scheme's case
+// does not matter.
+TEST(ArchiveLocation, MistypedSchemesAreRefusedAndShowNoPassword) {
+    struct Case {
+        std::string text;
+        std::optional<Location::Kind> kind; // nothing: refused
+        std::string target;                 // of a location taken
+    };
+    const Case cases[] = {
+        {"postgresq://zarn:Sesam3x@host/db", std::nullopt, ""},
+        {"PostgreSQL://zarn:Sesam3x@host/db", Location::Kind::Postgres,
+         "postgresql://zarn:Sesam3x@host/db"},
+        {"POSTGRES://zarn:Sesam3x@host/db", Location::Kind::Postgres,
+         "postgres://zarn:Sesam3x@host/db"},
+        {"postgresql:/zarn:Sesam3x@host/db", std::nullopt, ""},
+        {"postgresql:zarn:Sesam3x@host", std::nullopt, ""},
+        {"dbname=postgresql://zarn:Sesam3x@host/db", Location::Kind::Postgres,
+         "dbname=postgresql://zarn:Sesam3x@host/db"},
+        {"sqlite://zarn:Sesam3x@host/x", std::nullopt, ""},
+        {"zarn:Sesam3x@host", std::nullopt, ""},
+        {"SQLite:a:b.sqlite", Location::Kind::Sqlite, "a:b.sqlite"},
+        {"./a:b.sqlite", Location::Kind::Sqlite, "./a:b.sqlite"},
+    };
+    for (const Case& c : cases) {
+        const Location l = parseLocation(c.text);
+        EXPECT_THAT(l.shown(), Not(HasSubstr("Sesam3x"))) << c.text;
+        EXPECT_THAT(l.refusal, Not(HasSubstr("Sesam3x"))) << c.text;
+        EXPECT_THAT(redactPassword("cannot open " + c.text + ": no"), Not(HasSubstr("Sesam3x")))
+            << c.text;
+        EXPECT_THAT(redactMessage("database \"" + c.text + "\" does not exist", c.text),
+                    Not(HasSubstr("Sesam3x")))
+            << c.text;
+        if (!c.kind) {
+            EXPECT_THAT(l.refusal, HasSubstr("the archive ")) << c.text;
+            continue;
+        }
+        EXPECT_EQ(l.refusal, "") << c.text;
+        EXPECT_EQ(l.kind, *c.kind) << c.text;
+        EXPECT_EQ(l.target, c.target) << c.text;
+    }
 }
 
 TEST(ArchiveLocation, OptionThenEnvironmentThenDataFolder) {

@@ -1,11 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The printed protocol read back from its PDF: every value typed into a form, a tick in every
 // ticked box and none in the others, every row of a long measurement table once with its
-// heading and unit rows on each page, the floor plan's picture, and the inspection report's
-// pages in order with their numbers running through.
+// title, heading and unit rows on each page, the tables across the page's width, the checks'
+// findings marked and listed (or left out), the captions of the language in use, the floor
+// plan's picture, and the inspection report's pages in order with their numbers running
+// through.
 #include "PrintTestSupport.h"
 #include "core/base/IniFile.h"
 #include "core/grid/StringGridData.h"
+#include "core/inspection/ProtLanguage.h"
 #include "core/inspection/Protocol.h"
 #include "core/lang/LStr.h"
 #include "print/FloorPlanPictures.h"
@@ -17,6 +20,7 @@
 #include <QImage>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <functional>
 #include <gtest/gtest.h>
 
 using namespace zarn;
@@ -116,6 +120,16 @@ protected:
         if (!pages.isEmpty() && pages.back().trimmed().isEmpty())
             pages.removeLast();
         return pages;
+    }
+
+    // Page `n` drawn as the printer would, at full resolution.
+    QImage pageImage(int n) {
+        QImage image(printer_.pageSize(), QImage::Format_RGB32);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        printer_.drawPage(painter, n);
+        painter.end();
+        return image;
     }
 
     TLStr texts_;
@@ -276,3 +290,253 @@ TEST_F(ProtocolPrintTest, AnEmptyProtocolHasNoPages) {
     report.compose(content_, *protocol_);
     EXPECT_EQ(printer_.pageCount(), 0);
 }
+
+// A board's schedule with a few circuits and its RCD table, as a fill leaves them.
+void addBoard(TProtocol& p, const std::string& board, int circuits, int rcds = 1) {
+    p.addBlockMeasurementPage();
+    TMeasurementPage& m = *p.blockMeasurementPage(p.countOf(PageKind::BlockMeasurement));
+    m.setObjectName(0, "Site object");
+    m.setBlockName(0, board);
+    for (int r = 2; r < 2 + circuits; ++r) {
+        m.setTableCell(0, 0, r, std::to_string(r - 1));
+        m.setTableCell(0, 1, r, board + "circuit" + std::to_string(r - 1));
+    }
+    for (int r = 2; r < 2 + rcds; ++r)
+        m.setTableCell(1, 1, r, board + "rcd" + std::to_string(r - 1));
+}
+
+Finding finding(int page, int table, int row, int column, const char* marker,
+                const std::string& message) {
+    Finding f;
+    f.page = page;
+    f.table = table;
+    f.row = row;
+    f.column = column;
+    f.kind =
+        std::string_view(marker) == "?" ? FindingKind::NotEvaluated : FindingKind::InsulationLow;
+    f.marker = marker;
+    f.message = message;
+    return f;
+}
+
+// A cell with a finding prints its marker after the value, and each board's findings follow
+// its tables; without findings (the bare schedule) neither is printed.
+TEST_F(ProtocolPrintTest, FindingsAreMarkedInTheirCellsAndListedAfterTheirBoard) {
+    addBoard(*protocol_, "Kitchen", 3);
+    addBoard(*protocol_, "Garage", 3);
+    protocol_->blockMeasurementPage(1)->setTableCell(0, 5, 3, "0.8");
+    protocol_->blockMeasurementPage(2)->setTableCell(0, 7, 2, "1.44");
+    ReportContent content = content_;
+    content.findings = {finding(1, 0, 3, 5, "!", "Circuit 2: Riso 0.8 below 1"),
+                        finding(1, 1, 2, 3, "!", "RCD of No. 1: slow"),
+                        finding(2, 0, 2, 7, "?", "Circuit 1: loop not evaluated")};
+    ProtocolReport report(printer_);
+    report.compose(content, *protocol_);
+    QStringList pages = printedPages();
+    ASSERT_EQ(pages.size(), 2);
+    EXPECT_TRUE(pages[0].contains(QStringLiteral("0.8 !")));
+    EXPECT_TRUE(pages[1].contains(QStringLiteral("1.44 ?")));
+    // An empty cell with a finding shows the marker alone: the RCD row's tΔ.
+    EXPECT_TRUE(pages[0].contains(QRegularExpression(QStringLiteral("Kitchenrcd1\\s+!"))));
+    const auto listed = [](const QString& page, const QString& heading,
+                           const QStringList& messages) {
+        const qsizetype at = page.indexOf(heading);
+        EXPECT_GE(at, 0) << heading.toStdString();
+        // The list stands after both tables.
+        EXPECT_GT(at, page.lastIndexOf(QStringLiteral("rcd1")));
+        for (const QString& m : messages)
+            EXPECT_GT(page.indexOf(m, at), at) << m.toStdString();
+    };
+    listed(pages[0], QStringLiteral("Findings of the checks: 2"),
+           {QStringLiteral("Circuit 2: Riso 0.8 below 1"), QStringLiteral("RCD of No. 1: slow")});
+    listed(pages[1], QStringLiteral("Findings of the checks: 1"),
+           {QStringLiteral("Circuit 1: loop not evaluated")});
+    EXPECT_FALSE(pages[1].contains(QStringLiteral("Riso 0.8")));
+
+    report.compose(content_, *protocol_);
+    pages = printedPages();
+    const QString bare = pages.join(QLatin1Char('\n'));
+    EXPECT_FALSE(bare.contains(QStringLiteral("Findings of the checks")));
+    EXPECT_FALSE(bare.contains(QRegularExpression(QStringLiteral("(^|\\s)[!?](\\s|$)"))));
+    EXPECT_TRUE(bare.contains(QStringLiteral("0.8")));
+}
+
+// Each table under its title, across the printable width between the frame's side bands, so
+// that empty cells have room to be written in; the schedule that runs onto further pages says
+// again whose it is there, and so does the RCD table.
+TEST_F(ProtocolPrintTest, TablesHaveTitlesSpanThePageAndRepeatTheirCaption) {
+    addBoard(*protocol_, "Main", 2);
+    addBoard(*protocol_, "Annex", 60, 90);
+    ProtocolReport report(printer_);
+    report.compose(content_, *protocol_);
+    const QStringList pages = printedPages();
+    ASSERT_GE(pages.size(), 4);
+    EXPECT_TRUE(pages[0].contains(QStringLiteral("Schedule of test results")));
+    EXPECT_TRUE(pages[0].contains(QStringLiteral("RCD tests")));
+    int rcdPages = 0;
+    for (int n = 2; n <= pages.size(); ++n) {
+        const QString& page = pages[n - 1];
+        const bool runsOn = n > 2; // the first page of Annex starts its tables
+        if (page.contains(QStringLiteral("Annexcircuit")) && runsOn) {
+            EXPECT_TRUE(
+                page.contains(QStringLiteral("Schedule of test results \u2013 Annex (continued)")))
+                << "page " << n;
+        }
+        if (page.contains(QStringLiteral("Annexrcd")) &&
+            !page.contains(QRegularExpression(QStringLiteral("Annexrcd1(?!\\d)")))) {
+            ++rcdPages;
+            EXPECT_TRUE(page.contains(QStringLiteral("RCD tests \u2013 Annex (continued)")))
+                << "page " << n;
+        }
+    }
+    EXPECT_GE(rcdPages, 1);
+
+    // The drawn table of page 1: its leftmost and rightmost rules against the printable width
+    // inside the frame's grey side bands.
+    const QImage image = pageImage(1);
+    const int top = printer_.drawOrigin().y() + printer_.unitsToPixelsY(40);
+    const int bottom = printer_.drawOrigin().y() + printer_.unitsToPixelsY(100);
+    int left = image.width();
+    int right = 0;
+    for (int y = top; y < bottom; ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (qGray(image.pixel(x, y)) < 100) {
+                left = std::min(left, x);
+                right = std::max(right, x);
+            }
+    const int printable = printer_.unitsToPixelsX(printer_.printableWidth());
+    const int room = printable - 2 * printer_.unitsToPixelsX(2) - 2 * printer_.unitsToPixelsX(2);
+    EXPECT_GE(right - left, room - printer_.unitsToPixelsX(1)) << right - left << " of " << room;
+    EXPECT_LE(right - left, printable);
+}
+
+// After a language switch the pages made before it print in the captions of the language in
+// use, as the protocol window shows them; a caption the language lacks stays the page's own.
+TEST_F(ProtocolPrintTest, FormsPrintInTheCaptionsOfTheLanguageInUse) {
+    protocol_->addObjectPage();
+    protocol_->addBlockPage();
+    ProtocolTemplateTexts other = testCaptions();
+    for (auto& [label, text] : other.object)
+        text = "Objektfeld " + std::to_string(label);
+    for (auto& [label, text] : other.block)
+        text = "Verteilerfeld " + std::to_string(label);
+    other.block.erase(3);
+    protocol_->setTemplateTexts(other);
+    ProtocolReport report(printer_);
+    report.compose(content_, *protocol_);
+    const QString text = printedPages().join(QLatin1Char('\n'));
+    EXPECT_TRUE(text.contains(QStringLiteral("Objektfeld 1")));
+    EXPECT_TRUE(text.contains(QStringLiteral("Verteilerfeld 1")));
+    EXPECT_FALSE(text.contains(QStringLiteral("Object label 1")));
+    EXPECT_TRUE(text.contains(QStringLiteral("Block label 3")));
+}
+
+// The inspection report prints the results of every board after the protocol, each from a new
+// page, the comments once at the end.
+TEST_F(ProtocolPrintTest, TheInspectionReportHasTheResultsOfEveryBoard) {
+    addBoard(*protocol_, "Main", 2);
+    std::vector<StringGridData> boards;
+    for (const char* board : {"first", "second", "third"}) {
+        StringGridData& grid = boards.emplace_back(2, 4);
+        grid.setCell(0, 0, "No.");
+        grid.setCell(1, 0, "Results");
+        for (int r = 1; r < 4; ++r) {
+            grid.setCell(0, r, std::to_string(r));
+            grid.setCell(1, r, std::string(board) + "board" + std::to_string(r));
+        }
+    }
+    ReportContent content = content_;
+    content.comments.setLine(1, "closingcomment");
+    ProtocolReport report(printer_);
+    report.composeWithResults(content, *protocol_, {&boards[0], &boards[1], &boards[2]});
+    const QStringList pages = printedPages();
+    ASSERT_EQ(pages.size(), 4);
+    for (int b = 0; b < 3; ++b) {
+        const QString& page = pages[b + 1];
+        for (int r = 1; r < 4; ++r)
+            EXPECT_TRUE(page.contains(QStringLiteral("board%1").arg(r))) << b;
+        EXPECT_EQ(page.contains(QStringLiteral("closingcomment")), b == 2) << b;
+        EXPECT_TRUE(page.contains(QStringLiteral("-%1-").arg(b + 2))) << b;
+    }
+    EXPECT_TRUE(pages[1].contains(QStringLiteral("firstboard1")));
+    EXPECT_TRUE(pages[3].contains(QStringLiteral("thirdboard3")));
+}
+
+// The object page in the shipped Slovenian captions keeps no English one: the page made in
+// English and printed after the switch to Slovenian reads Slovenian only.
+TEST_F(ProtocolPrintTest, TheSlovenianObjectPageHasNoEnglishLabelLeft) {
+    const auto captions = [](const char* file) {
+        const auto language = IniDocument::load(std::string(ZARN_SOURCE_DIR) + "/data/" + file);
+        ProtocolTemplateTexts texts;
+        EXPECT_TRUE(language && TProtLanguage::readTexts(*language, texts).ok) << file;
+        return texts;
+    };
+    const ProtocolTemplateTexts english = captions("ENGLISH.LNG");
+    protocol_->setTemplateTexts(english);
+    protocol_->addObjectPage();
+    protocol_->setTemplateTexts(captions("SLOVENSKI.LNG"));
+    // The heading's captions are the heading dialog's, in the language in use.
+    ReportContent content = content_;
+    content.operatorCaption = QStringLiteral("Preizkuševalec");
+    content.siteCaption = QStringLiteral("Objekt preizkusa");
+    ProtocolReport report(printer_);
+    report.compose(content, *protocol_);
+    const QString text = printedPages().join(QLatin1Char('\n'));
+    for (const auto& [label, caption] : english.object) {
+        // Words of the English captions, the short ones and the units aside.
+        for (const QString& word : QString::fromStdString(caption).split(QLatin1Char(' ')))
+            if (word.size() > 3) {
+                EXPECT_FALSE(text.contains(QRegularExpression(
+                    QStringLiteral("\\b%1\\b").arg(QRegularExpression::escape(word)))))
+                    << "label " << label << ": " << word.toStdString();
+            }
+    }
+    EXPECT_TRUE(text.contains(QStringLiteral("SKUPNA OZEMLJITVENA UPORNOST")));
+}
+
+class ProtocolLanguageTest : public ProtocolPrintTest,
+                             public ::testing::WithParamInterface<const char*> {};
+
+// Each form is one sheet of A4 in every shipped language, filled in throughout: the block
+// page's closing statement stays on its page and the lightning-rod form fits one.
+TEST_P(ProtocolLanguageTest, EachFormFitsOnePageOfA4) {
+    const auto language = IniDocument::load(std::string(ZARN_SOURCE_DIR) + "/data/" + GetParam());
+    ProtocolTemplateTexts texts;
+    ASSERT_TRUE(language && TProtLanguage::readTexts(*language, texts).ok);
+    const auto onePage = [&](const std::function<void(TProtocol&)>& fill) {
+        TProtocol one(texts_);
+        one.setTemplateTexts(texts);
+        fill(one);
+        ProtocolReport report(printer_);
+        report.compose(content_, one);
+        return printer_.pageCount();
+    };
+    EXPECT_EQ(onePage([](TProtocol& p) {
+                  p.addObjectPage();
+                  for (int e = 1; e <= TObjPage::Edits; ++e)
+                      p.objectPage(1)->setEdit(e, "objval" + std::to_string(e));
+              }),
+              1);
+    EXPECT_EQ(onePage([](TProtocol& p) {
+                  p.addBlockPage();
+                  for (int e = 1; e <= TBlokPage::Edits; ++e)
+                      p.blockPage(1)->setEdit(e, "blkval" + std::to_string(e));
+                  // A long board name, as the fill writes it.
+                  p.blockPage(1)->setEdit(4, "Main distribution board of the north wing, "
+                                             "ground floor, beside the stair to the cellar");
+                  for (int b = 1; b <= TBlokPage::Checks; ++b)
+                      p.blockPage(1)->setCheck(b, true);
+              }),
+              1);
+    EXPECT_EQ(onePage([](TProtocol& p) {
+                  p.addLightningRodPage();
+                  for (int e = 1; e <= TStrelaPage::Edits; ++e)
+                      p.lightningRodPage(1)->setEdit(e, "rodval" + std::to_string(e));
+                  for (int b = 1; b <= TStrelaPage::Checks; ++b)
+                      p.lightningRodPage(1)->setCheck(b, true);
+              }),
+              1);
+}
+
+INSTANTIATE_TEST_SUITE_P(ShippedLanguages, ProtocolLanguageTest,
+                         ::testing::Values("ENGLISH.LNG", "DEUTSCH.LNG", "SLOVENSKI.LNG"));

@@ -7,6 +7,7 @@
 #include "ReportRecorder.h"
 #include "UiTestSupport.h"
 #include "archive/Archive.h"
+#include "archive/ArchiveAdd.h"
 #include "archive/ArchiveTexts.h"
 #include "archive/InspectionReader.h"
 #include "support/ScriptedInteraction.h"
@@ -14,7 +15,9 @@
 #include "ui/ArchiveWindow.h"
 #include "ui/CompareMode.h"
 #include "ui/Form1.h"
+#include "ui/GaugeDlg.h"
 #include "ui/Preview.h"
+#include "ui/QtInteraction.h"
 #include "ui/SelectLanguage.h"
 #include "ui/StringGridAll.h"
 
@@ -388,6 +391,86 @@ private slots:
             QTest::mouseClick(a.AddBtn, Qt::LeftButton);
             QCOMPARE(a.List->rowCount(), 1);
         }));
+    }
+
+    // Cancel is withdrawn once the add can no longer be stopped; pressed after its last look,
+    // the message says that Cancel came too late and the document was added.
+    void cancelTooLateSaysTheDocumentWasAdded() {
+        Fixture f;
+        QVERIFY(f.start());
+        std::vector<bool> offered; // whether Cancel was shown, at each look at it
+        f.ui.cancelWhen = [&] {
+            offered.push_back(f.ui.cancelButtonVisible);
+            return !f.ui.cancelButtonVisible; // pressed as it went
+        };
+        f.ui.answers = {modal::Ok};
+        QVERIFY(f.inArchiveWindow([&](ArchiveWindow& a) {
+            QTest::mouseClick(a.AddBtn, Qt::LeftButton);
+            QCOMPARE(a.List->rowCount(), 1);
+        }));
+        f.ui.cancelWhen = nullptr;
+        QVERIFY(!offered.empty());
+        QVERIFY(offered.front());
+        QVERIFY(!offered.back());
+        QCOMPARE(f.ui.messages.size(), size_t(1));
+        QCOMPARE(f.ui.messages[0].text,
+                 std::string("Cancel came too late: the document was added to the archive."));
+        QCOMPARE(za::Archive::open(za::archiveLocation(std::nullopt))->list().size(), size_t(1));
+    }
+
+    // The real progress window of an add in three batches: Cancel clicked at the last batch
+    // stops the add; once the add can no longer be stopped, Cancel is gone, and neither a
+    // click where it was, nor Escape, nor the window's close button raises the flag.
+    void cancelOfTheRealProgressWindow_data() {
+        QTest::addColumn<bool>("clickAtLastBatch");
+        QTest::newRow("clicked in time") << true;
+        QTest::newRow("clicked too late") << false;
+    }
+    void cancelOfTheRealProgressWindow() {
+        QFETCH(bool, clickAtLastBatch);
+        QTemporaryDir folder;
+        const za::Location location{za::Location::Kind::Sqlite,
+                                    folder.filePath(QStringLiteral("a.sqlite")).toStdString()};
+        auto archive = za::Archive::open(location);
+        struct Pressing : QtInteraction {
+            TGaugeDlg* gauge = nullptr;
+            bool clickAtLastBatch = false;
+            bool cancelGone = false;
+            void progressCount(int done, int total) override {
+                QtInteraction::progressCount(done, total);
+                if (clickAtLastBatch && done == total)
+                    QTest::mouseClick(gauge->CancelBtn, Qt::LeftButton);
+            }
+            void progressCancelVisible(bool visible) override {
+                QtInteraction::progressCancelVisible(visible);
+                if (visible || !gauge->isVisible())
+                    return;
+                cancelGone = gauge->CancelBtn->isHidden();
+                QTest::mouseClick(gauge, Qt::LeftButton, {}, gauge->CancelBtn->geometry().center());
+                QTest::keyClick(gauge, Qt::Key_Escape);
+                gauge->close();
+            }
+        } ui;
+        TGaugeDlg gauge(ui.cancelFlag());
+        ui.setGauge(&gauge);
+        ui.gauge = &gauge;
+        ui.clickAtLastBatch = clickAtLastBatch;
+        const NamefTables namef;
+        const za::ArchiveAdd added = za::addToArchive(
+            [&]() -> za::Archive& { return *archive; },
+            {test::sampleFileBytes("real", 900), "real.zrn", std::nullopt, false, "Adding"}, namef,
+            1252, ui);
+        QVERIFY(!gauge.isVisible());
+        if (clickAtLastBatch) {
+            QCOMPARE(added.status, za::ArchiveAdd::Status::Cancelled);
+            QCOMPARE(archive->list().size(), size_t(0));
+        } else {
+            QVERIFY(ui.cancelGone);
+            QCOMPARE(added.status, za::ArchiveAdd::Status::Added);
+            QVERIFY(!added.cancelledTooLate);
+            QVERIFY(!ui.cancelRequested());
+            QCOMPARE(archive->list().size(), size_t(1));
+        }
     }
 
     // An archive that cannot be written or reached gives a clear message; the document, the

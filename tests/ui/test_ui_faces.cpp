@@ -5,8 +5,10 @@
 // archive add) and the report (Print Preview's Save as PDF against report, compared as text).
 // The language is Slovenian and the file's place names hold bytes that code pages 1250 and
 // 1252 read differently ("Socket črna", "ČBlock A"), so a face that worked out another code page
-// would show.
+// would show. The protocol typed through the protocol window and through `zarnctl protocol
+// set` is the same bytes too.
 #include "MainWindowSteps.h"
+#include "ProtocolWindowSteps.h"
 #include "UiTestSupport.h"
 #include "archive/Archive.h"
 #include "archive/ArchiveLocation.h"
@@ -18,7 +20,9 @@
 
 #include <QAction>
 #include <QButtonGroup>
+#include <QClipboard>
 #include <QGroupBox>
+#include <QGuiApplication>
 #include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
@@ -61,6 +65,26 @@ std::string storedRecord(const QString& archiveFile) {
     return out.str();
 }
 
+// Runs zarnctl with the program directory `dir`; its exit status (-1 when it crashed) and
+// standard error.
+std::pair<int, QByteArray> zarnctlIn(const test::ProgramDir& dir, const QStringList& args) {
+    QProcess run;
+    run.start(QStringLiteral(ZARN_BIN_DIR "/zarnctl"),
+              QStringList{QStringLiteral("--program-dir"), QString::fromStdString(dir.path())} +
+                  args);
+    run.waitForFinished(60000);
+    const QByteArray err = run.readAllStandardError();
+    if (run.exitStatus() != QProcess::NormalExit || run.exitCode() != 0)
+        qWarning("zarnctl %s: %s", qPrintable(args.join(QLatin1Char(' '))), err.constData());
+    return {run.exitStatus() == QProcess::NormalExit ? run.exitCode() : -1, err};
+}
+
+// Pastes `text` into the widget with the focus by its key, Ctrl+V.
+void pasteKeys(QWidget* w, const QString& text) {
+    QGuiApplication::clipboard()->setText(text);
+    QTest::keyClick(w, Qt::Key_V, Qt::ControlModifier);
+}
+
 // The radio button `index` of a group box.
 QRadioButton* radio(QGroupBox* group, int index) {
     return group->findChildren<QRadioButton*>()[index];
@@ -85,19 +109,7 @@ private slots:
                           "FontBold=1\r\n[MARGINS]\r\nMarginLeft=3,5\r\nMarginTop=1.5\r\n"
                           "MarginRight=2\r\nMarginBottom=2\r\n"
                           "[OPERATOR]\r\nOP1=Settings operator\r\nFOOTER=Settings footer\r\n");
-        const auto zarnctl = [&dir](const QStringList& args) {
-            QProcess run;
-            run.start(
-                QStringLiteral(ZARN_BIN_DIR "/zarnctl"),
-                QStringList{QStringLiteral("--program-dir"), QString::fromStdString(dir.path())} +
-                    args);
-            run.waitForFinished(60000);
-            const QByteArray err = run.readAllStandardError();
-            if (run.exitStatus() != QProcess::NormalExit || run.exitCode() != 0)
-                qWarning("zarnctl %s: %s", qPrintable(args.join(QLatin1Char(' '))),
-                         err.constData());
-            return std::pair{run.exitStatus() == QProcess::NormalExit ? run.exitCode() : -1, err};
-        };
+        const auto zarnctl = [&dir](const QStringList& args) { return zarnctlIn(dir, args); };
 
         // The file as zarn writes it, with "črna" in code page 1250 ("èrna" in 1252).
         const QString source = QStringLiteral(ZARN_SOURCE_DIR "/tests/data/structfile/rich.zrn");
@@ -212,6 +224,118 @@ private slots:
         for (const QString& pdf : {deskPdf, cliPdf})
             QVERIFY(run(pdfinfo, {pdf})
                         .contains(QRegularExpression(QStringLiteral("(?m)^Title: +plan\\.zrn$"))));
+    }
+
+    // What is typed into the protocol, with the keys of the protocol window and through
+    // `zarnctl protocol set`, is stored alike: in the document's code page (Slovenian, 1250),
+    // a pasted TAB of an edit and a pasted line break of a cell mended the same way.
+    void protocolTypedThroughBothFacesIsTheSameBytes() {
+        test::ProgramDir dir;
+        dir.writeSettings("[SETUP]\r\nLanguage=2\r\n");
+        const auto zarnctl = [&dir](const QStringList& args) { return zarnctlIn(dir, args); };
+        const QString source = QStringLiteral(ZARN_SOURCE_DIR "/tests/data/structfile/rich.zrn");
+        const QString filled = dir.file(QStringLiteral("filled.zrn"));
+        QCOMPARE(zarnctl({QStringLiteral("protocol"), QStringLiteral("fill"), source,
+                          QStringLiteral("-o"), filled})
+                     .first,
+                 0);
+
+        ScriptedInteraction ui;
+        TForm1 form(ProgramPaths::resolve("/nonexistent", dir.path()), &ui);
+        QVERIFY(form.startUp());
+        QCOMPARE(form.document().codePage(), 1250);
+        form.openStartupFile(filled.toStdString());
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        const TProtocol& protocol = form.document().protocol();
+        int schedule = 0;
+        for (int n = protocol.pageCount(); n >= 1; --n)
+            if (protocol.entry(n).kind == PageKind::BlockMeasurement)
+                schedule = n;
+        QVERIFY(schedule > 0);
+        QCOMPARE(protocol.entry(1).kind, PageKind::Object);
+
+        // The desktop: the keys, and Ctrl+V for what keys cannot type.
+        using namespace test::protocol;
+        ProtocolWindow* p = test::openProtocolWindow(form);
+        QVERIFY(p);
+        p->showPage(1);
+        // The file's pages have values: they are chosen whole and typed over.
+        QLineEdit* four = edit(*p, 4);
+        QTest::mouseClick(four, Qt::LeftButton);
+        QTest::keyClick(four, Qt::Key_A, Qt::ControlModifier);
+        typeKeys(four, QStringLiteral("Omre\u017Eje TN-\u010C"));
+        QLineEdit* five = edit(*p, 5);
+        QTest::mouseClick(five, Qt::LeftButton);
+        QTest::keyClick(five, Qt::Key_A, Qt::ControlModifier);
+        pasteKeys(five, QStringLiteral("Elektro\tpodjetje"));
+        QTest::keyClick(five, Qt::Key_Tab);
+        p->showPage(schedule);
+        QTableView* t = table(*p, 1);
+        typeIntoCell(t, 0, 2, QStringLiteral("C 16"));
+        typeIntoCell(t, 0, 3, QStringLiteral("16,0 A"));
+        typeIntoCell(t, 0, 10, QStringLiteral("> 300"));
+        typeIntoCell(t, 0, 4, QStringLiteral("\u010D"));
+        // A cell's editor takes a pasted second line.
+        const QModelIndex remark = t->model()->index(0, 4);
+        QTest::mouseClick(t->viewport(), Qt::LeftButton, {}, t->visualRect(remark).center());
+        QTest::keyClick(t, Qt::Key_F2);
+        QWidget* editor = QApplication::focusWidget();
+        QVERIFY(editor && editor != t);
+        QTest::keyClick(editor, Qt::Key_End);
+        pasteKeys(editor, QStringLiteral("2,5\nmm"));
+        QTest::keyClick(editor, Qt::Key_Return);
+        QTRY_COMPARE(QApplication::focusWidget(), t);
+        const QString deskZrn = dir.file(QStringLiteral("desktop.zrn"));
+        ui.saveFileAnswers = {deskZrn.toStdString()};
+        test::named<QAction>(form, "SaveAs1")->trigger();
+        QCOMPARE(form.document().currentFileName(), deskZrn.toStdString());
+
+        // zarnctl, with the text the window shows.
+        const QString cliZrn = dir.file(QStringLiteral("cli.zrn"));
+        const QString page = QString::number(schedule);
+        QCOMPARE(zarnctl({QStringLiteral("protocol"),
+                          QStringLiteral("set"),
+                          filled,
+                          QStringLiteral("-o"),
+                          cliZrn,
+                          QStringLiteral("--page"),
+                          QStringLiteral("1"),
+                          QStringLiteral("--field"),
+                          QStringLiteral("edit:4"),
+                          QStringLiteral("--value"),
+                          QStringLiteral("Omre\u017Eje TN-\u010C"),
+                          QStringLiteral("--field"),
+                          QStringLiteral("edit:5"),
+                          QStringLiteral("--value"),
+                          QStringLiteral("Elektro\tpodjetje"),
+                          QStringLiteral("--page"),
+                          page,
+                          QStringLiteral("--field"),
+                          QStringLiteral("cell:1,2,2"),
+                          QStringLiteral("--value"),
+                          QStringLiteral("C 16"),
+                          QStringLiteral("--field"),
+                          QStringLiteral("cell:1,2,3"),
+                          QStringLiteral("--value"),
+                          QStringLiteral("16,0 A"),
+                          QStringLiteral("--field"),
+                          QStringLiteral("cell:1,2,10"),
+                          QStringLiteral("--value"),
+                          QStringLiteral("> 300"),
+                          QStringLiteral("--field"),
+                          QStringLiteral("cell:1,2,4"),
+                          QStringLiteral("--value"),
+                          QStringLiteral("\u010D2,5\nmm")})
+                     .first,
+                 0);
+
+        const QByteArray saved = readAll(deskZrn);
+        QVERIFY(saved.contains("Omre\x9eje TN-\xc8\r\n")); // code page 1250
+        QVERIFY(saved.contains("Elektro podjetje\r\n"));   // TAB mended
+        QVERIFY(saved.contains("\xe8"
+                               "2,5\x02mm\r\n")); // line break mended
+        QCOMPARE(saved, readAll(cliZrn));
     }
 };
 

@@ -47,6 +47,9 @@ private slots:
                                  << "OK" << code(modal::Ok) << code(modal::Ok);
         QTest::newRow("yes-ok: OK wins") << ButtonSet{B::Yes, B::Ok} << "OK"
                                          << "OK" << code(modal::Ok) << code(modal::Ok);
+        QTest::newRow("yes-no, No the safe default")
+            << ButtonSet{B::Yes, B::No}.defaultTo(B::No) << "No"
+            << "No" << code(modal::No) << code(modal::No);
         QTest::newRow("abort-retry-ignore") << ButtonSet{B::Abort, B::Retry, B::Ignore} << "Retry"
                                             << "" << code(modal::Retry) << -1;
     }

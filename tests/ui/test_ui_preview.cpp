@@ -18,16 +18,20 @@
 #include "ui/PrinterSetup.h"
 #include "ui/ProtocolWindow.h"
 #include "ui/QtInteraction.h"
+#include "ui/SelectLanguage.h"
 #include "ui/SelectPages.h"
 #include "ui/StringGridAll.h"
 
 #include <QAction>
+#include <QCheckBox>
 #include <QComboBox>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QStyle>
 #include <QTemporaryDir>
@@ -122,6 +126,33 @@ struct WithMargins {
             content.margins = margins.texts();
             return content;
         });
+    }
+};
+
+// The desktop with rich.zrn (a protocol of five pages whose checks find four things) open and
+// its protocol window shown; `printed` saves the preview's pages as PDF and gives their text.
+struct ProtocolDesktop {
+    QString pdftotext = QStandardPaths::findExecutable(QStringLiteral("pdftotext"));
+    test::ProgramDir dir;
+    ScriptedInteraction ui;
+    TForm1 form{ProgramPaths::resolve("/nonexistent", dir.path()), &ui};
+    TPreview* preview = nullptr;
+    ProtocolWindow* window = nullptr;
+
+    bool open() {
+        if (!form.startUp())
+            return false;
+        form.openStartupFile(ZARN_SOURCE_DIR "/tests/data/structfile/rich.zrn");
+        preview = test::named<TPreview>(form, "TPreview");
+        test::named<QAction>(form, "InspectionProtocol1")->trigger();
+        window = test::named<ProtocolWindow>(form, "ProtocolWindow");
+        return true;
+    }
+    QString printed() {
+        const QString pdf = dir.file(QStringLiteral("p%1.pdf").arg(ui.saveFileAnswers.size()));
+        ui.saveFileAnswers.push_back(pdf.toStdString());
+        preview->IcoSavePdfClick();
+        return layoutText(pdftotext, pdf);
     }
 };
 
@@ -503,6 +534,26 @@ private slots:
         QVERIFY(print != floppy);
     }
 
+    // Printer set-up and Margins show pictures of their own: not the file dialog's list
+    // pictures, and none like another button's.
+    void setupButtonsShowFittingPictures() {
+        Preview p;
+        auto picture = [](const QIcon& icon) { return icon.pixmap(24, 24).toImage(); };
+        QStyle* style = p.window.style();
+        const QList<QImage> generic = {
+            picture(style->standardIcon(QStyle::SP_FileDialogListView)),
+            picture(style->standardIcon(QStyle::SP_FileDialogDetailedView))};
+        QList<QImage> seen = {picture(p.window.IcoPrint->icon())};
+        for (QToolButton* b : {p.window.IcoPrintSet, p.window.IcoMargins}) {
+            const QImage image = picture(b->icon());
+            QVERIFY2(!image.isNull(), qPrintable(b->objectName()));
+            QVERIFY2(!generic.contains(image) && !seen.contains(image),
+                     qPrintable(b->objectName()));
+            QCOMPARE(b->toolButtonStyle(), Qt::ToolButtonIconOnly);
+            seen << image;
+        }
+    }
+
     // Printer set-up sets paper and orientation and prints nothing; the report is composed
     // again for them. Cancel changes nothing.
     void printerSetupTurnsThePage() {
@@ -723,21 +774,105 @@ private slots:
         QVERIFY(preview->isVisible());
         QCOMPARE(preview->Prn().pageCount(), protocolPages);
 
-        // The results report alone, then the inspection report: both, in one job.
+        // The results report alone, then the inspection report: the protocol and the results
+        // of every board, in one job, as zarnctl prints it.
         test::named<QAction>(form, "PrintPreview1")->trigger();
         const int resultPages = preview->Prn().pageCount();
         QVERIFY(resultPages >= 1);
         window->PrintInspectionReport1->trigger();
-        QCOMPARE(preview->Prn().pageCount(), protocolPages + resultPages);
+        const int reportPages = preview->Prn().pageCount();
+        QVERIFY(reportPages >= protocolPages + resultPages);
+        const QString desktopReport = dir.file(QStringLiteral("desktop-report.pdf"));
+        ui.saveFileAnswers.push_back(desktopReport.toStdString());
+        preview->IcoSavePdfClick();
+        const QString cliReport = dir.file(QStringLiteral("cli-report.pdf"));
+        zarnctl.start(QStringLiteral(ZARN_BIN_DIR "/zarnctl"),
+                      {QStringLiteral("--program-dir"), QString::fromStdString(dir.path()),
+                       QStringLiteral("protocol"), QStringLiteral("report"), plan,
+                       QStringLiteral("--with-results"), QStringLiteral("-o"), cliReport});
+        QVERIFY(zarnctl.waitForFinished(60000));
+        QVERIFY2(zarnctl.exitCode() == 0, zarnctl.readAllStandardError().constData());
+        QCOMPARE(text(cliReport), text(desktopReport));
         PageLog log;
         preview->setPrintTarget(&log);
         auto* selectPages = test::named<TSelectPages>(form, "TSelectPages");
         const auto pagesStep = test::onNextModal(
             [&](QWidget*) { QTest::mouseClick(selectPages->PrnBtn, Qt::LeftButton); });
         QTest::mouseClick(preview->IcoPrint, Qt::LeftButton);
-        QCOMPARE(static_cast<int>(log.pages.size()), protocolPages + resultPages);
+        QCOMPARE(static_cast<int>(log.pages.size()), reportPages);
         preview->setPrintTarget(nullptr);
         QVERIFY(ui.messages.size() <= 1); // at most the missing logo, once
+    }
+
+    // The preview of a protocol offers the findings switch beside the other print settings: a
+    // click on it leaves the findings out of the pages and keeps that in ZARN.INI for the
+    // next printout (zarnctl's too); a second click brings them back. The results report has
+    // no such switch.
+    void findingsSwitch() {
+        ProtocolDesktop d;
+        if (d.pdftotext.isEmpty())
+            QSKIP("poppler-utils (pdftotext) is not installed");
+        QVERIFY(d.open());
+        TPreview* preview = d.preview;
+        ProtocolWindow* window = d.window;
+        const auto printed = [&d] { return d.printed(); };
+        const auto setting = [&d] {
+            return PrivateProfile(d.dir.path() + "ZARN.INI").read("MARGINS", "PrintFindings", "");
+        };
+        window->PreviewProtocol1->trigger();
+        QVERIFY(preview->FindingsBox->isVisible());
+        QVERIFY(preview->FindingsBox->isChecked());
+        QString text = printed();
+        QVERIFY(text.contains(QStringLiteral("Findings of the checks: 4")));
+        QVERIFY(text.contains(QRegularExpression(QStringLiteral("\\s!\\s"))));
+
+        QTest::mouseClick(preview->FindingsBox, Qt::LeftButton);
+        QCOMPARE(setting(), std::string("0"));
+        text = printed();
+        QVERIFY(!text.contains(QStringLiteral("Findings of the checks")));
+        QVERIFY(!text.contains(QRegularExpression(QStringLiteral("\\s!\\s"))));
+        // Remembered: the next printout starts without them.
+        window->PreviewProtocol1->trigger();
+        QVERIFY(!preview->FindingsBox->isChecked());
+
+        QTest::mouseClick(preview->FindingsBox, Qt::LeftButton);
+        QCOMPARE(setting(), std::string("1"));
+        QVERIFY(printed().contains(QStringLiteral("Findings of the checks: 4")));
+
+        test::named<QAction>(d.form, "PrintPreview1")->trigger();
+        QVERIFY(!preview->FindingsBox->isVisible());
+    }
+
+    // After a language switch the printed protocol speaks the language in use, as the
+    // protocol window does: the captions of the pages opened before the switch, the tables'
+    // titles and the findings; the file keeps what it stored.
+    void protocolFollowsTheLanguage() {
+        ProtocolDesktop d;
+        if (d.pdftotext.isEmpty())
+            QSKIP("poppler-utils (pdftotext) is not installed");
+        QVERIFY(d.open());
+        const auto printed = [&d] {
+            d.window->PreviewProtocol1->trigger();
+            return d.printed();
+        };
+        QString text = printed();
+        QVERIFY(text.contains(QStringLiteral("TOTAL EARTH RESISTANCE")));
+        QVERIFY(text.contains(QStringLiteral("Schedule of test results")));
+
+        const auto german = test::onNextModal([](QWidget* dlg) {
+            auto* d = qobject_cast<TSelectLanguage*>(dlg);
+            QRadioButton* radio = d->LangGroup->findChildren<QRadioButton*>()[2];
+            QTest::mouseClick(radio, Qt::LeftButton, {}, QPoint(8, radio->height() / 2));
+            QTest::mouseClick(d->OKBtn, Qt::LeftButton);
+        });
+        test::named<QAction>(d.form, "SelectLanguage1")->trigger();
+        text = printed();
+        for (const char* german : {"GESAMTERDUNGSWIDERSTAND", "Messergebnisse der Stromkreise",
+                                   "Befunde der Prüfungen: 4", "Stromkreis"})
+            QVERIFY2(text.contains(QString::fromUtf8(german)), german);
+        for (const char* english : {"TOTAL EARTH RESISTANCE", "Schedule of test results",
+                                    "Findings of the checks", "VISUAL INSPECTION"})
+            QVERIFY2(!text.contains(QLatin1String(english)), english);
     }
 };
 

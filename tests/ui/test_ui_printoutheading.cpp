@@ -277,6 +277,65 @@ private slots:
         QVERIFY(!QFile::exists(dir_.filePath(QStringLiteral("ZARN.INI"))));
     }
 
+    // OK marks the document changed only when the user changed something: a mode toggled
+    // there and back, or a text typed and taken back, is no change.
+    void okMarksChangedOnlyOnAChange_data() {
+        QTest::addColumn<QString>("step");
+        QTest::addColumn<bool>("changes");
+        QTest::newRow("heading untouched") << QStringLiteral("heading") << false;
+        QTest::newRow("heading toggled there and back")
+            << QStringLiteral("heading toggle2") << false;
+        QTest::newRow("heading typed and taken back") << QStringLiteral("heading retype") << false;
+        QTest::newRow("heading site typed") << QStringLiteral("heading site") << true;
+        QTest::newRow("heading toggled") << QStringLiteral("heading toggle") << true;
+        QTest::newRow("comments untouched") << QStringLiteral("comments") << false;
+        QTest::newRow("comments line typed") << QStringLiteral("comments line") << true;
+        QTest::newRow("comments switch") << QStringLiteral("comments switch") << true;
+    }
+    void okMarksChangedOnlyOnAChange() {
+        QFETCH(QString, step);
+        QFETCH(bool, changes);
+        Doc doc(dir_);
+        doc.document.heading().setText(PrintoutHeading::Site1, "Hall");
+        doc.document.comments().setLine(2, "checked");
+        doc.document.comments().setSwitches("101");
+        QVERIFY(doc.document.saved());
+        if (step.startsWith(QStringLiteral("heading"))) {
+            ScriptedInteraction ui;
+            TPersonalData dlg(doc.document, ui);
+            dlg.show();
+            if (step.endsWith(QStringLiteral("toggle2")) || step.endsWith(QStringLiteral("toggle")))
+                QTest::mouseClick(dlg.ToBtn, Qt::LeftButton);
+            if (step.endsWith(QStringLiteral("toggle2")))
+                QTest::mouseClick(dlg.ToBtn, Qt::LeftButton);
+            if (step.endsWith(QStringLiteral("site")) || step.endsWith(QStringLiteral("retype"))) {
+                dlg.Site1->setFocus();
+                QTest::keyClicks(dlg.Site1, QStringLiteral(" 2"));
+            }
+            if (step.endsWith(QStringLiteral("retype"))) {
+                QTest::keyClick(dlg.Site1, Qt::Key_Backspace);
+                QTest::keyClick(dlg.Site1, Qt::Key_Backspace);
+                QCOMPARE(dlg.Site1->text(), QStringLiteral("Hall"));
+            }
+            QTest::mouseClick(dlg.OKBtn, Qt::LeftButton);
+        } else {
+            TCommentBox box(doc.document);
+            box.show();
+            if (step.endsWith(QStringLiteral("line"))) {
+                box.Comments->moveCursor(QTextCursor::End);
+                QTest::keyClicks(box.Comments, QStringLiteral("!"));
+            }
+            if (step.endsWith(QStringLiteral("switch")))
+                QTest::mouseClick(
+                    box.checkPageNum, Qt::LeftButton, {},
+                    QPoint(box.checkPageNum->height() / 2, box.checkPageNum->height() / 2));
+            QTest::mouseClick(box.OkBtn, Qt::LeftButton);
+        }
+        QCOMPARE(!doc.document.saved(), changes);
+        // OK still keeps the values in ZARN.INI.
+        QVERIFY(QFile::exists(dir_.filePath(QStringLiteral("ZARN.INI"))));
+    }
+
     void logoFitting_data() {
         QTest::addColumn<QSize>("natural");
         QTest::addColumn<QSize>("shown");

@@ -5,6 +5,7 @@
 // for field, a language switch, and Fill from Results with its message of replaced values and
 // its checks.
 #include "MainWindowSteps.h"
+#include "ProtocolWindowSteps.h"
 #include "UiTestSupport.h"
 #include "core/inspection/ProtocolForms.h"
 #include "core/inspection/ProtocolMapping.h"
@@ -24,7 +25,9 @@
 #include <QListWidget>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QSet>
 #include <QSignalSpy>
 #include <QStatusBar>
@@ -35,6 +38,7 @@
 #include <QtTest>
 
 using namespace zarn;
+using namespace zarn::test::protocol;
 
 namespace {
 
@@ -62,34 +66,10 @@ struct Fixture {
     QString path(const char* name) const { return work.filePath(QString::fromLatin1(name)); }
 
     // File › Inspection Protocol… with the mouse; the window once it shows.
-    ProtocolWindow* open() {
-        test::chooseFromFileMenu(*form, "InspectionProtocol1");
-        ProtocolWindow* p = form->protocolWindow();
-        if (!p || !QTest::qWaitForWindowExposed(p))
-            return nullptr;
-        p->activateWindow();
-        if (!QTest::qWaitForWindowActive(p))
-            return nullptr;
-        return p;
-    }
+    ProtocolWindow* open() { return test::openProtocolWindow(*form); }
+    // The main window with the sample results, then the protocol window opened from it.
+    ProtocolWindow* start() { return test::startWithSample(*form) ? open() : nullptr; }
 };
-
-// Opens `menu` of the window's menu bar with the mouse and clicks `action` in it; an action
-// of a submenu is reached through the submenu's entry.
-void choose(ProtocolWindow& p, QMenu* menu, QAction* action, QMenu* submenu = nullptr) {
-    QMenuBar* bar = p.menuBar();
-    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(menu->menuAction()).center());
-    QTRY_VERIFY(menu->isVisible());
-    if (submenu) {
-        QTest::mouseClick(menu, Qt::LeftButton, {},
-                          menu->actionGeometry(submenu->menuAction()).center());
-        QTRY_VERIFY(submenu->isVisible());
-        menu = submenu;
-    }
-    QVERIFY(action->isEnabled());
-    QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(action).center());
-    QTRY_VERIFY(!menu->isVisible());
-}
 
 // Protocol › Fill from Results, until it has ended.
 void fillFromResults(ProtocolWindow& p) {
@@ -102,62 +82,22 @@ void addPage(ProtocolWindow& p, int kind) {
     choose(p, p.ProtocolMenu, p.AddPage[static_cast<size_t>(kind - 1)], p.AddPageMenu);
 }
 
-QWidget* pageForm(ProtocolWindow& p) {
-    return p.PageArea->widget();
+// The caption beside a check box.
+QLabel* boxLabel(ProtocolWindow& p, int n) {
+    for (QLabel* l : pageForm(p)->findChildren<QLabel*>())
+        if (l->buddy() == box(p, n))
+            return l;
+    return nullptr;
+}
+QString boxCaption(ProtocolWindow& p, int n) {
+    const QLabel* l = boxLabel(p, n);
+    return l ? l->text() : QString();
 }
 
-QLineEdit* edit(ProtocolWindow& p, int n) {
-    return test::named<QLineEdit>(*pageForm(p), qPrintable(QStringLiteral("Edit%1").arg(n)));
-}
-
-QCheckBox* box(ProtocolWindow& p, int n) {
-    return test::named<QCheckBox>(*pageForm(p), qPrintable(QStringLiteral("Check%1").arg(n)));
-}
-
-QTableView* table(ProtocolWindow& p, int t) {
-    return test::named<QTableView>(*pageForm(p), qPrintable(QStringLiteral("Table%1").arg(t)));
-}
-
-// Key presses that type `text`, letters beyond ASCII too.
-void typeKeys(QWidget* w, const QString& text) {
-    for (const QChar c : text) {
-        if (c.unicode() < 0x80)
-            QTest::keyClick(w, c.toLatin1());
-        else
-            QTest::sendKeyEvent(QTest::Click, w, Qt::Key_unknown, QString(c), Qt::NoModifier);
-    }
-}
-
-// Types `text` into an edit as a user does: a click into it, the keys, then Tab away.
-void typeInto(QLineEdit* e, const QString& text) {
-    QTest::mouseClick(e, Qt::LeftButton);
-    QTest::keyClick(e, Qt::Key_End);
-    typeKeys(e, text);
-}
-
-// Ticks or clears a box with a click on its indicator.
-void clickBox(QCheckBox* b) {
-    QTest::mouseClick(b, Qt::LeftButton, {}, QPoint(b->height() / 2, b->height() / 2));
-}
-
-// Types into cell (row, column) of a table (model rows are the data rows, from file row 2):
-// a click on it, the text, Enter.
-void typeIntoCell(QTableView* view, int row, int column, const QString& text) {
-    const QModelIndex index = view->model()->index(row, column);
-    view->scrollTo(index);
-    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(index).center());
-    // The first key opens the cell's editor, which takes the rest.
-    typeKeys(view, text.left(1));
-    QWidget* editor = QApplication::focusWidget();
-    QVERIFY2(editor && editor != view,
-             qPrintable(QStringLiteral("focus %1, active %2")
-                            .arg(editor ? editor->metaObject()->className() : "none")
-                            .arg(QApplication::activeWindow()
-                                     ? QApplication::activeWindow()->objectName()
-                                     : QStringLiteral("none"))));
-    typeKeys(editor, text.mid(1));
-    QTest::keyClick(editor, Qt::Key_Return);
-    QTRY_COMPARE(QApplication::focusWidget(), view);
+// Makes the window the active one, as a desktop does when it is clicked, so that keys reach it.
+bool activate(ProtocolWindow& p) {
+    QApplication::setActiveWindow(&p);
+    return QTest::qWaitFor([&p] { return QApplication::activeWindow() == &p; });
 }
 
 // A cell's text as the window shows it.
@@ -224,7 +164,7 @@ private slots:
         p->showPage(2);
         typeInto(edit(*p, 3), QStringLiteral("R1"));
         clickBox(box(*p, 1));
-        clickBox(box(*p, 29));
+        QTest::mouseClick(boxLabel(*p, 29), Qt::LeftButton); // its caption ticks it too
         p->showPage(3);
         clickBox(box(*p, 24));
         typeInto(edit(*p, 20), QStringLiteral("35"));
@@ -361,6 +301,176 @@ private slots:
         QCOMPARE(f.w().document().protocol().blockPage(1)->blockName, std::string());
     }
 
+    // Del, Ctrl+Up and Ctrl+Down remove and move pages in the directory alone: in a field and
+    // in a cell's editor Ctrl+Del and Del delete text and no page goes. Enter at the question
+    // keeps the page; only Yes removes it.
+    void pageKeysWorkInTheDirectoryAlone() {
+        Fixture f;
+        ProtocolWindow* p = f.start();
+        QVERIFY(p);
+        addPage(*p, 2);
+        addPage(*p, 5);
+        const TProtocol& protocol = f.w().document().protocol();
+        QVERIFY(activate(*p));
+
+        p->showPage(1);
+        QLineEdit* field = edit(*p, 2);
+        typeInto(field, QStringLiteral("one two"));
+        QTest::keyClick(field, Qt::Key_Home);
+        QTest::keyClick(field, Qt::Key_Delete, Qt::ControlModifier);
+        QCOMPARE(field->text(), QStringLiteral("two"));
+        QTest::keyClick(field, Qt::Key_Delete);
+        QCOMPARE(field->text(), QStringLiteral("wo"));
+        for (auto arrow : {Qt::Key_Up, Qt::Key_Down})
+            QTest::keyClick(field, arrow, Qt::ControlModifier);
+        p->showPage(2);
+        QTableView* view = table(*p, 1);
+        const QModelIndex cell = view->model()->index(0, 1);
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(cell).center());
+        typeKeys(view, QStringLiteral("a"));
+        QWidget* editor = QApplication::focusWidget();
+        QVERIFY(editor && editor != view);
+        typeKeys(editor, QStringLiteral("b cd"));
+        QTest::keyClick(editor, Qt::Key_Home);
+        QTest::keyClick(editor, Qt::Key_Delete, Qt::ControlModifier);
+        QTest::keyClick(editor, Qt::Key_Return);
+        QTRY_COMPARE(QApplication::focusWidget(), view);
+        QCOMPARE(cellText(view, 0, 1), QStringLiteral("cd"));
+        QTest::keyClick(view, Qt::Key_Delete);
+        QCOMPARE(f.ui.messages.size(), size_t(0));
+        QCOMPARE(protocol.pageCount(), 2);
+        QCOMPARE(static_cast<int>(protocol.entry(1).kind), 2);
+
+        // In the directory the keys work on the page chosen there.
+        p->Directory->setFocus();
+        QTRY_COMPARE(QApplication::focusWidget(), p->Directory);
+        QTest::keyClick(p->Directory, Qt::Key_Up, Qt::ControlModifier);
+        QCOMPARE(static_cast<int>(protocol.entry(1).kind), 5);
+        QCOMPARE(p->currentPage(), 1);
+        QTest::keyClick(p->Directory, Qt::Key_Down, Qt::ControlModifier);
+        QCOMPARE(static_cast<int>(protocol.entry(1).kind), 2);
+        QCOMPARE(p->currentPage(), 2);
+        QTest::keyClick(p->Directory, Qt::Key_Delete); // Enter at the question: No
+        QCOMPARE(f.ui.messages.size(), size_t(1));
+        QCOMPARE(f.ui.messages[0].result, modal::No);
+        QCOMPARE(protocol.pageCount(), 2);
+        f.ui.answers = {modal::Yes};
+        QTest::keyClick(p->Directory, Qt::Key_Delete);
+        QCOMPARE(protocol.pageCount(), 1);
+        QCOMPARE(static_cast<int>(protocol.entry(1).kind), 2);
+        // The menu names the keys.
+        QCOMPARE(p->RemovePage1->shortcut(), QKeySequence(Qt::Key_Delete));
+    }
+
+    // At 1024 x 768 every form page fits the window's width in every language: long captions
+    // wrap, and tabbing through every field and box never scrolls sideways.
+    void formPagesFitTheWindowWidth() {
+        Fixture f;
+        ProtocolWindow* p = f.start();
+        QVERIFY(p);
+        for (int kind = 1; kind <= 3; ++kind)
+            addPage(*p, kind);
+        p->resize(1024, 768);
+        QTRY_COMPARE(p->size(), QSize(1024, 768));
+        QVERIFY(activate(*p));
+        QScrollBar* sideways = p->PageArea->horizontalScrollBar();
+        for (int language : {0, 1, 2}) {
+            test::selectLanguage(f.w(), language);
+            QVERIFY(activate(*p));
+            for (int page = 1; page <= 3; ++page) {
+                p->showPage(page);
+                QWidget* form = pageForm(*p);
+                const QString where =
+                    QStringLiteral("language %1, page %2").arg(language).arg(page);
+                QWidget* viewport = p->PageArea->viewport();
+                QVERIFY2(form->minimumSizeHint().width() <= viewport->width(), qPrintable(where));
+                QTRY_VERIFY2(form->width() <= viewport->width(), qPrintable(where));
+                QWidget* first = test::named<QLineEdit>(*form, "ObjectName");
+                first->setFocus();
+                QTRY_COMPARE(QApplication::focusWidget(), first);
+                QSet<QWidget*> visited;
+                while (!visited.contains(QApplication::focusWidget())) {
+                    QWidget* now = QApplication::focusWidget();
+                    visited.insert(now);
+                    QCOMPARE(sideways->value(), 0);
+                    QVERIFY2(now->mapTo(viewport, QPoint(now->width(), 0)).x() <= viewport->width(),
+                             qPrintable(where + QStringLiteral(": ") + now->objectName()));
+                    QTest::keyClick(now, Qt::Key_Tab);
+                    if (!form->isAncestorOf(QApplication::focusWidget()))
+                        break;
+                }
+                QVERIFY(visited.size() > 6);
+            }
+        }
+    }
+
+    // The directory is wide enough for its lines, and each line's tool tip gives it whole.
+    void directoryShowsBlockNamesWhole() {
+        Fixture f;
+        ProtocolWindow* p = f.start();
+        QVERIFY(p);
+        addPage(*p, 1);
+        for (const QString& name :
+             {QStringLiteral("Board A, ground floor"), QStringLiteral("Board B, ground floor")}) {
+            addPage(*p, 5);
+            typeInto(test::named<QLineEdit>(*pageForm(*p), "ObjectName"),
+                     QStringLiteral("Town hall"));
+            typeInto(test::named<QLineEdit>(*pageForm(*p), "BlockName"), name);
+        }
+        const QFontMetrics metrics(p->Directory->font());
+        for (int row = 0; row < p->Directory->count(); ++row) {
+            const QListWidgetItem* item = p->Directory->item(row);
+            QCOMPARE(item->toolTip(), item->text());
+            QVERIFY2(metrics.horizontalAdvance(item->text()) < p->Directory->viewport()->width(),
+                     qPrintable(item->text()));
+        }
+        QVERIFY(p->Directory->item(2)->text().endsWith(QStringLiteral("B, ground floor")));
+    }
+
+    // The window opens beside the main window, on the side with room, within the screen.
+    void opensBesideTheMainWindow_data() {
+        QTest::addColumn<bool>("mainAtLeft");
+        QTest::newRow("room on the right") << true;
+        QTest::newRow("room on the left") << false;
+    }
+    void opensBesideTheMainWindow() {
+        QFETCH(bool, mainAtLeft);
+        Fixture f;
+        QVERIFY(test::startWithSample(f.w()));
+        const QRect screen = f.w().screen()->availableGeometry();
+        f.w().setWindowState(Qt::WindowNoState);
+        const int width = screen.width() / 4;
+        const QRect main(mainAtLeft ? screen.left() : screen.right() + 1 - width, screen.top(),
+                         width, screen.height() * 2 / 3);
+        f.w().setGeometry(main);
+        QTRY_COMPARE(f.w().geometry(), main);
+        ProtocolWindow* p = f.open();
+        QVERIFY(p);
+        const QRect frame = p->frameGeometry();
+        QVERIFY2(!frame.intersects(f.w().frameGeometry()), qPrintable(QStringLiteral("%1,%2 %3x%4")
+                                                                          .arg(frame.x())
+                                                                          .arg(frame.y())
+                                                                          .arg(frame.width())
+                                                                          .arg(frame.height())));
+        QVERIFY(screen.contains(frame));
+        QCOMPARE(frame.left() > f.w().frameGeometry().left(), mainAtLeft);
+    }
+
+    // A language switch relabels the status line that a fill left.
+    void statusLineFollowsTheLanguage() {
+        Fixture f;
+        ProtocolWindow* p = f.start();
+        QVERIFY(p);
+        fillFromResults(*p);
+        QVERIFY(
+            p->statusBar()->currentMessage().startsWith(QStringLiteral("Filled from the results")));
+        test::selectLanguage(f.w(), 2);
+        const QString german = p->statusBar()->currentMessage();
+        QVERIFY2(german.startsWith(QStringLiteral("Aus den Ergebnissen gefüllt")),
+                 qPrintable(german));
+        QVERIFY(german.contains(QStringLiteral("Prüfungen")));
+    }
+
     // Tab goes through the fields in reading order: the names, then each line of the form.
     void tabFollowsTheReadingOrder() {
         Fixture f;
@@ -486,7 +596,7 @@ private slots:
         addPage(*p, 2);
         addPage(*p, 4);
         p->showPage(1);
-        const QString english = box(*p, 1)->text();
+        const QString english = boxCaption(*p, 1);
         QCOMPARE(english, QStringLiteral("The size of the switch block is adequate"));
         for (int language : {0, 1, 2}) {
             test::selectLanguage(f.w(), language);
@@ -538,7 +648,7 @@ private slots:
         QCOMPARE(p->ProtocolMenu->title(), QStringLiteral("&Protokoll"));
         QCOMPARE(p->RemovePage1->text(), QStringLiteral("Seite &entfernen"));
         QVERIFY(p->Directory->item(0)->text().contains(QStringLiteral("Verteilerseite")));
-        QVERIFY(box(*p, 1)->text() != english && !box(*p, 1)->text().isEmpty());
+        QVERIFY(boxCaption(*p, 1) != english && !boxCaption(*p, 1).isEmpty());
         QCOMPARE(test::named<QAction>(f.w(), "InspectionProtocol1")->text(),
                  QStringLiteral("&Prüfprotokoll..."));
     }
@@ -689,6 +799,24 @@ private slots:
         QCOMPARE(plan->pictureFile, png.toStdString());
         undoKey(*p);
         QCOMPARE(f.w().document().protocol().floorPlanPage(1)->pictureFile, std::string());
+    }
+
+    // Protocol › Findings… names the limits of ZARN.INI that cannot be read; the checks took
+    // their defaults.
+    void findingsNameSettingsThatCannotBeRead() {
+        Fixture f;
+        f.dir.writeSettings("[PROTOCOLCHECK]\r\nU0=400 V\r\nCmin=0.95\r\n");
+        ProtocolWindow* p = f.start();
+        QVERIFY(p);
+        fillFromResults(*p);
+        QString named;
+        const auto findings = test::onNextModal([&named](QWidget* dialog) {
+            named = test::named<QLabel>(*dialog, "FindingsSettings")->text();
+            dialog->close();
+        });
+        choose(*p, p->ProtocolMenu, p->Findings1);
+        QCOMPARE(named,
+                 QStringLiteral("ZARN.INI [PROTOCOLCHECK] U0=400 V cannot be read; 230 is used."));
     }
 };
 

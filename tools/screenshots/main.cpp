@@ -190,15 +190,17 @@ QImage withMenuOpen(zarn::TForm1& form, const char* menuName) {
 
 // Chooses the command that opens the print preview and photographs its first page at page
 // width.
-void previewAtPageWidth(zarn::TForm1& form, const Camera& camera, const char* command,
-                        const char* name) {
-    named<QAction>(form, command)->trigger();
+void previewAtPageWidth(zarn::TForm1& form, const Camera& camera, QAction* command,
+                        const char* name, int page = 1, int height = 700) {
+    command->trigger();
     auto* preview = form.findChild<zarn::TPreview*>();
     if (!preview || !preview->isVisible())
-        fail(QStringLiteral("%1: the print preview did not open").arg(QLatin1String(command)));
+        fail(QStringLiteral("%1: the print preview did not open").arg(command->objectName()));
+    for (int n = 1; n < page; ++n)
+        preview->IcoRightClick();
     preview->setWindowState(Qt::WindowNoState);
     preview->move(0, 0);
-    preview->resize(900, 700);
+    preview->resize(900, height);
     settle();
     preview->Zoom->setCurrentIndex(zarn::TPreview::PageWidthItem);
     preview->ZoomChange(zarn::TPreview::PageWidthItem);
@@ -409,12 +411,13 @@ int run(const QString& outDir, const QString& dataDir) {
         settle();
         camera.save(&form, "comparison.png");
     }
-    previewAtPageWidth(form, camera, "PrintComparison1", "comparison-print.png");
+    previewAtPageWidth(form, camera, named<QAction>(form, "PrintComparison1"),
+                       "comparison-print.png");
     named<QAction>(form, "EndComparison1")->trigger();
     settle();
 
     // File > Print Preview: the first page at page width.
-    previewAtPageWidth(form, camera, "PrintPreview1", "preview.png");
+    previewAtPageWidth(form, camera, named<QAction>(form, "PrintPreview1"), "preview.png");
 
     // Help > Contents.
     named<QAction>(form, "Contents1")->trigger();
@@ -465,6 +468,10 @@ int run(const QString& outDir, const QString& dataDir) {
     }
     settle();
     camera.save(protocol, "protocol-schedule.png");
+    // The same schedule printed, with the checks' marks and the list of its findings: every
+    // form is one page, so the printed page is the directory's.
+    previewAtPageWidth(form, camera, protocol->PreviewProtocol1, "protocol-print.png",
+                       firstOfKind(zarn::PageKind::BlockMeasurement), 900);
     protocol->close();
     settle();
 

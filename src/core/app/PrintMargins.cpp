@@ -21,6 +21,14 @@ void MarginTexts::save(const PrivateProfile& settings) const {
         settings.write(Section, Keys[i], texts[i]);
 }
 
+bool PrintFindingsSetting::load(const PrivateProfile& settings) {
+    return text::trim(settings.read(MarginTexts::Section, Key, "1")) != "0";
+}
+
+void PrintFindingsSetting::save(const PrivateProfile& settings, bool on) {
+    settings.write(MarginTexts::Section, Key, on ? "1" : "0");
+}
+
 std::string_view marginName(MarginSide side) {
     switch (side) {
     case MarginSide::Left:

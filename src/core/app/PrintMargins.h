@@ -39,6 +39,15 @@ struct MarginTexts {
     friend bool operator==(const MarginTexts&, const MarginTexts&) = default;
 };
 
+// Whether a printed protocol shows what the checks found (the markers in the tables' cells and
+// the list after each board's tables), kept beside the margins: key PrintFindings of section
+// MARGINS, "0" for the bare schedule, anything else (and no key) shows them.
+struct PrintFindingsSetting {
+    static constexpr std::string_view Key = "PrintFindings";
+    static bool load(const PrivateProfile& settings);
+    static void save(const PrivateProfile& settings, bool on);
+};
+
 struct MarginsMm {
     double left = 0;
     double right = 0;

@@ -43,6 +43,8 @@ bool UserInteraction::askRetryTransfer(std::string_view question) {
 }
 
 std::optional<DialogButton> defaultButtonOf(ButtonSet buttons) {
+    if (buttons.chosenDefault())
+        return buttons.chosenDefault();
     for (auto b : {DialogButton::Ok, DialogButton::Yes, DialogButton::Retry}) {
         if (buttons.has(b))
             return b;

@@ -59,12 +59,21 @@ public:
     }
     constexpr bool empty() const { return bits_ == 0; }
     constexpr uint16_t bits() const { return bits_; }
+    // The button Enter answers, when the usual one (OK, Yes, Retry) is not the safe answer:
+    // a question that destroys something defaults to No.
+    constexpr ButtonSet& defaultTo(DialogButton b) {
+        add(b);
+        default_ = b;
+        return *this;
+    }
+    constexpr std::optional<DialogButton> chosenDefault() const { return default_; }
 
 private:
     static constexpr uint16_t bit(DialogButton b) {
         return static_cast<uint16_t>(1u << static_cast<unsigned>(b));
     }
     uint16_t bits_ = 0;
+    std::optional<DialogButton> default_;
 };
 
 // Modal results returned by message dialogs (the numbers are a dialog's exit codes).
@@ -136,7 +145,8 @@ public:
     virtual std::optional<std::string> chooseOpenFile(const FileDialogRequest& request) = 0;
 };
 
-// The button a dialog takes as default (Enter): OK, else Yes, else Retry.
+// The button a dialog takes as default (Enter): the one the set chose, else OK, else Yes,
+// else Retry.
 std::optional<DialogButton> defaultButtonOf(ButtonSet buttons);
 // The button that answers Escape: Cancel, else No, else OK.
 std::optional<DialogButton> escapeButtonOf(ButtonSet buttons);

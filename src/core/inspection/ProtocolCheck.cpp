@@ -9,39 +9,62 @@
 #include "core/lang/NamefTables.h"
 
 #include <algorithm>
+#include <cmath>
+#include <map>
 #include <optional>
 #include <set>
+#include <tuple>
 
 namespace zarn {
 
 namespace {
 
-// A cell's number with the sign of a limit ("> 999"); nothing when it holds no number.
-struct CellNumber {
-    double value = 0;
-    char sign = 0;
+constexpr std::string_view Ohm = "\xCE\xA9";
+
+// A cell's value, read as an electrician writes it: the sign of a limit ("> 999"), the number
+// with "," or "." as separator, and a unit after it ("16 A", "0,45 Ω").
+struct Reading {
+    double value = 0; // in the unit the check asks for
+    char sign = 0;    // '>' or '<' for a limit
+    int decimals = 0; // of the number as written; -1 when a unit was converted
+    bool comma = false;
+    std::string number; // the number as written
 };
 
-std::optional<CellNumber> cellNumber(std::string_view cell) {
-    std::string_view t = text::trim(cell);
-    CellNumber n;
-    if (!t.empty() && (t.front() == '>' || t.front() == '<')) {
-        n.sign = t.front();
-        t = text::trim(t.substr(1));
-    }
-    const auto v = text::strictNumber(t);
-    if (!v)
-        return std::nullopt;
-    n.value = *v;
-    return n;
+int decimalsOf(std::string_view number) {
+    const auto sep = number.find_first_of(".,");
+    return sep == std::string_view::npos ? 0 : static_cast<int>(number.size() - sep - 1);
 }
 
-// The factor that turns a number of a column into the unit `base` × `factor` wants; the
-// column's own unit row decides, and a row that names no unit of that base is taken to be in
-// the expected unit.
-double toUnit(const TStringGridAll2& table, int column, std::string_view base, double factor) {
-    const UnitScale s = unitScale(text::trim(table.cell(column, 1)));
-    return s.base == base ? s.factor / factor : 1.0;
+// The value of `cell` in the unit `base` × `factor` wants: the unit written after the number
+// decides, else the column's unit row (`columnUnit`), else the value is taken to be in the
+// wanted unit. Nothing when the cell holds no number, or one in a unit of another base.
+std::optional<Reading> readValue(std::string_view cell, std::string_view columnUnit,
+                                 std::string_view base, double factor) {
+    std::string_view t = text::trim(cell);
+    Reading r;
+    if (!t.empty() && (t.front() == '>' || t.front() == '<')) {
+        r.sign = t.front();
+        t = text::trim(t.substr(1));
+    }
+    size_t end = 0;
+    while (end < t.size() && ((t[end] >= '0' && t[end] <= '9') || t[end] == '.' || t[end] == ','))
+        ++end;
+    const std::string_view number = t.substr(0, end);
+    const std::string_view unit = text::trim(t.substr(end));
+    const auto v = text::strictNumber(number);
+    if (!v)
+        return std::nullopt;
+    const UnitScale written = unitScale(unit);
+    if (!unit.empty() && written.base != base)
+        return std::nullopt;
+    const UnitScale s = unit.empty() ? unitScale(text::trim(columnUnit)) : written;
+    const double scale = s.base == base ? s.factor / factor : 1.0;
+    r.value = *v * scale;
+    r.decimals = scale == 1.0 ? decimalsOf(number) : -1;
+    r.comma = number.find(',') != std::string_view::npos;
+    r.number = std::string(number);
+    return r;
 }
 
 std::string oneLine(std::string_view s) {
@@ -52,8 +75,165 @@ std::string oneLine(std::string_view s) {
     return out;
 }
 
-std::string numberText(double v) {
-    return formatCellNumber(v);
+// A number of a finding, with the decimal separator of the value it is about.
+std::string numberText(double v, bool comma) {
+    std::string s = formatCellNumber(v);
+    return comma ? text::replaceChar(s, '.', ',') : s;
+}
+
+// The value as the finding names it: as the cell writes it when it is in the unit named, else
+// converted.
+std::string valueText(const Reading& r) {
+    std::string number = r.decimals >= 0 ? r.number : numberText(r.value, r.comma);
+    return r.sign ? std::string(1, r.sign) + " " + number : number;
+}
+
+// `v` with `decimals` decimals at most, rounded down or up.
+double roundTo(double v, int decimals, bool down) {
+    const double scale = std::pow(10.0, decimals);
+    const double scaled = v * scale;
+    return (down ? std::floor(scaled + 1e-9) : std::ceil(scaled - 1e-9)) / scale;
+}
+
+// A limit as a finding gives it: to the decimals of the value it is compared with, with three
+// significant digits at least, rounded to the side that keeps the finding true (an upper limit
+// down, a lower one up), so that "1.44 is above 1.43" never reads "above 1.44". When the value
+// is a limit itself and the rounded limit would look like it, one more decimal is given.
+std::string limitText(double limit, const Reading& value, bool upper) {
+    int decimals = std::max(value.decimals, 0);
+    if (limit > 0)
+        decimals = std::max(decimals, 2 - static_cast<int>(std::floor(std::log10(limit))));
+    decimals = std::min(decimals, 6);
+    double shown = roundTo(limit, decimals, upper);
+    while (decimals < 6 && std::abs(shown - value.value) < 1e-12 &&
+           std::abs(limit - value.value) > 1e-12)
+        shown = roundTo(limit, ++decimals, upper);
+    return numberText(shown, value.comma);
+}
+
+enum class Verdict { Pass, Fault, EitherSide };
+
+// A value against an upper limit (a fault above it) or a lower one (a fault below it). A
+// value given as a limit is a fault only when every value it stands for is one, and passes
+// only when every one passes.
+Verdict judge(const Reading& r, double limit, bool upper) {
+    const double hi = limit * (1 + 1e-9);
+    const double lo = limit * (1 - 1e-9);
+    if (upper) {
+        if (r.sign == '>')
+            return r.value >= lo ? Verdict::Fault : Verdict::EitherSide;
+        if (r.sign == '<')
+            return r.value <= hi ? Verdict::Pass : Verdict::EitherSide;
+        return r.value > hi ? Verdict::Fault : Verdict::Pass;
+    }
+    if (r.sign == '<')
+        return r.value <= hi ? Verdict::Fault : Verdict::EitherSide;
+    if (r.sign == '>')
+        return r.value >= lo ? Verdict::Pass : Verdict::EitherSide;
+    return r.value < lo ? Verdict::Fault : Verdict::Pass;
+}
+
+// A fuse as its type and In cells give it: "C", "c", "C 16", "C16", "gG"; "16", "16A",
+// "16 A", "16,0".
+struct Fuse {
+    std::string type; // the letters, as typed
+    char letter = 0;  // 'B', 'C' or 'D' for a miniature circuit breaker
+    double in = 0;    // A; 0 when neither cell gives it
+    bool readable = false;
+};
+
+Fuse readFuse(std::string_view typeCell, std::string_view inCell, std::string_view inUnit) {
+    Fuse f;
+    const std::string_view t = text::trim(typeCell);
+    size_t letters = 0;
+    while (letters < t.size() && ((t[letters] | 0x20) >= 'a' && (t[letters] | 0x20) <= 'z'))
+        ++letters;
+    const std::string_view rest = text::trim(t.substr(letters));
+    std::optional<Reading> rating;
+    if (!rest.empty()) {
+        rating = readValue(rest, "A", "A", 1.0);
+        if (!rating || rating->sign)
+            return f; // "C?" or "C >16": no fuse the checks can read
+    }
+    if (letters == 0)
+        return f;
+    f.type = std::string(t.substr(0, letters));
+    if (letters == 1) {
+        const char upper = static_cast<char>(t[0] & ~0x20);
+        if (upper == 'B' || upper == 'C' || upper == 'D')
+            f.letter = upper;
+    }
+    if (!text::trim(inCell).empty()) {
+        const auto in = readValue(inCell, inUnit, "A", 1.0);
+        if (!in || in->sign)
+            return f;
+        f.in = in->value;
+    } else if (rating) {
+        f.in = rating->value;
+    }
+    f.readable = f.in > 0;
+    return f;
+}
+
+// The place of each schedule row, (directory entry from 1, row) to place, as the fill ties
+// them (ProtocolPlaces.h).
+using SchedulePlaces = std::map<std::pair<int, int>, NodeHandle>;
+SchedulePlaces schedulePlaces(const TProtocol& protocol, const ProtocolSource& source) {
+    SchedulePlaces out;
+    const ProtocolPlaces places(protocol, source);
+    const ProtocolPlan& plan = places.plan();
+    for (size_t g = 0; g < plan.groups.size(); ++g) {
+        const PlaceGroup& group = plan.groups[g];
+        const GroupPages& at = places.groups()[g];
+        if (group.form != PageKind::Block || !at.measurement)
+            continue;
+        for (size_t i = 0; i < group.places.size(); ++i)
+            if (at.rows[i] >= 0)
+                out.emplace(std::pair{at.measurement, at.rows[i]}, group.places[i]);
+    }
+    return out;
+}
+
+// The nominal test voltage of a place's insulation tests in V: the highest the instrument
+// gives; nothing when a test gives none (or the place has no insulation test).
+std::optional<double> risoTestVoltage(const ProtocolSource& source, NodeHandle place) {
+    constexpr int Insulation = 3;
+    constexpr int TestVoltage = 5; // Um
+    std::optional<double> highest;
+    for (int row : placeRows(source, place)) {
+        if (functionOf(source.results, row) != Insulation)
+            continue;
+        std::optional<double> voltage;
+        const std::string& cell = source.results.cell(col::PValues, row);
+        for (int i = 1, n = text::countFields(cell); i <= n && !voltage; ++i) {
+            const ParsedEntry entry = parseEntry(text::fieldView(cell, i));
+            const UnitScale unit = unitScale(source.namef.unit(entry.unit));
+            const auto number = text::strictNumber(entry.value);
+            if (!entry.literal && entry.quantity == TestVoltage && number && unit.base == "V")
+                voltage = *number * unit.factor;
+        }
+        if (!voltage)
+            return std::nullopt;
+        highest = std::max(highest.value_or(0.0), *voltage);
+    }
+    return highest;
+}
+
+// The column a failed result of `function` marks: the one its result (letter R) feeds, as an
+// RCD trip time marks tΔ, not the IΔN it was set to; else the first it feeds; a function that
+// feeds none marks the place's name (`keyColumn`).
+int failedColumn(PageKind kind, int function, int keyColumn) {
+    int column = -1;
+    for (const ColumnSource& s : columnSources()) {
+        if (s.page != kind || s.table != 0 ||
+            std::find(s.functions.begin(), s.functions.end(), function) == s.functions.end())
+            continue;
+        if (s.letterColumn == col::RValues)
+            return s.column;
+        if (column < 0)
+            column = s.column;
+    }
+    return column < 0 ? keyColumn : column;
 }
 
 class Checker {
@@ -61,6 +241,8 @@ public:
     Checker(const TProtocol& protocol, const CheckLimits& limits, const TLStr* texts)
         : protocol_(protocol), limits_(limits), texts_(texts) {}
 
+    // The source whose results give the test voltages of insulation tests.
+    void useSource(const ProtocolSource& source) { source_ = &source; }
     void checkSchedule(int page, const TStringGridAll2& schedule, const TStringGridAll2& rcd);
     void checkFailures(const ProtocolSource& source);
     std::vector<Finding> take();
@@ -74,6 +256,15 @@ private:
     std::string say(std::string_view key, std::initializer_list<std::string_view> args) const {
         return text::withArgs(texts_ ? ownKeyText(*texts_, key) : ownKeyFallback(key), args);
     }
+    // The value of a cell, or a finding that it is none; nothing for an empty cell.
+    std::optional<Reading> value(int page, int table, const TStringGridAll2& t, int row, int column,
+                                 std::string_view base, double factor, std::string_view quantity,
+                                 const std::string& who);
+    // A finding for a value that cannot be judged against its limit.
+    void eitherSide(int page, int table, int row, int column, const std::string& who,
+                    std::string_view quantity, const Reading& r, std::string_view unit,
+                    const std::string& limit);
+    void checkRiso(int page, const TStringGridAll2& t, int row, const std::string& who);
     void checkLoop(int page, const TStringGridAll2& t, int row, const std::string& who);
     void checkRcdTime(int page, int table, const TStringGridAll2& t, int row, int timeColumn,
                       std::string_view type, const std::string& who);
@@ -81,6 +272,10 @@ private:
     const TProtocol& protocol_;
     const CheckLimits& limits_;
     const TLStr* texts_;
+    const ProtocolSource* source_ = nullptr;
+    // The source's places of the schedule rows, looked up at the first Riso that needs its
+    // test voltage.
+    std::optional<SchedulePlaces> places_;
     std::vector<Finding> findings_;
 };
 
@@ -95,56 +290,124 @@ bool cellEmpty(const TStringGridAll2& t, int column, int row) {
     return column >= t.colCount() || text::trim(t.cell(column, row)).empty();
 }
 
-void Checker::checkLoop(int page, const TStringGridAll2& t, int row, const std::string& who) {
-    if (cellEmpty(t, schedule::Zloop, row))
-        return;
-    const auto zs = cellNumber(t.cell(schedule::Zloop, row));
-    std::string type(text::trim(t.cell(schedule::FuseType, row)));
-    if (!zs || type.empty())
-        return;
-    // "C16" names the type and the rating at once.
-    std::string rating(text::trim(t.cell(schedule::RatedCurrent, row)));
-    const char letter = static_cast<char>(type[0] & ~0x20);
-    const bool mcb = (letter == 'B' || letter == 'C' || letter == 'D') &&
-                     (type.size() == 1 || text::strictInt(type.substr(1)).has_value());
-    if (!mcb) {
-        add(page, 0, row, schedule::FuseType, FindingKind::NotEvaluated,
-            say("ProtChkFuseType_40", {who, oneLine(type)}));
+std::optional<Reading> Checker::value(int page, int table, const TStringGridAll2& t, int row,
+                                      int column, std::string_view base, double factor,
+                                      std::string_view quantity, const std::string& who) {
+    if (cellEmpty(t, column, row))
+        return std::nullopt;
+    auto r = readValue(t.cell(column, row), t.cell(column, 1), base, factor);
+    if (!r)
+        add(page, table, row, column, FindingKind::NotEvaluated,
+            say("ProtChkUnreadable_40", {who, quantity, oneLine(text::trim(t.cell(column, row)))}));
+    return r;
+}
+
+void Checker::eitherSide(int page, int table, int row, int column, const std::string& who,
+                         std::string_view quantity, const Reading& r, std::string_view unit,
+                         const std::string& limit) {
+    add(page, table, row, column, FindingKind::NotEvaluated,
+        say("ProtChkEitherSide_40", {who, quantity, valueText(r), unit, limit}));
+}
+
+void Checker::checkRiso(int page, const TStringGridAll2& t, int row, const std::string& who) {
+    if (cellEmpty(t, schedule::Riso, row)) {
+        add(page, 0, row, schedule::Riso, FindingKind::NotMeasured, say("ProtChkNoRiso_40", {who}));
         return;
     }
-    if (rating.empty() && type.size() > 1)
-        rating = type.substr(1);
-    const auto in = cellNumber(rating);
-    if (!in || in->value <= 0)
+    const auto riso = value(page, 0, t, row, schedule::Riso, Ohm, 1e6, "Riso", who);
+    if (!riso)
         return;
-    const double inAmps = in->value * toUnit(t, schedule::RatedCurrent, "A", 1.0);
-    const int k = letter == 'B' ? 5 : letter == 'C' ? 10 : 20;
-    const double limit = limits_.u0 / (k * inAmps);
-    const double z = zs->value * toUnit(t, schedule::Zloop, "\xCE\xA9", 1.0);
-    // A limit the instrument gave ("< 0.5") is judged by the number it names.
-    if (z > limit * (1 + 1e-9))
+    // A value that meets the general limit meets the lower one of a test at 250 V too.
+    if (judge(*riso, limits_.risoMin, false) == Verdict::Pass)
+        return;
+    std::optional<double> voltage;
+    if (source_) {
+        if (!places_)
+            places_ = schedulePlaces(protocol_, *source_);
+        if (const auto place = places_->find({page, row}); place != places_->end())
+            voltage = risoTestVoltage(*source_, place->second);
+    }
+    const bool selv = voltage && *voltage <= CheckLimits::SelvTestVoltage * (1 + 1e-9);
+    const double limit = selv ? std::min(CheckLimits::RisoSelv, limits_.risoMin) : limits_.risoMin;
+    const std::string limitShown = limitText(limit, *riso, false);
+    switch (judge(*riso, limit, false)) {
+    case Verdict::Pass:
+        break;
+    case Verdict::Fault:
+        add(page, 0, row, schedule::Riso, FindingKind::InsulationLow,
+            voltage ? say("ProtChkRisoLowAt_40",
+                          {who, valueText(*riso), limitShown, numberText(*voltage, riso->comma)})
+                    : say("ProtChkRisoLow_40", {who, valueText(*riso), limitShown}));
+        break;
+    case Verdict::EitherSide:
+        eitherSide(page, 0, row, schedule::Riso, who, "Riso", *riso, "M\xCE\xA9", limitShown);
+        break;
+    }
+}
+
+void Checker::checkLoop(int page, const TStringGridAll2& t, int row, const std::string& who) {
+    const auto zs = value(page, 0, t, row, schedule::Zloop, Ohm, 1.0, "Zloop", who);
+    if (!zs)
+        return;
+    const Fuse fuse = readFuse(
+        t.cell(schedule::FuseType, row),
+        schedule::RatedCurrent < t.colCount() ? t.cell(schedule::RatedCurrent, row) : std::string(),
+        t.cell(schedule::RatedCurrent, 1));
+    if (!fuse.type.empty() && !fuse.letter) {
+        add(page, 0, row, schedule::FuseType, FindingKind::NotEvaluated,
+            say("ProtChkFuseType_40", {who, oneLine(fuse.type)}));
+        return;
+    }
+    if (!fuse.readable) {
+        // The cell to fill in: the type when it is what is missing, else In.
+        const int column = fuse.type.empty() ? schedule::FuseType : schedule::RatedCurrent;
+        add(page, 0, row, column, FindingKind::NotEvaluated, say("ProtChkFuseMissing_40", {who}));
+        return;
+    }
+    const int k = fuse.letter == 'B' ? 5 : fuse.letter == 'C' ? 10 : 20;
+    const double limit = limits_.loopFactor * limits_.cmin * limits_.u0 / (k * fuse.in);
+    // How the limit was computed: the factors that are not 1, U0, k and In.
+    const bool comma = zs->comma;
+    std::string how;
+    for (double f : {limits_.loopFactor, limits_.cmin})
+        if (f != 1.0)
+            how += numberText(f, comma) + " \xC3\x97 ";
+    how += numberText(limits_.u0, comma) + " V / (" + std::to_string(k) + " \xC3\x97 " +
+           numberText(fuse.in, comma) + " A) = " + limitText(limit, *zs, true);
+    switch (judge(*zs, limit, true)) {
+    case Verdict::Pass:
+        break;
+    case Verdict::Fault:
         add(page, 0, row, schedule::Zloop, FindingKind::LoopTooHigh,
-            say("ProtChkZloop_40",
-                {who, numberText(z), numberText(limits_.u0), std::to_string(k), numberText(inAmps),
-                 numberText(limit), std::string(1, letter)}));
+            say("ProtChkZloop_40", {who, valueText(*zs), how, std::string(1, fuse.letter)}));
+        break;
+    case Verdict::EitherSide:
+        eitherSide(page, 0, row, schedule::Zloop, who, "Zloop", *zs, Ohm, how);
+        break;
+    }
 }
 
 void Checker::checkRcdTime(int page, int table, const TStringGridAll2& t, int row, int timeColumn,
                            std::string_view type, const std::string& who) {
-    if (cellEmpty(t, timeColumn, row))
-        return;
-    const auto time = cellNumber(t.cell(timeColumn, row));
+    const auto time = value(page, table, t, row, timeColumn, "s", 1e-3, "t\xCE\x94", who);
     if (!time)
         return;
-    if (isDelayedRcdType(type)) {
-        add(page, table, row, timeColumn, FindingKind::NotEvaluated,
-            say("ProtChkDelayed_40", {who, oneLine(text::trim(type))}));
-        return;
-    }
-    const double ms = time->value * toUnit(t, timeColumn, "s", 1e-3);
-    if (ms > limits_.rcdTimeMs * (1 + 1e-9))
+    const bool delayed = isDelayedRcdType(type);
+    const double limit = delayed ? limits_.rcdTimeDelayedMs : limits_.rcdTimeMs;
+    const std::string limitShown = limitText(limit, *time, true);
+    switch (judge(*time, limit, true)) {
+    case Verdict::Pass:
+        break;
+    case Verdict::Fault:
         add(page, table, row, timeColumn, FindingKind::RcdTooSlow,
-            say("ProtChkRcdSlow_40", {who, numberText(ms), numberText(limits_.rcdTimeMs)}));
+            delayed ? say("ProtChkRcdSlowDelayed_40",
+                          {who, valueText(*time), limitShown, oneLine(text::trim(type))})
+                    : say("ProtChkRcdSlow_40", {who, valueText(*time), limitShown}));
+        break;
+    case Verdict::EitherSide:
+        eitherSide(page, table, row, timeColumn, who, "t\xCE\x94", *time, "ms", limitShown);
+        break;
+    }
 }
 
 void Checker::checkSchedule(int page, const TStringGridAll2& t, const TStringGridAll2& rcd) {
@@ -155,22 +418,15 @@ void Checker::checkSchedule(int page, const TStringGridAll2& t, const TStringGri
             continue;
         const std::string no(text::trim(rcd.cell(rcdtable::No, r)));
         inRcdTable.insert(no);
-        checkRcdTime(page, 1, rcd, r, rcdtable::RcdTime, rcd.cell(rcdtable::Type, r),
+        checkRcdTime(page, 1, rcd, r, rcdtable::RcdTime,
+                     rcdtable::Type < rcd.colCount() ? rcd.cell(rcdtable::Type, r) : std::string(),
                      say("ProtChkRcdNo_20", {oneLine(no)}));
     }
     for (int r = 2; r < t.rowCount(); ++r) {
         if (!rowUsed(t, r) || t.colCount() <= schedule::RcdTime)
             continue;
         const std::string who = say("ProtChkCircuit_20", {oneLine(t.cell(schedule::Circuit, r))});
-        if (cellEmpty(t, schedule::Riso, r)) {
-            add(page, 0, r, schedule::Riso, FindingKind::NotMeasured,
-                say("ProtChkNoRiso_40", {who}));
-        } else if (const auto riso = cellNumber(t.cell(schedule::Riso, r))) {
-            const double mohm = riso->value * toUnit(t, schedule::Riso, "\xCE\xA9", 1e6);
-            if (riso->sign != '>' && mohm < limits_.risoMin * (1 - 1e-9))
-                add(page, 0, r, schedule::Riso, FindingKind::InsulationLow,
-                    say("ProtChkRisoLow_40", {who, numberText(mohm), numberText(limits_.risoMin)}));
-        }
+        checkRiso(page, t, r, who);
         if (cellEmpty(t, schedule::RLow, r) && cellEmpty(t, schedule::Zloop, r))
             add(page, 0, r, schedule::RLow, FindingKind::NotMeasured,
                 say("ProtChkNoLoop_40", {who}));
@@ -207,17 +463,7 @@ void Checker::checkFailures(const ProtocolSource& source) {
                 if (!failed)
                     continue;
                 const int function = functionOf(source.results, r);
-                int column = keyColumn;
-                // The first column the function feeds; a function that feeds none marks the
-                // place's name.
-                for (const ColumnSource& s : columnSources()) {
-                    if (s.page == kind && s.table == 0 &&
-                        std::find(s.functions.begin(), s.functions.end(), function) !=
-                            s.functions.end()) {
-                        column = s.column;
-                        break;
-                    }
-                }
+                const int column = failedColumn(kind, function, keyColumn);
                 if (!marked.insert(column).second)
                     continue;
                 add(page, 0, row, column, FindingKind::Failed,
@@ -230,6 +476,15 @@ void Checker::checkFailures(const ProtocolSource& source) {
 }
 
 std::vector<Finding> Checker::take() {
+    // A cell with a fault needs no word that its text is no value.
+    std::set<std::tuple<int, int, int, int>> faults;
+    for (const Finding& f : findings_)
+        if (f.kind != FindingKind::NotEvaluated)
+            faults.insert({f.page, f.table, f.row, f.column});
+    std::erase_if(findings_, [&faults](const Finding& f) {
+        return f.kind == FindingKind::NotEvaluated &&
+               faults.count({f.page, f.table, f.row, f.column});
+    });
     std::stable_sort(findings_.begin(), findings_.end(), [](const Finding& a, const Finding& b) {
         return std::tie(a.page, a.table, a.row, a.column) <
                std::tie(b.page, b.table, b.row, b.column);
@@ -242,15 +497,32 @@ std::vector<Finding> Checker::take() {
 CheckLimits readCheckLimits(const PrivateProfile& settings) {
     CheckLimits limits;
     const auto ini = IniDocument::load(settings.path());
-    auto read = [&ini](std::string_view key, double& value) {
-        const auto number = text::strictNumber(ini ? ini->read(CheckLimits::Section, key) : "");
-        if (number && *number > 0 && *number < 1e9)
+    auto read = [&ini, &limits](std::string_view key, double& value, double max) {
+        const std::string written(
+            text::trim(ini ? ini->read(CheckLimits::Section, key) : std::string()));
+        if (written.empty())
+            return;
+        const auto number = text::strictNumber(written);
+        if (number && *number > 0 && *number <= max)
             value = *number;
+        else
+            limits.unreadable.push_back({std::string(key), written, value});
     };
-    read("U0", limits.u0);
-    read("RisoMin", limits.risoMin);
-    read("RcdTime", limits.rcdTimeMs);
+    constexpr double Any = 1e9;
+    read("U0", limits.u0, Any);
+    read("RisoMin", limits.risoMin, Any);
+    read("RcdTime", limits.rcdTimeMs, Any);
+    read("RcdTimeDelayed", limits.rcdTimeDelayedMs, Any);
+    read("Cmin", limits.cmin, 2.0);
+    read("LoopFactor", limits.loopFactor, 2.0);
     return limits;
+}
+
+std::string unreadableSettingText(const UnreadableSetting& setting, const TLStr* texts) {
+    const std::string_view key = "ProtChkBadSetting_40";
+    return text::withArgs(texts ? ownKeyText(*texts, key) : ownKeyFallback(key),
+                          {std::string(CheckLimits::Section), setting.key, oneLine(setting.text),
+                           formatCellNumber(setting.used)});
 }
 
 const char* findingKindName(FindingKind kind) {
@@ -274,6 +546,8 @@ const char* findingKindName(FindingKind kind) {
 std::vector<Finding> checkProtocol(const TProtocol& protocol, const CheckLimits& limits,
                                    const ProtocolSource* source, const TLStr* texts) {
     Checker checker(protocol, limits, texts);
+    if (source)
+        checker.useSource(*source);
     const auto& directory = protocol.directory();
     for (size_t i = 0; i < directory.size(); ++i) {
         if (directory[i].kind != PageKind::BlockMeasurement)

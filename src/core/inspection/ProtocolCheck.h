@@ -3,15 +3,22 @@
 //
 // Each circuit of a block measurement page's schedule is checked for:
 //  - no insulation resistance, or neither continuity nor loop impedance: not measured;
-//  - a result of the place that the instrument marked as failed ("!" or the text FAIL);
-//  - Riso below the limit (1 MΩ by default, circuits up to 500 V, IEC 60364-6);
-//  - for a fuse type B, C or D with In: Zloop above U0 / (k × In), k = 5, 10, 20, the
-//    disconnection condition Zs × Ia <= U0 of IEC 60364-4-41 with Ia of a miniature circuit
-//    breaker; other fuse types are not evaluated, and say so;
-//  - an RCD trip time tΔ above the limit (300 ms) for a general RCD; a delayed one (type with
-//    S or G) is not evaluated, and says so.
-// Values are read in the unit of their column's unit row. A limit the instrument gave
-// ("> 999") counts as the number it names.
+//  - a result of the place that the instrument marked as failed ("!" or the text FAIL), marked
+//    on the column of the function's result (an RCD trip time on tΔ);
+//  - Riso below the limit for its test voltage (IEC 60364-6): 0.5 MΩ for a test at up to
+//    250 V (SELV and PELV circuits), else RisoMin (1 MΩ); the test voltage is the nominal one
+//    the instrument gives with the place's insulation results, and without it RisoMin holds;
+//  - for a fuse type B, C or D with In: Zloop above LoopFactor × Cmin × U0 / (k × In), k = 5,
+//    10, 20, the disconnection condition of IEC 60364-4-41 with Ia of a miniature circuit
+//    breaker; other fuse types are not evaluated, and a fuse type or In that is empty or
+//    cannot be read is named, never passed over;
+//  - an RCD trip time tΔ above RcdTime (300 ms) for a general RCD, above RcdTimeDelayed
+//    (500 ms) for a delayed one (a type naming S or G), IEC 61008/61009.
+// Values are read in the unit of their column's unit row, or the unit written after them
+// ("16 A", "0,45 Ω"); "," and "." are both decimal separators. A value given as a limit
+// ("> 300", "< 0.01") is judged by its sign: when it cannot say on which side of the limit the
+// value lies ("> 1.2" Ω against 1.44 Ω), the finding says it is not evaluated. A text that
+// is no value is not evaluated either, unless the cell has a fault already.
 #pragma once
 
 #include "core/base/IniFile.h"
@@ -25,19 +32,44 @@ namespace zarn {
 
 class TLStr;
 
-// The limits the checks apply: settings of ZARN.INI, section PROTOCOLCHECK; a key that is
-// missing or holds no positive number keeps its default.
-//   U0       nominal voltage to earth in V (the disconnection condition Zs × Ia <= U0)
-//   RisoMin  lowest insulation resistance in MΩ
-//   RcdTime  longest trip time at IΔN of a general (not delayed) RCD, in ms
+// A key of the limits that holds a text the checks cannot use: its default is used instead.
+struct UnreadableSetting {
+    std::string key;
+    std::string text; // as the file holds it
+    double used = 0;  // the default
+    friend bool operator==(const UnreadableSetting&, const UnreadableSetting&) = default;
+};
+
+// The limits the checks apply: settings of ZARN.INI, section PROTOCOLCHECK. A key that is
+// missing or empty keeps its default; one that holds no number in its range keeps it too, and
+// is listed in `unreadable`.
+//   U0              nominal voltage to earth in V (the disconnection condition Zs × Ia <= U0)
+//   RisoMin         lowest insulation resistance in MΩ for test voltages above 250 V or unknown
+//   RcdTime         longest trip time at IΔN of a general (not delayed) RCD, in ms
+//   RcdTimeDelayed  longest trip time at IΔN of a delayed (S, G) RCD, in ms
+//   Cmin            voltage factor of the loop limit (0.95 where the national rules use it)
+//   LoopFactor      factor of the loop limit (0.8 to compare measurements at room
+//                   temperature with limits for conductors at their operating temperature)
+// The two factors lie above 0 and at most 2; the other keys are positive.
 struct CheckLimits {
     static constexpr std::string_view Section = "PROTOCOLCHECK";
+    // The insulation limit of a test at up to 250 V (SELV, PELV), in MΩ; never above RisoMin.
+    static constexpr double RisoSelv = 0.5;
+    static constexpr double SelvTestVoltage = 250.0;
     double u0 = 230.0;
     double risoMin = 1.0;
     double rcdTimeMs = 300.0;
+    double rcdTimeDelayedMs = 500.0;
+    double cmin = 1.0;
+    double loopFactor = 1.0;
+    std::vector<UnreadableSetting> unreadable;
     friend bool operator==(const CheckLimits&, const CheckLimits&) = default;
 };
 CheckLimits readCheckLimits(const PrivateProfile& settings);
+
+// What to tell the user of a key that cannot be used ("ZARN.INI [PROTOCOLCHECK] U0=400 V
+// cannot be read; 230 is used."), in the language of `texts`; without it, in English.
+std::string unreadableSettingText(const UnreadableSetting& setting, const TLStr* texts = nullptr);
 
 enum class FindingKind {
     NotMeasured,

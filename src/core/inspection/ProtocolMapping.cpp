@@ -67,8 +67,26 @@ std::string_view rcdTypeIn(std::string_view text) {
 }
 
 bool isDelayedRcdType(std::string_view type) {
-    const std::string_view t = text::trim(type);
-    return t.size() > 1 && (t.back() == 'S' || t.back() == 'G');
+    // Words of letters (and "+"): S or G alone, or after a type (AS, ACS, B+G).
+    const std::string t = text::lowerAscii(type);
+    for (size_t i = 0; i < t.size();) {
+        size_t end = i;
+        while (end < t.size() && ((t[end] >= 'a' && t[end] <= 'z') || t[end] == '+'))
+            ++end;
+        if (end == i) {
+            ++i;
+            continue;
+        }
+        const std::string_view word = std::string_view(t).substr(i, end - i);
+        if (word.back() == 's' || word.back() == 'g') {
+            const std::string_view kind = word.substr(0, word.size() - 1);
+            for (std::string_view k : {"", "ac", "a", "f", "b", "b+", "ev"})
+                if (kind == k)
+                    return true;
+        }
+        i = end;
+    }
+    return false;
 }
 
 } // namespace zarn

@@ -73,7 +73,8 @@ bool isRcdFunction(int function);
 // The RCD type a text item (D) of an RCD test names: AC, A, F, B, B+ or EV, optionally with
 // S or G for a delayed RCD, alone or after "Type"; empty for any other text.
 std::string_view rcdTypeIn(std::string_view text);
-// True when an RCD type names a delayed (selective, S or G) device.
+// True when an RCD type names a delayed (selective, S or G) device: S or G alone ("S",
+// "A S", "A-S", "[G]") or after a type ("AS", "acs"), in any case.
 bool isDelayedRcdType(std::string_view type);
 
 } // namespace zarn

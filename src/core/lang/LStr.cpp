@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/lang/LStr.h"
 
+#include "core/lang/LanguageKeys.h"
 #include "core/lang/TextCapacity.h"
 
 namespace zarn {
@@ -49,6 +50,9 @@ void TLStr::setDialogTitle(size_t index, std::string_view title) {
 }
 
 size_t TLStr::capacityOf(std::string_view key) {
+    // The capacities belong to the classic texts; this program's own keep every character.
+    if (!ownKeyFallback(key).empty())
+        return NoCapacity;
     for (std::string_view unitPrefix : {"GlavaE", "GlavaFE", "GlavaS1E", "GlavaS2E"}) {
         if (key.substr(0, unitPrefix.size()) == unitPrefix)
             return UnitCapacity;

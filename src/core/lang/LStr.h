@@ -1,9 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The text table: every text that code reads later, by its language key.
 //
-// Texts have a capacity of 100 characters; the unit texts of the column headings (keys
-// GlavaE*, GlavaFE*, GlavaS1E*, GlavaS2E*) have 20. A longer value is cut. All texts are
-// empty until a language is applied.
+// The classic texts have a capacity of 100 characters; the unit texts of the column headings
+// (keys GlavaE*, GlavaFE*, GlavaS1E*, GlavaS2E*) have 20. A longer value is cut. The keys this
+// program added (optional keys with an English fallback, LanguageKeys.h) keep every
+// character. All texts are empty until a language is applied.
 #pragma once
 
 #include <array>
@@ -17,6 +18,7 @@ class TLStr {
 public:
     static constexpr size_t TextCapacity = 100;
     static constexpr size_t UnitCapacity = 20;
+    static constexpr size_t NoCapacity = static_cast<size_t>(-1);
 
     // The text of the key ("" when never set). Keys compare exactly.
     const std::string& text(std::string_view key) const;

@@ -3,6 +3,7 @@
 
 #include "core/lang/LStr.h"
 
+#include <map>
 #include <set>
 #include <tuple>
 #include <utility>
@@ -280,6 +281,19 @@ std::vector<KeyStep> buildPlan() {
     p.optional("&ProtSavePdf_30", "&Save Protocol as PDF...");
     p.optional("&ProtPrintReport_30", "Print &Inspection Report");
     p.optional("ProtNoPages_40", "The protocol has no pages to print.");
+    // The printed protocol: the tables' titles, the findings switch of the preview, and the
+    // printer a print goes to.
+    p.optional("ProtPrnSchedule_30", "Schedule of test results");
+    p.optional("ProtPrnRcd_30", "RCD tests");
+    p.optional("ProtPrnJoints_30", "Joints and earth electrodes");
+    p.optional("ProtPrnEarth_30", "Earth resistance of the object");
+    p.optional("ProtPrnContinued_20", "(continued)");
+    p.optional("ProtPrnFindings_30", "Print the &findings");
+    p.optional("HintProtPrnFindings_40",
+               "Marks the checks' findings in the tables and lists them after each board");
+    p.optional("NoDefaultPrinter_40",
+               "No printer is set as the default. Choose the printer to print on.");
+    p.optional("PrintOn_30", "Printer: %1");
     // The preview's printer set-up dialog.
     p.optional("PrinterSetup_30", "Printer set-up");
     p.optional("Printer_20", "&Printer:");
@@ -354,6 +368,8 @@ std::vector<KeyStep> buildPlan() {
     p.optional("ArcNothing_40", "The document holds no results to archive.");
     p.optional("ArcNotWhole_40", "The document cannot be archived whole:");
     p.optional("ArcAdded_40", "The document was added to the archive.");
+    p.optional("ArcAddedDespiteCancel_40",
+               "Cancel came too late: the document was added to the archive.");
     p.optional("ArcPresent_40",
                "The archive holds this inspection already; it was not added again.");
     p.optional("ArcDue_20", "&Due for re-test before:");
@@ -397,13 +413,23 @@ std::vector<KeyStep> buildPlan() {
     p.optional("ProtChkNoRiso_40", "%1: not measured (no insulation resistance)");
     p.optional("ProtChkNoLoop_40", "%1: not measured (neither continuity nor loop impedance)");
     p.optional("ProtChkRisoLow_40", "%1: Riso %2 M\xCE\xA9 is below %3 M\xCE\xA9");
+    p.optional("ProtChkRisoLowAt_40",
+               "%1: Riso %2 M\xCE\xA9 is below %3 M\xCE\xA9, the limit at a test voltage of %4 V");
     p.optional("ProtChkFuseType_40",
                "%1: the loop impedance is not evaluated for fuse type %2 (only B, C and D are)");
-    p.optional("ProtChkZloop_40", "%1: Zloop %2 \xCE\xA9 is above U0 / (k \xC3\x97 In) = %3 V / "
-                                  "(%4 \xC3\x97 %5 A) = %6 \xCE\xA9 for type %7");
-    p.optional("ProtChkDelayed_40",
-               "%1: the trip time of a delayed RCD (type %2) is not evaluated");
+    p.optional("ProtChkFuseMissing_40",
+               "%1: the loop impedance is not evaluated: fuse type or In missing");
+    p.optional("ProtChkZloop_40",
+               "%1: Zloop %2 \xCE\xA9 is above the limit %3 \xCE\xA9 for type %4");
     p.optional("ProtChkRcdSlow_40", "%1: t\xCE\x94 %2 ms is above %3 ms");
+    p.optional("ProtChkRcdSlowDelayed_40",
+               "%1: t\xCE\x94 %2 ms is above %3 ms for a delayed RCD (type %4)");
+    // Unreadable: %2 the quantity, %3 the cell's text. EitherSide: %2 the quantity, %3 the
+    // value with its sign, %4 its unit, %5 the limit.
+    p.optional("ProtChkUnreadable_40", "%1: %2 \"%3\" is no value the checks can read");
+    p.optional("ProtChkEitherSide_40",
+               "%1: %2 %3 %4 is not evaluated: it may lie on either side of the limit %5 %4");
+    p.optional("ProtChkBadSetting_40", "ZARN.INI [%1] %2=%3 cannot be read; %4 is used.");
     p.optional("ProtChkFailed_40", "%1: the instrument marked %2 as failed");
     // What a fill replaced and which places are gone (%1 the place "board / circuit"); the
     // mark of a gone place's row; the decimal separator of the filled cells.
@@ -433,11 +459,16 @@ const std::vector<KeyStep>& languageKeyPlan() {
 
 const std::string& ownKeyFallback(std::string_view key) {
     static const std::string none;
-    for (const auto& step : languageKeyPlan()) {
-        if (step.optional && step.key == key)
-            return step.fallback;
-    }
-    return none;
+    // Looked up for every text the table keeps: an index instead of a scan of the plan.
+    static const std::map<std::string, const std::string*, std::less<>> fallbacks = [] {
+        std::map<std::string, const std::string*, std::less<>> out;
+        for (const auto& step : languageKeyPlan())
+            if (step.optional)
+                out.emplace(step.key, &step.fallback);
+        return out;
+    }();
+    const auto it = fallbacks.find(key);
+    return it == fallbacks.end() ? none : *it->second;
 }
 
 const std::string& ownKeyText(const TLStr& texts, std::string_view key) {

@@ -22,6 +22,9 @@
 #include <gtest/gtest.h>
 #include <iterator>
 #include <nlohmann/json.hpp>
+#include <optional>
+#include <set>
+#include <sstream>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -39,8 +42,12 @@ struct Outcome {
 
 const std::string Samples = std::string(ZARN_SOURCE_DIR) + "/tests/data/structfile/";
 
-// Runs zarnctl with `args` (no shell), standard output and error kept apart.
-Outcome zarnctl(const std::vector<std::string>& args) {
+// Runs zarnctl with `args` (no shell), standard output and error kept apart; in the folder
+// `cwd` when one is given, with $ZARN_ARCHIVE set to `archiveVariable` when given, and as
+// nobody when `asNobody` (root writes any file).
+Outcome zarnctl(const std::vector<std::string>& args, const std::string& cwd = "",
+                const std::optional<std::string>& archiveVariable = std::nullopt,
+                bool asNobody = false) {
     const std::string exe = std::string(ZARN_BIN_DIR) + "/zarnctl";
     zarn::test::TempDir dir("zarnctl-run");
     const std::string outFile = dir.file("out"), errFile = dir.file("err");
@@ -49,6 +56,12 @@ Outcome zarnctl(const std::vector<std::string>& args) {
         if (!std::freopen(outFile.c_str(), "w", stdout) ||
             !std::freopen(errFile.c_str(), "w", stderr))
             ::_exit(126);
+        if (!cwd.empty() && ::chdir(cwd.c_str()) != 0)
+            ::_exit(126);
+        if (archiveVariable)
+            ::setenv("ZARN_ARCHIVE", archiveVariable->c_str(), 1);
+        if (asNobody && ::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0))
+            ::_exit(125);
         std::vector<char*> argv{const_cast<char*>(exe.c_str())};
         for (const auto& a : args)
             argv.push_back(const_cast<char*>(a.c_str()));
@@ -319,7 +332,7 @@ TEST_P(ZarnctlArchive, DueListsTheSitesWhoseNextTestFallsBefore) {
     const std::string archive = newArchive();
     const std::vector<std::pair<std::string, std::vector<zarn::test::SampleObjectPage>>> sites = {
         {"soon", {{"P-1", "1.2.2026", dayFromToday(30)}}},
-        {"later", {{"P-2", "1.2.2026", dayFromToday(90)}}},
+        {"later", {{"PŠ-2", "1.2.2026", dayFromToday(90)}}},
         {"fixed", {{"P-3", "1.2.2026", "2027-03-01"}}},
         {"vague", {{"P-4", "", "in spring"}}},
         {"none", {}},
@@ -357,7 +370,7 @@ TEST_P(ZarnctlArchive, DueListsTheSitesWhoseNextTestFallsBefore) {
         j = nlohmann::json::parse(r.out);
         EXPECT_EQ(j["before"], "2040-01-02") << before;
         EXPECT_EQ(dueOf(j["due"]),
-                  (std::vector<std::string>{"soon.zrn P-1", "later.zrn P-2", "fixed2.zrn P-5"}))
+                  (std::vector<std::string>{"soon.zrn P-1", "later.zrn PŠ-2", "fixed2.zrn P-5"}))
             << before;
         EXPECT_EQ(j["due"][2]["next_test"], "2040-01-01");
         EXPECT_EQ(j["due"][2]["next_test_as_typed"], "1.1.2040");
@@ -370,6 +383,36 @@ TEST_P(ZarnctlArchive, DueListsTheSitesWhoseNextTestFallsBefore) {
     EXPECT_THAT(r.out, HasSubstr("Site vague (vague.zrn)"));
     EXPECT_THAT(r.out, HasSubstr("1 site(s) whose latest inspection has no object page"));
     EXPECT_THAT(r.out, Not(HasSubstr("fixed")));
+
+    // The columns line up by characters: "PŠ-2" takes as many as "P-1".
+    r = zarnctl({"archive", "due", "--before", "2040-01-02", "--archive", archive});
+    ASSERT_EQ(r.status, 0) << r.err;
+    auto column = [](const std::string& line, const std::string& what) {
+        const size_t at = line.find(what);
+        return at == std::string::npos
+                   ? std::string::npos
+                   : static_cast<size_t>(std::count_if(line.begin(), line.begin() + at, [](char c) {
+                         return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+                     }));
+    };
+    // Each table (due, then not a date) in its own columns.
+    std::istringstream lines(r.out);
+    std::string line;
+    std::vector<std::vector<size_t>> tables(1);
+    while (std::getline(lines, line)) {
+        if (line.empty())
+            tables.emplace_back();
+        else if (line.find("SITE (FILE)") != std::string::npos)
+            tables.back().push_back(column(line, "SITE (FILE)"));
+        else if (line.find(".zrn)") != std::string::npos)
+            tables.back().push_back(column(line, "Site "));
+    }
+    ASSERT_EQ(tables.at(0).size(), 4u) << r.out;
+    ASSERT_EQ(tables.at(1).size(), 2u) << r.out;
+    for (const auto& columns : tables)
+        EXPECT_EQ(std::count(columns.begin(), columns.end(), columns.empty() ? 0 : columns[0]),
+                  static_cast<long>(columns.size()))
+            << r.out;
 }
 
 // An archive of the previous version: due says how to bring it up and writes nothing; after
@@ -385,6 +428,14 @@ TEST_P(ZarnctlArchive, DueOnAnEarlierArchiveAsksForTheUpgrade) {
         auto raw = GetParam() == Engine::Sqlite
                        ? zarn::archive::openSqlite(archive, 5000, zarn::archive::SqliteOpen::Write)
                        : zarn::archive::openPostgres(archive, "server", 5000, false);
+        if (GetParam() == Engine::Sqlite) {
+            raw->exec("DROP TRIGGER zarn_inspection_fence");
+        } else {
+            raw->exec("DROP TRIGGER zarn_inspection_fence ON zarn_inspection");
+            raw->exec("DROP FUNCTION zarn_inspection_fence()");
+        }
+        raw->exec("ALTER TABLE zarn_inspection DROP COLUMN code_page");
+        raw->exec("ALTER TABLE zarn_inspection DROP COLUMN computed");
         raw->exec("DROP TABLE zarn_object_page");
         raw->exec("DROP INDEX zarn_inspection_site");
         raw->exec("UPDATE zarn_schema SET version = 3");
@@ -392,12 +443,12 @@ TEST_P(ZarnctlArchive, DueOnAnEarlierArchiveAsksForTheUpgrade) {
     const std::string before = GetParam() == Engine::Sqlite ? fileBytes(archive) : "";
     Outcome r = zarnctl({"archive", "due", "--before", "2030-01-01", "--archive", archive});
     EXPECT_EQ(r.status, 1);
-    EXPECT_THAT(r.err, HasSubstr("has schema version 3, older than this program's 4"));
+    EXPECT_THAT(r.err, HasSubstr("has schema version 3, older than this program's 5"));
     EXPECT_THAT(r.err, HasSubstr("zarnctl archive upgrade"));
     EXPECT_EQ(GetParam() == Engine::Sqlite ? fileBytes(archive) : "", before);
     r = zarnctl({"archive", "upgrade", "--archive", archive});
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_THAT(r.out, HasSubstr("schema version 4"));
+    EXPECT_THAT(r.out, HasSubstr("schema version 5"));
     r = zarnctl({"archive", "due", "--before", "2030-01-01", "--json", "--archive", archive});
     ASSERT_EQ(r.status, 0) << r.err;
     const auto j = nlohmann::json::parse(r.out);
@@ -445,6 +496,75 @@ TEST(ZarnctlArchiveFiles, ReadCommandsLeaveFilesOfOtherProgramsUntouched) {
     }
 }
 
+// Another program's database in WAL mode, made by its own connection: after every read
+// command (and the writers, which refuse it too) its folder holds exactly what it held, with
+// that program's connection open and after it closed. A -wal or -shm file of ours would lock
+// its owner out of a shared folder.
+TEST(ZarnctlArchiveFiles, CommandsLeaveNoSideFilesBesideAWalDatabaseOfAnotherProgram) {
+    zarn::test::TempDir dir("zarnctl-archive"), elsewhere("zarnctl-out");
+    const std::string other = dir.file("other.sqlite");
+    auto owner = zarn::archive::openSqlite(other, 200, zarn::archive::SqliteOpen::Create);
+    owner->exec("PRAGMA journal_mode = WAL");
+    owner->exec("CREATE TABLE notes (body TEXT)");
+    owner->exec("INSERT INTO notes VALUES ('x')");
+    auto folder = [&] {
+        std::set<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
+            names.insert(entry.path().filename().string());
+        return names;
+    };
+    const std::vector<std::vector<std::string>> calls = {
+        {"archive", "list", "--archive", other},
+        {"archive", "show", "1", "--archive", other},
+        {"archive", "get", "1", "-o", elsewhere.file("got.zrn"), "--archive", other},
+        {"archive", "history", "x", "--archive", other},
+        {"archive", "failures", "--archive", other},
+        {"archive", "due", "--archive", other},
+        {"archive", "sync", "--from", other, "--to", elsewhere.file("target.sqlite")},
+        {"diff", "archive:1", "archive:1"},
+        {"archive", "add", Samples + "rich.zrn", "--archive", other},
+        {"archive", "upgrade", "--archive", other},
+    };
+    for (const bool ownerOpen : {true, false}) {
+        if (!ownerOpen)
+            owner.reset();
+        const auto before = folder();
+        for (const auto& call : calls) {
+            const Outcome r = zarnctl(call, "", other);
+            EXPECT_NE(r.status, 0) << call[1];
+            EXPECT_THAT(r.err, HasSubstr("it is left as it is")) << call[1];
+            EXPECT_EQ(folder(), before) << call[1] << (ownerOpen ? ", owner open" : "");
+        }
+    }
+    EXPECT_TRUE(std::filesystem::is_empty(elsewhere.path()));
+}
+
+// An archive of an earlier version that this user cannot write: list says at once that it is
+// older and that this user cannot bring it up; add fails saying why; the file stays as it was.
+TEST(ZarnctlArchiveFiles, AnOlderArchiveThisUserCannotWriteSaysBothAtOnce) {
+    zarn::test::TempDir dir("zarnctl-archive");
+    std::filesystem::permissions(dir.path(), std::filesystem::perms::all);
+    const std::string archive = dir.file("old.sqlite");
+    ASSERT_EQ(zarnctl({"archive", "add", "--archive", archive, Samples + "rich.zrn"}).status, 0);
+    zarn::archive::openSqlite(archive, 200, zarn::archive::SqliteOpen::Write)
+        ->exec("UPDATE zarn_schema SET version = 3");
+    std::filesystem::permissions(archive, std::filesystem::perms::owner_read |
+                                              std::filesystem::perms::group_read |
+                                              std::filesystem::perms::others_read);
+    const std::string before = fileBytes(archive);
+    Outcome r = zarnctl({"archive", "list", "--archive", archive}, "", std::nullopt, true);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_THAT(r.err, HasSubstr("older than this program's"));
+    EXPECT_THAT(r.err, HasSubstr("this user cannot write the file or its folder"));
+    EXPECT_THAT(r.err, Not(HasSubstr("adding to it brings it up to date")));
+    r = zarnctl({"archive", "add", "--archive", archive,
+                 dir.write("n.zrn", zarn::test::sampleFileBytes("n", 4))},
+                "", std::nullopt, true);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_THAT(r.err, HasSubstr("could not be brought up to version"));
+    EXPECT_EQ(fileBytes(archive), before);
+}
+
 // A newline in an archived file's name keeps the text list at one line per inspection.
 TEST(ZarnctlArchiveFiles, AFileNameWithANewlineKeepsTheListOneLineEach) {
     zarn::test::TempDir dir("zarnctl-archive");
@@ -458,6 +578,59 @@ TEST(ZarnctlArchiveFiles, AFileNameWithANewlineKeepsTheListOneLineEach) {
     const Outcome show = zarnctl({"archive", "show", "1", "--archive", archive});
     EXPECT_THAT(show.out, HasSubstr("File:      two?lines.zrn\n"));
 }
+
+// A mistyped archive location, in every command that takes one (--archive, sync's --from and
+// --to, receive --archive-add, $ZARN_ARCHIVE for diff): no message shows the password, and
+// nothing is made in the current folder, least of all an SQLite file named after the URL.
+struct Typo {
+    const char* name;
+    std::string location;
+};
+
+class ZarnctlArchiveTypos : public testing::TestWithParam<Typo> {};
+
+TEST_P(ZarnctlArchiveTypos, ShowNoPasswordAndMakeNoFile) {
+    const zarn::test::TempDir dir("zarnctl-typo"), cwd("zarnctl-cwd");
+    const std::string& typo = GetParam().location;
+    const std::string source = dir.file("source.sqlite");
+    ASSERT_EQ(zarnctl({"archive", "add", "--archive", source, Samples + "rich.zrn"}).status, 0);
+    const std::vector<std::vector<std::string>> calls = {
+        {"archive", "add", Samples + "rich.zrn", "--archive", typo},
+        {"archive", "add", Samples + "rich.zrn", "--archive=" + typo},
+        {"archive", "list", "--archive", typo},
+        {"archive", "show", "1", "--archive", typo},
+        {"archive", "get", "1", "-o", "got.zrn", "--archive", typo},
+        {"archive", "history", "x", "--archive", typo},
+        {"archive", "failures", "--archive", typo},
+        {"archive", "due", "--archive", typo},
+        {"archive", "upgrade", "--archive", typo},
+        {"archive", "sync", "--from", typo, "--to", "target.sqlite"},
+        {"archive", "sync", "--from", source, "--to", typo},
+        {"receive", "--port", "/nonexistent/tty", "-o", "received.zrn", "--archive-add",
+         "--archive", typo},
+        {"diff", "archive:1", "archive:1"},
+        {"archive", "list"},
+    };
+    for (const auto& call : calls) {
+        const Outcome r = zarnctl(call, cwd.path(), typo);
+        const std::string what = call[0] + " " + call[1];
+        EXPECT_NE(r.status, 0) << what;
+        EXPECT_THAT(r.out + r.err, Not(HasSubstr("Sesam3x"))) << what;
+        EXPECT_TRUE(std::filesystem::is_empty(cwd.path())) << what;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Locations, ZarnctlArchiveTypos,
+    testing::Values(
+        Typo{"SchemeMisspelt", "postgresq://zarn:Sesam3x@127.0.0.1:1/db"},
+        Typo{"SchemeInCapitals", "PostgreSQL://zarn:Sesam3x@/db?host=/nonexistent&port=1"},
+        Typo{"OneSlash", "postgresql:/zarn:Sesam3x@localhost/db"},
+        Typo{"NoSlashes", "postgresql:zarn:Sesam3x@host"},
+        Typo{"UrlAsDatabaseName", "dbname=postgresql://zarn:Sesam3x@/db host=/nonexistent port=1"},
+        Typo{"SqliteAsUrl", "sqlite://zarn:Sesam3x@host/x.sqlite"},
+        Typo{"NoScheme", "zarn:Sesam3x@host/db"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 struct BadCall {
     const char* name;
@@ -474,10 +647,17 @@ TEST_P(ZarnctlArchiveArguments, AreRefusedClearly) {
     for (auto& a : args)
         if (a == "@ARCHIVE")
             a = dir.file("a.sqlite");
+        else if (a == "@DIR")
+            a = dir.path();
     const Outcome r = zarnctl(args);
     EXPECT_EQ(r.status, GetParam().status) << r.err;
     EXPECT_THAT(r.err, HasSubstr(GetParam().says));
     EXPECT_THAT(r.err + r.out, Not(HasSubstr("s3cret")));
+    // A refusal is short, and quotes what it was given without a byte that moves the cursor.
+    EXPECT_LT(r.err.size(), 2000u);
+    EXPECT_FALSE(std::any_of(r.err.begin(), r.err.end(), [](char c) {
+        return (static_cast<unsigned char>(c) < 0x20 && c != '\n') || c == 0x7f;
+    })) << r.err;
     // A refused call leaves no archive behind, and a connection string is no file name.
     EXPECT_FALSE(std::filesystem::exists(dir.file("a.sqlite")));
     for (const auto& a : args)
@@ -503,23 +683,24 @@ INSTANTIATE_TEST_SUITE_P(
         BadCall{"DueGarbageBefore",
                 {"archive", "due", "--before", "soon", "--archive", "@ARCHIVE"},
                 2,
-                "--before takes a date such as 2027-03-01, 1.3.2027 or 1. 3. 2027, not \"soon\""},
+                "--before takes a day such as 2027-03-01, 1.3.2027 or 1. 3. 2027, without a time, "
+                "not \"soon\""},
         BadCall{"DueDayTheMonthLacks",
                 {"archive", "due", "--before", "30.2.2027", "--archive", "@ARCHIVE"},
                 2,
-                "--before takes a date"},
+                "--before takes a day"},
         BadCall{"DueTwoDigitYear",
                 {"archive", "due", "--before", "1.3.27", "--archive", "@ARCHIVE"},
                 2,
-                "--before takes a date"},
+                "--before takes a day"},
         BadCall{"DueEmptyBefore",
                 {"archive", "due", "--before=", "--archive", "@ARCHIVE"},
                 2,
-                "--before takes a date"},
+                "--before takes a day"},
         BadCall{"DueLongBefore",
                 {"archive", "due", "--before", std::string(5000, '1'), "--archive", "@ARCHIVE"},
                 2,
-                "--before takes a date"},
+                "--before takes a day"},
         BadCall{"DueArgument",
                 {"archive", "due", "x", "--archive", "@ARCHIVE"},
                 2,
@@ -558,7 +739,33 @@ INSTANTIATE_TEST_SUITE_P(
         BadCall{"UnknownScheme",
                 {"archive", "list", "--archive", "sqlit://x.sqlite"},
                 1,
-                "sqlit://x.sqlite is neither a file nor a postgresql:// URL"},
+                "sqlit://x.sqlite is neither a file nor a PostgreSQL server: zarn knows no "
+                "scheme \"sqlit:\""},
+        BadCall{"ArchiveIsAFolder",
+                {"archive", "list", "--archive", "@DIR"},
+                1,
+                "is a folder, not a file: name a file in it, such as "},
+        BadCall{"AddToAFolder",
+                {"archive", "add", Samples + "rich.zrn", "--archive", "@DIR"},
+                1,
+                "is a folder, not a file"},
+        BadCall{"DueWithATime",
+                {"archive", "due", "--before", "2027-03-01T10:00", "--archive", "@ARCHIVE"},
+                2,
+                "--before takes a day such as 2027-03-01, 1.3.2027 or 1. 3. 2027, without a "
+                "time, not \"2027-03-01T10:00\""},
+        BadCall{"DueHugeBefore",
+                {"archive", "due", "--before", std::string(100000, '7'), "--archive", "@ARCHIVE"},
+                2,
+                "... (100000 bytes)"},
+        BadCall{"DueBeforeWithControls",
+                {"archive", "due", "--before", "\x1b[2J\r1.3.2027\xff", "--archive", "@ARCHIVE"},
+                2,
+                "not \"\\x1b[2J\\x0d1.3.2027\\xff\""},
+        BadCall{"SinceWithControls",
+                {"archive", "list", "--since", "\x1b]0;x\x07", "--archive", "@ARCHIVE"},
+                2,
+                "not \"\\x1b]0;x\\x07\""},
         BadCall{"ConnectionString",
                 {"archive", "add", Samples + "rich.zrn", "--archive",
                  "dbname=x password=s3cret host=/nonexistent port=1"},

@@ -5,6 +5,7 @@ written as PDF (every value and a tick for every ticked box, read back by pdftot
 inspection report (the protocol then the results, numbered through), a fixed protocol's pages
 against the pages an earlier build drew and a changed field changing its page alone, option
 values that make no sense, failures that leave the earlier PDF as it was, and a CUPS queue."""
+import json
 import os
 import re
 import shutil
@@ -127,6 +128,91 @@ class Pdf(unittest.TestCase):
             self.assertEqual("objval1" in page, i == 1)
         self.assertIn("Results", pages[p])
 
+    def every_board(self, name, structure):
+        """The inspection report of `structure` against its protocol and the report of each
+        root with results; the number of those roots."""
+        protocol, every = out(f"{name}-p.pdf"), out(f"{name}-every.pdf")
+        self.assertEqual(ctl("protocol", "report", structure, "-o", protocol).returncode, 0)
+        boards = []
+        for node in range(1, 100):
+            view = ctl("view", structure, "--node", str(node), "--json")
+            if view.returncode != 0:
+                break
+            if not json.loads(view.stdout)["rows"]:
+                continue
+            pdf = out(f"{name}-r{node}.pdf")
+            r = ctl("report", structure, "--node", str(node), "-o", pdf)
+            self.assertEqual(r.returncode, 0, r.stderr)
+            boards.append(pdf)
+        r = ctl("protocol", "report", structure, "--with-results", "-o", every)
+        self.assertEqual(r.returncode, 0, r.stderr)
+        p = page_count(protocol)
+        self.assertEqual(page_count(every), p + sum(page_count(b) for b in boards))
+
+        # Each board's results as they print alone, in the tree's order; only the page
+        # numbers run on.
+        def unnumbered(page):
+            return re.sub(r"(?m)^\s*-\d+-\s*$", "", page)
+
+        pages = pages_text(every)[p:]
+        alone = [page for board in boards for page in pages_text(board)]
+        self.assertEqual([unnumbered(x) for x in pages], [unnumbered(x) for x in alone])
+        one = out(f"{name}-one.pdf")
+        r = ctl("protocol", "report", structure, "--with-results", "--node", "1", "-o", one)
+        self.assertEqual(r.returncode, 0, r.stderr)
+        self.assertEqual(page_count(one), p + page_count(boards[0]))
+        return len(boards)
+
+    def test_the_inspection_report_has_the_results_of_every_board(self):
+        # A demonstration site of two blocks, its protocol filled.
+        demo = out("demo")
+        r = ctl("demo", demo, "--records", "30")
+        if r.returncode != 0:
+            self.skipTest("zarnctl demo needs zarn-sim beside zarnctl: " + r.stderr.strip())
+        filled = out("demo-filled.zrn")
+        r = ctl("protocol", "fill", os.path.join(demo, "demo.zrn"), "-o", filled)
+        self.assertEqual(r.returncode, 0, r.stderr)
+        self.assertGreaterEqual(self.every_board("demo", filled), 2)
+
+    def test_boards_without_results_print_no_page(self):
+        # rich.zrn has three roots, two of them without results.
+        rich = os.path.join(PAGES, "..", "structfile", "rich.zrn")
+        self.assertEqual(self.every_board("rich", rich), 1)
+
+    def test_findings_are_printed_unless_left_out(self):
+        # The typed site's checks find a low Riso on L1, among others.
+        def text(*extra, env=None):
+            pdf = out("findings.pdf")
+            r = ctl("protocol", "report", TYPED, "-o", pdf, *extra, env=env)
+            self.assertEqual(r.returncode, 0, r.stderr)
+            return "\n".join(pages_text(pdf))
+
+        # What `protocol check` finds is what the print marks and lists.
+        r = ctl("protocol", "check", TYPED, "--json")
+        findings = json.loads(r.stdout)["findings"]
+        self.assertTrue(findings, r.stdout + r.stderr)
+        shown = text()
+        self.assertIn("Schedule of test results", shown)
+        self.assertIn("RCD tests", shown)
+        self.assertRegex(shown, r"0\.25 !")
+        self.assertIn(f"Findings of the checks: {len(findings)}", shown)
+        for f in findings:
+            self.assertRegex(shown, rf"(?m)^\s*{re.escape(f['marker'])}\s+"
+                                    rf"{re.escape(f['message'][:40])}")
+        bare = text("--no-findings")
+        self.assertNotIn("Findings of the checks", bare)
+        self.assertNotRegex(bare, r"(?m)(^|\s)!(\s|$)")
+        self.assertIn("0.25", bare)
+        # The setting of the desktop's switch holds for zarnctl too; --findings overrides it.
+        settings = os.path.join(PROGRAM, "ZARN.INI")
+        with open(settings, "w") as f:
+            f.write("[MARGINS]\nPrintFindings=0\n")
+        try:
+            self.assertNotIn("Findings of the checks", text())
+            self.assertIn(f"Findings of the checks: {len(findings)}", text("--findings"))
+        finally:
+            os.remove(settings)
+
     def test_a_fixed_protocol_draws_the_same_pages(self):
         # The reference was drawn without printers; the logo and picture paths in the file
         # are relative to tests/data/print.
@@ -199,6 +285,8 @@ class Errors(unittest.TestCase):
             [TYPED, "-o", self.pdf, "--copies", "2"],      # copies are for a printer
             [TYPED, "-o", self.pdf, "--node", "1"],        # a node without --with-results
             [TYPED, "-o", self.pdf, "--with-results=1"],
+            [TYPED, "-o", self.pdf, "--findings", "--no-findings"],
+            [TYPED, "-o", self.pdf, "--no-findings=1"],
             [TYPED, "-o", self.pdf, "--bogus"],
             [TYPED, TYPED, "-o", self.pdf],
             [TYPED, "--printer", "no-such-queue-zarn"],

@@ -125,10 +125,15 @@ class Protocol(unittest.TestCase):
         r = self.run_ctl("set", filled, "-o", out, "--page", "1", "--field", "edit:13",
                          "--value", "2031-01-01", "--page=2", "--field=check:29", "--value=1",
                          "--field", "check:1", "--value", "0", "--page", "3",
-                         "--field", "cell:2,5,4", "--value", "line one\rline two")
+                         "--field", "cell:2,5,4", "--value", "line one\rline two",
+                         "--field", "cell:2,6,4", "--value", "a\r\nb\nc\x02d",
+                         "--page", "1", "--field", "edit:14", "--value", "x\ty\nz")
         self.assertEqual(r.returncode, 0, r.stderr)
         pages = self.pages(out)
         self.assertEqual(pages[0]["edits"][12], "2031-01-01")
+        # Mended as the protocol window mends what is typed (tests/ui/test_ui_faces.cpp).
+        self.assertEqual(pages[2]["tables"][1]["cells"][6][4], "a\rb\rcd")
+        self.assertEqual(pages[0]["edits"][13], "x y z")
         self.assertEqual(len(pages[1]["checks"]), 29)
         self.assertEqual(pages[1]["checks"][28], "1")
         self.assertEqual(pages[1]["checks"][0], "0")
@@ -158,7 +163,6 @@ class Protocol(unittest.TestCase):
             (["--page", "1", "--field", "edit:x", "--value", "1"], b"not a number"),
             (["--page", "1", "--field", "edit:-1", "--value", "1"], b"not a number"),
             (["--page", "1", "--field", "bogus:1", "--value", "1"], b"edit:K, check:K"),
-            (["--page", "1", "--field", "edit:1", "--value", "a\nb"], b"one line"),
             (["--page", "1", "--field", "cell:1,2,3", "--value", "1"], b"has no tables"),
             (["--page", "3", "--field", "cell:3,2,3", "--value", "1"], b"tables 1 and 2"),
             (["--page", "3", "--field", "cell:1,1,3", "--value", "1"], b"header and unit"),
@@ -166,7 +170,6 @@ class Protocol(unittest.TestCase):
             (["--page", "3", "--field", "cell:1,2", "--value", "1"], b"cell:T,R,C"),
             (["--page", "3", "--field", "cell:1,2,3,4", "--value", "1"], b"cell:T,R,C"),
             (["--page", "3", "--field", "cell:1,99999,3", "--value", "1"], b"65535"),
-            (["--page", "3", "--field", "cell:1,2,3", "--value", "a\nb"], b"line feed"),
         ]
         for args, words in cases:
             with self.subTest(args=args):
@@ -193,7 +196,7 @@ class Protocol(unittest.TestCase):
               "--value", "x"], 2),
             (["show"], 2),
             (["show", self.site, "--json=1"], 2),
-            (["show", "/nonexistent.zrn"], 1),
+            (["show", "/nonexistent.zrn"], 2),
             (["check", self.site, "--bogus"], 2),
             (["check", "/nonexistent.zrn"], 2),
             (["check"], 2),
@@ -209,6 +212,38 @@ class Protocol(unittest.TestCase):
         plain = self.path("plain.txt", b"hello\r\n")
         self.assertEqual(self.run_ctl("fill", plain, "-o", self.path("y.zrn")).returncode, 1)
         self.assertEqual(self.run_ctl("check", plain).returncode, 2)
+
+    def test_show_and_check_of_files_without_a_protocol(self):
+        """No protocol pages: said, exit 1. A file that cannot be read, or holds another
+        family's results: exit 2 with the reason (1 would say "findings")."""
+        other = self.path("other.zrn", SITE.replace(b"v11\r\n16\r\n", b"v11\r\n17\r\n", 1))
+        self.path("denied.zrn", SITE)
+        os.chmod(self.path("denied.zrn"), 0)
+        cases = [
+            (self.site, 1, b"has no protocol pages"),
+            (other, 2, b"data family 17"),
+            (self.path("plain.txt", b"hello\r\n"), 2, b"not a structure file"),
+            ("/nonexistent.zrn", 2, b"/nonexistent.zrn"),
+            (self.dir, 2, self.dir.encode()),
+        ]
+        if os.geteuid() != 0:
+            cases.append((self.path("denied.zrn"), 2, b"denied.zrn"))
+        for command in ("show", "check"):
+            for path, status, words in cases:
+                with self.subTest(command=command, path=path):
+                    r = self.run_ctl(command, path)
+                    self.assertEqual(r.returncode, status, r.stderr)
+                    self.assertIn(words, r.stderr)
+                    self.assertIn(b"zarnctl protocol " + command.encode(), r.stderr)
+                    self.assertEqual(r.stdout, b"")
+
+    def test_show_separates_a_cells_lines_from_its_columns(self):
+        filled = self.path("filled.zrn")
+        self.fill(self.site, filled)
+        r = self.run_ctl("show", filled)
+        self.assertEqual(r.returncode, 0, r.stderr)
+        heading = [l for l in r.stdout.decode().splitlines() if l.strip().startswith("0: No.")]
+        self.assertEqual(heading[0].split(" | ")[:3], ["    0: No.", "Circuit", "Fuse / type"])
 
     def test_check_exit_status_and_json(self):
         filled = self.path("filled.zrn")
@@ -241,6 +276,23 @@ class Protocol(unittest.TestCase):
         r = self.run_ctl("check", ok)
         self.assertEqual(r.returncode, 1)
         self.assertIn(b"Zloop", r.stdout)
+        self.assertEqual(r.stderr, b"")
+        # Keys that cannot be read are named, and their defaults used (B16 at 230 V: 2.875 Ω).
+        ini = os.path.join(self.prog, "ZARN.INI")
+        with open(ini, "rb") as f:
+            settings = f.read()
+        with open(ini, "wb") as f:
+            f.write(settings.replace(b"U0=20\r\n", b"U0=400 V\r\nCmin=-1\r\n"))
+        r = self.run_ctl("check", ok)
+        self.assertEqual(r.returncode, 0, r.stdout + r.stderr)
+        self.assertEqual(r.stderr.decode().splitlines(), [
+            "zarnctl protocol check: ZARN.INI [PROTOCOLCHECK] U0=400 V cannot be read; 230 is used.",
+            "zarnctl protocol check: ZARN.INI [PROTOCOLCHECK] Cmin=-1 cannot be read; 1 is used."])
+        # The fill checks too, and says the same.
+        r = self.run_ctl("fill", src, "-o", self.path("refilled.zrn"))
+        self.assertEqual(r.returncode, 0, r.stderr)
+        self.assertIn(b"zarnctl protocol fill: ZARN.INI [PROTOCOLCHECK] U0=400 V cannot be read; "
+                      b"230 is used.\n", r.stderr)
 
     def test_remembered_defaults_from_zarn_ini(self):
         with open(os.path.join(self.prog, "ZARN.INI"), "ab") as f:

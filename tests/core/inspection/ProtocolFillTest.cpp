@@ -611,129 +611,281 @@ INSTANTIATE_TEST_SUITE_P(
         WorstCase{"ConvertedTakesTheSeparator", {"004002250"}, ",", Riso, "0,25"}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// --- the checks at their limits, on tables typed by hand ----------------------------------
+// --- every check, as one table --------------------------------------------------------------
 
+// One circuit "C1" of block "B1", filled from its results, then typed over with the case's
+// cells: what an inspector would write, and what the checks must say of it.
 struct CheckCase {
     const char* name;
-    // Schedule cells: fuse type, In, Riso, R LOW, Zloop, tΔ; then the RCD table's type and tΔ
-    // (an empty RCD type with tΔ "-" leaves the RCD row out).
-    const char* fuse;
-    const char* in;
-    const char* riso;
-    const char* zloop;
-    const char* time;
-    const char* rcdType;
-    const char* rcdTime;
+    // The schedule's cells, separated by "|": fuse type, In, Riso, Zloop, tΔ.
+    const char* schedule;
+    // The RCD table's type and tΔ ("A|301"); "" for no RCD row.
+    const char* rcd;
+    // The nominal test voltage of the circuit's insulation result (its parameter Um): nullptr
+    // for no insulation result, "" for one without a test voltage.
+    const char* testVoltage;
     std::vector<std::pair<int, FindingKind>> expected; // (table * 100 + column, kind)
+    // A text the first finding's message holds ("" for none to look at).
+    const char* message = "";
+    // [PROTOCOLCHECK] keys of ZARN.INI.
+    std::vector<std::pair<const char*, const char*>> settings = {};
 };
+
+void PrintTo(const CheckCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class ProtocolChecks : public ::testing::TestWithParam<CheckCase> {
 protected:
-    TLStr texts_;
+    zarn::testing::ShippedEnglish english_;
 };
 
-TEST_P(ProtocolChecks, FindingsAtTheLimits) {
+TEST_P(ProtocolChecks, WhatAnInspectorWouldSign) {
     const CheckCase& c = GetParam();
-    texts_.set("GlavaE3_0", "A");
-    texts_.set("GlavaE5_0", "MΩ");
-    texts_.set("GlavaE7_0", "Ω");
-    texts_.set("GlavaE10_0", "ms");
-    texts_.set("GlavaFE3_0", "ms");
-    TProtocol protocol(texts_);
-    protocol.addBlockMeasurementPage();
-    TMeasurementPage& m = *protocol.blockMeasurementPage(1);
-    m.setTableCell(0, No, 2, "1");
-    m.setTableCell(0, Circuit, 2, "C1");
-    m.setTableCell(0, FuseType, 2, c.fuse);
-    m.setTableCell(0, RatedCurrent, 2, c.in);
-    m.setTableCell(0, Riso, 2, c.riso);
-    m.setTableCell(0, RLow, 2, "0.3");
-    m.setTableCell(0, Zloop, 2, c.zloop);
-    m.setTableCell(0, RcdTime, 2, c.time);
-    if (std::string(c.rcdTime) != "-") {
-        m.setTableCell(1, rcdtable::No, 2, "1");
-        m.setTableCell(1, rcdtable::Type, 2, c.rcdType);
-        m.setTableCell(1, rcdtable::RcdTime, 2, c.rcdTime);
+    ASSERT_TRUE(english_.start());
+    for (const auto& [key, value] : c.settings)
+        english_.program->settings().write("PROTOCOLCHECK", key, value);
+    auto document = english_.makeDocument();
+    ASSERT_TRUE(document);
+    const NodeHandle block = test::addNode(document->tree(), NoNode, "B1", kind::Object, 1);
+    test::addNode(document->tree(), block, "C1", kind::Particular, 1);
+    if (c.testVoltage) {
+        ResultsTable& results = document->results();
+        const int row = results.addRow();
+        results.setCell(col::Ids, row, "1\r1\r1");
+        results.setCell(col::Function, row, "3\rInsulation");
+        results.setCell(col::RValues, row, "004003>999");
+        if (*c.testVoltage)
+            results.setCell(col::PValues, row, std::string("005005") + c.testVoltage);
     }
+    fillProtocol(*document, {});
+    TProtocol& protocol = document->protocol();
+    int page = 0;
+    for (int n = 1; n <= protocol.pageCount(); ++n)
+        if (protocol.entry(n).kind == PageKind::BlockMeasurement)
+            page = n;
+    ASSERT_GT(page, 0);
+    TMeasurementPage& m = *protocol.measurementPage(protocol.entry(page));
+    ASSERT_EQ(std::as_const(m).table(0).cell(Circuit, 2), "C1");
+    auto fields = [](const char* joined) {
+        std::vector<std::string> out;
+        for (int i = 1, n = text::countFields(joined, '|'); i <= n; ++i)
+            out.emplace_back(text::fieldView(joined, i, '|'));
+        return out;
+    };
+    const auto cells = fields(c.schedule);
+    ASSERT_EQ(cells.size(), 5u);
+    m.setTableCell(0, No, 2, "1");
+    const int columns[] = {FuseType, RatedCurrent, Riso, Zloop, RcdTime};
+    for (size_t i = 0; i < cells.size(); ++i)
+        m.setTableCell(0, columns[i], 2, cells[i]);
+    m.setTableCell(0, RLow, 2, "0.3");
+    if (*c.rcd) {
+        const auto rcd = fields(c.rcd);
+        ASSERT_EQ(rcd.size(), 2u);
+        m.setTableCell(1, rcdtable::No, 2, "1");
+        m.setTableCell(1, rcdtable::Type, 2, rcd[0]);
+        m.setTableCell(1, rcdtable::RcdTime, 2, rcd[1]);
+    }
+    const auto findings = checkProtocol(*document);
     std::vector<std::pair<int, FindingKind>> got;
-    for (const auto& f : checkProtocol(protocol, CheckLimits{}, nullptr)) {
-        EXPECT_EQ(f.page, 1);
+    for (const auto& f : findings) {
+        EXPECT_EQ(f.page, page);
         EXPECT_EQ(f.row, 2);
+        EXPECT_EQ(f.marker, f.kind == FindingKind::NotEvaluated ? "?" : "!");
         got.emplace_back(f.table * 100 + f.column, f.kind);
     }
     EXPECT_EQ(got, c.expected);
+    if (*c.message) {
+        ASSERT_FALSE(findings.empty());
+        EXPECT_NE(findings[0].message.find(c.message), std::string::npos) << findings[0].message;
+    }
 }
 
 using K = FindingKind;
+const auto NotEvaluated = K::NotEvaluated;
+constexpr int RcdTableTime = 100 + rcdtable::RcdTime;
+
 INSTANTIATE_TEST_SUITE_P(
-    Limits, ProtocolChecks,
-    ::testing::Values(
-        // B16: 230 V / (5 × 16 A) = 2.875 Ω.
-        CheckCase{"LoopExactlyAtTheLimit", "B", "16", "200", "2.875", "", "", "-", {}},
-        CheckCase{
-            "LoopJustAbove", "B", "16", "200", "2.876", "", "", "-", {{Zloop, K::LoopTooHigh}}},
-        // C16: 1.4375 Ω; D16: 0.71875 Ω.
-        CheckCase{"TypeC", "C", "16", "200", "1.44", "", "", "-", {{Zloop, K::LoopTooHigh}}},
-        CheckCase{"TypeDAtTheLimit", "D", "16", "200", "0.71875", "", "", "-", {}},
-        CheckCase{"TypeAndRatingInOneCell",
-                  "c16",
-                  "",
-                  "200",
-                  "1.44",
-                  "",
-                  "",
-                  "-",
-                  {{Zloop, K::LoopTooHigh}}},
-        CheckCase{"UnknownFuseTypeIsNotEvaluated",
-                  "gG",
-                  "16",
-                  "200",
-                  "5",
-                  "",
-                  "",
-                  "-",
-                  {{FuseType, K::NotEvaluated}}},
-        CheckCase{"NoFuseTypeYet", "", "", "200", "5", "", "", "-", {}},
-        CheckCase{"RisoAtTheLimit", "", "", "1", "0.5", "", "", "-", {}},
-        CheckCase{"RisoJustBelow", "", "", "0.99", "0.5", "", "", "-", {{Riso, K::InsulationLow}}},
-        CheckCase{"RisoLimitAboveIsFine", "", "", "> 0.5", "0.5", "", "", "-", {}},
-        CheckCase{"NoRiso", "", "", "", "0.5", "", "", "-", {{Riso, K::NotMeasured}}},
-        CheckCase{"TripTimeAtTheLimit", "", "", "200", "0.5", "300", "", "-", {}},
-        CheckCase{
-            "TripTimeJustAbove", "", "", "200", "0.5", "301", "", "-", {{RcdTime, K::RcdTooSlow}}},
-        CheckCase{"RcdTableJudgesWithType",
-                  "",
-                  "",
-                  "200",
-                  "0.5",
-                  "301",
-                  "A",
-                  "301",
-                  {{100 + rcdtable::RcdTime, K::RcdTooSlow}}},
-        CheckCase{"DelayedRcdIsNotEvaluated",
-                  "",
-                  "",
-                  "200",
-                  "0.5",
-                  "",
-                  "AS",
-                  "400",
-                  {{100 + rcdtable::RcdTime, K::NotEvaluated}}}),
+    Table, ProtocolChecks,
+    ::testing::ValuesIn(std::vector<CheckCase>{
+        // Loop impedance: B16 230 V / (5 × 16 A) = 2.875 Ω; C16 1.4375 Ω; D16 0.71875 Ω.
+        {"LoopExactlyAtTheLimit", "B|16|200|2.875|", "", {}, {}},
+        {"LoopJustAbove", "B|16|200|2.876|", "", {}, {{Zloop, K::LoopTooHigh}}},
+        {"LoopLimitToTheCellsPrecisionAndHowItIsMade",
+         "C|16|200|1.44|",
+         "",
+         {},
+         {{Zloop, K::LoopTooHigh}},
+         "Zloop 1.44 \xCE\xA9 is above the limit 230 V / (10 \xC3\x97 16 A) = 1.43 \xCE\xA9 for "
+         "type C"},
+        {"LoopLimitNeverUnrounded",
+         "D|32|200|1|",
+         "",
+         {},
+         {{Zloop, K::LoopTooHigh}},
+         "= 0.359 \xCE\xA9 for type D"},
+        {"TypeDAtTheLimit", "D|16|200|0.71875|", "", {}, {}},
+        {"TypeLowerCaseWithRating", "c16||200|1.44|", "", {}, {{Zloop, K::LoopTooHigh}}},
+        {"TypeSpaceRating", "C 16||200|1.44|", "", {}, {{Zloop, K::LoopTooHigh}}},
+        {"InWithUnit", "C|16A|200|1.44|", "", {}, {{Zloop, K::LoopTooHigh}}},
+        {"InWithSpaceAndUnit", "C|16 A|200|1.44|", "", {}, {{Zloop, K::LoopTooHigh}}},
+        {"InWithDecimalComma", "C|16,0|200|1.44|", "", {}, {{Zloop, K::LoopTooHigh}}},
+        {"LoopWithDecimalComma",
+         "C|16|200|1,44|",
+         "",
+         {},
+         {{Zloop, K::LoopTooHigh}},
+         "Zloop 1,44 \xCE\xA9 is above the limit 230 V / (10 \xC3\x97 16 A) = 1,43 \xCE\xA9"},
+        {"UnknownFuseType", "gG|16|200|5|", "", {}, {{FuseType, NotEvaluated}}, "fuse type gG"},
+        {"NoFuseTypeIsNamed",
+         "||200|5|",
+         "",
+         {},
+         {{FuseType, NotEvaluated}},
+         "not evaluated: fuse type or In missing"},
+        {"NoInIsNamed",
+         "C||200|5|",
+         "",
+         {},
+         {{RatedCurrent, NotEvaluated}},
+         "fuse type or In missing"},
+        {"UnreadableInIsNamed", "C|x16|200|5|", "", {}, {{RatedCurrent, NotEvaluated}}},
+        {"UnreadableTypeIsNamed", "16|16|200|5|", "", {}, {{FuseType, NotEvaluated}}},
+        {"NoLoopValueNoFuseNeeded", "||200||", "", {}, {}},
+        {"LoopGivenBelowALimitPasses", "C|16|200|< 0.01|", "", {}, {}},
+        {"LoopLimitOnEitherSide",
+         "C|16|200|> 1.2|",
+         "",
+         {},
+         {{Zloop, NotEvaluated}},
+         "Zloop > 1.2 \xCE\xA9 is not evaluated: it may lie on either side of the limit 230 V / "
+         "(10 \xC3\x97 16 A) = 1.43 \xCE\xA9"},
+        {"LoopGivenAboveTheLimit", "C|16|200|>1.5|", "", {}, {{Zloop, K::LoopTooHigh}}},
+        {"LoopNoNumber",
+         "C|16|200|OVER|",
+         "",
+         {},
+         {{Zloop, NotEvaluated}},
+         "Zloop \"OVER\" is no value"},
+        {"CminAndLoopFactor",
+         "C|16|200|1.2|",
+         "",
+         {},
+         {{Zloop, K::LoopTooHigh}},
+         "the limit 0.8 \xC3\x97 0.95 \xC3\x97 230 V / (10 \xC3\x97 16 A) = 1.09 \xCE\xA9",
+         {{"Cmin", "0.95"}, {"LoopFactor", "0,8"}}},
+        {"UnreadableU0KeepsTheDefault",
+         "C|16|200|1.44|",
+         "",
+         {},
+         {{Zloop, K::LoopTooHigh}},
+         "230 V",
+         {{"U0", "400 V"}}},
+        // Insulation resistance, against the limit of its test voltage.
+        {"RisoAtTheLimit", "||1||", "", {}, {}},
+        {"RisoJustBelow",
+         "||0.99||",
+         "",
+         {},
+         {{Riso, K::InsulationLow}},
+         "Riso 0.99 M\xCE\xA9 is below 1 M\xCE\xA9"},
+        {"RisoGivenAboveTheLimitPasses", "||> 999||", "", {}, {}},
+        {"RisoLimitOnEitherSide", "||> 0.5||", "", {}, {{Riso, NotEvaluated}}},
+        {"RisoGivenBelowTheLimit", "||<0.5||", "", {}, {{Riso, K::InsulationLow}}},
+        {"NoRiso", "||||", "", {}, {{Riso, K::NotMeasured}}},
+        {"RisoNoNumber", "||n/a||", "", {}, {{Riso, NotEvaluated}}},
+        {"SelvAt250VPasses", "||0.6||", "", "250", {}},
+        {"SelvAt250VBelow",
+         "||0,4||",
+         "",
+         "250",
+         {{Riso, K::InsulationLow}},
+         "Riso 0,4 M\xCE\xA9 is below 0,5 M\xCE\xA9, the limit at a test voltage of 250 V"},
+        {"At500V",
+         "||0.8||",
+         "",
+         "500",
+         {{Riso, K::InsulationLow}},
+         "below 1 M\xCE\xA9, the limit at a test voltage of 500 V"},
+        {"At1000V", "||0.8||", "", "1000", {{Riso, K::InsulationLow}}},
+        {"NoTestVoltageGiven",
+         "||0.8||",
+         "",
+         "",
+         {{Riso, K::InsulationLow}},
+         "Riso 0.8 M\xCE\xA9 is below 1 M\xCE\xA9"},
+        {"RisoMinSetsTheGeneralLimit",
+         "||1.5||",
+         "",
+         "500",
+         {{Riso, K::InsulationLow}},
+         "below 2 M\xCE\xA9",
+         {{"RisoMin", "2"}}},
+        {"RisoMinBelowTheSelvLimit", "||0.4||", "", "250", {}, "", {{"RisoMin", "0.3"}}},
+        // RCD trip times: general 300 ms, delayed (S, G) 500 ms, marked on tΔ.
+        {"TripTimeAtTheLimit", "||200||300", "", {}, {}},
+        {"TripTimeJustAbove", "||200||301", "", {}, {{RcdTime, K::RcdTooSlow}}},
+        {"TripTimeGivenAboveTheLimit",
+         "||200||> 300",
+         "",
+         {},
+         {{RcdTime, K::RcdTooSlow}},
+         "t\xCE\x94 > 300 ms is above 300 ms"},
+        {"TripTimeGivenBelow", "||200||< 40", "", {}, {}},
+        {"TripTimeLimitOnEitherSide", "||200||> 200", "", {}, {{RcdTime, NotEvaluated}}},
+        {"RcdTableGeneral", "||200||301", "A|301", {}, {{RcdTableTime, K::RcdTooSlow}}},
+        {"DelayedWithinItsLimit", "||200||", "AS|400", {}, {}},
+        {"DelayedSAlone",
+         "||200||",
+         "S|501",
+         {},
+         {{RcdTableTime, K::RcdTooSlow}},
+         "above 500 ms for a delayed RCD (type S)"},
+        {"DelayedSAloneWithin", "||200||", "S|450", {}, {}},
+        {"DelayedG", "||200||", "G|450", {}, {}},
+        {"DelayedSpaced", "||200||", "A S|600", {}, {{RcdTableTime, K::RcdTooSlow}}},
+        {"RcdTimeDelayedKey",
+         "||200||",
+         "AS|450",
+         {},
+         {{RcdTableTime, K::RcdTooSlow}},
+         "above 400 ms",
+         {{"RcdTimeDelayed", "400"}}},
+        {"RcdTimeInSeconds",
+         "||200||0,35 s",
+         "",
+         {},
+         {{RcdTime, K::RcdTooSlow}},
+         "t\xCE\x94 350 ms is above 300 ms"},
+    }),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(ProtocolCheckLimits, SettingsReplaceTheDefaultsAndGarbageKeepsThem) {
+TEST(ProtocolCheckLimits, SettingsReplaceTheDefaultsAndWhatCannotBeReadIsNamed) {
     test::TempDir dir{"zarn-limits"};
     PrivateProfile settings(dir.file("ZARN.INI"));
     EXPECT_EQ(readCheckLimits(settings), CheckLimits{});
     settings.write("PROTOCOLCHECK", "U0", "240");
     settings.write("PROTOCOLCHECK", "RisoMin", "0,5");
     settings.write("PROTOCOLCHECK", "RcdTime", "40 ms");
+    settings.write("PROTOCOLCHECK", "RcdTimeDelayed", "450");
+    settings.write("PROTOCOLCHECK", "Cmin", "0.95");
+    settings.write("PROTOCOLCHECK", "LoopFactor", "8");
     const CheckLimits l = readCheckLimits(settings);
     EXPECT_EQ(l.u0, 240);
     EXPECT_EQ(l.risoMin, 0.5);
     EXPECT_EQ(l.rcdTimeMs, 300) << "not a number: the default";
+    EXPECT_EQ(l.rcdTimeDelayedMs, 450);
+    EXPECT_EQ(l.cmin, 0.95);
+    EXPECT_EQ(l.loopFactor, 1) << "a factor above 2";
+    EXPECT_EQ(l.unreadable,
+              (std::vector<UnreadableSetting>{{"RcdTime", "40 ms", 300}, {"LoopFactor", "8", 1}}));
+    EXPECT_EQ(unreadableSettingText(l.unreadable[0]),
+              "ZARN.INI [PROTOCOLCHECK] RcdTime=40 ms cannot be read; 300 is used.");
     settings.write("PROTOCOLCHECK", "U0", "-5");
     EXPECT_EQ(readCheckLimits(settings).u0, 230);
+    settings.write("PROTOCOLCHECK", "U0", "");
+    EXPECT_EQ(readCheckLimits(settings).unreadable.size(), 2u) << "empty is missing";
 }
 
 TEST(ProtocolMapping, RcdTypesAndNumbers) {
@@ -743,8 +895,10 @@ TEST(ProtocolMapping, RcdTypesAndNumbers) {
     EXPECT_EQ(rcdTypeIn("AS"), "AS");
     EXPECT_EQ(rcdTypeIn("Socket3"), "");
     EXPECT_EQ(rcdTypeIn("S"), "");
-    EXPECT_TRUE(isDelayedRcdType("AS"));
-    EXPECT_FALSE(isDelayedRcdType("A"));
+    for (const char* delayed : {"AS", "S", "s", "G", "A S", "A-S", "[G]", "Type ACs", "B+G"})
+        EXPECT_TRUE(isDelayedRcdType(delayed)) << delayed;
+    for (const char* general : {"A", "AC", "", "Socket", "Types", "EV", "SG"})
+        EXPECT_FALSE(isDelayedRcdType(general)) << general;
     EXPECT_EQ(formatCellNumber(0.25), "0.25");
     EXPECT_EQ(formatCellNumber(1.999), "1.999");
     EXPECT_EQ(formatCellNumber(1200), "1200");

@@ -6,7 +6,9 @@
 #include "core/lang/TextEncoding.h"
 
 #include <gtest/gtest.h>
+#include <map>
 #include <set>
+#include <tuple>
 
 using namespace zarn;
 using namespace zarn::testing;
@@ -132,17 +134,23 @@ TEST_P(ShippedLanguage, NamefCoversTheSameCodesAsEnglishWithinCapacity) {
     }
 }
 
-// The whole start-up path over the shipped files: list, texts and NAMEF, without a message.
-TEST_P(ShippedLanguage, LoadsThroughTheLanguageObject) {
+// A program directory holding the shipped files, with `language` chosen.
+void copyShippedFiles(ProgramDir& dir, const std::string& language) {
     const auto languages = shippedLanguages();
-    const auto position = std::find(languages.begin(), languages.end(), GetParam());
-    ProgramDir dir;
+    const auto position = std::find(languages.begin(), languages.end(), language);
     for (const auto& entry : std::filesystem::directory_iterator(DataDir)) {
         if (entry.is_regular_file())
             std::filesystem::copy_file(entry.path(), dir.path() + entry.path().filename().string());
     }
     dir.write("ZARN.INI",
               "[SETUP]\nLanguage=" + std::to_string(position - languages.begin() + 1) + "\n");
+}
+
+// The whole start-up path over the shipped files: list, texts and NAMEF, without a message,
+// and every text whole.
+TEST_P(ShippedLanguage, LoadsThroughTheLanguageObjectAndShowsEveryTextWhole) {
+    ProgramDir dir;
+    copyShippedFiles(dir, GetParam());
     LanguageRig rig(dir);
     rig.language.setStartupBegun();
     ASSERT_TRUE(rig.language.loadLanguageList());
@@ -154,6 +162,35 @@ TEST_P(ShippedLanguage, LoadsThroughTheLanguageObject) {
     for (const auto& key : editionKeys())
         EXPECT_FALSE(rig.language.readText(key).empty()) << key;
     EXPECT_FALSE(rig.language.terminateRequested());
+
+    // What the file says is what the program shows, every character of it: the text table
+    // (which cuts only the classic texts to their capacities), the windows' texts and the
+    // texts this program added, which findings and questions take with their places filled.
+    const auto doc = loadData(fileName());
+    using Place = std::tuple<std::string, std::string, TextRole, int, int>;
+    std::map<Place, std::string> shown;
+    for (const UiText& t : applied.uiTexts)
+        shown[{t.window, t.control, t.role, t.index, t.item}] = t.text;
+    const std::set<std::string> emptied = {"GlavaE0_0", "GlavaFE0_0", "GlavaS1E0_0", "GlavaS1E4_0",
+                                           "GlavaS2E0_0"};
+    int checked = 0;
+    for (const auto& step : languageKeyPlan()) {
+        std::string value(text::trim(doc.read("LANGUAGE", step.key)));
+        if (step.key.starts_with("Glava"))
+            value = text::replaceChar(value, '$', text::CR);
+        if (step.toTable && !emptied.count(step.key)) {
+            EXPECT_EQ(rig.texts.text(step.key), value) << fileName() << ": " << step.key;
+            ++checked;
+        }
+        if (step.optional) {
+            EXPECT_EQ(ownKeyText(rig.texts, step.key), value) << fileName() << ": " << step.key;
+        }
+        if (step.toUi) {
+            const Place place{step.window, step.control, step.role, step.index, step.item};
+            EXPECT_EQ(shown[place], value) << fileName() << ": " << step.key;
+        }
+    }
+    EXPECT_GT(checked, 100);
 }
 
 INSTANTIATE_TEST_SUITE_P(Data, ShippedLanguage, ::testing::ValuesIn(shippedLanguages()),
