@@ -2,7 +2,10 @@
 // Receive Results and Instrument's Data in the desktop, against the simulated instrument on a
 // pseudo-terminal.
 #include "MainWindowSteps.h"
+#include "ProtocolWindowSteps.h"
 #include "UiTestSupport.h"
+#include "core/inspection/ProtocolCheck.h"
+#include "core/inspection/ProtocolMapping.h"
 #include "sim/InstrumentSimulator.h"
 #include "sim/SimulatorLink.h"
 #include "support/ScriptedInteraction.h"
@@ -17,6 +20,7 @@
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTreeView>
 #include <QtTest>
 #include <functional>
@@ -300,6 +304,82 @@ private slots:
         QCOMPARE(f.ui.saveFileRequests.size(), size_t(2));
         QCOMPARE(f.ui.saveFileRequests.back().proposedName, last);
         QCOMPARE(bytesOf(last), lastBytes);
+    }
+
+    // The re-inspection story in the desktop: last year's file with its protocol filled; this
+    // year's reception into it brings a new failure (the sauna's insulation resistance fell
+    // from > 999 to 0.2 MΩ). Fill from Results writes it over last year's value and says so,
+    // and the checks find it on the sauna's own row, not on the row of the other board of
+    // the same name.
+    void reinspectionShowsTheNewFailure() {
+        Fixture f(records(2, 2));
+        QVERIFY(f.form->startUp());
+        f.pointComOneAtTheInstrument();
+        TForm1& w = *f.form;
+        Document& doc = w.document();
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        test::named<QAction>(w, "ReceiveResults1")->trigger();
+        QCOMPARE(doc.results().resultCount(), 4);
+        const NodeHandle board2 = doc.tree().child(NoNode, 1);
+        doc.renameNode(doc.tree().child(NoNode, 0), "Board");
+        doc.renameNode(board2, "Board");
+        doc.renameNode(doc.tree().child(board2, 1), "Sauna");
+        ProtocolWindow* p = test::openProtocolWindow(w);
+        QVERIFY(p);
+        const auto fill = [&] {
+            QSignalSpy filled(p, &ProtocolWindow::filled);
+            test::protocol::choose(*p, p->ProtocolMenu, p->FillFromResults1);
+            QVERIFY(filled.count() == 1 || filled.wait(10000));
+        };
+        fill();
+        // Where the sauna's insulation resistance stands in the schedules.
+        const auto saunaRiso = [&doc] {
+            std::vector<std::string> found;
+            const TProtocol& protocol = doc.protocol();
+            for (int n = 1; n <= protocol.pageCount(); ++n) {
+                if (protocol.entry(n).kind != PageKind::BlockMeasurement)
+                    continue;
+                const TStringGridAll2& t = protocol.measurementPage(protocol.entry(n))->table(0);
+                for (int row = 2; row < t.rowCount(); ++row)
+                    if (t.cell(schedule::Circuit, row) == "Sauna")
+                        found.push_back(t.cell(schedule::Riso, row));
+            }
+            return found;
+        };
+        QCOMPARE(saunaRiso(), (std::vector<std::string>{"> 999"}));
+        const std::string last = f.file("last.zrn");
+        f.saveAs(last);
+        QVERIFY(doc.saved());
+
+        f.instrument = std::make_unique<SimulatorLink>(InstrumentSimulator(
+            {identificationPayload(16, {"name", "code", "line 3", "SN 12", "firm", "user"}),
+             {recordPayload(1, 1, 3, {{'R', 4, 3, "> 999"}}),
+              recordPayload(1, 2, 3, {{'R', 4, 3, "> 999"}}),
+              recordPayload(2, 1, 3, {{'R', 4, 3, "> 999"}}),
+              recordPayload(2, 2, 3, {{'R', 4, 3, "0.2"}})}}));
+        f.pointComOneAtTheInstrument();
+        test::chooseFromMenu(w, "Instrument1", "ReceiveInto1");
+        QTRY_COMPARE(doc.results().resultCount(), 4);
+        QVERIFY2(f.ui.messages.empty(), f.ui.messages.empty() ? "" : f.ui.messages[0].text.c_str());
+        QCOMPARE(saunaRiso(), (std::vector<std::string>{"> 999"})); // until the fill
+
+        fill();
+        QCOMPARE(saunaRiso(), (std::vector<std::string>{"0.2"}));
+        QCOMPARE(f.ui.messages.size(), size_t(1));
+        const std::string told = f.ui.messages[0].text;
+        QVERIFY2(told.find("Sauna") != std::string::npos, told.c_str());
+        QVERIFY2(told.find("> 999 \xE2\x86\x92 0.2") != std::string::npos, told.c_str());
+        bool flagged = false;
+        for (const Finding& finding : p->findings()) {
+            const TPages& e = doc.protocol().entry(finding.page);
+            if (e.kind == PageKind::BlockMeasurement && finding.table == 0 &&
+                finding.column == schedule::Riso &&
+                doc.protocol().measurementPage(e)->table(0).cell(schedule::Circuit, finding.row) ==
+                    "Sauna")
+                flagged = finding.marker == "!";
+        }
+        QVERIFY(flagged);
     }
 
     void typeCodeOneHundredAndFourIsSavedAsFamilyFour() {
