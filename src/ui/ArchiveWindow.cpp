@@ -185,6 +185,8 @@ ArchiveWindow::ArchiveWindow(ProgramSession& session, UserInteraction& ui,
     connect(AddBtn, &QPushButton::clicked, this, &ArchiveWindow::AddBtnClick);
     connect(CloseBtn, &QPushButton::clicked, this, &QDialog::reject);
     connect(List, &QTableWidget::itemSelectionChanged, this, &ArchiveWindow::updateButtons);
+    // The archive is the add's while it runs: nothing else reads or writes it meanwhile.
+    connect(&operations_, &OperationRunner::busyChanged, this, &ArchiveWindow::updateButtons);
     connect(List, &QTableWidget::cellDoubleClicked, this, [this] {
         if (forComparison_)
             CompareBtnClick();
@@ -310,7 +312,7 @@ std::optional<CalendarDate> ArchiveWindow::dueBefore() {
 }
 
 void ArchiveWindow::SearchBtnClick() {
-    if (openArchive())
+    if (!operations_.busy() && openArchive())
         fill();
 }
 
@@ -380,15 +382,19 @@ void ArchiveWindow::fill(int64_t select) {
 }
 
 void ArchiveWindow::updateButtons() {
-    const bool one = List->currentRow() >= 0 && !List->selectedItems().isEmpty();
+    const bool idle = !operations_.busy();
+    const bool one = idle && List->currentRow() >= 0 && !List->selectedItems().isEmpty();
     OpenBtn->setEnabled(one);
     CompareBtn->setEnabled(one);
-    AddBtn->setEnabled(archive_ != nullptr);
+    AddBtn->setEnabled(idle && archive_ != nullptr);
+    SearchBtn->setEnabled(idle);
+    DueCheck->setEnabled(idle);
+    List->setEnabled(idle);
 }
 
 std::optional<ArchiveWindow::Chosen> ArchiveWindow::chosen() {
     const int row = List->currentRow();
-    if (!archive_ || row < 0 || static_cast<size_t>(row) >= listed_.size() ||
+    if (!archive_ || operations_.busy() || row < 0 || static_cast<size_t>(row) >= listed_.size() ||
         List->selectedItems().isEmpty())
         return std::nullopt;
     const za::InspectionSummary& s = listed_[static_cast<size_t>(row)];
@@ -425,7 +431,7 @@ void ArchiveWindow::CompareBtnClick() {
 }
 
 void ArchiveWindow::AddBtnClick() {
-    if (!openArchive())
+    if (operations_.busy() || !openArchive())
         return;
     UserInteraction& ui = ui_;
     Document& doc = session_.document();
@@ -483,6 +489,12 @@ void ArchiveWindow::AddBtnClick() {
 }
 
 void ArchiveWindow::done(int result) {
+    // Closed while its add runs (the close button, Escape): the add sees Cancel, and the window
+    // closes once it has ended.
+    if (operations_.busy()) {
+        operations_.closeWhenIdle(this, [this, result] { done(result); });
+        return;
+    }
     // The file is free again for other programs.
     archive_.reset();
     listed_.clear();

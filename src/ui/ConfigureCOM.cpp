@@ -355,13 +355,11 @@ void TConfigureCOM::FindBtnClick() {
     options.baudGroupEnabled = BaudRateGrp->isEnabled();
     options.notFoundText = notFoundText_;
     options.onSelect = [this](ComSelection s) { callOnThreadOf(*this, [&] { setSelection(s); }); };
-    options.onBegin = [this] {
-        callOnThreadOf(*this, [this] {
-            baudGroupWasEnabled_ = BaudRateGrp->isEnabled();
-            stop_ = false;
-            setSearching(true);
-        });
-    };
+    // The dialog is locked before the worker starts: OK or Cancel taken in between would
+    // reach into the search.
+    baudGroupWasEnabled_ = BaudRateGrp->isEnabled();
+    stop_ = false;
+    setSearching(true);
     options.onEnd = [this] { callOnThreadOf(*this, [this] { setSearching(false); }); };
     static const TLStr noTexts;
     const TLStr& texts = texts_ ? *texts_ : noTexts;

@@ -596,12 +596,10 @@ void TForm1::renameNode(NodeHandle node, const std::string& name) {
 }
 
 void TForm1::closeEvent(QCloseEvent* event) {
-    // The document and the port stay with the running operation: the window closes when it
-    // has ended.
+    // The document and the port stay with the running operation: it sees Cancel, and the
+    // window closes when it has ended.
     if (busy()) {
-        connect(operations_, &OperationRunner::busyChanged, this, &QWidget::close,
-                static_cast<Qt::ConnectionType>(Qt::QueuedConnection | Qt::SingleShotConnection |
-                                                Qt::UniqueConnection));
+        operations_->closeWhenIdle(this, [this] { close(); });
         event->ignore();
         return;
     }
@@ -612,6 +610,11 @@ void TForm1::closeEvent(QCloseEvent* event) {
     Help->close();
     if (!terminating_)
         document_.close();
+    // The protocol is empty now: its window lets go of the pages it showed.
+    if (protocol_) {
+        protocol_->documentReplaced();
+        protocol_->close();
+    }
     event->accept();
 }
 

@@ -6,6 +6,7 @@
 #include <QThread>
 #include <exception>
 #include <string>
+#include <utility>
 
 namespace zarn {
 
@@ -78,12 +79,14 @@ WindowThreadInteraction::chooseOpenFile(const FileDialogRequest& request) {
 
 OperationRunner::OperationRunner(UserInteraction& ui, QObject* parent) : QObject(parent), ui_(ui) {}
 
-void OperationRunner::run(const std::function<void(UserInteraction&)>& operation) {
+bool OperationRunner::run(const std::function<void(UserInteraction&)>& operation) {
     Q_ASSERT(QThread::currentThread() == thread());
-    Q_ASSERT(!busy_);
+    if (busy_)
+        return false;
     busy_ = true;
+    closing_ = false;
     emit busyChanged(true);
-    WindowThreadInteraction forwarded(ui_, *this);
+    WindowThreadInteraction forwarded(ui_, *this, &closing_);
     std::exception_ptr failure;
     QThread* worker = QThread::create([&] {
         try {
@@ -100,9 +103,28 @@ void OperationRunner::run(const std::function<void(UserInteraction&)>& operation
     delete worker;
     busy_ = false;
     emit busyChanged(false);
+    for (auto& [receiver, then] : std::exchange(closeWhenIdle_, {}))
+        if (receiver)
+            QMetaObject::invokeMethod(receiver, then, Qt::QueuedConnection);
     // An operation's error reaches its caller as it would without the worker.
     if (failure)
         std::rethrow_exception(failure);
+    return true;
+}
+
+void OperationRunner::closeWhenIdle(QObject* receiver, const std::function<void()>& then) {
+    if (!busy_) {
+        then();
+        return;
+    }
+    closing_ = true;
+    // A window closed twice closes once.
+    for (auto& [waiting, call] : closeWhenIdle_)
+        if (waiting == receiver) {
+            call = then;
+            return;
+        }
+    closeWhenIdle_.emplace_back(receiver, then);
 }
 
 } // namespace zarn

@@ -15,7 +15,11 @@
 #include "core/base/UserInteraction.h"
 
 #include <QObject>
+#include <QPointer>
+#include <atomic>
 #include <functional>
+#include <utility>
+#include <vector>
 
 namespace zarn {
 
@@ -28,8 +32,9 @@ void callOnThreadOf(QObject& context, const std::function<void()>& call);
 // so that it never waits for itself. The cancel flag is read where it is called.
 class WindowThreadInteraction : public UserInteraction {
 public:
-    WindowThreadInteraction(UserInteraction& target, QObject& context)
-        : target_(target), context_(context) {}
+    WindowThreadInteraction(UserInteraction& target, QObject& context,
+                            const std::atomic<bool>* closing = nullptr)
+        : target_(target), context_(context), closing_(closing) {}
 
     ModalResult messageDlg(std::string_view message, DialogType type, ButtonSet buttons,
                            int helpContext = 0) override;
@@ -42,7 +47,10 @@ public:
     void progressCancelVisible(bool visible) override;
     void progressHide() override;
     void progressCount(int done, int total) override;
-    bool cancelRequested() const override { return target_.cancelRequested(); }
+    // Also raised by a close while the operation runs (OperationRunner::requestCancel).
+    bool cancelRequested() const override {
+        return (closing_ && closing_->load()) || target_.cancelRequested();
+    }
     void clearCancel() override { target_.clearCancel(); }
     std::optional<std::string> chooseSaveFile(const FileDialogRequest& request) override;
     std::optional<std::string> chooseOpenFile(const FileDialogRequest& request) override;
@@ -52,6 +60,7 @@ private:
 
     UserInteraction& target_;
     QObject& context_;
+    const std::atomic<bool>* closing_;
 };
 
 class OperationRunner : public QObject {
@@ -62,9 +71,13 @@ public:
     explicit OperationRunner(UserInteraction& ui, QObject* parent = nullptr);
 
     // Runs `operation` on a worker thread and returns once it has ended; meanwhile the window
-    // thread runs its events. Called on the window thread, and not while busy().
-    void run(const std::function<void(UserInteraction&)>& operation);
+    // thread runs its events. Called on the window thread. One operation at a time: while
+    // busy() it runs nothing and returns false.
+    bool run(const std::function<void(UserInteraction&)>& operation);
     bool busy() const { return busy_; }
+    // A window closing while the operation runs: the operation sees Cancel, and `then` runs on
+    // the window thread once it has ended (at once when idle). Nothing is freed under it.
+    void closeWhenIdle(QObject* receiver, const std::function<void()>& then);
     // The window thread's interaction, for what a command asks before or after its operation.
     UserInteraction& interaction() const { return ui_; }
 
@@ -74,6 +87,8 @@ signals:
 private:
     UserInteraction& ui_;
     bool busy_ = false;
+    std::atomic<bool> closing_{false};
+    std::vector<std::pair<QPointer<QObject>, std::function<void()>>> closeWhenIdle_;
 };
 
 } // namespace zarn

@@ -22,7 +22,24 @@
 #include <string>
 #include <vector>
 
+// The platform's own entry for a window's close button (Qt's QPA interface, whose header Debian
+// installs only with Qt's private headers). A close sent this way meets what a click on the
+// title bar meets: Qt drops it while a modal window blocks the window.
+class QWindowSystemInterface {
+public:
+    struct SynchronousDelivery {};
+    template <typename Delivery>
+    static bool handleCloseEvent(QWindow* window);
+};
+
 namespace zarn::test {
+
+// Clicks the window manager's close button of `window`.
+inline void clickCloseButton(QWidget& window) {
+    window.winId(); // the platform window the close comes to
+    QWindowSystemInterface::handleCloseEvent<QWindowSystemInterface::SynchronousDelivery>(
+        window.windowHandle());
+}
 
 // The next modal window, answered by `action` once it shows. It is looked for every 10 ms, so
 // that a window that opens inside a nested event loop (exec(), a question asked during a

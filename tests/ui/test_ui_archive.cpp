@@ -393,6 +393,75 @@ private slots:
         }));
     }
 
+    // Closing the window while its add runs, by any means, cancels the add and closes the
+    // window once the add has ended; nothing of the archive is freed under it.
+    void closeDuringAddWaitsForItsEnd_data() {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("Close button") << "button";
+        QTest::newRow("Escape") << "escape";
+        QTest::newRow("title bar close") << "titlebar";
+    }
+    void closeDuringAddWaitsForItsEnd() {
+        QFETCH(QString, how);
+        Fixture f;
+        QVERIFY(f.start());
+        bool closed = false;
+        bool closedAtOnce = true;
+        QVERIFY(f.inArchiveWindow([&](ArchiveWindow& a) {
+            f.ui.whenProgressShows = [&] {
+                if (closed || f.ui.caption != "Adding to the archive")
+                    return;
+                closed = true;
+                if (how == "button")
+                    QTest::mouseClick(a.CloseBtn, Qt::LeftButton);
+                else if (how == "escape")
+                    QTest::keyClick(&a, Qt::Key_Escape);
+                else
+                    test::clickCloseButton(a);
+                closedAtOnce = !a.isVisible();
+            };
+            QTest::mouseClick(a.AddBtn, Qt::LeftButton);
+            QVERIFY(closed);
+            QCoreApplication::sendPostedEvents();
+            QVERIFY(!a.isVisible());
+        }));
+        f.ui.whenProgressShows = nullptr;
+        QVERIFY(!closedAtOnce);
+        QVERIFY(f.ui.messages.empty());
+        QCOMPARE(za::Archive::open(za::archiveLocation(std::nullopt))->list().size(), size_t(0));
+    }
+
+    // Add clicked again while the first add runs starts nothing, and the main window's
+    // commands stay disabled until the add has ended.
+    void addClickedTwiceRunsOnce() {
+        Fixture f;
+        QVERIFY(f.start());
+        f.ui.answers = {modal::Ok};
+        bool clicked = false;
+        bool addEnabled = true;
+        bool saveEnabled = true;
+        QVERIFY(f.inArchiveWindow([&](ArchiveWindow& a) {
+            f.ui.whenProgressShows = [&] {
+                if (clicked || f.ui.caption != "Adding to the archive")
+                    return;
+                clicked = true;
+                QTest::mouseClick(a.AddBtn, Qt::LeftButton);
+                addEnabled = a.AddBtn->isEnabled();
+                saveEnabled = test::named<QAction>(f.w(), "Save1")->isEnabled();
+            };
+            QTest::mouseClick(a.AddBtn, Qt::LeftButton);
+            QCOMPARE(a.List->rowCount(), 1);
+            QVERIFY(a.AddBtn->isEnabled());
+        }));
+        f.ui.whenProgressShows = nullptr;
+        QVERIFY(clicked);
+        QCOMPARE(f.ui.messages.size(), size_t(1));
+        QVERIFY(!addEnabled);
+        QVERIFY(!saveEnabled);
+        QCOMPARE(f.ui.messages[0].text, std::string("The document was added to the archive."));
+        QVERIFY(test::named<QAction>(f.w(), "Save1")->isEnabled());
+    }
+
     // Cancel is withdrawn once the add can no longer be stopped; pressed after its last look,
     // the message says that Cancel came too late and the document was added.
     void cancelTooLateSaysTheDocumentWasAdded() {

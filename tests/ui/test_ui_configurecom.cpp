@@ -213,6 +213,26 @@ private slots:
         QCOMPARE(comm.baudrate(), TVaBaudrate::br38400);
     }
 
+    // A click on OK that arrives as Auto Find starts, before its search has begun, finds OK
+    // locked: the dialog stays open and stores nothing, and the search ends as it would.
+    void okAsAutoFindStartsWaits() {
+        DialogOnComTwo f;
+        auto& [instrument, dir, ini, comm, ui, operations, dlg] = f;
+        QVERIFY(f.shown());
+        const QPointF at = QRectF(dlg.OKBtn->rect()).center();
+        const QPointF global = dlg.OKBtn->mapToGlobal(at);
+        QCoreApplication::postEvent(dlg.OKBtn, new QMouseEvent(QEvent::MouseButtonPress, at, global,
+                                                               Qt::LeftButton, Qt::LeftButton, {}));
+        QCoreApplication::postEvent(dlg.OKBtn,
+                                    new QMouseEvent(QEvent::MouseButtonRelease, at, global,
+                                                    Qt::LeftButton, Qt::NoButton, {}));
+        dlg.FindBtn->click();
+        QVERIFY(dlg.isVisible());
+        QVERIFY(!QFile::exists(ini));
+        QCOMPARE(dlg.selection(), (ComSelection{1, 1}));
+        QVERIFY(!comm.isOpen());
+    }
+
     void autoFindCancelEndsTheSearchAtOnce() {
         PickyInstrument silent(0); // a device that never answers
         ComPortMap map;

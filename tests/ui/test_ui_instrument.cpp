@@ -164,8 +164,8 @@ private slots:
     }
 
     // While records arrive on the worker thread, no command can reach into the document or the
-    // port, the tree view lets go of the tree, and closing the window waits until the transfer
-    // has ended.
+    // port, the tree view lets go of the tree, and closing the window cancels the transfer and
+    // waits until it has ended.
     void commandsWaitForTheTransfer() {
         Fixture f(records(2, 20));
         QVERIFY(f.form->startUp());
@@ -203,9 +203,9 @@ private slots:
         QVERIFY(!closed);
         QVERIFY(portOpen);
         QCOMPARE(treeRows, 0);
-        QCOMPARE(w.treeModel()->rowCount(), 2);
+        // The close cancelled the transfer: it stopped before the last record.
         QVERIFY2(f.ui.messages.empty(), f.ui.messages.empty() ? "" : f.ui.messages[0].text.c_str());
-        QCOMPARE(w.document().results().resultCount(), 40);
+        QVERIFY(w.document().results().resultCount() < 40);
         QVERIFY(!w.busy());
         QVERIFY(test::named<QAction>(w, "ReceiveResults1")->isEnabled());
         QVERIFY(test::named<QTreeView>(w, "Tree")->isEnabled());
@@ -213,7 +213,8 @@ private slots:
 
         // The close asked for during the transfer happens now, with the usual question.
         f.ui.answers = {modal::No};
-        QTRY_VERIFY(!w.isVisible());
+        QCoreApplication::sendPostedEvents();
+        QVERIFY(!w.isVisible());
         QCOMPARE(f.ui.messages.size(), size_t(1));
     }
 

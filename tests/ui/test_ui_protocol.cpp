@@ -272,6 +272,22 @@ private slots:
         QVERIFY(box(*p, 3)->isChecked());
     }
 
+    // Closing the main window empties the protocol: the protocol window goes with it and
+    // never paints the pages it showed.
+    void closingTheMainWindowClosesTheProtocolWindow() {
+        Fixture f;
+        ProtocolWindow* p = f.start();
+        QVERIFY(p);
+        addPage(*p, 5);
+        QVERIFY(p->isVisible());
+        f.w().document().setSaved(true);
+        test::clickCloseButton(f.w());
+        QVERIFY(!f.w().isVisible());
+        QCOMPARE(f.w().document().protocol().pageCount(), 0);
+        QVERIFY(!p->isVisible());
+        p->grab(); // what it shows paints without the old pages
+    }
+
     // Remove asks first, and No keeps the page; the directory names kind, number and names.
     void removeAsksAndMovesFollowTheDirectory() {
         Fixture f;
