@@ -8,7 +8,7 @@
 #include "core/session/ProgramSession.h"
 #include "print/DisplayText.h"
 #include "ui/CompareMode.h"
-#include "ui/OperationRunner.h"
+#include "ui/JobRunner.h"
 
 #include <QAction>
 #include <QApplication>
@@ -92,9 +92,9 @@ std::string shownLocation(const za::Location& location) {
 
 } // namespace
 
-ArchiveWindow::ArchiveWindow(ProgramSession& session, UserInteraction& ui,
-                             OperationRunner& operations, CompareMode& compare, QMenu* fileMenu,
-                             QAction* before, QWidget* parent)
+ArchiveWindow::ArchiveWindow(ProgramSession& session, UserInteraction& ui, JobRunner& operations,
+                             CompareMode& compare, QMenu* fileMenu, QAction* before,
+                             QWidget* parent)
     : QDialog(parent), session_(session), ui_(ui), operations_(operations), compare_(compare) {
     setObjectName(QStringLiteral("ArchiveWindow"));
     Archive1 = new QAction(fileMenu);
@@ -186,7 +186,7 @@ ArchiveWindow::ArchiveWindow(ProgramSession& session, UserInteraction& ui,
     connect(CloseBtn, &QPushButton::clicked, this, &QDialog::reject);
     connect(List, &QTableWidget::itemSelectionChanged, this, &ArchiveWindow::updateButtons);
     // The archive is the add's while it runs: nothing else reads or writes it meanwhile.
-    connect(&operations_, &OperationRunner::busyChanged, this, &ArchiveWindow::updateButtons);
+    connect(&operations_, &JobRunner::busyChanged, this, &ArchiveWindow::updateButtons);
     connect(List, &QTableWidget::cellDoubleClicked, this, [this] {
         if (forComparison_)
             CompareBtnClick();
@@ -444,22 +444,31 @@ void ArchiveWindow::AddBtnClick() {
     // The inspection's date is its file's when the document is that file unchanged.
     const std::optional<int64_t> fileTime = doc.unchangedFileTime(file.bytes);
     ui.clearCancel();
-    using Status = za::ArchiveAdd::Status;
-    za::ArchiveAdd added;
-    try {
-        // The archive is written on the worker thread, while the window keeps painting.
-        const int codePage = session_.document().codePage();
-        operations_.run([&](UserInteraction& worker) {
-            added = za::addToArchive([this]() -> za::Archive& { return *archive_; },
-                                     {std::move(file.bytes), doc.currentFileName(), fileTime, false,
-                                      text("ArcAdding_30")},
-                                     session_.program().namef(), codePage, worker);
+    // The job takes the bytes and the archive; the archive stays while it runs (done waits).
+    za::Archive* archive = archive_.get();
+    za::AddRequest request{std::move(file.bytes), doc.currentFileName(), fileTime, false,
+                           text("ArcAdding_30")};
+    const NamefTables& namef = session_.program().namef();
+    const int codePage = doc.codePage();
+    operations_.start<za::ArchiveAdd>(
+        [archive, request = std::move(request), &namef, codePage](UserInteraction& worker) mutable {
+            return za::addToArchive([archive]() -> za::Archive& { return *archive; },
+                                    std::move(request), namef, codePage, worker);
+        },
+        [this](za::ArchiveAdd added) { addEnded(added); },
+        [this](std::exception_ptr failure) {
+            try {
+                std::rethrow_exception(failure);
+            } catch (const za::ArchiveError& e) {
+                showError(e);
+                updateButtons();
+            }
         });
-    } catch (const za::ArchiveError& e) {
-        showError(e);
-        updateButtons();
-        return;
-    }
+}
+
+void ArchiveWindow::addEnded(const za::ArchiveAdd& added) {
+    UserInteraction& ui = ui_;
+    using Status = za::ArchiveAdd::Status;
     switch (added.status) {
     case Status::Refused:
         if (added.refusalKind == za::ArchiveAdd::Refusal::NoResults)

@@ -7,7 +7,7 @@
 #include "core/lang/LanguageKeys.h"
 #include "core/session/ProgramSession.h"
 #include "print/DisplayText.h"
-#include "ui/OperationRunner.h"
+#include "ui/JobRunner.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -75,7 +75,7 @@ void setTitleFrom(const TLStr& texts, const char* key, QGroupBox* group) {
 
 } // namespace
 
-TConfigureCOM::TConfigureCOM(TVaComm& comm, OperationRunner& operations, QWidget* parent)
+TConfigureCOM::TConfigureCOM(TVaComm& comm, JobRunner& operations, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
                           Qt::MSWindowsFixedSizeDialogHint),
       comm_(comm), operations_(operations) {

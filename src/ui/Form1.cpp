@@ -15,9 +15,9 @@
 #include "ui/GaugeDlg.h"
 #include "ui/HelpWindow.h"
 #include "ui/InstrumentData.h"
+#include "ui/JobRunner.h"
 #include "ui/Margins.h"
 #include "ui/MessageDlg.h"
-#include "ui/OperationRunner.h"
 #include "ui/PersonalData.h"
 #include "ui/Preview.h"
 #include "ui/ProtocolWindow.h"
@@ -62,10 +62,10 @@ TForm1::TForm1(ProgramPaths paths, UserInteraction* interaction, QWidget* parent
         if (QThread::currentThread() == thread())
             refreshCaption();
     });
-    operations_ = new OperationRunner(*ui_, this);
+    operations_ = new JobRunner(*ui_, this);
     commands_ = new QActionGroup(this);
     commands_->setExclusionPolicy(QActionGroup::ExclusionPolicy::None);
-    connect(operations_, &OperationRunner::busyChanged, this, &TForm1::setBusy);
+    connect(operations_, &JobRunner::busyChanged, this, &TForm1::setBusy);
 
     buildMenus();
     buildToolBar();

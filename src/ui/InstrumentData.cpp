@@ -4,7 +4,7 @@
 #include "core/comm/VaComm.h"
 #include "core/session/ProgramSession.h"
 #include "print/DisplayText.h"
-#include "ui/OperationRunner.h"
+#include "ui/JobRunner.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -36,8 +36,8 @@ void setLines(QPlainTextEdit* box, const std::vector<std::string>& lines) {
 
 } // namespace
 
-TInstrumentData::TInstrumentData(ProgramSession& session, TVaComm& comm,
-                                 OperationRunner& operations, QWidget* parent)
+TInstrumentData::TInstrumentData(ProgramSession& session, TVaComm& comm, JobRunner& operations,
+                                 QWidget* parent)
     : QDialog(parent), comm_(comm), operations_(operations), session_(session) {
     setObjectName("TInstrumentData");
     setWindowTitle("Instrument's Data");

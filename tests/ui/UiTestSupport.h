@@ -2,6 +2,8 @@
 // Helpers shared by the window tests.
 #pragma once
 
+#include "ui/JobRunner.h"
+
 #include <QApplication>
 #include <QDialog>
 #include <QDir>
@@ -11,6 +13,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPointer>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -33,6 +36,15 @@ public:
 };
 
 namespace zarn::test {
+
+// Clicks `button` and, when the click started a job on `runner`, waits until it has ended
+// (its results shown); the test fails when it never ends.
+inline void clickAndWaitForTheJob(zarn::JobRunner& runner, QWidget* button) {
+    QSignalSpy ended(&runner, &zarn::JobRunner::ended);
+    QTest::mouseClick(button, Qt::LeftButton);
+    if (runner.busy())
+        QVERIFY(ended.wait(120000));
+}
 
 // Clicks the window manager's close button of `window`.
 inline void clickCloseButton(QWidget& window) {

@@ -16,6 +16,7 @@
 #include "ui/CompareMode.h"
 #include "ui/Form1.h"
 #include "ui/GaugeDlg.h"
+#include "ui/JobRunner.h"
 #include "ui/Preview.h"
 #include "ui/QtInteraction.h"
 #include "ui/SelectLanguage.h"
@@ -114,6 +115,8 @@ struct Fixture {
     }
 
     void chooseFromFileMenu(const char* entry) { test::chooseFromFileMenu(*form, entry); }
+    // Clicks Add and waits for the add to end.
+    void add(ArchiveWindow& a) { test::clickAndWaitForTheJob(form->operations(), a.AddBtn); }
     // Chooses File › Archive… and runs `inside` on the window once it shows; closes the
     // window afterwards when `inside` left it open. False when no window showed.
     bool inArchiveWindow(const std::function<void(ArchiveWindow&)>& inside,
@@ -338,11 +341,11 @@ private slots:
         f.ui.answers = {modal::Ok, modal::Ok, modal::No};
         QVERIFY(f.inArchiveWindow([&](ArchiveWindow& a) {
             QCOMPARE(a.List->rowCount(), 0);
-            QTest::mouseClick(a.AddBtn, Qt::LeftButton);
+            f.add(a);
             QCOMPARE(a.List->rowCount(), 1);
             QCOMPARE(a.List->item(0, 3)->text(),
                      QString::fromStdString(f.w().document().currentFileName()));
-            QTest::mouseClick(a.AddBtn, Qt::LeftButton);
+            f.add(a);
             QCOMPARE(a.List->rowCount(), 1);
             QVERIFY(!a.List->selectedItems().isEmpty());
             QTest::mouseClick(a.OpenBtn, Qt::LeftButton);
@@ -354,8 +357,7 @@ private slots:
                              "again."));
         QCOMPARE(f.ui.messages[2].type, DialogType::Confirmation);
         f.ui.messages.clear();
-        QVERIFY(f.inArchiveWindow(
-            [&](ArchiveWindow& a) { QTest::mouseClick(a.AddBtn, Qt::LeftButton); }));
+        QVERIFY(f.inArchiveWindow([&](ArchiveWindow& a) { f.add(a); }));
         QCOMPARE(f.ui.messages.size(), size_t(1));
         QCOMPARE(f.ui.messages[0].text,
                  std::string("The archive holds this inspection already; it was not added "
@@ -366,8 +368,7 @@ private slots:
         f.w().document().setSaved(true);
         f.w().New1Click();
         f.ui.messages.clear();
-        QVERIFY(f.inArchiveWindow(
-            [&](ArchiveWindow& a) { QTest::mouseClick(a.AddBtn, Qt::LeftButton); }));
+        QVERIFY(f.inArchiveWindow([&](ArchiveWindow& a) { f.add(a); }));
         QCOMPARE(f.ui.messages.size(), size_t(1));
         QCOMPARE(f.ui.messages[0].text, std::string("The document holds no results to archive."));
         QCOMPARE(za::Archive::open(za::archiveLocation(std::nullopt))->list().size(), size_t(1));
@@ -379,7 +380,7 @@ private slots:
         QVERIFY(f.start());
         f.ui.cancelAtCheck = 1;
         QVERIFY(f.inArchiveWindow([&](ArchiveWindow& a) {
-            QTest::mouseClick(a.AddBtn, Qt::LeftButton);
+            f.add(a);
             QCOMPARE(a.List->rowCount(), 0);
         }));
         QCOMPARE(f.ui.caption, std::string("Adding to the archive"));
@@ -388,7 +389,7 @@ private slots:
         QCOMPARE(za::Archive::open(za::archiveLocation(std::nullopt))->list().size(), size_t(0));
         f.ui.cancelAtCheck.reset();
         QVERIFY(f.inArchiveWindow([&](ArchiveWindow& a) {
-            QTest::mouseClick(a.AddBtn, Qt::LeftButton);
+            f.add(a);
             QCOMPARE(a.List->rowCount(), 1);
         }));
     }
@@ -420,7 +421,7 @@ private slots:
                     test::clickCloseButton(a);
                 closedAtOnce = !a.isVisible();
             };
-            QTest::mouseClick(a.AddBtn, Qt::LeftButton);
+            f.add(a);
             QVERIFY(closed);
             QCoreApplication::sendPostedEvents();
             QVERIFY(!a.isVisible());
@@ -449,7 +450,7 @@ private slots:
                 addEnabled = a.AddBtn->isEnabled();
                 saveEnabled = test::named<QAction>(f.w(), "Save1")->isEnabled();
             };
-            QTest::mouseClick(a.AddBtn, Qt::LeftButton);
+            f.add(a);
             QCOMPARE(a.List->rowCount(), 1);
             QVERIFY(a.AddBtn->isEnabled());
         }));
@@ -474,7 +475,7 @@ private slots:
         };
         f.ui.answers = {modal::Ok};
         QVERIFY(f.inArchiveWindow([&](ArchiveWindow& a) {
-            QTest::mouseClick(a.AddBtn, Qt::LeftButton);
+            f.add(a);
             QCOMPARE(a.List->rowCount(), 1);
         }));
         f.ui.cancelWhen = nullptr;
@@ -592,7 +593,7 @@ private slots:
             QVERIFY(f.inArchiveWindow([&](ArchiveWindow& a) {
                 location = a.LocationLab->text();
                 QCOMPARE(a.List->rowCount(), server ? 0 : 1);
-                QTest::mouseClick(a.AddBtn, Qt::LeftButton);
+                f.add(a);
                 QCOMPARE(a.List->rowCount(), server ? 0 : 1);
             }));
         }

@@ -7,7 +7,7 @@
 #include "support/PickyInstrument.h"
 #include "support/ScriptedInteraction.h"
 #include "ui/ConfigureCOM.h"
-#include "ui/OperationRunner.h"
+#include "ui/JobRunner.h"
 
 #include <QCheckBox>
 #include <QGroupBox>
@@ -43,7 +43,7 @@ struct DialogOnComTwo {
     QString ini = dir.filePath("ZARN.INI");
     TVaComm comm;
     ScriptedInteraction ui;
-    OperationRunner operations{ui};
+    JobRunner operations{ui};
     TConfigureCOM dlg{comm, operations};
 
     DialogOnComTwo() {
@@ -69,7 +69,7 @@ private slots:
     void itemsShowTheirDevices() {
         TVaComm comm;
         ScriptedInteraction ui;
-        OperationRunner operations(ui);
+        JobRunner operations(ui);
         TConfigureCOM dlg(comm, operations);
         ComPortMap map;
         map.set(1, "/dev/serial/by-id/usb-FTDI-if00-port0");
@@ -156,7 +156,7 @@ private slots:
 
         TVaComm comm;
         ScriptedInteraction ui;
-        OperationRunner operations(ui);
+        JobRunner operations(ui);
         TConfigureCOM dlg(comm, operations);
         dlg.setSettings(PrivateProfile(ini.toStdString()));
         dlg.setSelection({2, 2});
@@ -240,7 +240,7 @@ private slots:
         TVaComm comm;
         comm.setPortMap(map);
         ScriptedInteraction ui;
-        OperationRunner operations(ui);
+        JobRunner operations(ui);
         TConfigureCOM dlg(comm, operations);
         // The probe waits a minute for an answer: only Cancel, pressed once the probe is under
         // way, ends it before that, and the search then makes no further probe.

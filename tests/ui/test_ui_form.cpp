@@ -773,8 +773,7 @@ private slots:
             bool closedAtOnce = false;
             explicit AtGauge(TForm1& f) : form(f) {}
             bool eventFilter(QObject* o, QEvent* e) override {
-                if (!clicked && e->type() == QEvent::MetaCall &&
-                    o->inherits("zarn::OperationRunner") &&
+                if (!clicked && e->type() == QEvent::MetaCall && o->inherits("zarn::JobRunner") &&
                     test::named<QWidget>(form, "TGaugeDlg")->isVisible()) {
                     clicked = true;
                     test::clickCloseButton(form);
