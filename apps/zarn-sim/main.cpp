@@ -4,6 +4,7 @@
 // It prints the device path to open on its first output line, then answers the program's
 // commands until killed (or, with --once, until one transfer has ended).
 #include "Fixture.h"
+#include "core/app/CommandOptions.h"
 #include "core/app/Configuration.h"
 #include "core/app/NumberArgument.h"
 #include "core/base/AtomicFile.h"
@@ -23,7 +24,9 @@ namespace {
 const char* usage =
     "Usage: zarn-sim [OPTIONS]\n"
     "A simulated installation tester (family 16) on a pseudo-terminal. The first output line\n"
-    "is the device to open, e.g. zarnctl receive --port /dev/pts/3 -o out.zrn\n\n"
+    "is the device to open, e.g. zarnctl receive --port /dev/pts/3 -o out.zrn\n"
+    "An option's value follows it (--generate 20) or is joined to it (--generate=20);\n"
+    "each option is given at most once.\n\n"
     "Contents:\n"
     "  --fixture FILE       instrument contents from a JSON description\n"
     "  --generate N         N plausible records over several blocks (default 20)\n"
@@ -59,57 +62,48 @@ struct Options {
 };
 
 Options parse(int argc, char** argv) {
-    Options o;
-    std::vector<std::string> args(argv + 1, argv + argc);
-    for (size_t i = 0; i < args.size(); ++i) {
-        const std::string& a = args[i];
-        auto value = [&]() -> std::string {
-            if (i + 1 >= args.size())
-                throw std::invalid_argument(a + " needs a value");
-            return args[++i];
-        };
-        if (a == "--help" || a == "-h") {
-            std::cout << usage;
-            std::exit(0);
-        } else if (a == "--version") {
-            std::cout << "zarn-sim " << zarn::Configuration::Version << '\n';
-            std::exit(0);
-        } else if (a == "--fixture") {
-            o.fixture = value();
-        } else if (a == "--generate") {
-            o.generate = zarn::parseNumberArgument(a, value(), 0, 65535);
-        } else if (a == "--link") {
-            o.link = value();
-        } else if (a == "--log") {
-            o.log = value();
-        } else if (a == "--once") {
-            o.once = true;
-        } else if (a == "--baud") {
-            o.pacing.baud = zarn::parseNumberArgument(a, value(), 1, 4000000);
-        } else if (a == "--slow-ms") {
-            o.pacing.slowMs = zarn::parseNumberArgument(a, value(), 0, 60000);
-        } else if (a == "--answer-latency") {
-            o.pacing.answerLatencyMs = zarn::parseNumberArgument(a, value(), 0, 60000);
-        } else if (a == "--no-answer") {
-            o.faults.noAnswer = true;
-        } else if (a == "--refuse") {
-            o.faults.refuse = true;
-        } else if (a == "--stop-after") {
-            o.faults.stopAfter = zarn::parseNumberArgument(a, value(), 0, 65535);
-        } else if (a == "--corrupt-record") {
-            o.faults.corruptRecord = zarn::parseNumberArgument(a, value(), 1, 65535);
-        } else if (a == "--count") {
-            o.faults.countOverride = zarn::parseNumberArgument(a, value(), 0, 65535);
-        } else if (a == "--hangup-after") {
-            o.faults.hangupAfter = zarn::parseNumberArgument(a, value(), 0, 65535);
-        } else if (a == "--bad-identification") {
-            o.faults.badIdentification = true;
-        } else if (a == "--hangup-on-identify") {
-            o.faults.hangupOnIdentify = true;
-        } else {
-            throw std::invalid_argument("unknown option " + a);
-        }
+    // zarnctl's rules: "--opt VALUE" or "--opt=VALUE", each option at most once.
+    const zarn::CommandOptions args = zarn::parseCommandOptions(
+        std::vector<std::string>(argv + 1, argv + argc),
+        {"--help", "-h", "--version", "--once", "--no-answer", "--refuse", "--bad-identification",
+         "--hangup-on-identify"},
+        {"--fixture", "--generate", "--link", "--log", "--baud", "--slow-ms", "--answer-latency",
+         "--stop-after", "--corrupt-record", "--count", "--hangup-after"},
+        {}, {{"-h", "--help"}});
+    if (!args.positional.empty())
+        throw std::invalid_argument("unexpected argument " + args.positional.front());
+    if (args.has("--help")) {
+        std::cout << usage;
+        std::exit(0);
     }
+    if (args.has("--version")) {
+        std::cout << "zarn-sim " << zarn::Configuration::Version << '\n';
+        std::exit(0);
+    }
+    auto number = [&](const std::string& option, int min, int max) -> std::optional<int> {
+        const auto text = args.value(option);
+        if (!text)
+            return std::nullopt;
+        return zarn::parseNumberArgument(option, *text, min, max);
+    };
+    Options o;
+    o.fixture = args.value("--fixture");
+    o.generate = number("--generate", 0, 65535).value_or(o.generate);
+    o.link = args.value("--link");
+    o.log = args.value("--log").value_or("");
+    o.once = args.has("--once");
+    o.pacing.baud = number("--baud", 1, 4000000).value_or(o.pacing.baud);
+    o.pacing.slowMs = number("--slow-ms", 0, 60000).value_or(o.pacing.slowMs);
+    o.pacing.answerLatencyMs =
+        number("--answer-latency", 0, 60000).value_or(o.pacing.answerLatencyMs);
+    o.faults.noAnswer = args.has("--no-answer");
+    o.faults.refuse = args.has("--refuse");
+    o.faults.stopAfter = number("--stop-after", 0, 65535);
+    o.faults.corruptRecord = number("--corrupt-record", 1, 65535);
+    o.faults.countOverride = number("--count", 0, 65535);
+    o.faults.hangupAfter = number("--hangup-after", 0, 65535);
+    o.faults.badIdentification = args.has("--bad-identification");
+    o.faults.hangupOnIdentify = args.has("--hangup-on-identify");
     return o;
 }
 

@@ -12,6 +12,7 @@
 // with the command's usage) and CommandError for a failure (exit 1, with the message).
 #pragma once
 
+#include "core/app/CommandOptions.h"
 #include "core/base/UserInteraction.h"
 #include "core/session/ProgramPaths.h"
 
@@ -74,23 +75,15 @@ struct RegisterCommand {
     explicit RegisterCommand(CommandInfo info) { CommandRegistry::instance().add(std::move(info)); }
 };
 
-// Arguments split into options and positional arguments.
-struct ParsedArgs {
-    std::vector<std::string> positional;
-    std::set<std::string> flags;               // options without value that were given
-    std::map<std::string, std::string> values; // options with a value ("--output" as "-o")
-    // Options that may be given again and again, with their values, in the order given.
-    std::vector<std::pair<std::string, std::string>> repeated;
-    bool has(const std::string& flag) const { return flags.count(flag) != 0; }
-    // "-o" and "--output" are one option: either name finds it.
-    std::optional<std::string> value(const std::string& option) const;
-};
+// Arguments split into options and positional arguments (core/app/CommandOptions.h, the
+// reader zarn-sim shares).
+using ParsedArgs = zarn::CommandOptions;
 
 // Parses `args`: options named in `flags` take no value, those in `valued` take the next
 // argument ("--opt VALUE" or "--opt=VALUE"); "--" ends the options. Any other argument
 // starting with '-' is a UsageError, and so is an option given twice, also under its other
 // name ("-o a --output b"). Options in `repeated` take a value and may be given any number of
-// times.
+// times. "-o" and "--output" are one option.
 ParsedArgs parseArgs(const std::vector<std::string>& args, const std::set<std::string>& flags,
                      const std::set<std::string>& valued,
                      const std::set<std::string>& repeated = {});

@@ -65,12 +65,13 @@ void reportUnread(const zarn::StructureReadResult& result, const std::string& pa
 }
 
 void requireWholeFile(const zarn::StructureReadResult& result, const std::string& path,
-                      const std::string& out, bool force, std::ostream& err,
+                      const std::string& out, std::optional<bool> force, std::ostream& err,
                       std::string_view command) {
-    reportUnread(result, path, err, command, force);
-    if (!result.tookWholeFile() && !force)
-        throw NotWholeError(out + " not written, as it would lack the above (--force writes it "
-                                  "anyway)");
+    const bool forced = force.value_or(false);
+    reportUnread(result, path, err, command, forced);
+    if (!result.tookWholeFile() && !forced)
+        throw NotWholeError(out + " not written, as it would lack the above" +
+                            (force ? " (--force writes it anyway)" : ""));
 }
 
 zarn::NodeHandle nodeAtPath(const zarn::InstallationTree& tree, const std::string& path) {

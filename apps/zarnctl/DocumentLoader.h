@@ -52,9 +52,10 @@ void reportUnread(const zarn::StructureReadResult& result, const std::string& pa
 
 // For commands that write what they read: says on `err`, after `command`, what the reader
 // could not take from `path` (as warnings with `force`). Without `force`, a file not read whole
-// is a NotWholeError, as `out` would lack it.
+// is a NotWholeError, as `out` would lack it; its message names --force only for a command
+// that has it (`force` is nothing for one that has none).
 void requireWholeFile(const zarn::StructureReadResult& result, const std::string& path,
-                      const std::string& out, bool force, std::ostream& err,
+                      const std::string& out, std::optional<bool> force, std::ostream& err,
                       std::string_view command);
 
 // The node at a path of 1-based child positions from the roots ("1.2": the second child of

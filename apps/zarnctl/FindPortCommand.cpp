@@ -12,12 +12,15 @@ int runFindPort(Context& ctx) {
     const auto args = parseArgs(ctx.args, {}, {"--trace"});
     if (!args.positional.empty())
         throw UsageError("unexpected argument " + args.positional.front());
-    const auto trace = traceOption(args, "zarnctl find-port");
     InstrumentInteraction ui(ctx.err, 0);
     Context quiet{ctx.paths, ctx.args, ctx.out, ctx.err, ui};
     LoadedDocument loaded(quiet);
     auto& program = loaded.program();
     const auto map = loadPortMap(loaded.session(), ctx.err);
+    std::vector<std::string> ports;
+    for (int com = 1; com <= zarn::ComPortItemCount; ++com)
+        ports.push_back(map.pathOf(com));
+    const auto trace = traceOption(args, "zarnctl find-port", ports);
     zarn::TVaComm port;
     port.setPortMap(map);
     zarn::AutoFindOptions options;

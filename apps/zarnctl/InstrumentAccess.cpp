@@ -1,11 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "InstrumentAccess.h"
 
+#include "core/base/AtomicFile.h"
 #include "core/base/IniFile.h"
 
 #include <array>
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <csignal>
 #include <filesystem>
 #include <unistd.h>
@@ -235,17 +237,24 @@ int retriesOption(const ParsedArgs& args) {
 }
 
 std::unique_ptr<zarn::PortTrace> traceOption(const ParsedArgs& args, std::string_view command,
-                                             const std::optional<std::string>& output) {
+                                             const std::vector<std::string>& ports,
+                                             const std::optional<std::string>& output,
+                                             const std::vector<std::string>& inputs) {
     const auto file = args.value("--trace");
     if (!file)
         return nullptr;
     if (file->empty())
         throw UsageError("--trace FILE needs a file name");
-    if (output) {
-        std::error_code ec;
-        if (*file == *output || std::filesystem::equivalent(*file, *output, ec))
-            throw UsageError("--trace and -o name the same file " + *file);
-    }
+    // A trace into the line would reach the instrument as commands.
+    for (const auto& port : ports)
+        if (!port.empty() && zarn::sameFileName(*file, port))
+            throw UsageError("--trace " + *file + " is the port " + port +
+                             "; the trace would be sent to the instrument");
+    if (output && zarn::sameFileName(*file, *output))
+        throw UsageError("--trace and -o name the same file " + *file);
+    for (const auto& input : inputs)
+        if (zarn::sameFileName(*file, input))
+            throw UsageError("--trace " + *file + " is the input file " + input);
     auto trace = std::make_unique<zarn::PortTrace>(*file, command);
     if (!trace->ok())
         throw CommandError("cannot write the trace " + *file + ": " + trace->result().message +
@@ -265,10 +274,41 @@ void reportAdapter(const std::string& device, const zarn::LowLatency& latency, s
         err << "zarnctl: " << advice << '\n';
 }
 
+void reportSlowAnswers(const std::string& device, const zarn::LowLatency& latency,
+                       const zarn::AnswerTiming& timing, std::ostream& err) {
+    if (!timing.slow())
+        return;
+    const auto ms = [](double value) { return std::to_string(std::lround(value)) + " ms"; };
+    err << "zarnctl receive: the instrument's answers took " << ms(timing.answerMs)
+        << " each, where the line needs " << ms(timing.lineMs) << "; ";
+    const auto adapter =
+        device.empty() ? std::nullopt : zarn::readSerialAdapter(device, zarn::sysfsRoot());
+    if (!adapter) {
+        err << "the adapter behind " << (device.empty() ? "the port" : device)
+            << " (which sysfs does not name) may hold them back: see its latency setting (a "
+               "USB-serial adapter's latency timer, 1 ms is the quickest)\n";
+        return;
+    }
+    err << "the adapter " << zarn::adapterLine(*adapter, latency) << " holds them back";
+    if (adapter->latencyTimerMs)
+        err << ": its latency timer (" << zarn::latencyTimerFile(*adapter)
+            << ") at 1 ms makes reception quicker";
+    else
+        err << ": see its latency setting (1 ms is the quickest)";
+    err << '\n';
+    if (const std::string advice = zarn::latencyAdvice(*adapter, latency); !advice.empty())
+        err << "zarnctl: " << advice << '\n';
+}
+
 void reportTrace(const zarn::PortTrace* trace, std::string_view command, std::ostream& err) {
-    if (trace && !trace->ok())
+    if (!trace)
+        return;
+    if (!trace->ok())
         err << command << ": the trace " << trace->target()
             << " stopped early: " << trace->result().message << '\n';
+    if (const size_t dropped = trace->droppedEvents())
+        err << command << ": the trace " << trace->target() << " fell behind its reader; "
+            << dropped << (dropped == 1 ? " event was" : " events were") << " left out\n";
 }
 
 } // namespace zarnctl

@@ -5,6 +5,7 @@
 
 #include "Command.h"
 #include "TerminalInteraction.h"
+#include "core/comm/AnswerTiming.h"
 #include "core/comm/ComConfiguration.h"
 #include "core/comm/PortNames.h"
 #include "core/comm/PortTrace.h"
@@ -102,17 +103,29 @@ zarn::ComPortMap loadPortMap(zarn::ProgramSession& session, std::ostream& err);
 int retriesOption(const ParsedArgs& args);
 
 // --trace FILE: the trace of the line (core/comm/PortTrace.h), started before anything is
-// asked of the instrument and headed by `command`; nothing without the option. An empty FILE,
-// or one that is `output`, is a UsageError; a FILE that cannot be written is a CommandError.
+// asked of the instrument and headed by `command`; nothing without the option. Call it once
+// every other argument is checked, so that a refused command makes no trace file. An empty
+// FILE, or one that is the same file as one of the `ports`, as `output` or as one of `inputs`
+// (links followed, names not yet made included: "./x.zrn" is "x.zrn") is a UsageError; a FILE
+// that cannot be written is a CommandError.
 std::unique_ptr<zarn::PortTrace> traceOption(const ParsedArgs& args, std::string_view command,
-                                             const std::optional<std::string>& output = {});
+                                             const std::vector<std::string>& ports,
+                                             const std::optional<std::string>& output = {},
+                                             const std::vector<std::string>& inputs = {});
 // The adapter behind `device` (core/comm/SerialAdapter.h) as one line "Adapter: ..." on `out`,
 // and on `err` the line that says when its latency timer stays high, with the udev rule;
 // nothing for a device sysfs does not know (a pseudo-terminal).
 void reportAdapter(const std::string& device, const zarn::LowLatency& latency, std::ostream& out,
                    std::ostream& err);
 
-// After the command: says on `err` when the trace stopped early (a full disk).
+// After a reception whose answers took clearly longer than the line needs (AnswerTiming::slow),
+// one line on `err` that says so, names the adapter behind `device` and points to its latency
+// timer; nothing otherwise.
+void reportSlowAnswers(const std::string& device, const zarn::LowLatency& latency,
+                       const zarn::AnswerTiming& timing, std::ostream& err);
+
+// After the command: says on `err` when the trace stopped early (a full disk) or left events
+// out (a FIFO whose reader fell behind).
 void reportTrace(const zarn::PortTrace* trace, std::string_view command, std::ostream& err);
 
 } // namespace zarnctl

@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "OutputArgument.h"
 
-#include "Command.h"
 #include "core/base/AtomicFile.h"
 
 #include <cerrno>
@@ -16,6 +15,12 @@ void checkOutputArgument(const std::string& output, const std::vector<std::strin
         throw UsageError("the output " + output + " is the input file; writing it would " +
                          "destroy the input");
     throw CommandError("cannot write " + output + ": " + usable.message);
+}
+
+std::ostream& messagesFor(Context& ctx, const std::optional<std::string>& output) {
+    if (output && zarn::sameFileName(*output, "/dev/stdout"))
+        return ctx.err;
+    return ctx.out;
 }
 
 } // namespace zarnctl

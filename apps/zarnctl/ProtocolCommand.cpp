@@ -65,7 +65,7 @@ std::string columnHeading(LoadedDocument& doc, const TStringGridAll2& table, int
 void readWhole(LoadedDocument& doc, const std::string& in, const std::string& out,
                std::ostream& err, std::string_view command) {
     const auto result = doc.readResults(in);
-    requireWholeFile(result, in, out, false, err, command);
+    requireWholeFile(result, in, out, std::nullopt, err, command); // no --force here
 }
 
 void write(LoadedDocument& doc, const std::string& out) {
@@ -204,17 +204,18 @@ int runFill(Context& ctx, const ParsedArgs& args) {
     write(doc, out);
     nameUnreadableLimits(doc, ctx.err, "zarnctl protocol fill");
     const auto findings = checkProtocol(doc.document());
-    ctx.out << "Filled " << out << ": " << report.pagesAdded << " pages made, " << report.rowsAdded
-            << " rows added, " << report.cellsFilled << " cells filled";
+    std::ostream& said = messagesFor(ctx, out);
+    said << "Filled " << out << ": " << report.pagesAdded << " pages made, " << report.rowsAdded
+         << " rows added, " << report.cellsFilled << " cells filled";
     if (report.typedReplaced)
-        ctx.out << ", " << report.typedReplaced << " typed values replaced";
-    ctx.out << '\n';
+        said << ", " << report.typedReplaced << " typed values replaced";
+    said << '\n';
     if (report.typedKept)
-        ctx.out << report.typedKept
-                << " typed values differ from the results and were kept (--replace-typed "
-                   "replaces them)\n";
-    ctx.out << "Checks: " << findings.size() << " findings"
-            << (findings.empty() ? "" : " (zarnctl protocol check " + out + ")") << '\n';
+        said << report.typedKept
+             << " typed values differ from the results and were kept (--replace-typed "
+                "replaces them)\n";
+    said << "Checks: " << findings.size() << " findings"
+         << (findings.empty() ? "" : " (zarnctl protocol check " + out + ")") << '\n';
     return 0;
 }
 
@@ -416,7 +417,8 @@ int runReport(Context& ctx, const std::vector<std::string>& args) {
         options.findings = parsed.has("--findings");
     const ReportJob job = reportJobFromArgs(parsed);
     LoadedDocument doc(ctx);
-    ctx.out << reportDoneText(job, runProtocolReportJob(doc, job, options, ctx.ui, ctx.err));
+    messagesFor(ctx, job.pdf) << reportDoneText(
+        job, runProtocolReportJob(doc, job, options, ctx.ui, ctx.err));
     return 0;
 }
 

@@ -4,6 +4,7 @@
 #include "DocumentLoader.h"
 #include "InstrumentAccess.h"
 #include "core/base/AtomicFile.h"
+#include "core/comm/AnswerTiming.h"
 #include "core/instrument/ResultsReception.h"
 
 #include <cerrno>
@@ -95,40 +96,74 @@ std::optional<std::string> saveRecovery(zarn::Document& document, const std::str
 }
 
 int runReceive(Context& ctx) {
-    const auto args = parseArgs(ctx.args, {"--archive-add"},
-                                {"--port", "--baud", "--retries", "-o", "--archive", "--trace"});
+    const auto args =
+        parseArgs(ctx.args, {"--archive-add"},
+                  {"--port", "--baud", "--retries", "-o", "--archive", "--trace", "--into"});
     const auto output = args.value("-o");
     if (!output || output->empty())
         throw UsageError("-o FILE is needed");
     if (!args.positional.empty())
         throw UsageError("unexpected argument " + args.positional.front());
     const int retries = retriesOption(args);
+    const auto into = args.value("--into");
+    if (into) {
+        if (into->empty())
+            throw UsageError("--into needs the structure file of the earlier inspection");
+        // Last year's inspection stays as it was: the new one is a file of its own.
+        if (const auto same = zarn::checkOutput(*output, {*into}); !same.ok && same.error == EEXIST)
+            throw UsageError("the output " + *output + " is the file of --into; the earlier " +
+                             "inspection stays as it was, so the new one needs a file of its own");
+    }
     // The archive the file is added to is an input like any other: the output must not be it.
     const std::vector<std::string> inputs = args.has("--archive-add")
                                                 ? archiveFiles(args.value("--archive"))
                                                 : std::vector<std::string>{};
-    // A target that cannot be written is found before the instrument is asked for anything.
+    zarn::TVaComm port;
+    InstrumentInteraction ui(ctx.err, retries);
+    Context quiet{ctx.paths, ctx.args, ctx.out, ctx.err, ui};
+    LoadedDocument loaded(quiet);
+    // The heading, comments and default names of ZARN.INI go into the file, as the desktop's
+    // Receive Results puts them there; with --into, the earlier inspection's heading and
+    // comments do.
+    loaded.session().loadUserSettings();
+    if (into) {
+        const auto read = loaded.readResults(*into);
+        reportUnread(read, *into, ctx.err, "zarnctl receive");
+        if (!read.tookWholeFile())
+            throw CommandError(*output + " not written, as the inspection of " + *into +
+                               " would lack the above; nothing was asked of the instrument");
+        // What was read is that file, unchanged: there is nothing to ask about before the
+        // results are replaced.
+        loaded.document().setSaved(true);
+    }
+    auto& document = loaded.document();
+    preparePort(loaded.session(), port, args, ctx.err);
+    // Every argument is checked; a target that cannot be written is found before the
+    // instrument is asked for anything, and only then is the trace opened.
     if (const auto probe = zarn::probeOutput(*output, inputs); !probe.ok && probe.error == EEXIST)
         throw UsageError("the output " + *output + " is the input file " + inputs.front() +
                          ", the archive; writing it would destroy the archive");
     else if (!probe.ok)
         throw CommandError("cannot write " + *output + ": " + probe.message +
                            "; nothing was asked of the instrument");
-    const auto trace = traceOption(args, "zarnctl receive", output);
-    zarn::TVaComm port;
-    InstrumentInteraction ui(ctx.err, retries);
-    Context quiet{ctx.paths, ctx.args, ctx.out, ctx.err, ui};
-    LoadedDocument loaded(quiet);
-    // The heading, comments and default names of ZARN.INI go into the file, as the desktop's
-    // Receive Results puts them there.
-    loaded.session().loadUserSettings();
-    auto& document = loaded.document();
-    preparePort(loaded.session(), port, args, ctx.err);
+    std::vector<std::string> traceInputs = inputs;
+    if (into)
+        traceInputs.push_back(*into);
+    const auto trace =
+        traceOption(args, "zarnctl receive", {port.devicePath()}, output, traceInputs);
 
-    zarn::ResultsReception host(document, ui);
-    const auto out = zarn::withTrace(
-        port, trace.get(), [&](zarn::SerialPort& p) { return zarn::receiveResults(p, ui, host); });
+    zarn::ResultsReception host(document, ui,
+                                into ? zarn::ResultsReception::Keeping::ThisInspection
+                                     : zarn::ResultsReception::Keeping::Nothing);
+    zarn::AnswerTiming timing;
+    const auto out = zarn::withTrace(port, trace.get(), [&](zarn::SerialPort& p) {
+        zarn::TimedPort timed(p);
+        auto received = zarn::receiveResults(timed, ui, host);
+        timing = timed.timing();
+        return received;
+    });
     reportTrace(trace.get(), "zarnctl receive", ctx.err);
+    reportSlowAnswers(port.devicePath(), port.lowLatency(), timing, ctx.err);
     int status = receptionStatus(out, ui.interrupted());
     if (status == InterruptedStatus)
         status = ui.interruptedStatus();
@@ -200,19 +235,32 @@ int runReceive(Context& ctx) {
 
 const RegisterCommand reg{
     {"receive",
-     "--port COMn|PATH [--baud N] [--retries N] [--trace TRACE] -o FILE [--archive-add [--archive "
-     "URL]]",
+     "--port COMn|PATH [--baud N] [--retries N] [--trace TRACE] [--into EARLIER] -o FILE "
+     "[--archive-add [--archive URL]]",
      "Receives the results stored in the instrument into a structure file.\n"
      "  --port      COM1..COM16 (see the PORTS section of ZARN.INI) or a device path\n"
      "  --baud      line speed (default: the COM choice of ZARN.INI, else 9600)\n"
      "  --retries   answer the instrument-not-answering question N times with \"try again\"\n"
      "  --trace     add every byte sent and received, with the time and the dialogue step,\n"
-     "              to the text file TRACE (for support; see the README)\n"
+     "              to the text file TRACE (for support; see the README); TRACE may not be\n"
+     "              the port, FILE, EARLIER or the archive; a FIFO whose reader falls behind gets\n"
+     "              no more than it takes, and the events left out are counted\n"
+     "  --into      a re-inspection: FILE keeps the heading, the comments and the protocol\n"
+     "              pages of the structure file EARLIER, and the names of the places whose\n"
+     "              block and element numbers the instrument sends again; new places get\n"
+     "              the names of any reception, and the results are all the new ones.\n"
+     "              EARLIER is read first and stays as it was: FILE being EARLIER is\n"
+     "              refused (exit 2), and an EARLIER that cannot be read whole, or holds\n"
+     "              results of another family, is an error before the instrument is asked\n"
+     "              (exit 1). Then run zarnctl protocol fill on FILE.\n"
      "  --archive-add  add the saved file to the archive (see zarnctl archive --help);\n"
      "              a failure to archive it leaves the file saved and exits 1\n"
      "FILE is checked before anything is asked of the instrument (a folder, a read-only or\n"
      "full folder is an error at once; FILE being the archive of --archive-add is refused,\n"
-     "exit 2). When no record arrives, FILE is left as it was.\n"
+     "exit 2). When no record arrives, FILE is left as it was. Every argument is checked\n"
+     "before TRACE or anything else is opened.\n"
+     "When the instrument's answers take clearly longer than the line needs, a line says so\n"
+     "once and names the adapter and its latency timer.\n"
      "When FILE cannot be written at the end, the records are kept in FILE's folder (not\n"
      "beside a device or FIFO) or in the user's data folder ($XDG_DATA_HOME/zarn) as\n"
      "NAME-recovered-DATE-TIME.zrn (-2, -3, ... added when that name is taken), and its\n"

@@ -2,6 +2,7 @@
 // zarnctl report: the results report of one node, composed exactly as the print preview does,
 // written as PDF or sent to a printer queue. Runs without a display.
 #include "Command.h"
+#include "OutputArgument.h"
 #include "ReportFile.h"
 
 namespace zarnctl {
@@ -12,7 +13,7 @@ using namespace zarn;
 int runReport(Context& ctx) {
     const ReportJob job = reportJobFromArgs(parseArgs(ctx.args, ReportFlags, ReportValues));
     LoadedDocument doc(ctx);
-    ctx.out << reportDoneText(job, runReportJob(doc, job, ctx.ui, ctx.err));
+    messagesFor(ctx, job.pdf) << reportDoneText(job, runReportJob(doc, job, ctx.ui, ctx.err));
     return 0;
 }
 

@@ -3,6 +3,7 @@
 #include "Command.h"
 #include "DocumentLoader.h"
 #include "ProtocolJson.h"
+#include "core/lang/TextEncoding.h"
 
 #include <nlohmann/json.hpp>
 
@@ -64,9 +65,9 @@ json documentJson(LoadedDocument& doc, const StructureReadResult& result) {
     return out;
 }
 
-// One line of the summary: CR inside a text is shown as " | ".
+// One line of the summary: CR inside a text is shown as " | ", other control bytes escaped.
 std::string oneLine(LoadedDocument& doc, std::string_view bytes) {
-    std::string s = doc.display(bytes);
+    std::string s = escapeControls(doc.display(bytes), "\r");
     std::string out;
     for (char c : s) {
         if (c == '\r')

@@ -1,19 +1,22 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "TextTable.h"
 
+#include "core/lang/TextEncoding.h"
+
 #include <algorithm>
 
 namespace zarnctl {
 
 namespace {
 
+// The lines of a cell (CR separates them), each with its control bytes escaped.
 std::vector<std::string> cellLines(const std::string& text) {
     std::vector<std::string> lines;
     size_t start = 0;
     for (;;) {
         const size_t cr = text.find('\r', start);
-        lines.push_back(
-            text.substr(start, cr == std::string::npos ? std::string::npos : cr - start));
+        lines.push_back(zarn::escapeControls(std::string_view(text).substr(
+            start, cr == std::string::npos ? std::string::npos : cr - start)));
         if (cr == std::string::npos)
             break;
         start = cr + 1;

@@ -4,6 +4,7 @@
 #include "Command.h"
 #include "DocumentLoader.h"
 #include "TextTable.h"
+#include "core/lang/TextEncoding.h"
 
 #include <nlohmann/json.hpp>
 
@@ -44,7 +45,7 @@ int runView(Context& ctx) {
         out["rows"] = rows;
         ctx.out << out.dump(2) << '\n';
     } else if (rows.empty()) {
-        ctx.out << caption << '\n';
+        ctx.out << zarn::escapeControls(caption) << '\n';
     } else {
         printTable(ctx.out, headings, rows);
     }

@@ -143,6 +143,9 @@ void TForm1::buildMenus() {
     addSeparator(Instrument1, i, "SendStructureSeparator");
     ReceiveResults1 =
         addEntry(Instrument1, i, "ReceiveResults1", QStringLiteral("Receive &Results"));
+    // The re-inspection's entry is no part of the language file's menu plan.
+    ReceiveInto1 = Instrument1->addAction(QStringLiteral("Receive &into This Inspection..."));
+    ReceiveInto1->setObjectName(QStringLiteral("ReceiveInto1"));
     addSeparator(Instrument1, i);
     InstrumentsData1 =
         addEntry(Instrument1, i, "InstrumentsData1", QStringLiteral("Instrument's &Data..."));
@@ -186,6 +189,7 @@ void TForm1::buildMenus() {
     connect(PrintPreview1, &QAction::triggered, this, &TForm1::PrintPreview1Click);
     connect(Exit1, &QAction::triggered, this, &TForm1::Exit1Click);
     connect(ReceiveResults1, &QAction::triggered, this, &TForm1::ReceiveResults1Click);
+    connect(ReceiveInto1, &QAction::triggered, this, &TForm1::ReceiveInto1Click);
     connect(InstrumentsData1, &QAction::triggered, this, &TForm1::InstrumentsData1Click);
     connect(COMPort1, &QAction::triggered, this, &TForm1::COMPort1Click);
     connect(SelectLanguage1, &QAction::triggered, this, &TForm1::SelectLanguage1Click);
@@ -449,6 +453,7 @@ void TForm1::afterConfiguration() {
         archive_->applyTexts();
     const QString protocolText = toDisplay(ownKeyText(program_.texts(), "&InspectionProtocol_30"));
     InspectionProtocol1->setText(protocolText);
+    ReceiveInto1->setText(toDisplay(ownKeyText(program_.texts(), "&ReceiveInto_30")));
     IcoProtocol->setToolTip(
         QString(protocolText).remove(QLatin1Char('&')).remove(QStringLiteral("...")));
     if (protocol_)

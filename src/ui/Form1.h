@@ -8,6 +8,7 @@
 #include "core/app/Configuration.h"
 #include "core/comm/VaComm.h"
 #include "core/grid/Odlozisce.h"
+#include "core/instrument/ResultsReception.h"
 #include "core/session/ProgramSession.h"
 #include "ui/QtTranslations.h"
 #include "ui/TreeImages.h"
@@ -124,6 +125,9 @@ public slots:
     void PrintPreview1Click();
     void Exit1Click();
     void ReceiveResults1Click();
+    // Instrument › Receive into This Inspection…: a re-inspection that keeps the open
+    // document's heading, comments, protocol pages and place names (core ResultsReception).
+    void ReceiveInto1Click();
     void InstrumentsData1Click();
     void COMPort1Click();
     void SelectLanguage1Click();
@@ -171,6 +175,8 @@ private:
     // structure (`changesTree`), the tree view lets go of the tree until the end. The caption
     // follows at the end. Nothing runs while another operation does.
     void runOperation(bool changesTree, const std::function<void(UserInteraction&)>& operation);
+    // Receive Results and Receive into This Inspection: one flow, keeping what `keeping` says.
+    void receive(ResultsReception::Keeping keeping);
     void setBusy(bool busy);
 
     std::unique_ptr<QtInteraction> ownInteraction_;
@@ -203,6 +209,7 @@ private:
     QAction* Exit1 = nullptr;
     QAction* SendStructure1 = nullptr;
     QAction* ReceiveResults1 = nullptr;
+    QAction* ReceiveInto1 = nullptr; // beyond the language file's menu plan
     QAction* InstrumentsData1 = nullptr;
     QAction* COMPort1 = nullptr;
     QAction* SelectLanguage1 = nullptr;

@@ -222,6 +222,14 @@ void TForm1::runOperation(bool changesTree,
 }
 
 void TForm1::ReceiveResults1Click() {
+    receive(ResultsReception::Keeping::Nothing);
+}
+
+void TForm1::ReceiveInto1Click() {
+    receive(ResultsReception::Keeping::ThisInspection);
+}
+
+void TForm1::receive(ResultsReception::Keeping keeping) {
     if (busy())
         return;
     session_.preparePort(Comm);
@@ -229,7 +237,7 @@ void TForm1::ReceiveResults1Click() {
                                   *ui_, program_.texts());
     std::optional<bool> shown; // whether the family matches, once the results are shown
     runOperation(true, [&](UserInteraction& ui) {
-        ResultsReception host(document_, ui);
+        ResultsReception host(document_, ui, keeping);
         host.onShown = [&](bool familyMatches) { shown = familyMatches; };
         withTrace(Comm, trace.get(), [&](SerialPort& port) { receiveResults(port, ui, host); });
     });

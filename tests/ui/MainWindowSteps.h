@@ -32,9 +32,9 @@ inline bool startWithSample(TForm1& form) {
     return QTest::qWaitForWindowExposed(&form);
 }
 
-// Opens File with the mouse and clicks the entry.
-inline void chooseFromFileMenu(TForm1& form, const char* entry) {
-    QMenu* file = named<QMenu>(form, "File1");
+// Opens a menu of the menu bar with the mouse and clicks the entry.
+inline void chooseFromMenu(TForm1& form, const char* menu, const char* entry) {
+    QMenu* file = named<QMenu>(form, menu);
     QMenuBar* bar = form.menuBar();
     QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(file->menuAction()).center());
     QTRY_VERIFY(file->isVisible());
@@ -42,6 +42,11 @@ inline void chooseFromFileMenu(TForm1& form, const char* entry) {
     QVERIFY(action->isVisible());
     QTest::mouseClick(file, Qt::LeftButton, {}, file->actionGeometry(action).center());
     QTRY_VERIFY(!file->isVisible());
+}
+
+// Opens File with the mouse and clicks the entry.
+inline void chooseFromFileMenu(TForm1& form, const char* entry) {
+    chooseFromMenu(form, "File1", entry);
 }
 
 // Configuration › Select Language, choosing the language at `index` of the list.

@@ -123,7 +123,8 @@ private slots:
                               "Compare &with...", "Compare with Arc&hived Inspection...", "-",
                               "E&xit"}));
         QCOMPARE(visibleTexts(test::named<QMenu>(w, "Instrument1")),
-                 (QStringList{"Receive &Results", "-", "Instrument's &Data..."}));
+                 (QStringList{"Receive &Results", "Receive &into This Inspection...", "-",
+                              "Instrument's &Data..."}));
         QCOMPARE(visibleTexts(test::named<QMenu>(w, "Configuration1")),
                  (QStringList{"&COM Port...", "&Select Language..."}));
         QVERIFY(!test::named<QAction>(w, "New1")->isVisible());

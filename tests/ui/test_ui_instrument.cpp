@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Receive Results and Instrument's Data in the desktop, against the simulated instrument on a
 // pseudo-terminal.
+#include "MainWindowSteps.h"
 #include "UiTestSupport.h"
 #include "sim/InstrumentSimulator.h"
 #include "sim/SimulatorLink.h"
@@ -243,6 +244,63 @@ private slots:
         QCOMPARE(w.document().results().resultCount(), 6);
         QCOMPARE(w.document().tree().childCount(NoNode), 2);
         QCOMPARE(w.document().tree().childCount(w.document().tree().firstNode()), 3);
+    }
+
+    // Instrument › Receive into This Inspection…, chosen with the mouse, after last year's file
+    // was opened: its protocol page and the names of its places stay by their numbers (two
+    // boards of one name; by position, the sauna would be named as the gone circuit before
+    // it), a new place is named as on any reception, and the document is unsaved and asks
+    // where to be saved, proposing last year's name, which stays as it was.
+    void receiveIntoThisInspectionKeepsTheInspection() {
+        Fixture f(records(2, 2));
+        QVERIFY(f.form->startUp());
+        f.pointComOneAtTheInstrument();
+        TForm1& w = *f.form;
+        Document& doc = w.document();
+        test::named<QAction>(w, "ReceiveResults1")->trigger();
+        const NodeHandle board1 = doc.tree().child(NoNode, 0);
+        const NodeHandle board2 = doc.tree().child(NoNode, 1);
+        doc.renameNode(board1, "Board");
+        doc.renameNode(board2, "Board");
+        doc.renameNode(doc.tree().child(board2, 1), "Sauna");
+        doc.protocol().addObjectPage();
+        doc.protocol().objectPage(1)->setEdit(2, "Main street 5");
+        const std::string last = f.file("last.zrn");
+        f.saveAs(last);
+        w.openStartupFile(last);
+        const auto bytesOf = [](const std::string& path) {
+            QFile file(QString::fromStdString(path));
+            return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+        };
+        const QByteArray lastBytes = bytesOf(last);
+
+        f.instrument = std::make_unique<SimulatorLink>(InstrumentSimulator(
+            {identificationPayload(16, {"name", "code", "line 3", "SN 12", "firm", "user"}),
+             {recordPayload(1, 1, 3, {{'R', 4, 3, "> 999"}}),
+              recordPayload(2, 2, 3, {{'R', 4, 3, "0.2"}}),
+              recordPayload(3, 1, 3, {{'R', 4, 3, "> 999"}})}}));
+        f.pointComOneAtTheInstrument();
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        test::chooseFromMenu(w, "Instrument1", "ReceiveInto1");
+        QTRY_COMPARE(doc.results().resultCount(), 3);
+        QVERIFY2(f.ui.messages.empty(), f.ui.messages.empty() ? "" : f.ui.messages[0].text.c_str());
+        QCOMPARE(test::describeTree(doc.tree()),
+                 (std::vector<std::string>{"Board|1|1|", "  001|13|1|", "Board|1|2|",
+                                           "  Sauna|13|2|", "003|1|3|", "  001|13|1|"}));
+        QCOMPARE(doc.protocol().pageCount(), 1);
+        QCOMPARE(doc.protocol().objectPage(1)->edit(2), std::string("Main street 5"));
+        QVERIFY(!doc.saved());
+        QVERIFY(w.isWindowModified());
+        QVERIFY(w.windowTitle().contains(QStringLiteral("last.zrn")));
+        QCOMPARE(test::named<QTreeView>(w, "Tree")->model()->rowCount(), 3);
+        QCOMPARE(bytesOf(last), lastBytes);
+
+        f.ui.saveFileAnswers.push_back(std::nullopt);
+        test::named<QAction>(w, "Save1")->trigger();
+        QCOMPARE(f.ui.saveFileRequests.size(), size_t(2));
+        QCOMPARE(f.ui.saveFileRequests.back().proposedName, last);
+        QCOMPARE(bytesOf(last), lastBytes);
     }
 
     void typeCodeOneHundredAndFourIsSavedAsFamilyFour() {

@@ -4,9 +4,18 @@
 #include "core/base/TextRoutines.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 namespace zarn {
+
+std::string withNameField(std::string_view namesCell, int field, std::string_view name) {
+    std::array<std::string, 4> fields;
+    for (int f = 0; f < 4; ++f)
+        fields[static_cast<size_t>(f)] =
+            f + 1 == field ? std::string(name) : text::field(namesCell, f + 1);
+    return text::join(fields, text::CR);
+}
 
 RowIds parseRowIds(std::string_view idsCell) {
     // One pass over the cell instead of three field() copies: this runs for every row that is

@@ -38,6 +38,10 @@ struct RowIds {
 // Reads the three ids of an ids cell (fields 1..3, digits only; missing or absurd ids are 0).
 RowIds parseRowIds(std::string_view idsCell);
 
+// The names cell with its field `field` (1 object, 2 block, 3 element name) replaced by `name`;
+// the cell always comes back with its four fields.
+std::string withNameField(std::string_view namesCell, int field, std::string_view name);
+
 namespace col {
 inline constexpr int Ids = 1;
 inline constexpr int Names = 2;

@@ -11,7 +11,7 @@
 namespace zarn {
 
 AppendFile::AppendFile(const std::string& path, std::string_view mark,
-                       const std::vector<std::string>& inputs)
+                       const std::vector<std::string>& inputs, StreamWrites streamWrites)
     : target_(path) {
     if (result_ = checkOutput(path, inputs); !result_.ok)
         return;
@@ -24,14 +24,17 @@ AppendFile::AppendFile(const std::string& path, std::string_view mark,
         fail(errno == ENXIO ? "open (no process reads the FIFO)" : "open", errno);
         return;
     }
-    const int flags = ::fcntl(fd_, F_GETFL);
-    if (flags < 0 || ::fcntl(fd_, F_SETFL, flags & ~O_NONBLOCK) != 0) {
-        fail("open", errno);
-        return;
-    }
     struct stat st {};
     if (::fstat(fd_, &st) != 0) {
         fail("stat", errno);
+        return;
+    }
+    // A stream that drops what it has no room for stays non-blocking; every other one waits
+    // for its reader as usual (a regular file never waits).
+    dropWhenFull_ = streamWrites == StreamWrites::Drop && !S_ISREG(st.st_mode);
+    const int flags = ::fcntl(fd_, F_GETFL);
+    if (!dropWhenFull_ && (flags < 0 || ::fcntl(fd_, F_SETFL, flags & ~O_NONBLOCK) != 0)) {
+        fail("open", errno);
         return;
     }
     if (!S_ISREG(st.st_mode) || st.st_size == 0) {
@@ -73,13 +76,19 @@ void AppendFile::fail(std::string_view step, int err) {
 }
 
 bool AppendFile::write(std::string_view bytes) {
+    return offer(bytes) == Offered::Written;
+}
+
+AppendFile::Offered AppendFile::offer(std::string_view bytes) {
     if (!result_.ok)
-        return false;
+        return Offered::Failed;
     if (const int error = writeAll(fd_, bytes)) {
+        if (dropWhenFull_ && (error == EAGAIN || error == EWOULDBLOCK))
+            return Offered::Dropped;
         fail("write", error);
-        return false;
+        return Offered::Failed;
     }
-    return true;
+    return Offered::Written;
 }
 
 } // namespace zarn

@@ -18,10 +18,16 @@ namespace zarn {
 // that no process reads refused at once). A new or empty file, and a stream, get `mark` first;
 // an existing file is added to only when it begins with `mark`, so that a wrong name never
 // adds lines to a document ("it is not a … (it does not begin with …)").
+//
+// A log that must never hold its writer up (the port trace, written while the instrument
+// waits) is opened with StreamWrites::Drop: a FIFO or device whose reader stopped reading then
+// takes nothing more until it has room again, and offer() says that the bytes were dropped.
 class AppendFile {
 public:
+    enum class StreamWrites { Wait, Drop };
     AppendFile(const std::string& path, std::string_view mark,
-               const std::vector<std::string>& inputs = {});
+               const std::vector<std::string>& inputs = {},
+               StreamWrites streamWrites = StreamWrites::Wait);
     ~AppendFile();
     AppendFile(const AppendFile&) = delete;
     AppendFile& operator=(const AppendFile&) = delete;
@@ -31,12 +37,17 @@ public:
     const WriteResult& result() const { return result_; }
     const std::string& target() const { return target_; }
     bool write(std::string_view bytes);
+    // As write(), but with StreamWrites::Drop a stream that has no room takes nothing (a
+    // device may take part of them) and the file stays usable.
+    enum class Offered { Written, Dropped, Failed };
+    Offered offer(std::string_view bytes);
 
 private:
     void fail(std::string_view step, int err);
 
     std::string target_;
     int fd_ = -1;
+    bool dropWhenFull_ = false;
     WriteResult result_{true, 0, {}};
 };
 

@@ -10,11 +10,14 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
+#include <filesystem>
 #include <limits.h>
 #include <mutex>
 #include <optional>
 #include <set>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -99,20 +102,68 @@ WriteResult refused(int err, std::string why) {
     return {false, err, std::move(why)};
 }
 
-// The hidden name a file is written under before it replaces `target`: ".NAME.tmpXXXXXX" for
-// mkstemp, with NAME cut short where the whole would be longer than the folder's names may be.
-std::string temporaryName(const std::string& target) {
-    constexpr std::string_view Prefix = ".";
-    constexpr std::string_view Suffix = ".tmpXXXXXX";
+// The hidden name a file is written under before it replaces `target`:
+// ".NAME.PID.tmpXXXXXX" for mkstemp, with NAME cut short where the whole would be longer than
+// the folder's names may be. The process number tells a later run whether the file is left
+// from a run that was killed outright (clearStaleFiles).
+std::string temporaryHead(const std::string& target) {
+    constexpr size_t Fixed = 1 + 1 + 10 + 4 + 6; // "." NAME "." PID ".tmp" XXXXXX
     const std::string folder = folderOf(target);
     long nameMax = ::pathconf(folder.c_str(), _PC_NAME_MAX);
     if (nameMax <= 0)
         nameMax = NAME_MAX;
     std::string name = ownName(target);
-    const size_t room = static_cast<size_t>(nameMax) - Prefix.size() - Suffix.size();
+    const size_t room = static_cast<size_t>(nameMax) - Fixed;
     if (name.size() > room)
         name.resize(room);
-    return folder + "/" + std::string(Prefix) + name + std::string(Suffix);
+    return "." + name + ".";
+}
+
+constexpr std::string_view TemporaryTail = ".tmp";
+constexpr size_t TemporaryRandom = 6;
+
+std::string temporaryName(const std::string& target) {
+    return folderOf(target) + "/" + temporaryHead(target) +
+           std::to_string(static_cast<long>(::getpid())) + std::string(TemporaryTail) +
+           std::string(TemporaryRandom, 'X');
+}
+
+// An unnamed file in `folder` (O_TMPFILE): nothing is left of it when the process is killed
+// before it is linked. -1 with errno EOPNOTSUPP when the folder's file system (or the kernel)
+// has none, or when it could not be given a name later (no /proc).
+int openUnnamed(const std::string& folder) {
+#ifdef O_TMPFILE
+    if (::access("/proc/self/fd", X_OK) == 0) {
+        const int fd = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+        if (fd >= 0 || (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL))
+            return fd;
+    }
+#else
+    (void)folder;
+#endif
+    errno = EOPNOTSUPP;
+    return -1;
+}
+
+// Gives the unnamed file `fd` a hidden name of its own beside `target` (linkat through /proc,
+// as AT_EMPTY_PATH needs a privilege); the name, or empty with errno set.
+std::string linkUnnamed(int fd, const std::string& target) {
+    const std::string proc = "/proc/self/fd/" + std::to_string(fd);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        std::string name = temporaryName(target);
+        // The random part as mkstemp would make it: a file made and removed at once.
+        const int probe = ::mkstemp(name.data());
+        if (probe < 0)
+            return {};
+        ::close(probe);
+        ::unlink(name.c_str());
+        if (::linkat(AT_FDCWD, proc.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0)
+            return name;
+        if (errno != EEXIST)
+            return {};
+    }
+    errno = EEXIST;
+    return {};
 }
 
 // Resolved names of write-protected files the user agreed to have replaced.
@@ -250,6 +301,22 @@ WriteResult checkOutput(const std::string& path, const std::vector<std::string>&
     return {true, 0, {}};
 }
 
+bool sameFileName(const std::string& a, const std::string& b) {
+    struct stat sa {};
+    struct stat sb {};
+    const bool aExists = ::stat(a.c_str(), &sa) == 0;
+    const bool bExists = ::stat(b.c_str(), &sb) == 0;
+    if (aExists || bExists)
+        return aExists && bExists && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+    const auto resolved = [](const std::string& path) {
+        std::error_code ec;
+        const std::string end = linkTarget(path).value_or(path);
+        std::filesystem::path p = std::filesystem::weakly_canonical(end, ec);
+        return ec ? std::filesystem::absolute(end, ec).lexically_normal() : p;
+    };
+    return resolved(a) == resolved(b);
+}
+
 ChosenFile checkChosenFile(const std::string& path, const std::vector<std::string>& inputs) {
     const OutputTarget t = inspectOutput(path);
     if (t.kind == OutputKind::Stream)
@@ -298,15 +365,25 @@ OutputFile::OutputFile(const std::string& path, const std::vector<std::string>& 
             fail("open", errno);
         return;
     }
-    std::string name = temporaryName(target_);
-    fd_ = ::mkstemp(name.data());
-    if (fd_ < 0) {
+    replacing_ = true;
+    clearStaleFiles(folderOf(target_), temporaryHead(target_), TemporaryTail, TemporaryRandom);
+    // Unnamed where the file system allows it: a SIGKILL then leaves nothing behind.
+    fd_ = openUnnamed(folderOf(target_));
+    if (fd_ < 0 && errno != EOPNOTSUPP) {
         fail("create", errno);
         return;
     }
-    temporary_ = std::move(name);
-    slot_ = rememberTemporary(temporary_);
-    (void)::fcntl(fd_, F_SETFD, FD_CLOEXEC);
+    if (fd_ < 0) {
+        std::string name = temporaryName(target_);
+        fd_ = ::mkstemp(name.data());
+        if (fd_ < 0) {
+            fail("create", errno);
+            return;
+        }
+        temporary_ = std::move(name);
+        slot_ = rememberTemporary(temporary_);
+        (void)::fcntl(fd_, F_SETFD, FD_CLOEXEC);
+    }
     // New files get the usual 0666 & ~umask; replaceWith() keeps an existing target's bits.
     const mode_t mask = ::umask(0);
     ::umask(mask);
@@ -352,7 +429,7 @@ bool OutputFile::write(std::string_view bytes) {
 void OutputFile::startWriteback() {
 #ifdef __linux__
     constexpr uint64_t Piece = 1u << 20;
-    if (temporary_.empty() || written_ - writeback_ < Piece)
+    if (!replacing_ || written_ - writeback_ < Piece)
         return;
     ::sync_file_range(fd_, static_cast<off_t>(writeback_),
                       static_cast<off_t>(written_ - writeback_), SYNC_FILE_RANGE_WRITE);
@@ -363,7 +440,7 @@ void OutputFile::startWriteback() {
 WriteResult OutputFile::commit() {
     if (!result_.ok || committed_)
         return result_;
-    if (temporary_.empty()) {
+    if (!replacing_) {
         // A stream: nothing to sync or rename, but its close still reports a lost write.
         const int fd = fd_;
         fd_ = -1;
@@ -374,6 +451,14 @@ WriteResult OutputFile::commit() {
     }
     if (::fsync(fd_) != 0)
         return fail("fsync", errno);
+    if (temporary_.empty()) {
+        // The unnamed file gets its hidden name only now, for the rename.
+        std::string name = linkUnnamed(fd_, target_);
+        if (name.empty())
+            return fail("link", errno);
+        temporary_ = std::move(name);
+        slot_ = rememberTemporary(temporary_);
+    }
     const int fd = fd_;
     fd_ = -1;
     if (::close(fd) != 0)
@@ -404,9 +489,13 @@ WriteResult probeOutput(const std::string& path, const std::vector<std::string>&
     OutputFile probe(path, inputs);
     if (!probe.ok())
         return probe.result();
-    // Space for a first part of the file; the probe is then dropped, never renamed.
-    constexpr size_t ProbeBytes = 64 * 1024;
-    if (!probe.write(std::string(ProbeBytes, '\0')))
+    // Space for a first part of the file; the probe is then dropped, never renamed. It asks
+    // for no more than a file may have (ulimit -f): a file the limit lets through is never
+    // refused by its probe.
+    size_t probeBytes = 64 * 1024;
+    if (rlimit limit{}; ::getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY)
+        probeBytes = std::min<size_t>(probeBytes, static_cast<size_t>(limit.rlim_cur));
+    if (!probe.write(std::string(probeBytes, '\0')))
         return probe.result();
     return {true, 0, {}};
 }
@@ -436,6 +525,39 @@ WriteResult replaceWith(const std::string& from, const std::string& to) {
         return writeFailure("rename", errno);
     syncFolder(folderOf(*target));
     return {true, 0, {}};
+}
+
+namespace {
+
+// The process a name HEAD PID TAIL and `random` characters belongs to; 0 when `entry` is no
+// such name.
+long staleProcess(std::string_view entry, std::string_view head, std::string_view tail,
+                  size_t random) {
+    if (entry.size() <= head.size() + tail.size() + random || !entry.starts_with(head))
+        return 0;
+    const std::string_view rest = entry.substr(head.size(), entry.size() - head.size() - random);
+    if (!rest.ends_with(tail))
+        return 0;
+    const std::string_view digits = rest.substr(0, rest.size() - tail.size());
+    if (digits.empty() || digits.size() > 9 ||
+        digits.find_first_not_of("0123456789") != std::string_view::npos)
+        return 0;
+    return std::stol(std::string(digits));
+}
+
+} // namespace
+
+void clearStaleFiles(const std::string& folder, std::string_view head, std::string_view tail,
+                     size_t random) {
+    DIR* dir = ::opendir(folder.c_str());
+    if (!dir)
+        return;
+    while (const dirent* e = ::readdir(dir)) {
+        const long pid = staleProcess(e->d_name, head, tail, random);
+        if (pid > 0 && ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH)
+            ::unlinkat(::dirfd(dir), e->d_name, 0);
+    }
+    ::closedir(dir);
 }
 
 void syncFolder(const std::string& folder) {

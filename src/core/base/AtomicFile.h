@@ -4,10 +4,13 @@
 // Every file the program writes goes through OutputFile (writeFileAtomically is its short
 // form): structure files, text exports, PDF reports, ZARN.INI and the demo's files. So the same
 // rules hold for all of them:
-//  - A regular file is replaced whole. The bytes go to a hidden temporary file beside it; every
-//    write, the fsync and the close are checked, and only then is it renamed over the target
+//  - A regular file is replaced whole. The bytes go to a temporary file beside it: an unnamed
+//    one (O_TMPFILE) where the file system has it, which a killed process (SIGKILL) leaves
+//    nothing of, else a hidden one ".NAME.PID.tmpXXXXXX". Every write, the fsync and the
+//    close are checked, and only then is it given a hidden name and renamed over the target
 //    (the folder is synced last). On any failure the earlier file stays byte for byte and the
-//    temporary file is removed.
+//    temporary file is removed. Hidden temporaries of the same target that killed runs left
+//    (their process is gone) are removed by the next write.
 //  - A symbolic link is followed to the end of its chain: the file it names is replaced,
 //    keeping its permission bits, and the links stay links.
 //  - A character device or a FIFO is written straight into: no temporary file, no rename, so it
@@ -82,6 +85,11 @@ ChosenFile checkChosenFile(const std::string& path, const std::vector<std::strin
 // `path` names (links followed) for the rest of the run, keeping its permission bits.
 void allowReplacingWriteProtected(const std::string& path);
 
+// Whether two names stand for one file: the same device and inode when both exist, else the
+// same path once links are followed to their end and "." and ".." are resolved ("./x.zrn" and
+// "x.zrn", a dangling link and the name it points to, before either is made).
+bool sameFileName(const std::string& a, const std::string& b);
+
 // Whether `path` can be written: it is not refused by its kind and is not the same file as
 // any of `inputs` (inputs that do not exist are passed over). ok, or the reason; the error is
 // EEXIST for "it is the input file …", EISDIR for a folder.
@@ -113,7 +121,8 @@ private:
     void startWriteback();
 
     std::string target_;
-    std::string temporary_; // empty for a stream
+    std::string temporary_;  // the hidden name; empty for a stream and an unnamed file
+    bool replacing_ = false; // a regular file is replaced (not a stream written into)
     int fd_ = -1;
     int slot_ = -1;          // in the list of temporary files removed on a signal
     uint64_t written_ = 0;   // bytes written so far
@@ -128,14 +137,21 @@ WriteResult writeFileAtomically(const std::string& path, std::string_view bytes,
 
 // Whether a file can be written as `path` at all, found before any work is done: the target's
 // kind, the same-file rule and, for a file that would be replaced or made, a temporary file of
-// 64 KiB beside it that is written and removed (a read-only, missing or full folder fails
-// here). A device or FIFO is not opened. Nothing of `path` is changed.
+// 64 KiB (no more than the file size limit, ulimit -f) beside it that is written and removed (a
+// read-only, missing or full folder fails here). A device or FIFO is not opened. Nothing of `path`
+// is changed.
 WriteResult probeOutput(const std::string& path, const std::vector<std::string>& inputs = {});
 
 // Renames `from` (a complete file written by OutputFile) over the regular file or free name
 // `to`, following links and keeping the permission bits of a target that exists. The step
 // that several files replaced together (StagedFiles) share with OutputFile.
 WriteResult replaceWith(const std::string& from, const std::string& to);
+
+// Removes the files of `folder` named HEAD PID TAIL and then `random` characters whose process
+// no longer exists: what runs killed outright (SIGKILL, a power cut) left of their temporary
+// files. The one sweep of OutputFile and StagedFiles.
+void clearStaleFiles(const std::string& folder, std::string_view head, std::string_view tail,
+                     size_t random = 0);
 
 // Flushes a folder's entries (renames into it) to disk; best effort.
 void syncFolder(const std::string& folder);

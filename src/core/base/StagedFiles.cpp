@@ -52,39 +52,9 @@ WriteResult StagedFiles::check(const std::vector<std::string>& names) const {
     return {true, 0, {}};
 }
 
-namespace {
-
-// The process a staged name ".NAME.PID.part" belongs to; 0 when `entry` is no such name.
-long stagingProcess(const std::string& entry, const std::string& name) {
-    const std::string head = "." + name + ".";
-    const std::string tail = ".part";
-    if (entry.size() <= head.size() + tail.size() || entry.compare(0, head.size(), head) != 0 ||
-        entry.compare(entry.size() - tail.size(), tail.size(), tail) != 0)
-        return 0;
-    const std::string digits = entry.substr(head.size(), entry.size() - head.size() - tail.size());
-    if (digits.size() > 9 || digits.find_first_not_of("0123456789") != std::string::npos)
-        return 0;
-    return std::stol(digits);
-}
-
-// Removes the staged files of `name` left by runs that were killed (SIGKILL, a power cut):
-// those of processes that no longer exist.
-void clearStale(const std::string& folder, const std::string& name) {
-    DIR* dir = ::opendir(folder.c_str());
-    if (!dir)
-        return;
-    while (const dirent* e = ::readdir(dir)) {
-        const long pid = stagingProcess(e->d_name, name);
-        if (pid > 0 && ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH)
-            ::unlinkat(::dirfd(dir), e->d_name, 0);
-    }
-    ::closedir(dir);
-}
-
-} // namespace
-
 std::string StagedFiles::stage(const std::string& name) {
-    clearStale(folder_, name);
+    // Staged files of `name` that runs killed outright left behind.
+    clearStaleFiles(folder_, "." + name + ".", ".part");
     // Hidden, and named after this process so that two runs into one folder keep apart.
     std::string staged =
         folder_ + "/." + name + "." + std::to_string(static_cast<long>(::getpid())) + ".part";

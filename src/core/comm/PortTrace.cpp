@@ -115,7 +115,7 @@ std::string hexRows(std::string_view bytes, size_t indent) {
 
 PortTrace::PortTrace(const std::string& path, std::string_view title,
                      const std::vector<std::string>& inputs)
-    : file_(path, TraceMark, inputs) {
+    : file_(path, TraceMark, inputs, AppendFile::StreamWrites::Drop) {
     file_.write("# " + now(true) + "  " + std::string(title) + "\n");
 }
 
@@ -126,7 +126,22 @@ void PortTrace::event(std::string_view what, std::string_view bytes, bool withBy
     std::string text = now(false) + "  " + std::string(what) + "\n";
     if (withBytes)
         text += hexRows(bytes, RowIndent);
-    file_.write(text);
+    // After events were left out, the line that says so goes out with the next event, in the
+    // same write: both or neither.
+    if (dropped_ > 0)
+        text = now(false) + "  " + plural(dropped_, "event") +
+               " left out: the trace's reader fell behind\n" + text;
+    switch (file_.offer(text)) {
+    case AppendFile::Offered::Written:
+        dropped_ = 0;
+        break;
+    case AppendFile::Offered::Dropped:
+        ++dropped_;
+        ++droppedTotal_;
+        break;
+    case AppendFile::Offered::Failed:
+        break;
+    }
 }
 
 void PortTrace::opened(std::string_view device, const LineSettings& line,

@@ -10,7 +10,9 @@
 //
 // The trace is appended to (AppendFile): a program that crashes or is killed while the
 // instrument hangs leaves everything up to that moment, and a second command adds to the
-// same file. A file that does not begin with TraceMark is never written into.
+// same file. A file that does not begin with TraceMark is never written into. A trace into a
+// FIFO or device never holds the dialogue up: when its reader falls behind, whole events are
+// left out, and a line says how many once there is room again.
 //
 //   # zarn port trace
 //   # 2026-12-13 18:20:01  zarnctl receive
@@ -67,6 +69,8 @@ public:
     const WriteResult& result() const { return file_.result(); }
     // The file written (links followed).
     const std::string& target() const { return file_.target(); }
+    // Events left out because the FIFO or device had no room for them.
+    size_t droppedEvents() const { return droppedTotal_; }
 
     // The open, and in a line of its own what came of asking for low latency.
     void opened(std::string_view device, const LineSettings& line, const LowLatency& latency);
@@ -83,6 +87,8 @@ private:
 
     AppendFile file_;
     std::string step_ = "before any command";
+    size_t dropped_ = 0; // left out since the last line that said so
+    size_t droppedTotal_ = 0;
 };
 
 // A port that passes everything to `port` and writes it into `trace`.

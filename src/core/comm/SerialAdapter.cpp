@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/comm/SerialAdapter.h"
 
+#include "core/lang/TextEncoding.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -22,10 +24,25 @@ bool isLineEnd(std::string_view rest) {
     return rest.empty() || rest == "\n";
 }
 
-// An attribute file as read: at most MaxAttributeBytes of a regular file. A FIFO, a device
-// or a folder in its place is none (opening does not wait, and nothing is read from them).
-std::optional<std::string> readAttribute(const fs::path& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+// Whether `path` is `root` or lies below it (both without links).
+bool within(const fs::path& path, const fs::path& root) {
+    auto p = path.begin();
+    for (auto r = root.begin(); r != root.end(); ++r, ++p)
+        if (p == path.end() || *p != *r)
+            return false;
+    return true;
+}
+
+// An attribute file as read: at most MaxAttributeBytes of a regular file that lies under
+// `root` once its links are followed (a fake tree's link to /proc/self/environ is none). A
+// FIFO, a device or a folder in its place is none (opening does not wait, and nothing is read
+// from them).
+std::optional<std::string> readAttribute(const fs::path& path, const fs::path& root) {
+    std::error_code ec;
+    const fs::path real = fs::canonical(path, ec);
+    if (ec || !within(real, root))
+        return std::nullopt;
+    const int fd = ::open(real.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW);
     if (fd < 0)
         return std::nullopt;
     struct stat st {};
@@ -50,15 +67,6 @@ std::optional<std::string> readAttribute(const fs::path& path) {
     return out;
 }
 
-// Whether `path` is `root` or lies below it (both without links).
-bool within(const fs::path& path, const fs::path& root) {
-    auto p = path.begin();
-    for (auto r = root.begin(); r != root.end(); ++r, ++p)
-        if (p == path.end() || *p != *r)
-            return false;
-    return true;
-}
-
 // A name sysfs gives a terminal or a driver: letters, digits and "_.-:+", not "." or "..".
 bool plainName(std::string_view name) {
     if (name.empty() || name.size() > 64 || name == "." || name == "..")
@@ -79,19 +87,19 @@ std::string hex4(uint16_t v) {
 
 std::string attributeText(std::string_view raw) {
     raw = raw.substr(0, MaxAttributeBytes);
-    std::string out;
+    std::string joined;
     bool blank = false;
     for (char c : raw) {
-        if (c > 0x20 && c < 0x7F) {
-            if (blank && !out.empty())
-                out += ' ';
-            out += c;
-            blank = false;
-        } else {
+        if (c == ' ' || c == '\t' || c == '\n' || c == '\r') {
             blank = true;
+            continue;
         }
+        if (blank && !joined.empty())
+            joined += ' ';
+        joined += c;
+        blank = false;
     }
-    return out;
+    return escapeControls(joined);
 }
 
 std::optional<uint16_t> attributeUsbId(std::string_view raw) {
@@ -143,22 +151,24 @@ std::optional<SerialAdapter> readSerialAdapter(const std::string& devicePath,
     if (ec || !within(carrier, root) || !fs::is_directory(carrier, ec))
         return std::nullopt;
 
-    const fs::path driver = fs::read_symlink(carrier / "driver", ec);
-    if (!ec && plainName(driver.filename().string()))
+    // The driver's folder, as its link leads to it within the root: a link that goes round
+    // in a loop or out of the root names no driver.
+    const fs::path driver = fs::canonical(carrier / "driver", ec);
+    if (!ec && within(driver, root) && plainName(driver.filename().string()))
         adapter.driver = driver.filename().string();
-    if (const auto raw = readAttribute(carrier / "latency_timer"))
+    if (const auto raw = readAttribute(carrier / "latency_timer", root))
         adapter.latencyTimerMs = attributeLatency(*raw);
 
     // The USB device is the first folder up that has a vendor id.
     fs::path at = carrier;
     for (int level = 0; level <= MaxParentLevels && within(at, root) && at != root; ++level) {
-        if (const auto vendor = readAttribute(at / "idVendor")) {
+        if (const auto vendor = readAttribute(at / "idVendor", root)) {
             adapter.vendorId = attributeUsbId(*vendor);
-            if (const auto raw = readAttribute(at / "idProduct"))
+            if (const auto raw = readAttribute(at / "idProduct", root))
                 adapter.productId = attributeUsbId(*raw);
-            if (const auto raw = readAttribute(at / "manufacturer"))
+            if (const auto raw = readAttribute(at / "manufacturer", root))
                 adapter.manufacturer = attributeText(*raw);
-            if (const auto raw = readAttribute(at / "product"))
+            if (const auto raw = readAttribute(at / "product", root))
                 adapter.product = attributeText(*raw);
             break;
         }
@@ -211,6 +221,10 @@ std::string latencyAdvice(const SerialAdapter& adapter, const LowLatency& latenc
            "); as root, this udev rule lowers it for good (a file in /etc/udev/rules.d, then "
            "replug the adapter): " +
            std::string(LatencyUdevRule);
+}
+
+std::string latencyTimerFile(const SerialAdapter& adapter) {
+    return "/sys/bus/usb-serial/devices/" + adapter.tty + "/latency_timer";
 }
 
 std::string sysfsRoot() {

@@ -18,10 +18,11 @@
 //   /sys/class/tty/ttyS0/device   -> .../00:03 (serial8250, pnp)     no USB at all
 //
 // A pseudo-terminal has no entry. sysfs is read as any file from outside: each attribute at
-// most MaxAttributeBytes, only printable ASCII kept, ids and numbers checked, a FIFO or a
-// folder in its place is no attribute, and at most MaxParentLevels folders climbed from the
-// device, never above the root. The root is a parameter, so that a test uses a folder of its
-// own.
+// most MaxAttributeBytes, its UTF-8 kept and control or stray bytes escaped, ids and numbers
+// checked, a FIFO or a folder in its place is no attribute, links followed only as far as they
+// stay under the root (attributes and the driver alike), and at most MaxParentLevels folders
+// climbed from the device, never above the root. The root is a parameter, so that a test uses a
+// folder of its own.
 #pragma once
 
 #include "core/comm/LowLatency.h"
@@ -47,7 +48,7 @@ struct SerialAdapter {
     std::string driver; // "ftdi_sio"; empty when unknown
     std::optional<uint16_t> vendorId;
     std::optional<uint16_t> productId;
-    std::string manufacturer; // printable ASCII only, may be empty
+    std::string manufacturer; // UTF-8, control bytes escaped; may be empty
     std::string product;
     std::optional<int> latencyTimerMs; // an adapter with a latency timer
 };
@@ -58,7 +59,8 @@ std::optional<SerialAdapter> readSerialAdapter(const std::string& devicePath,
                                                const std::string& sysRoot);
 
 // Pure readers of attribute contents (the bytes as read, at most MaxAttributeBytes of them).
-// Text: printable ASCII, runs of blanks and other bytes made one space, trimmed.
+// Text: runs of blanks and line ends made one space, trimmed; UTF-8 kept, control bytes and
+// bytes that are not UTF-8 escaped as \xNN (escapeControls).
 std::string attributeText(std::string_view raw);
 // A USB id: exactly four hexadecimal digits, then at most a line end.
 std::optional<uint16_t> attributeUsbId(std::string_view raw);
@@ -73,6 +75,10 @@ std::string adapterLine(const SerialAdapter& adapter, const LowLatency& latency 
 // When the adapter's timer stays above 1 ms because the last open could not lower it, the one
 // line that says so with the udev rule that lowers it; empty otherwise.
 std::string latencyAdvice(const SerialAdapter& adapter, const LowLatency& latency);
+
+// Where the latency timer of the adapter is set, as a user finds it in the real sysfs:
+// "/sys/bus/usb-serial/devices/ttyUSB0/latency_timer".
+std::string latencyTimerFile(const SerialAdapter& adapter);
 
 // The root of sysfs: ZARN_SYSFS_ROOT in the environment (a test's fake tree), else /sys.
 std::string sysfsRoot();

@@ -6,7 +6,6 @@
 #include "core/base/TextRoutines.h"
 #include "core/lang/TextCapacity.h"
 
-#include <array>
 #include <filesystem>
 
 namespace zarn {
@@ -193,12 +192,8 @@ void Document::renameNode(NodeHandle node, std::string_view newName) {
             continue;
         if (ids.level >= 2 && row.element != ids.element)
             continue;
-        const std::string& cell = results_.cell(col::Names, r);
-        std::array<std::string, 4> fields;
-        for (int f = 0; f < 4; ++f)
-            fields[static_cast<size_t>(f)] = text::field(cell, f + 1);
-        fields[static_cast<size_t>(fieldIndex)] = name;
-        results_.setCell(col::Names, r, text::join(fields, text::CR));
+        results_.setCell(col::Names, r,
+                         withNameField(results_.cell(col::Names, r), fieldIndex + 1, name));
     }
     tree_.setText(node, name);
 }

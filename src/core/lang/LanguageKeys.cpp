@@ -338,6 +338,8 @@ std::vector<KeyStep> buildPlan() {
     p.optional("CmpNewFailure_20", "new failure");
     p.optional("CmpFixed_20", "failure fixed");
     p.optional("CmpStillFailing_20", "still failing");
+    // A re-inspection: Instrument › Receive into This Inspection…, optional in the same way.
+    p.optional("&ReceiveInto_30", "Receive &into This Inspection...");
     // The inspection archive (File › Archive…), optional in the same way.
     p.optional("&Archive_30", "Ar&chive...");
     p.optional("&CompareWithArchive_30", "Compare with Arc&hived Inspection...");

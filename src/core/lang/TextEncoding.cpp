@@ -65,6 +65,33 @@ bool isValidUtf8(std::string_view bytes) {
     return true;
 }
 
+std::string escapeControls(std::string_view text, std::string_view keep) {
+    static constexpr char Digits[] = "0123456789ABCDEF";
+    std::string out;
+    out.reserve(text.size());
+    auto escape = [&out](unsigned char b) {
+        out += "\\x";
+        out += Digits[b >> 4];
+        out += Digits[b & 0xF];
+    };
+    for (size_t i = 0; i < text.size();) {
+        const auto b = static_cast<unsigned char>(text[i]);
+        const size_t length = utf8SequenceLength(text, i);
+        const bool c0 = b < 0x20 || b == 0x7F;
+        // U+0080..U+009F: C2 80..C2 9F.
+        const bool c1 = length == 2 && b == 0xC2 && static_cast<unsigned char>(text[i + 1]) < 0xA0;
+        if (length == 0 || (c0 && keep.find(text[i]) == std::string_view::npos) || c1) {
+            for (size_t k = 0; k < std::max<size_t>(length, 1); ++k)
+                escape(static_cast<unsigned char>(text[i + k]));
+            i += std::max<size_t>(length, 1);
+            continue;
+        }
+        out.append(text.substr(i, length));
+        i += length;
+    }
+    return out;
+}
+
 int codePageForLcid(int lcid) {
     const int primary = lcid & 0x3FF;
     switch (primary) {

@@ -27,6 +27,12 @@ bool isValidUtf8(std::string_view bytes);
 // when none starts there (also when at is past the end). isValidUtf8 is this over the whole.
 size_t utf8SequenceLength(std::string_view bytes, size_t at);
 
+// Text for a terminal, where a control byte would move the cursor, clear the screen or
+// retitle the window: valid UTF-8 stays as it is; every control character (C0, DEL and the C1
+// range U+0080..U+009F) and every byte that is not part of valid UTF-8 is shown as \xNN, one
+// escape per byte. Characters in `keep` (plain ASCII, e.g. "\r") stay for the caller.
+std::string escapeControls(std::string_view text, std::string_view keep = {});
+
 // The Windows ANSI code page of a locale id: 1251 for Cyrillic languages (Russian 1049,
 // Macedonian 1071, Bulgarian 1026, Serbian Cyrillic 3098, ...), 1250 for Central European ones
 // (Slovenian 1060, Croatian, Czech, Slovak, Polish, Hungarian, Romanian, Serbian Latin, ...),

@@ -5,6 +5,7 @@
 #include "support/FakeSysfs.h"
 #include "support/TempDir.h"
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <cstdio>
@@ -260,6 +261,37 @@ TEST(ZarnctlIdentify, FailedIdentificationStillPrintsTheFixedTexts) {
     EXPECT_TRUE(contains(r.output, "identification did not arrive")) << r.output;
 }
 
+// What the instrument sends reaches the terminal with its control bytes escaped: an ESC
+// sequence in an identification string or a value cannot clear the screen or retitle the
+// window, in identify and in show and view of the file received.
+TEST(ZarnctlEscapes, ControlBytesFromTheInstrumentAreShownEscaped) {
+    const std::string hostile = "Line\x1b[2J\tend";
+    const auto identification =
+        identificationPayload(16, {"n", "c", hostile, "SN\x1b]0;title\x07", "f", hostile, hostile});
+    SimulatorLink link(InstrumentSimulator(
+        {identification, {recordPayload(1, 1, 3, {{'R', 4, 3, "> 9\x1b[31m99"}})}}));
+    ProgramDir dir("");
+    const auto file = dir.file("hostile.zrn");
+    const auto received =
+        zarnctl(dir.option() + " receive --port " + link.slavePath() + " -o " + file);
+    ASSERT_EQ(received.status, 0) << received.output;
+    struct Shown {
+        std::string command;
+        std::string says;
+    };
+    for (const auto& c : std::vector<Shown>{
+             {"identify --port " + link.slavePath(), "  Line\\x1B[2J\\x09end\n"},
+             {"identify --port " + link.slavePath(), "Serial Number: SN\\x1B]0;title\\x07\n"},
+             {"show " + file, "Line\\x1B[2J\\x09end"},
+             {"view " + file, "> 9\\x1B[31m99"}}) {
+        const auto r = zarnctl(dir.option() + " " + c.command);
+        EXPECT_EQ(r.status, 0) << c.command << ": " << r.output;
+        EXPECT_TRUE(contains(r.output, c.says)) << c.command << ": " << r.output;
+        EXPECT_FALSE(contains(r.output, "\x1b")) << c.command << ": " << r.output;
+        EXPECT_FALSE(contains(r.output, "\t")) << c.command << ": " << r.output;
+    }
+}
+
 // --trace: each instrument command adds its dialogue to the trace, under a heading of its own.
 TEST(ZarnctlTrace, EachInstrumentCommandAddsItsDialogue) {
     SimulatorLink link(InstrumentSimulator(
@@ -302,17 +334,31 @@ TEST(ZarnctlTrace, NamesThatCannotTakeATraceAreRefusedFirst) {
     const std::string structure = "*** not a trace\r\n";
     std::ofstream(dir.file("plan.zrn"), std::ios::binary) << structure;
     std::filesystem::create_directory(dir.file("folder"));
+    // Links to the port and to the output that is not made yet.
+    std::filesystem::create_symlink(link.slavePath(), dir.file("port-link"));
+    std::filesystem::create_symlink(dir.file("out.zrn"), dir.file("out-link"));
+    const std::string unmade = dir.file("never.trace");
+    enum class Only { All, Receive, Ports };
     struct Case {
         std::string trace;
         int status;
         const char* says;
+        Only only = Only::All;
+        std::string extra = {}; // arguments a command refuses before any trace is made
     };
     const std::vector<Case> cases = {
         {"", 2, "--trace FILE needs a file name"},
         {dir.file("folder"), 1, "it is a folder"},
         {dir.file("missing/x.trace"), 1, "No such file or directory"},
         {dir.file("plan.zrn"), 1, "it is not a file of this kind"},
-        {dir.file("out.zrn"), 2, "--trace and -o name the same file"},
+        {dir.file("out.zrn"), 2, "--trace and -o name the same file", Only::Receive},
+        {dir.file("./out.zrn"), 2, "--trace and -o name the same file", Only::Receive},
+        {dir.file("out-link"), 2, "--trace and -o name the same file", Only::Receive},
+        {link.slavePath(), 2, "is the port", Only::All},
+        {dir.file("port-link"), 2, "is the port", Only::All},
+        {unmade, 2, "--port COM17", Only::Ports, "--port COM17"},
+        {unmade, 2, "--baud needs a whole number", Only::Ports, "--baud abc"},
+        {unmade, 2, "--retries needs a whole number", Only::Ports, "--retries -1"},
     };
     for (const char* command : {"receive --port COM1 -o ", "identify --port COM1", "find-port"}) {
         for (const auto& c : cases) {
@@ -320,11 +366,22 @@ TEST(ZarnctlTrace, NamesThatCannotTakeATraceAreRefusedFirst) {
             const bool receive = args.starts_with("receive");
             if (receive)
                 args += dir.file("out.zrn");
-            else if (c.trace == dir.file("out.zrn"))
+            else if (c.only == Only::Receive)
                 continue; // only receive has an -o
+            if (c.only == Only::Ports && args.starts_with("find-port"))
+                continue; // find-port takes no port
+            if (!c.extra.empty()) {
+                // A port given here replaces COM1 (an option given twice is refused).
+                const auto at = args.find("--port COM1");
+                if (c.extra.starts_with("--port"))
+                    args.replace(at, 11, c.extra);
+                else
+                    args += " " + c.extra;
+            }
             const auto r = zarnctl(dir.option() + " " + args + " --trace '" + c.trace + "'");
             EXPECT_EQ(r.status, c.status) << args << " --trace " << c.trace << ": " << r.output;
-            EXPECT_TRUE(contains(r.output, c.says)) << r.output;
+            EXPECT_TRUE(contains(r.output, c.says)) << args << ": " << r.output;
+            EXPECT_FALSE(std::filesystem::exists(unmade)) << args << ": " << r.output;
         }
         const std::string bare =
             std::string(command) +
@@ -371,5 +428,238 @@ TEST(ZarnctlAdapter, FindPortAndIdentifyNameIt) {
         EXPECT_EQ(plain.status, 0) << command << ": " << plain.output;
         EXPECT_FALSE(contains(plain.output, "Adapter")) << plain.output;
         EXPECT_FALSE(contains(plain.output, "latency")) << plain.output;
+    }
+}
+
+namespace {
+
+std::string insulation(uint16_t block, uint16_t element, const char* megaohm) {
+    return recordPayload(block, element, 3, {{'R', 4, 3, megaohm}});
+}
+
+void writeBytes(const std::string& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+// Replaces the one node line that begins `from` (name TAB kind TAB id TAB) with `to`.
+void renameNodeLine(std::string& bytes, const std::string& from, const std::string& to) {
+    const size_t at = bytes.find("\r\n" + from);
+    ASSERT_NE(at, std::string::npos) << from;
+    ASSERT_EQ(bytes.find("\r\n" + from, at + 1), std::string::npos) << from;
+    bytes.replace(at + 2, from.size(), to);
+}
+
+std::string pagesOf(const std::string& bytes) {
+    const size_t first = bytes.find("*** PROTOCOL DATA");
+    return first == std::string::npos ? std::string() : bytes.substr(first);
+}
+
+std::vector<std::string> namesIn(const std::filesystem::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(folder))
+        names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+} // namespace
+
+// A re-inspection from the command line: last year's file with its places renamed (two boards
+// of one name) and its protocol pages; this year's reception keeps the heading of the file, not
+// of ZARN.INI, the pages byte for byte, and the names by block and element numbers.
+TEST(ZarnctlReceiveInto, KeepsTheEarlierInspectionAndTheNamesOfItsPlaces) {
+    ProgramDir dir("[OPERATOR]\r\nOP1=Inspector of last year\r\n");
+    const auto first = dir.file("first.zrn");
+    {
+        SimulatorLink link(InstrumentSimulator(
+            {defaultIdentificationPayload(),
+             {insulation(1, 1, "> 999"), insulation(1, 2, "> 999"), insulation(2, 1, "> 999")}}));
+        const auto r =
+            zarnctl(dir.option() + " receive --port " + link.slavePath() + " -o " + first);
+        ASSERT_EQ(r.status, 0) << r.output;
+    }
+    const auto last = dir.file("last.zrn");
+    const auto filled = zarnctl(dir.option() + " protocol fill " + first + " -o " + last);
+    ASSERT_EQ(filled.status, 0) << filled.output;
+    std::string bytes = fileBytes(last);
+    renameNodeLine(bytes, "001\t1\t1\t", "Board\t1\t1\t");
+    renameNodeLine(bytes, "002\t1\t2\t", "Board\t1\t2\t");
+    renameNodeLine(bytes, "002\t13\t2\t", "Garage\t13\t2\t");
+    writeBytes(last, bytes);
+    ASSERT_NE(pagesOf(bytes), "");
+    writeBytes(dir.file("ZARN.INI"), "[OPERATOR]\r\nOP1=Somebody else\r\n");
+    const auto before = namesIn(std::filesystem::path(last).parent_path());
+
+    SimulatorLink link(
+        InstrumentSimulator({defaultIdentificationPayload(),
+                             {insulation(1, 2, "0.8"), insulation(1, 3, "> 999"),
+                              insulation(2, 1, "> 999"), insulation(3, 1, "> 999")}}));
+    const auto now = dir.file("now.zrn");
+    const auto r = zarnctl(dir.option() + " receive --port " + link.slavePath() + " --into " +
+                           last + " -o " + now);
+    ASSERT_EQ(r.status, 0) << r.output;
+    EXPECT_TRUE(contains(r.output, "4 of 4 records")) << r.output;
+    EXPECT_EQ(fileBytes(last), bytes) << "last year's file stays";
+    auto expected = before;
+    expected.push_back("now.zrn");
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(namesIn(std::filesystem::path(last).parent_path()), expected);
+
+    const std::string got = fileBytes(now);
+    EXPECT_TRUE(contains(got, "\r\nInspector of last year\r\n"));
+    EXPECT_FALSE(contains(got, "Somebody else"));
+    EXPECT_EQ(pagesOf(got), pagesOf(bytes));
+    const size_t tree = got.find("*** STRUCTURE DATA");
+    const std::string nodes = got.substr(tree, got.find("*** TABLE DATA") - tree);
+    for (const char* line :
+         {"\r\nBoard\t1\t1\t\r\n", "\r\nGarage\t13\t2\t\r\n", "\r\n003\t13\t3\t\r\n",
+          "\r\nBoard\t1\t2\t\r\n", "\r\n001\t13\t1\t\r\n", "\r\n003\t1\t3\t\r\n"})
+        EXPECT_TRUE(contains(nodes, line)) << line << nodes;
+    EXPECT_TRUE(contains(got, "\r\n001\x02"
+                              "Board\x02"
+                              "Garage\x02"
+                              "6,13\r\n"));
+    EXPECT_TRUE(contains(got, "\r\n0040030.8\r\n"));
+}
+
+struct IntoCase {
+    const char* name;
+    const char* into;   // the --into argument; {LAST} and {OUT} stand for the files
+    const char* output; // the -o argument
+    int status;
+    const char* says;
+};
+
+class ZarnctlReceiveIntoRefused : public testing::TestWithParam<IntoCase> {};
+
+// What --into cannot take is refused before anything is asked of the instrument, and nothing
+// is written: not the output, not the earlier file.
+TEST_P(ZarnctlReceiveIntoRefused, AsksNothingOfTheInstrumentAndWritesNothing) {
+    const auto& c = GetParam();
+    ProgramDir dir("");
+    const auto last = dir.file("last.zrn");
+    {
+        SimulatorLink link(
+            InstrumentSimulator({defaultIdentificationPayload(), {insulation(1, 1, "> 999")}}));
+        ASSERT_EQ(
+            zarnctl(dir.option() + " receive --port " + link.slavePath() + " -o " + last).status,
+            0);
+    }
+    const auto lastBytes = fileBytes(last);
+    writeBytes(dir.file("text.zrn"), "hello\r\n");
+    writeBytes(dir.file("family4.zrn"), "*** INSTAL STRUCTURE v11\r\n4\r\n");
+    std::filesystem::create_directory(dir.file("folder"));
+    std::filesystem::create_symlink(last, dir.file("link.zrn"));
+    const auto expand = [&](std::string text) {
+        for (const auto& [token, path] : {std::pair{"{LAST}", last}, {"{DIR}", dir.file("")}}) {
+            for (size_t at; (at = text.find(token)) != std::string::npos;)
+                text.replace(at, std::string_view(token).size(), path);
+        }
+        return text;
+    };
+    const auto before = namesIn(std::filesystem::path(last).parent_path());
+
+    SimulatorLink link(
+        InstrumentSimulator({defaultIdentificationPayload(), {insulation(1, 1, "0.8")}}));
+    const auto r = zarnctl(dir.option() + " receive --port " + link.slavePath() + " -o " +
+                           expand(c.output) + " " + expand(c.into));
+    EXPECT_EQ(r.status, c.status) << r.output;
+    EXPECT_TRUE(contains(r.output, c.says)) << r.output;
+    EXPECT_TRUE(link.commandLog().empty()) << r.output;
+    EXPECT_EQ(namesIn(std::filesystem::path(last).parent_path()), before);
+    EXPECT_EQ(fileBytes(last), lastBytes);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ZarnctlReceiveIntoRefused,
+    testing::Values(
+        IntoCase{"Empty", "--into ''", "{DIR}/now.zrn", 2, "--into needs"},
+        IntoCase{"NoValue", "--into", "{DIR}/now.zrn", 2, "--into"},
+        IntoCase{"SameFileAsOutput", "--into {LAST}", "{LAST}", 2, "is the file of --into"},
+        IntoCase{"OutputLinksToIt", "--into {LAST}", "{DIR}/link.zrn", 2, "is the file of --into"},
+        IntoCase{"Missing", "--into {DIR}/missing.zrn", "{DIR}/now.zrn", 1, "missing.zrn"},
+        IntoCase{"Folder", "--into {DIR}/folder", "{DIR}/now.zrn", 1, "folder"},
+        IntoCase{"NoStructureFile", "--into {DIR}/text.zrn", "{DIR}/now.zrn", 1, "text.zrn"},
+        IntoCase{"AnotherFamily", "--into {DIR}/family4.zrn", "{DIR}/now.zrn", 1, "family4.zrn"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The re-inspection story, end to end: last year's file, filled; this year's reception into it
+// with a new failure (the garage circuit's insulation resistance fell from > 999 to 0.8 MΩ);
+// fill, check, print. The fill must write this year's value over last year's filled one, and
+// the check must name the failure. Disabled until the fill ties rows to node numbers and lets
+// the results own the measured cells: today the fill keeps last year's "> 999" as if typed.
+TEST(ZarnctlReinspection, DISABLED_LastYearsFileThisYearsFailureFilledCheckedPrinted) {
+    ProgramDir dir("");
+    const auto first = dir.file("received-2025.zrn");
+    {
+        SimulatorLink link(
+            InstrumentSimulator({defaultIdentificationPayload(),
+                                 {insulation(1, 1, "> 999"), insulation(1, 2, "> 999")}}));
+        const auto r =
+            zarnctl(dir.option() + " receive --port " + link.slavePath() + " -o " + first);
+        ASSERT_EQ(r.status, 0) << r.output;
+    }
+    std::string bytes = fileBytes(first);
+    renameNodeLine(bytes, "001\t1\t1\t", "House\t1\t1\t");
+    renameNodeLine(bytes, "001\t13\t1\t", "Garage\t13\t1\t");
+    writeBytes(first, bytes);
+    const auto last = dir.file("site-2025.zrn");
+    const auto lastFill = zarnctl(dir.option() + " protocol fill " + first + " -o " + last);
+    ASSERT_EQ(lastFill.status, 0) << lastFill.output;
+
+    SimulatorLink link(InstrumentSimulator(
+        {defaultIdentificationPayload(),
+         {insulation(1, 1, "0.8"), insulation(1, 2, "> 999"), insulation(1, 3, "> 999")}}));
+    const auto now = dir.file("site-2026.zrn");
+    const auto received = zarnctl(dir.option() + " receive --port " + link.slavePath() +
+                                  " --into " + last + " -o " + now);
+    ASSERT_EQ(received.status, 0) << received.output;
+    const auto filled = dir.file("site-2026-filled.zrn");
+    const auto fill = zarnctl(dir.option() + " protocol fill " + now + " -o " + filled);
+    ASSERT_EQ(fill.status, 0) << fill.output;
+
+    const auto shown = zarnctl(dir.option() + " protocol show " + filled);
+    EXPECT_EQ(shown.status, 0) << shown.output;
+    EXPECT_TRUE(contains(shown.output, "Garage")) << shown.output;
+    EXPECT_TRUE(contains(shown.output, "0.8")) << shown.output;
+    const auto check = zarnctl(dir.option() + " protocol check " + filled);
+    EXPECT_EQ(check.status, 1) << check.output;
+    EXPECT_TRUE(contains(check.output, "Riso 0.8")) << check.output;
+#if ZARNCTL_HAS_DEMO
+    const auto pdf = dir.file("protocol-2026.pdf");
+    const auto printed = zarnctl(dir.option() + " protocol report " + filled + " -o " + pdf);
+    EXPECT_EQ(printed.status, 0) << printed.output;
+    EXPECT_EQ(fileBytes(pdf).substr(0, 5), "%PDF-");
+#endif
+}
+
+// Answers held back as an adapter's latency timer holds them: receive says so once, names the
+// adapter and where its timer is set. Answers as quick as the line get no word.
+TEST(ZarnctlAdapter, ReceiveSaysOnceWhenTheAnswersAreHeldBack) {
+    for (const int latencyMs : {0, 25}) {
+        const test::TempDir sys("zarnctl-sysfs");
+        SimulatorPacing pacing;
+        pacing.answerLatencyMs = latencyMs;
+        SimulatorLink link(
+            InstrumentSimulator({defaultIdentificationPayload(), generatedRecords(30)}), pacing);
+        ProgramDir dir("[PORTS]\r\nCOM1=" + link.slavePath() + "\r\n");
+        const std::string tty = std::filesystem::path(link.slavePath()).filename().string();
+        test::addUsbSerial(sys.path(), tty);
+        const auto r =
+            zarnctl(dir.option() + " receive --port COM1 --baud 115200 -o " + dir.file("r.zrn"),
+                    "ZARN_SYSFS_ROOT=" + sys.path().string() + " ");
+        EXPECT_EQ(r.status, 0) << r.output;
+        size_t said = 0;
+        for (size_t at = 0; (at = r.output.find("answers took", at)) != std::string::npos; ++at)
+            ++said;
+        EXPECT_EQ(said, latencyMs > 0 ? 1u : 0u) << r.output;
+        if (latencyMs > 0) {
+            EXPECT_TRUE(contains(r.output, "holds them back")) << r.output;
+            EXPECT_TRUE(contains(r.output, "the adapter " + tty + ": FTDI FT232R USB UART"))
+                << r.output;
+            EXPECT_TRUE(contains(r.output,
+                                 "/sys/bus/usb-serial/devices/" + tty + "/latency_timer) at 1 ms"))
+                << r.output;
+        }
     }
 }

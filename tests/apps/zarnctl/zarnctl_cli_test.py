@@ -323,6 +323,27 @@ class RepeatedOptions(unittest.TestCase):
                     self.assertIn(message, done.stderr)
                     self.assertEqual(sorted(os.listdir(tmp)), [])
 
+    def test_zarn_sim_follows_the_same_rules(self):
+        # "--opt=value" is read as "--opt value" (70000 is out of range either way), and an
+        # option given twice is refused; --help then ends a run that was read whole.
+        cases = [
+            (["--generate=5", "--help"], 0, b"Usage: zarn-sim"),
+            (["--generate=70000"], 2, b"--generate needs a whole number"),
+            (["--answer-latency=16", "--baud=9600", "--help"], 0, b"Usage: zarn-sim"),
+            (["--generate", "5", "--generate", "6"], 2,
+             b"option --generate is given more than once"),
+            (["--generate=5", "--generate", "5"], 2, b"option --generate is given more than once"),
+            (["--once", "--once"], 2, b"option --once is given more than once"),
+            (["-h", "--help"], 2, b"options -h and --help are the same option"),
+            (["--once=1"], 2, b"unknown option --once=1"),
+            (["stray"], 2, b"unexpected argument stray"),
+        ]
+        for args, status, message in cases:
+            with self.subTest(args=args):
+                done = subprocess.run([ZARN_SIM, *args], capture_output=True, timeout=20)
+                self.assertEqual(done.returncode, status, done.stderr)
+                self.assertIn(message, done.stdout + done.stderr)
+
 
 class Help(unittest.TestCase):
     def test_every_summary_is_a_whole_sentence_of_the_commands_help(self):

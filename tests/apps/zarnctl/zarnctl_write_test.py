@@ -8,6 +8,7 @@ Each case checks the exit status, the message, that an earlier file stays byte f
 that no temporary file is left."""
 import glob
 import os
+import re
 import resource
 import select
 import signal
@@ -114,6 +115,55 @@ class Folder(unittest.TestCase):
         self.assertNotIn(b".tmp", text)
         self.assertNotIn(b".part", text)
         self.assertNotIn(b"QPainter", text)
+
+
+class StandardOutput(Folder):
+    def test_every_writer_gives_the_same_bytes_to_standard_output_as_to_a_file(self):
+        # What a command says of its work goes to standard error when its output is standard
+        # output: the bytes there are those of -o FILE, and still read as what they are.
+        filled = self.path("filled.zrn")
+        r = run("protocol", "fill", self.zrn, "-o", filled)
+        self.assertEqual(r.returncode, 0, r.stderr)
+        sim = Simulator(self.dir, "--generate", "20")
+        self.addCleanup(sim.close)
+        commands = self.all_writers("OUT") + [
+            ["protocol", "fill", self.zrn, "-o", "OUT"],
+            ["protocol", "set", filled, "-o", "OUT", "--page", "1", "--field", "edit:13",
+             "--value", "Ana"],
+            ["receive", "--port", sim.device, "-o", "OUT"],
+        ]
+        if HAS_REPORT:
+            commands.append(["protocol", "report", filled, "-o", "OUT"])
+
+        def same_bytes(got, expected):
+            if not expected.startswith(b"%PDF-"):
+                return self.assertEqual(got, expected)
+            # Two runs of a PDF differ in the time it names and in the order Qt embeds the
+            # fonts; a message after the data would make it longer or end it elsewhere.
+            self.assertEqual(len(got), len(expected))
+            self.assertTrue(got.endswith(b"%%EOF\n"), got[-80:])
+            self.assertEqual(re.sub(rb"/CreationDate \(D:\d{14}", b"", got)[:100],
+                             re.sub(rb"/CreationDate \(D:\d{14}", b"", expected)[:100])
+
+        for command in commands:
+            with self.subTest(command=command[:2]):
+                to_file = self.path("out.bin")
+                named = run(*[to_file if a == "OUT" else a for a in command])
+                self.assertEqual(named.returncode, 0, named.stderr)
+                with open(to_file, "rb") as f:
+                    expected = f.read()
+                os.remove(to_file)
+                with open(self.path("stdout.bin"), "wb") as out:
+                    piped = subprocess.run(
+                        [ZARNCTL, *["/dev/stdout" if a == "OUT" else a for a in command]],
+                        stdout=out, stderr=subprocess.PIPE, timeout=120)
+                self.assertEqual(piped.returncode, 0, piped.stderr)
+                with open(self.path("stdout.bin"), "rb") as f:
+                    got = f.read()
+                same_bytes(got, expected)
+                # What was said to the terminal before is said on standard error now.
+                self.assertIn(named.stdout.replace(to_file.encode(), b"/dev/stdout"),
+                              piped.stderr)
 
 
 class OutputIsTheInput(Folder):
@@ -421,6 +471,23 @@ class Messages(Folder):
         whole = run("show", self.zrn)
         self.assertEqual(whole.stderr, b"")
 
+    def test_a_file_not_read_whole_names_force_only_where_there_is_one(self):
+        cut = self.truncated()
+        out = self.path("x.out")
+        cases = [(["convert", cut, "-o", out], True), (["export", cut, "-o", out], True),
+                 (["protocol", "fill", cut, "-o", out], False),
+                 (["protocol", "set", cut, "-o", out, "--page", "1", "--field", "edit:13",
+                   "--value", "Ana"], False)]
+        if HAS_REPORT:
+            cases.append((["report", cut, "-o", out], True))
+        for args, has_force in cases:
+            with self.subTest(command=args[:2]):
+                r = run(*args)
+                self.assertEqual(r.returncode, 3, r.stderr)
+                self.assertIn(out.encode() + b" not written, as it would lack the above", r.stderr)
+                self.assertEqual(b"--force" in r.stderr, has_force, r.stderr)
+                self.assertFalse(os.path.exists(out))
+
     def test_report_and_view_of_another_family_name_the_family(self):
         other = self.path("other.zrn")
         with open(other, "wb") as f:
@@ -582,6 +649,21 @@ class Receive(Folder):
         self.assertEqual(os.listdir(target_dir), [])
         self.assertEqual(os.listdir(os.path.join(data_home, "zarn")), [])
 
+    def test_a_file_within_the_size_limit_is_received(self):
+        # ulimit -f 40: the probe before the reception asks for no more than the limit, so a
+        # file of some 18 KB is written, not refused for a probe of 64 KiB.
+        out = self.path("site.zrn")
+        sim = Simulator(self.dir, "--generate", "200")
+        try:
+            r = subprocess.run([ZARNCTL, "receive", "--port", sim.device, "-o", out],
+                               capture_output=True, timeout=120,
+                               preexec_fn=limit_file_size(40 * 1024))
+        finally:
+            sim.close()
+        self.assertEqual(r.returncode, 0, r.stderr)
+        self.assertLess(os.path.getsize(out), 40 * 1024)
+        self.assertGreater(os.path.getsize(out), 16 * 1024)
+
     def test_a_second_recovery_within_a_second_gets_a_name_of_its_own(self):
         data_home = self.path("data")
         kept_dir = os.path.join(data_home, "zarn")
@@ -690,6 +772,44 @@ class Receive(Folder):
                     sim.close()
                 self.assertEqual(run("show", out).returncode, 0)
                 self.assertEqual([n for n in os.listdir(self.dir) if n.startswith(".")], [])
+                os.remove(out)
+                os.remove(sim.log)
+
+    def test_a_fifo_trace_nobody_reads_never_holds_the_dialogue_up(self):
+        # The FIFO has a reader that never reads: it is full after 64 KiB, long before the
+        # 2000 records have gone by. The reception goes on, SIGINT and SIGTERM end it as
+        # always, and the instrument's transfer mode is left each time.
+        fifo = self.path("trace.fifo")
+        os.mkfifo(fifo)
+        reader = os.open(fifo, os.O_RDONLY | os.O_NONBLOCK)
+        self.addCleanup(os.close, reader)
+        for sig in [None, signal.SIGINT, signal.SIGTERM]:
+            with self.subTest(signal=sig and sig.name):
+                out = self.path("traced.zrn")
+                sim = Simulator(self.dir, "--generate", "2000")
+                try:
+                    receiving = subprocess.Popen(
+                        [ZARNCTL, "receive", "--port", sim.device, "-o", out, "--trace", fifo],
+                        stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+                    said = b""
+                    if sig:
+                        # The progress lines say when a quarter of the records has come.
+                        while b"\n25%\n" not in said:
+                            ready, _, _ = select.select([receiving.stderr], [], [], 60)
+                            self.assertTrue(ready, said)
+                            chunk = os.read(receiving.stderr.fileno(), 4096)
+                            self.assertTrue(chunk, said)
+                            said += chunk
+                        receiving.send_signal(sig)
+                    rest, err = receiving.communicate(timeout=120)
+                    err = said + err
+                    self.assertEqual(receiving.returncode, 128 + sig if sig else 0, err)
+                    self.assertEqual(sim.wait_for_last("MEX")[-1:], ["MEX"])
+                finally:
+                    sim.close()
+                self.assertIn(b"the trace " + fifo.encode() + b" fell behind its reader; ", err)
+                self.assertIn(b" events were left out", err)
+                self.assertEqual(run("show", out).returncode, 0)
                 os.remove(out)
                 os.remove(sim.log)
 

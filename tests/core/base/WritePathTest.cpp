@@ -108,8 +108,9 @@ struct WriteCase {
     std::function<WriteResult(Env&)> act = {};
 };
 
-// In a child whose files may not grow beyond 64 KiB: a disk that fills during the write.
-WriteResult writeWithFileSizeLimit(Env& env) {
+// In a child whose files may not grow beyond `limit` bytes (ulimit -f): a disk that fills
+// during the write. With `probe`, the write is probed first, as a reception probes its target.
+WriteResult writeWithFileSizeLimit(Env& env, rlim_t limit = 64 * 1024, bool probe = false) {
     int pipeFds[2];
     if (::pipe(pipeFds) != 0)
         return writeFailure("pipe", errno);
@@ -119,9 +120,11 @@ WriteResult writeWithFileSizeLimit(Env& env) {
         // The program's own signal rules, which turn SIGXFSZ into EFBIG.
         ::signal(SIGXFSZ, SIG_DFL);
         installWriteSignals();
-        const rlimit limit{64 * 1024, 64 * 1024};
-        ::setrlimit(RLIMIT_FSIZE, &limit);
-        const WriteResult r = writeFileAtomically(env.target, env.bytes, env.inputs);
+        const rlimit limits{limit, limit};
+        ::setrlimit(RLIMIT_FSIZE, &limits);
+        WriteResult r = probe ? probeOutput(env.target, env.inputs) : WriteResult{true, 0, {}};
+        if (r.ok)
+            r = writeFileAtomically(env.target, env.bytes, env.inputs);
         [[maybe_unused]] auto n = ::write(pipeFds[1], r.message.data(), r.message.size());
         ::_exit(r.ok ? 0 : 1);
     }
@@ -137,9 +140,9 @@ WriteResult writeWithFileSizeLimit(Env& env) {
     return {ok, ok ? 0 : EFBIG, message};
 }
 
-// In a child that writes slowly and is sent SIGTERM once its temporary file is there (the
+// In a child that writes slowly and is sent `sig` once its temporary file is there (the
 // child says so through a pipe after its first write).
-WriteResult terminateMidWrite(Env& env) {
+WriteResult signalMidWrite(Env& env, int sig) {
     int begunFds[2];
     if (::pipe(begunFds) != 0)
         return writeFailure("pipe", errno);
@@ -162,14 +165,23 @@ WriteResult terminateMidWrite(Env& env) {
     char b = 0;
     const bool begun = ::poll(&p, 1, 10000) == 1 && ::read(begunFds[0], &b, 1) == 1;
     ::close(begunFds[0]);
-    ::kill(child, SIGTERM);
+    ::kill(child, sig);
     int status = 0;
     ::waitpid(child, &status, 0);
     if (!begun)
         return writeFailure("the temporary file never appeared", ETIMEDOUT);
-    if (!WIFSIGNALED(status) || WTERMSIG(status) != SIGTERM)
-        return writeFailure("the child did not end by SIGTERM", ECHILD);
+    if (!WIFSIGNALED(status) || WTERMSIG(status) != sig)
+        return writeFailure("the child did not end by the signal", ECHILD);
     return {false, EINTR, "terminated"};
+}
+
+// Why an unnamed temporary file cannot be made in `folder`; empty when it can.
+std::string noUnnamedFiles(const fs::path& folder) {
+    const int fd = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return std::string("O_TMPFILE: ") + std::strerror(errno);
+    ::close(fd);
+    return {};
 }
 
 std::string fifo(Env& env, const std::string& name) {
@@ -306,7 +318,7 @@ const WriteCase cases[] = {
          e.bytes = std::string(256 * 1024, 'p');
          return std::string();
      },
-     Expect::Refused, "write: File too large", writeWithFileSizeLimit},
+     Expect::Refused, "write: File too large", [](Env& e) { return writeWithFileSizeLimit(e); }},
     {"ReadOnlyFolder",
      [](Env& e) {
          if (root()) {
@@ -329,7 +341,22 @@ const WriteCase cases[] = {
          e.target = e.earlier("out.txt");
          return std::string();
      },
-     Expect::Refused, "terminated", terminateMidWrite},
+     Expect::Refused, "terminated", [](Env& e) { return signalMidWrite(e, SIGTERM); }},
+    // Killed outright, no handler runs: the unnamed temporary file leaves nothing.
+    {"SigkillMidWrite",
+     [](Env& e) {
+         e.target = e.earlier("out.txt");
+         return noUnnamedFiles(e.folder);
+     },
+     Expect::Refused, "terminated", [](Env& e) { return signalMidWrite(e, SIGKILL); }},
+    // ulimit -f 40 and a file of 18,850 bytes: the probe asks for no more than the limit.
+    {"ProbeWithinAFileSizeLimit",
+     [](Env& e) {
+         e.target = e.earlier("r.zrn");
+         e.bytes = std::string(18850, 'r');
+         return std::string();
+     },
+     Expect::Replaced, "", [](Env& e) { return writeWithFileSizeLimit(e, 40 * 1024, true); }},
 };
 
 void PrintTo(const WriteCase& c, std::ostream* os) {
@@ -380,6 +407,63 @@ TEST_P(WritePath, KeepsTheEarlierFileOrReplacesItWholeAndLeavesNoDebris) {
 
 INSTANTIATE_TEST_SUITE_P(Targets, WritePath, testing::ValuesIn(cases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Two names of one file, made or not yet made, are one file; two files are two.
+TEST(WritePath, SameFileNameFollowsLinksAndNamesNotYetMade) {
+    test::TempDir dir("writepath");
+    const std::string made = dir.write("made.zrn", Earlier);
+    const std::string other = dir.write("other.zrn", Earlier);
+    fs::create_symlink(made, dir.file("to-made"));
+    fs::create_symlink(dir.file("unmade.zrn"), dir.file("to-unmade"));
+    fs::create_directory(dir.file("sub"));
+    const std::string unmade = dir.file("unmade.zrn");
+    struct Case {
+        std::string a;
+        std::string b;
+        bool same;
+    };
+    for (const auto& c : std::vector<Case>{
+             {made, made, true},
+             {made, dir.file("to-made"), true},
+             {made, dir.file("sub/../made.zrn"), true},
+             {unmade, dir.file("./unmade.zrn"), true},
+             {unmade, dir.file("sub/../unmade.zrn"), true},
+             {unmade, dir.file("to-unmade"), true},
+             {made, other, false},
+             {made, unmade, false},
+             {unmade, dir.file("sub/unmade.zrn"), false},
+             {"/dev/stdout", "/proc/self/fd/1", true},
+             {"/dev/null", made, false},
+         })
+        EXPECT_EQ(sameFileName(c.a, c.b), c.same) << c.a << " and " << c.b;
+}
+
+// Hidden temporaries that runs killed outright left beside a target are removed by the next
+// write of it; those of a running process, of other targets and other files stay.
+TEST(WritePath, TemporariesOfKilledRunsAreClearedByTheNextWrite) {
+    test::TempDir dir("writepath");
+    const pid_t gone = ::fork();
+    ASSERT_GE(gone, 0);
+    if (gone == 0)
+        ::_exit(0);
+    ASSERT_EQ(::waitpid(gone, nullptr, 0), gone);
+    const std::string dead = std::to_string(gone);
+    const std::string alive = std::to_string(::getpid());
+    const std::string target = dir.write("site.zrn", Earlier);
+    for (const std::string& name :
+         {".site.zrn." + dead + ".tmpAbC123", ".site.zrn." + alive + ".tmpAbC123",
+          ".site.zrn.x" + dead + ".tmpAbC123", ".other.zrn." + dead + ".tmpAbC123",
+          ".site.zrn." + dead + ".tmp", std::string("notes.txt")})
+        dir.write(name, Earlier);
+    ASSERT_TRUE(writeFileAtomically(target, "new\n").ok);
+    Snapshot expected{{"site.zrn", regular("new\n")}};
+    for (const std::string& name :
+         {".site.zrn." + alive + ".tmpAbC123", ".site.zrn.x" + dead + ".tmpAbC123",
+          ".other.zrn." + dead + ".tmpAbC123", ".site.zrn." + dead + ".tmp",
+          std::string("notes.txt")})
+        expected[name] = regular(Earlier);
+    EXPECT_EQ(snapshot(dir.path()), expected);
+}
 
 // A replaced file keeps its permission bits; a new one gets 0666 less the umask.
 TEST(WritePath, PermissionBitsOfTheEarlierFileStay) {

@@ -12,11 +12,14 @@
 #include "support/ScriptedInteraction.h"
 #include "support/TempDir.h"
 
+#include <array>
 #include <chrono>
 #include <csignal>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <regex>
 #include <sstream>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -258,6 +261,46 @@ TEST(PortTraceFile, OutlivesAKilledProcess) {
     ASSERT_EQ(all.size(), 2u);
     EXPECT_EQ(all[1].head, "enter transfer mode  received 5 bytes");
     EXPECT_EQ(all[1].bytes, frames::ackFrame(0));
+}
+
+// A FIFO whose reader stopped reading never holds the trace's writer up: once it is full,
+// whole events are left out and counted, and when the reader catches up a line says how many
+// before the next event.
+TEST(PortTraceFile, AFullFifoLeavesEventsOutAndSaysSo) {
+    const test::TempDir dir("zarn-trace");
+    const std::string fifo = dir.file("trace.fifo");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(reader, 0);
+    PortTrace trace(fifo, "full");
+    ASSERT_TRUE(trace.ok()) << trace.result().message;
+    const std::string record(255, 'R');
+    // Far more than any pipe holds: with a blocking trace this would never return.
+    const int count = 4000;
+    for (int i = 0; i < count; ++i)
+        trace.received(record);
+    EXPECT_TRUE(trace.ok());
+    const size_t dropped = trace.droppedEvents();
+    EXPECT_GT(dropped, 0u);
+    EXPECT_LT(dropped, static_cast<size_t>(count));
+
+    std::string drained;
+    std::array<char, 65536> buf{};
+    for (ssize_t n; (n = ::read(reader, buf.data(), buf.size())) > 0;)
+        drained.append(buf.data(), static_cast<size_t>(n));
+    trace.sent(frames::LeaveTransferMode);
+    for (ssize_t n; (n = ::read(reader, buf.data(), buf.size())) > 0;)
+        drained.append(buf.data(), static_cast<size_t>(n));
+    ::close(reader);
+    // Only whole events went out, then the note, then the event after it.
+    const auto all = events(drained);
+    ASSERT_GE(all.size(), 3u);
+    EXPECT_EQ(all.size(), static_cast<size_t>(count) - dropped + 2);
+    EXPECT_EQ(all[all.size() - 2].head,
+              std::to_string(dropped) + " events left out: the trace's reader fell behind");
+    EXPECT_EQ(all.back().head, "leave transfer mode  sent 4 bytes");
+    for (size_t i = 0; i + 2 < all.size(); ++i)
+        ASSERT_EQ(all[i].bytes, record) << i;
 }
 
 TEST(PortTraceText, StepsRowsAndLines) {

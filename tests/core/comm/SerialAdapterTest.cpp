@@ -110,7 +110,7 @@ TEST_F(Sysfs, HostileContentsAreReadBoundedAndChecked) {
     auto adapter = read(device("ttyUSB0"));
     ASSERT_TRUE(adapter);
     EXPECT_EQ(adapter->manufacturer, std::string(MaxAttributeBytes, 'A'));
-    EXPECT_EQ(adapter->product, "Evil [2J Product");
+    EXPECT_EQ(adapter->product, "Evil\\x1B[2J Product \\x01\\xFF");
     EXPECT_FALSE(adapter->vendorId);
     EXPECT_FALSE(adapter->productId);
     EXPECT_FALSE(adapter->latencyTimerMs);
@@ -163,9 +163,64 @@ TEST(SysfsAttributes, NumbersAndTextsAreCheckedWhole) {
                                                   {"16 ms\n", std::nullopt},
                                                   {"\n", std::nullopt}})
         EXPECT_EQ(attributeLatency(c.raw), c.ms) << c.raw;
-    EXPECT_EQ(attributeText("  FTDI \n"), "FTDI");
-    EXPECT_EQ(attributeText(std::string("a\0b", 3)), "a b");
-    EXPECT_EQ(attributeText("\x7f\x80\n"), "");
+}
+
+// Texts keep their letters, whatever the language, and show junk as junk.
+struct TextCase {
+    const char* name;
+    std::string_view raw;
+    std::string_view text;
+};
+
+class AttributeText : public testing::TestWithParam<TextCase> {};
+
+TEST_P(AttributeText, KeepsUtf8AndEscapesTheRest) {
+    EXPECT_EQ(attributeText(GetParam().raw), GetParam().text);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    SysfsAttributes, AttributeText,
+    testing::Values(TextCase{"Trimmed", "  FTDI \n", "FTDI"},
+                    TextCase{"BlanksJoined", "USB \t\r\n Serial\n", "USB Serial"},
+                    TextCase{"NonAsciiLettersKept",
+                             "Gie\xC3\x9F"
+                             "er \xC5\xBDi\xC4\x8Dnik\n",
+                             "Gie\xC3\x9F"
+                             "er \xC5\xBDi\xC4\x8Dnik"},
+                    TextCase{"NulEscaped", std::string_view("a\0b", 3), "a\\x00b"},
+                    TextCase{"BinaryJunkEscaped", "\x7f\x80\xfe\x1b\n", "\\x7F\\x80\\xFE\\x1B"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Links inside the tree are followed as far as they stay in it: an attribute or a driver
+// link that leaves the root, or goes round, names nothing.
+TEST_F(Sysfs, LinksAreFollowedInsideTheRootOnly) {
+    dir.write("secret", "SECRET=1\n");
+    test::addUsbSerial(sys(), "ttyUSB0");
+    const auto usb = fs::canonical(sys() / "class/tty/ttyUSB0/device").parent_path().parent_path();
+    fs::remove(usb / "product");
+    fs::create_symlink(dir.path() / "secret", usb / "product");
+    fs::remove(usb / "manufacturer");
+    fs::create_symlink("/proc/self/environ", usb / "manufacturer");
+    // A link within the root is an attribute like any other.
+    dir.write("sys/shared-id", "0403\n");
+    fs::remove(usb / "idVendor");
+    fs::create_symlink(sys() / "shared-id", usb / "idVendor");
+    const auto port = fs::canonical(sys() / "class/tty/ttyUSB0/device");
+    fs::remove(port / "driver");
+    fs::create_symlink("driver", port / "driver");
+    const auto adapter = read(device("ttyUSB0"));
+    ASSERT_TRUE(adapter);
+    EXPECT_EQ(adapter->product, "");
+    EXPECT_EQ(adapter->manufacturer, "");
+    EXPECT_EQ(adapter->vendorId, 0x0403);
+    EXPECT_EQ(adapter->driver, "");
+    EXPECT_EQ(adapterLine(*adapter), "ttyUSB0: USB 0403:6001, latency timer 16 ms");
+
+    // A driver link that leaves the root.
+    fs::create_directories(dir.path() / "drivers/ftdi_sio");
+    fs::remove(port / "driver");
+    fs::create_directory_symlink(dir.path() / "drivers/ftdi_sio", port / "driver");
+    EXPECT_EQ(read(device("ttyUSB0"))->driver, "");
 }
 
 TEST(LatencyAdvice, OnlyWhenTheTimerStaysHigh) {

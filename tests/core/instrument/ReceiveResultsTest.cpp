@@ -16,6 +16,7 @@
 #include "sim/SimulatorLink.h"
 #include "support/ScriptedInteraction.h"
 #include "support/SimulatedPort.h"
+#include "support/TestDocument.h"
 
 #include <algorithm>
 #include <chrono>
@@ -701,12 +702,13 @@ protected:
             std::ofstream(path, std::ios::binary) << bytes;
         return path;
     }
-    ReceiveOutcome receiveFrom(uint16_t typeCode, std::vector<std::string> records) {
+    ReceiveOutcome receiveFrom(uint16_t typeCode, std::vector<std::string> records,
+                               ResultsReception::Keeping keeping = {}) {
         SimulatorLink link(InstrumentSimulator(
             SimulatorData{defaultIdentificationPayload(typeCode), std::move(records)}));
         TVaComm port;
         port.setDeviceName(link.slavePath());
-        ResultsReception host(ws, ui);
+        ResultsReception host(ws, ui, keeping);
         return receiveResults(port, ui, host, fastTimeouts());
     }
     static std::string secondLine(const std::string& path) {
@@ -787,5 +789,140 @@ TEST_F(DocumentReception, TypeCodeOneHundredAndFourGivesAFileOfFamilyFour) {
     reopened.openFile(file("other.zrn", "hello\r\n"));
     EXPECT_EQ(reopened.dataFamilyCode(), 4);
 }
+
+// A re-inspection: last year's file (received, its places renamed by the user, with a heading,
+// comments and a protocol page of every kind) and this year's reception into it.
+class ReceiveIntoThisInspection : public DocumentReception {
+protected:
+    using Keeping = ResultsReception::Keeping;
+
+    ReceiveIntoThisInspection() {
+        program.texts().set("ExtensionMini_3", "zrn");
+        program.applyConfiguration();
+        ws.applyConfiguration();
+    }
+
+    static std::string insulation(uint16_t block, uint16_t element, const char* megaohm) {
+        return recordPayload(block, element, 3, {{'R', 4, 3, megaohm}});
+    }
+    // Last year's file, opened as the inspector opens it.
+    std::string openLastYear() {
+        test::TestDocument rich;
+        test::fillRich(rich);
+        doc.openFile(file("rich.zrn", rich.write()));
+        const auto out = receiveFrom(16, {insulation(1, 1, "> 999"), insulation(1, 2, "> 999"),
+                                          insulation(1, 3, "> 999"), insulation(2, 1, "> 999"),
+                                          insulation(2, 2, "> 999")});
+        EXPECT_EQ(out.status, Status::Received) << out.error;
+        // Two boards of one name, and places renamed in both.
+        const auto& tree = ws.tree();
+        const NodeHandle board1 = tree.child(NoNode, 0);
+        const NodeHandle board2 = tree.child(NoNode, 1);
+        doc.renameNode(board1, "Board");
+        doc.renameNode(board2, "Board");
+        doc.renameNode(tree.child(board1, 1), "Garage");
+        doc.renameNode(tree.child(board1, 2), "Kitchen");
+        doc.renameNode(tree.child(board2, 0), "Sauna");
+        doc.renameNode(tree.child(board2, 1), "Cellar");
+        const std::string last = file("last-year.zrn");
+        EXPECT_TRUE(doc.writeTo(last));
+        doc.openFile(last);
+        return last;
+    }
+    static std::string bytesOf(const std::string& path) {
+        std::ifstream in(path, std::ios::binary);
+        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    }
+    // The heading and the comments: everything before the tree.
+    static std::string headingAndComments(const std::string& bytes) {
+        return bytes.substr(0, bytes.find("*** STRUCTURE DATA"));
+    }
+    // The protocol pages: everything from the first page on.
+    static std::string pages(const std::string& bytes) {
+        const size_t first = bytes.find("*** PROTOCOL DATA");
+        return first == std::string::npos ? std::string() : bytes.substr(first);
+    }
+};
+
+TEST_F(ReceiveIntoThisInspection, KeepsHeadingCommentsPagesAndTheNamesOfPlacesByTheirNumbers) {
+    const std::string last = openLastYear();
+    const std::string before = bytesOf(last);
+    ASSERT_NE(pages(before), "");
+
+    // This year: (1,1) and (2,2) are gone, (1,4) and block 3 are new, and the garage circuit
+    // fails. By position, (1,2) would take the name of (1,1); by name, the boards are one.
+    const auto out =
+        receiveFrom(16,
+                    {insulation(1, 2, "0.8"), insulation(1, 3, "> 999"), insulation(1, 4, "> 999"),
+                     insulation(2, 1, "> 999"), insulation(3, 1, "> 999")},
+                    Keeping::ThisInspection);
+    ASSERT_EQ(out.status, Status::Received) << out.error;
+    EXPECT_EQ(
+        test::describeTree(ws.tree()),
+        (std::vector<std::string>{"Board|1|1|", "  Garage|13|2|", "  Kitchen|13|3|", "  004|13|4|",
+                                  "Board|1|2|", "  Sauna|13|1|", "003|1|3|", "  001|13|1|"}));
+    // The rows carry the names as a rename gives them, and the results are this year's.
+    ASSERT_EQ(ws.results().resultCount(), 5);
+    EXPECT_EQ(ws.results().cell(col::Names, 1), "001\rBoard\rGarage\r6,13");
+    EXPECT_EQ(ws.results().cell(col::RValues, 1), "0040030.8");
+    EXPECT_EQ(ws.results().cell(col::Names, 3), "001\rBoard\r004\r6,13");
+    EXPECT_EQ(ws.results().cell(col::Names, 4), "001\rBoard\rSauna\r6,13");
+    EXPECT_EQ(ws.results().cell(col::Names, 5), "001\r003\r001\r6,13");
+    EXPECT_EQ(ws.results().cell(2, 0), "Fanrik Osterlamp");
+
+    // Unsaved, and not last year's file: Save asks where to write, proposing its name.
+    EXPECT_FALSE(doc.saved());
+    EXPECT_EQ(doc.currentFileName(), last);
+    ui.saveFileAnswers.push_back(std::nullopt);
+    EXPECT_FALSE(doc.save(ui));
+    ASSERT_EQ(ui.saveFileRequests.size(), 1u);
+    EXPECT_EQ(ui.saveFileRequests[0].proposedName, last);
+    EXPECT_EQ(bytesOf(last), before) << "last year's file stays";
+
+    const std::string now = file("this-year.zrn");
+    ASSERT_TRUE(doc.writeTo(now));
+    const std::string after = bytesOf(now);
+    EXPECT_EQ(headingAndComments(after), headingAndComments(before));
+    EXPECT_EQ(pages(after), pages(before));
+    EXPECT_NE(after, before);
+}
+
+TEST_F(ReceiveIntoThisInspection, ReceiveResultsStaysAsItWas) {
+    openLastYear();
+    const auto out = receiveFrom(16, {insulation(1, 2, "0.8")});
+    ASSERT_EQ(out.status, Status::Received) << out.error;
+    EXPECT_EQ(test::describeTree(ws.tree()), (std::vector<std::string>{"001|1|1|", "  002|13|2|"}));
+    EXPECT_EQ(doc.currentFileName(), doc.defaultFileName());
+}
+
+struct RefusedReception {
+    const char* name;
+    uint16_t typeCode;
+    int records;
+};
+
+class ReceiveIntoRefused : public ReceiveIntoThisInspection,
+                           public testing::WithParamInterface<RefusedReception> {};
+
+// What brings no rows changes nothing of the inspection: not its tree, results, family, file
+// name or saved state.
+TEST_P(ReceiveIntoRefused, LeavesTheInspectionAsItWas) {
+    const auto& c = GetParam();
+    const std::string last = openLastYear();
+    const auto before = doc.fileBytes();
+    std::vector<std::string> records;
+    for (int e = 1; e <= c.records; ++e)
+        records.push_back(insulation(1, static_cast<uint16_t>(e), "0.8"));
+    receiveFrom(c.typeCode, records, Keeping::ThisInspection);
+    EXPECT_EQ(doc.fileBytes().bytes, before.bytes);
+    EXPECT_TRUE(doc.saved());
+    EXPECT_EQ(doc.currentFileName(), last);
+    EXPECT_EQ(doc.dataFamilyCode(), 16);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ReceiveIntoRefused,
+                         testing::Values(RefusedReception{"NoRecord", 16, 0},
+                                         RefusedReception{"AnotherFamily", 104, 2}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -160,3 +160,33 @@ TEST(TextEncoding, UnchangedTextKeepsItsOriginalBytes) {
     }
     EXPECT_EQ(storedText("\xC4\x8Crka 2", "\xC8rka", 1250), "\xC8rka 2");
 }
+
+// What reaches a terminal: text stays, anything that could steer the terminal is shown.
+struct EscapeCase {
+    const char* name;
+    std::string_view text;
+    std::string_view keep;
+    std::string_view shown;
+};
+
+class EscapeControls : public ::testing::TestWithParam<EscapeCase> {};
+
+TEST_P(EscapeControls, ShowsControlsAndStrayBytesAsEscapes) {
+    EXPECT_EQ(escapeControls(GetParam().text, GetParam().keep), GetParam().shown);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    TextEncoding, EscapeControls,
+    ::testing::Values(EscapeCase{"PlainAsciiStays", "KAVOX 5", "", "KAVOX 5"},
+                      EscapeCase{"Utf8Stays", "M\xC3\xBCller \xE2\x82\xAC", "",
+                                 "M\xC3\xBCller \xE2\x82\xAC"},
+                      EscapeCase{"EscapeSequence", "a\x1B[2Jb", "", "a\\x1B[2Jb"},
+                      EscapeCase{"CrTabAndDel", "a\rb\tc\x7F", "", "a\\x0Db\\x09c\\x7F"},
+                      EscapeCase{"KeptControlStays", "a\rb\tc", "\r", "a\rb\\x09c"},
+                      EscapeCase{"C1ControlAsUtf8",
+                                 "a\xC2\x9B"
+                                 "1m",
+                                 "", "a\\xC2\\x9B1m"},
+                      EscapeCase{"StrayBytes", "\xFF\xFE ok \xC3", "", "\\xFF\\xFE ok \\xC3"},
+                      EscapeCase{"NulInside", std::string_view("a\0b", 3), "", "a\\x00b"}),
+    [](const auto& info) { return std::string(info.param.name); });
