@@ -11,6 +11,7 @@
 
 #include <QButtonGroup>
 #include <QCheckBox>
+#include <QCloseEvent>
 #include <QFile>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -304,8 +305,9 @@ void TConfigureCOM::OKBtnClick() {
 
 // However the dialog closes, the port gets the last confirmed choice.
 void TConfigureCOM::done(int result) {
-    if (searching_) { // the close box during a search: end the search first
+    if (searching_) { // closed during a search: the search ends, then the dialog
         stop_ = true;
+        operations_.closeWhenIdle(this, [this, result] { done(result); });
         return;
     }
     OKBtn->setFocus();
@@ -315,6 +317,16 @@ void TConfigureCOM::done(int result) {
     if (!comm_.isOpen())
         applyPortSettings(comm_, saved_);
     QDialog::done(result);
+}
+
+// The close box during a search ends the search, then closes the dialog.
+void TConfigureCOM::closeEvent(QCloseEvent* event) {
+    if (searching_) {
+        event->ignore();
+        done(QDialog::Rejected);
+        return;
+    }
+    QDialog::closeEvent(event);
 }
 
 // Escape ends a running search instead of closing the dialog.

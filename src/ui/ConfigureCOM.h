@@ -19,6 +19,7 @@
 #include <optional>
 
 class QButtonGroup;
+class QCloseEvent;
 class QCheckBox;
 class QGroupBox;
 class QLabel;
@@ -79,6 +80,7 @@ protected:
     void showEvent(QShowEvent* event) override;
     void done(int result) override;
     void reject() override;
+    void closeEvent(QCloseEvent* event) override;
 
 private:
     void OKBtnClick();

@@ -280,6 +280,18 @@ private slots:
         QCOMPARE(probes, 1);
         QVERIFY(probeSawCancel);
         QVERIFY(dlg.isVisible());
+
+        // The close box during a search ends the search, then closes the dialog.
+        probes = 0;
+        probeSawCancel = false;
+        whileProbing = [&] { test::clickCloseButton(dlg); };
+        dlg.FindBtn->click();
+        QCOMPARE(probes, 1);
+        QVERIFY(probeSawCancel);
+        QVERIFY(dlg.isVisible());
+        QCoreApplication::sendPostedEvents();
+        QVERIFY(!dlg.isVisible());
+        QCOMPARE(dlg.selection(), (ComSelection{6, 4}));
     }
 
     // The trace check box and its file: ticking it without a file asks for one; Auto Find is

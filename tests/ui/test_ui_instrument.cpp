@@ -362,10 +362,7 @@ private slots:
 
         bool buttonsEnabled = true;
         f.ui.atCall = 1; // the search has begun
-        f.ui.look = [&] {
-            buttonsEnabled = d.ReceiveBtn->isEnabled() || d.OKbtn->isEnabled();
-            d.reject(); // waits for the instrument
-        };
+        f.ui.look = [&] { buttonsEnabled = d.ReceiveBtn->isEnabled() || d.OKbtn->isEnabled(); };
         d.ReceiveBtnClick();
         QVERIFY(f.ui.look == nullptr);
         QVERIFY(!buttonsEnabled);
@@ -376,7 +373,20 @@ private slots:
         QCOMPARE(d.FirmBox->toPlainText(), QStringLiteral("Fanrik Osterlamp"));
         QCOMPARE(d.UserBox->toPlainText(), QStringLiteral("user"));
         QCOMPARE(w.document().results().cell(1, 0), std::string("A\rB\rC\rSN 1\rE\rF\rG\rH"));
-        d.hide();
+
+        // Closed while the instrument is asked: the dialogue is cancelled, and the window
+        // closes once it has ended.
+        bool closedAtOnce = true;
+        f.ui.atCall = 2; // the next look, at the first progress
+        f.ui.look = [&] {
+            test::clickCloseButton(d);
+            closedAtOnce = !d.isVisible();
+        };
+        d.ReceiveBtnClick();
+        QVERIFY(f.ui.look == nullptr);
+        QVERIFY(!closedAtOnce);
+        QCoreApplication::sendPostedEvents();
+        QVERIFY(!d.isVisible());
     }
 
     // The COM dialog's trace setting: Receive Results and Receive Data add their dialogues to
