@@ -95,8 +95,8 @@ QString boxCaption(ProtocolWindow& p, int n) {
 
 // Makes the window the active one, as a desktop does when it is clicked, so that keys reach it.
 bool activate(ProtocolWindow& p) {
-    QApplication::setActiveWindow(&p);
-    return QTest::qWaitFor([&p] { return QApplication::activeWindow() == &p; });
+    QApplication::setActiveWindow(&p); // at once: no waiting for the platform
+    return QApplication::activeWindow() == &p;
 }
 
 // A cell's text as the window shows it.
