@@ -198,7 +198,6 @@ int runFill(Context& ctx, const ParsedArgs& args) {
     LoadedDocument doc(ctx);
     readWhole(doc, in, out, ctx.err, "zarnctl protocol fill");
     FillOptions options;
-    options.typed = args.has("--replace-typed") ? TypedValues::Replace : TypedValues::Keep;
     options.testDate = resultsDate(in);
     const FillReport report = fillProtocol(doc.document(), options);
     write(doc, out);
@@ -206,14 +205,11 @@ int runFill(Context& ctx, const ParsedArgs& args) {
     const auto findings = checkProtocol(doc.document());
     std::ostream& said = messagesFor(ctx, out);
     said << "Filled " << out << ": " << report.pagesAdded << " pages made, " << report.rowsAdded
-         << " rows added, " << report.cellsFilled << " cells filled";
-    if (report.typedReplaced)
-        said << ", " << report.typedReplaced << " typed values replaced";
-    said << '\n';
-    if (report.typedKept)
-        said << report.typedKept
-             << " typed values differ from the results and were kept (--replace-typed "
-                "replaces them)\n";
+         << " rows added, " << report.cellsFilled << " cells filled, " << report.replaced.size()
+         << " values replaced, " << report.gone.size() << " places no longer measured\n";
+    // What the results replaced, and the places that are gone, for the inspector to see.
+    for (const std::string& line : fillReportLines(report, &doc.document().program().texts()))
+        ctx.err << doc.display(line) << '\n';
     said << "Checks: " << findings.size() << " findings"
          << (findings.empty() ? "" : " (zarnctl protocol check " + out + ")") << '\n';
     return 0;
@@ -430,7 +426,7 @@ int runProtocol(Context& ctx) {
     if (sub == "show")
         return runShow(ctx, parseArgs(rest, {"--json"}, {}));
     if (sub == "fill")
-        return runFill(ctx, parseArgs(rest, {"--replace-typed"}, {"-o", "--output"}));
+        return runFill(ctx, parseArgs(rest, {}, {"-o", "--output"}));
     if (sub == "set")
         return runSet(ctx,
                       parseArgs(rest, {}, {"-o", "--output"}, {"--page", "--field", "--value"}));
@@ -446,14 +442,17 @@ const RegisterCommand reg{
      "The inspection protocol of a structure file.\n"
      "  show FILE [--json]          the page directory and every page's fields and tables\n"
      "                              (columns separated by \" | \", a cell's lines by \" / \")\n"
-     "  fill FILE -o OUT [--replace-typed]\n"
-     "                              Fill from Results, as the desktop does: the object page,\n"
+     "  fill FILE -o OUT            Fill from Results, as the desktop does: the object page,\n"
      "                              per block a block page and the schedule of test results,\n"
      "                              the RCD table, lightning-rod pages; new pages take the\n"
      "                              remembered defaults of ZARN.INI and FILE's date as test\n"
-     "                              date. Filling again adds no page twice and writes only the\n"
-     "                              filled columns; a typed value there that differs from the\n"
-     "                              results is kept unless --replace-typed\n"
+     "                              date. Pages and rows are found by the places' numbers,\n"
+     "                              so renamed places keep theirs; filling again adds no page\n"
+     "                              twice. The results own the measured columns; fuse type,\n"
+     "                              In, cable section, remarks and forms are never touched.\n"
+     "                              Every measured value replaced by another (place, column,\n"
+     "                              old -> new) and every place no longer measured is listed\n"
+     "                              on standard error\n"
      "  set FILE -o OUT --page N --field edit:K|check:K|cell:T,R,C --value TEXT ...\n"
      "                              types into the pages: N is the page's place in the\n"
      "                              directory (from 1), K an edit's or check box's number (a\n"

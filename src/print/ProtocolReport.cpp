@@ -4,6 +4,7 @@
 #include "core/grid/CellMarkup.h"
 #include "core/inspection/Protocol.h"
 #include "core/inspection/ProtocolForms.h"
+#include "core/inspection/ProtocolPlaces.h"
 #include "print/FloorPlanPictures.h"
 #include "print/PrintoutFrame.h"
 
@@ -497,7 +498,8 @@ void ProtocolReport::Document::layOutMeasurements(const TMeasurementPage& mp, Pa
     for (int t = 0; t < 2; ++t) {
         const TStringGridAll2& table = mp.table(t);
         for (int n = 1; n <= 2; ++n)
-            if (!table.subText(n).empty()) {
+            // The page's place number is no text to print.
+            if (!table.subText(n).empty() && !isPageNumberText(table.subText(n))) {
                 need(lineHeight(LabelFont));
                 y_ += place(LabelFont, decoded(table.subText(n)), left_, right_ - left_, y_);
             }

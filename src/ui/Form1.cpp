@@ -597,6 +597,8 @@ void TForm1::refreshView() {
 
 void TForm1::renameNode(NodeHandle node, const std::string& name) {
     document_.renameNode(node, name);
+    if (protocol_)
+        protocol_->namesChanged();
     refreshView();
 }
 

@@ -597,6 +597,12 @@ void ProtocolWindow::documentReplaced() {
     showPage(1);
 }
 
+void ProtocolWindow::namesChanged() {
+    const int shown = currentPage();
+    fillDirectory();
+    showPage(std::max(shown, 1));
+}
+
 // While an operation runs, the worker alone touches the document: the page shown lets go of
 // it (its tables read the protocol whenever they paint) and comes back at the end.
 void ProtocolWindow::busyChanged(bool busy) {
@@ -1118,10 +1124,8 @@ void ProtocolWindow::FillFromResults1Click() {
     std::vector<TProtocol::DetachedPage> before = snapshot();
     const int shownBefore = currentPage();
     FillReport report;
-    runner_.run([&](UserInteraction& ui) {
+    runner_.run([&](UserInteraction&) {
         FillOptions options;
-        options.typed = TypedValues::Ask;
-        options.ui = &ui;
         options.testDate = date;
         report = fillProtocol(document_, options);
     });
@@ -1137,6 +1141,11 @@ void ProtocolWindow::FillFromResults1Click() {
         showPage(shownBefore);
     }
     emit filled();
+    // Every measured value the results replaced, and the places no longer measured, in one
+    // message.
+    if (const auto lines = fillReportLines(report, &document_.program().texts()); !lines.empty())
+        runner_.interaction().messageDlg(text::join(lines, text::CR), DialogType::Information,
+                                         {DialogButton::Ok});
     lastFill_ = report;
     showFillStatus();
 }

@@ -62,6 +62,9 @@ public:
     // The document holds other pages now (New, Open, a reception): they are shown and the undo
     // steps of the earlier ones are forgotten.
     void documentReplaced();
+    // A place of the tree was renamed, and its pages and rows with it: the directory and the
+    // page shown take the new names.
+    void namesChanged();
     // Shows directory entry n (from 1).
     void showPage(int n);
     // The entry shown, from 1; 0 when there is none.

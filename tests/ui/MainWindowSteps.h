@@ -7,6 +7,7 @@
 #include "ui/Form1.h"
 #include "ui/SelectLanguage.h"
 #include "ui/StringGridAll.h"
+#include "ui/TreeModel.h"
 
 #include <QAction>
 #include <QGroupBox>
@@ -14,6 +15,7 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTreeView>
 #include <QtTest>
 #include <string>
 #include <vector>
@@ -30,6 +32,23 @@ inline bool startWithSample(TForm1& form) {
     form.refreshView();
     form.show();
     return QTest::qWaitForWindowExposed(&form);
+}
+
+// Renames a node as a user does: the window active, the node chosen in the tree, F2, the
+// name typed over the old one and Enter. The view commits the name once the key is handled.
+inline void renameInTree(TForm1& form, NodeHandle node, const QString& name) {
+    // Another window (a closed menu, the protocol window) may be the active one offscreen.
+    QApplication::setActiveWindow(&form);
+    QTRY_COMPARE(QApplication::activeWindow(), &form);
+    auto* tree = named<QTreeView>(form, "Tree");
+    tree->setFocus();
+    tree->setCurrentIndex(form.treeModel()->indexOf(node));
+    QTest::keyClick(tree, Qt::Key_F2);
+    QWidget* editor = QApplication::focusWidget();
+    QVERIFY(editor && editor != tree);
+    QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(editor, name);
+    QTest::keyClick(editor, Qt::Key_Return);
 }
 
 // Opens a menu of the menu bar with the mouse and clicks the entry.

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The main window: menus and toolbar of this edition, the tree and the results view, Copy,
 // the language switch and closing with unsaved results.
+#include "MainWindowSteps.h"
 #include "UiTestSupport.h"
 #include "support/ScriptedInteraction.h"
 #include "support/TestDocument.h"
@@ -409,17 +410,7 @@ private slots:
         QVERIFY(!w.isWindowModified());
 
         // A place renamed in the tree: F2, the new name and Enter.
-        w.activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(&w));
-        auto* tree = test::named<QTreeView>(w, "Tree");
-        tree->setFocus();
-        tree->setCurrentIndex(w.treeModel()->indexOf(w.document().tree().firstNode()));
-        QTest::keyClick(tree, Qt::Key_F2);
-        QWidget* editor = QApplication::focusWidget();
-        QVERIFY(editor && editor != tree);
-        QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
-        QTest::keyClicks(editor, QStringLiteral("Hall"));
-        QTest::keyClick(editor, Qt::Key_Return);
+        test::renameInTree(w, w.document().tree().firstNode(), QStringLiteral("Hall"));
         // The view commits the name once the key has been handled.
         QTRY_COMPARE(
             QString::fromStdString(w.document().tree().text(w.document().tree().firstNode())),

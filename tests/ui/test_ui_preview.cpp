@@ -370,6 +370,10 @@ private slots:
                 QWidget* focus = dialog->focusWidget();
                 focusAtOpening = focus ? focus->objectName() : QString();
                 selectedAtOpening = p.selectPages.FromPage->selectedText();
+                // Focus moves by Tab only within the active window, as on a desktop; run alone,
+                // nothing else has made a window active yet.
+                QApplication::setActiveWindow(dialog);
+                QTRY_COMPARE(QApplication::activeWindow(), dialog);
                 // The keys go wherever the focus is, as a user's do.
                 const auto keys = [dialog](const QString& text) {
                     QTest::keyClicks(dialog->focusWidget() ? dialog->focusWidget() : dialog, text);

@@ -2,7 +2,8 @@
 // File › Inspection Protocol…, driven as a user drives it: pages added from the menu, fields
 // typed, boxes ticked and cells edited with the keyboard and the mouse, undo and redo with
 // their keys, the file saved and opened again byte for byte, a file made by hand shown field
-// for field, a language switch, and Fill from Results with its question and its checks.
+// for field, a language switch, and Fill from Results with its message of replaced values and
+// its checks.
 #include "MainWindowSteps.h"
 #include "ProtocolWindowSteps.h"
 #include "UiTestSupport.h"
@@ -668,11 +669,11 @@ private slots:
                  QStringLiteral("&Prüfprotokoll..."));
     }
 
-    // Fill from Results makes the pages and fills the schedule on the worker; a value typed
-    // into a column the results fill is kept when the user says No to the one question and
-    // replaced on Yes; what the results do not fill stays as typed; Ctrl+Z takes a fill back.
-    // The checks mark their cells with a colour and a text marker.
-    void fillFromResultsKeepsTypedCellsAndAsks() {
+    // Fill from Results makes the pages and fills the schedule on the worker, without a
+    // question; the results own the measured columns, so a value typed into one is replaced
+    // and named in one message after the fill; what the results do not fill stays as typed;
+    // Ctrl+Z takes a fill back. The checks mark their cells with a colour and a text marker.
+    void fillFromResultsOwnsMeasuredCellsAndTellsWhatItReplaced() {
         Fixture f;
         QVERIFY(test::startWithSample(f.w()));
         ProtocolWindow* p = f.open();
@@ -686,7 +687,7 @@ private slots:
         QVERIFY(f.w().isWindowModified()); // the main window's caption follows
         QVERIFY(
             p->statusBar()->currentMessage().contains(QStringLiteral("Filled from the results")));
-        QCOMPARE(f.ui.messages.size(), size_t(0));          // nothing typed: nothing asked
+        QCOMPARE(f.ui.messages.size(), size_t(0));          // nothing replaced: nothing said
         QVERIFY(!protocol.objectPage(1)->edit(12).empty()); // the test date
 
         // The first schedule: its Riso is filled; the user types another value there and a
@@ -708,27 +709,27 @@ private slots:
         typeIntoCell(schedule, 0, schedule::RatedCurrent, QStringLiteral("16"));
         const int pages = protocol.pageCount();
 
-        struct Round {
-            ModalResult answer;
-            QString riso;
-        } rounds[] = {{modal::No, QStringLiteral("555")}, {modal::Yes, filled}};
-        for (const Round& r : rounds) {
-            const size_t asked = f.ui.messages.size();
-            f.ui.answers = {r.answer};
-            fillFromResults(*p);
-            QCOMPARE(f.ui.messages.size(), asked + 1);
-            QCOMPARE(f.ui.messages.back().type, DialogType::Confirmation);
-            QVERIFY(f.ui.messages.back().text.find("1 value(s)") != std::string::npos);
-            QCOMPARE(protocol.pageCount(), pages); // found again, none made twice
-            p->showPage(page);
-            schedule = table(*p, 1);
-            QCOMPARE(cellText(schedule, 0, schedule::Riso), r.riso);
-            QCOMPARE(cellText(schedule, 0, schedule::FuseType), QStringLiteral("C"));
-            QCOMPARE(cellText(schedule, 0, schedule::RatedCurrent), QStringLiteral("16"));
-        }
-        // Ctrl+Z takes the last fill back: the typed value is there again.
+        fillFromResults(*p);
+        QCOMPARE(f.ui.messages.size(), size_t(1));
+        QCOMPARE(f.ui.messages.back().type, DialogType::Information);
+        const std::string told = f.ui.messages.back().text;
+        QVERIFY2(told.find("1 measured value(s)") != std::string::npos, told.c_str());
+        QVERIFY2(told.find("Riso: 555 \xE2\x86\x92 " + filled.toStdString()) != std::string::npos,
+                 told.c_str());
+        QCOMPARE(protocol.pageCount(), pages); // found again, none made twice
+        p->showPage(page);
+        schedule = table(*p, 1);
+        QCOMPARE(cellText(schedule, 0, schedule::Riso), filled);
+        QCOMPARE(cellText(schedule, 0, schedule::FuseType), QStringLiteral("C"));
+        QCOMPARE(cellText(schedule, 0, schedule::RatedCurrent), QStringLiteral("16"));
+        // Again: nothing replaced, nothing said.
+        fillFromResults(*p);
+        QCOMPARE(f.ui.messages.size(), size_t(1));
+
+        // Ctrl+Z takes the fill back: the typed value is there again.
         QApplication::setActiveWindow(p);
         QTRY_COMPARE(QApplication::activeWindow(), p);
+        schedule = table(*p, 1);
         schedule->setFocus();
         undoKey(*p);
         QCOMPARE(cellText(table(*p, 1), 0, schedule::Riso), QStringLiteral("555"));
@@ -747,6 +748,35 @@ private slots:
                  cellShown(std::as_const(*protocol.measurementPage(protocol.entry(first.page)))
                                .table(first.table)
                                .cell(first.column, first.row)));
+    }
+
+    // A place renamed in the tree with F2 renames its row of the schedule, which the open
+    // window shows at once; no second row is made by the next fill.
+    void renamedPlaceRenamesItsRowInTheWindow() {
+        Fixture f;
+        QVERIFY(test::startWithSample(f.w()));
+        ProtocolWindow* p = f.open();
+        QVERIFY(p);
+        fillFromResults(*p);
+        const TProtocol& protocol = f.w().document().protocol();
+        int page = 0;
+        for (int n = 1; n <= protocol.pageCount() && !page; ++n)
+            if (protocol.entry(n).kind == PageKind::BlockMeasurement)
+                page = n;
+        QVERIFY(page);
+        p->showPage(page);
+        const int rows =
+            std::as_const(*protocol.measurementPage(protocol.entry(page))).table(0).rowCount();
+
+        const InstallationTree& tree = f.w().document().tree();
+        const NodeHandle place = tree.child(tree.firstNode(), 0);
+        test::renameInTree(f.w(), place, QStringLiteral("Kitchen"));
+        QTRY_COMPARE(QString::fromStdString(tree.text(place)), QStringLiteral("Kitchen"));
+        QCOMPARE(cellText(table(*p, 1), 0, schedule::Circuit), QStringLiteral("Kitchen"));
+
+        fillFromResults(*p);
+        QCOMPARE(std::as_const(*protocol.measurementPage(protocol.entry(page))).table(0).rowCount(),
+                 rows);
     }
 
     // Choose Picture… takes a PNG or JPEG and shows it; a file that is no picture is refused

@@ -4,6 +4,7 @@
 #include "core/app/FileToWrite.h"
 #include "core/base/AtomicFile.h"
 #include "core/base/TextRoutines.h"
+#include "core/inspection/ProtocolFill.h"
 #include "core/lang/TextCapacity.h"
 
 #include <filesystem>
@@ -182,6 +183,15 @@ void Document::renameNode(NodeHandle node, std::string_view newName) {
     if (!tree_.isValid(node))
         return;
     const std::string name = sanitiseNodeName(newName);
+    // The protocol's pages and rows follow the place: a page of an earlier version, found by
+    // the old name, takes its numbers first, and then every page and row the new name.
+    const ProtocolSource source{tree_, results_, heading_, program_.namef()};
+    FillOptions follow;
+    follow.namesOnly = true;
+    follow.texts = &program_.texts();
+    const bool hasPages = protocol_.pageCount() > 0;
+    if (hasPages)
+        fillProtocol(protocol_, source, follow);
     const NodeIds ids = nodeIds(node);
     const int fieldIndex = std::min(ids.level, 2); // names cell field 0..2
     for (int r = 1; r < results_.rowCount(); ++r) {
@@ -196,6 +206,8 @@ void Document::renameNode(NodeHandle node, std::string_view newName) {
                          withNameField(results_.cell(col::Names, r), fieldIndex + 1, name));
     }
     tree_.setText(node, name);
+    if (hasPages)
+        fillProtocol(protocol_, source, follow);
 }
 
 ResultsViewContent Document::resultsView(NodeHandle node) const {

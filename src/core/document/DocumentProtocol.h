@@ -16,9 +16,9 @@ namespace zarn {
 ProtocolSource protocolSource(const Document& document);
 
 // Fill from Results (core/inspection/ProtocolFill.h). New pages take the remembered defaults
-// of ZARN.INI unless `options` names others, and the question the texts of the document's
-// language. A fill that changed the protocol clears the saved flag; one that changed nothing
-// leaves it.
+// of ZARN.INI unless `options` names others; the mark of a gone place and the decimal
+// separator come from the document's language. A fill that changed the protocol clears the
+// saved flag; one that changed nothing leaves it.
 FillReport fillProtocol(Document& document, FillOptions options);
 
 // The checks of the document's protocol with the limits of ZARN.INI (section PROTOCOLCHECK),

@@ -175,35 +175,21 @@ Fuse readFuse(std::string_view typeCell, std::string_view inCell, std::string_vi
     return f;
 }
 
-// The place of each schedule row, (directory entry from 1, row) to place, as the fill finds
-// the row of a place: its page by kind and names, its row by the place's name.
+// The place of each schedule row, (directory entry from 1, row) to place, as the fill ties
+// them (ProtocolPlaces.h).
 using SchedulePlaces = std::map<std::pair<int, int>, NodeHandle>;
 SchedulePlaces schedulePlaces(const TProtocol& protocol, const ProtocolSource& source) {
     SchedulePlaces out;
-    const PageIndex index(protocol);
-    // Schedules by their page number among their kind: their directory entries.
-    std::vector<int> entries(static_cast<size_t>(protocol.countOf(PageKind::BlockMeasurement)) + 1);
-    for (size_t i = 0; i < protocol.directory().size(); ++i) {
-        const TPages& e = protocol.directory()[i];
-        if (e.kind == PageKind::BlockMeasurement && e.index > 0 &&
-            static_cast<size_t>(e.index) < entries.size())
-            entries[static_cast<size_t>(e.index)] = static_cast<int>(i) + 1;
-    }
-    const ProtocolPlan plan = planProtocol(source.tree, source.heading);
-    for (const PlaceGroup& group : plan.groups) {
-        if (group.form != PageKind::Block)
+    const ProtocolPlaces places(protocol, source);
+    const ProtocolPlan& plan = places.plan();
+    for (size_t g = 0; g < plan.groups.size(); ++g) {
+        const PlaceGroup& group = plan.groups[g];
+        const GroupPages& at = places.groups()[g];
+        if (group.form != PageKind::Block || !at.measurement)
             continue;
-        const auto entry = index.find(PageKind::BlockMeasurement, group.object, group.block);
-        if (!entry || entry->index <= 0 || static_cast<size_t>(entry->index) >= entries.size())
-            continue;
-        RowFinder rows(protocol.measurementPage(*entry)->table(0), schedule::Circuit);
-        const int page = entries[static_cast<size_t>(entry->index)];
-        for (NodeHandle place : group.places) {
-            bool made = false;
-            const int row = rows.take(sanitiseNodeName(source.tree.text(place)), made);
-            if (!made)
-                out.emplace(std::pair{page, row}, place);
-        }
+        for (size_t i = 0; i < group.places.size(); ++i)
+            if (at.rows[i] >= 0)
+                out.emplace(std::pair{at.measurement, at.rows[i]}, group.places[i]);
     }
     return out;
 }
@@ -451,25 +437,22 @@ void Checker::checkSchedule(int page, const TStringGridAll2& t, const TStringGri
 }
 
 void Checker::checkFailures(const ProtocolSource& source) {
-    const PageIndex index(protocol_);
-    const ProtocolPlan plan = planProtocol(source.tree, source.heading);
-    for (const PlaceGroup& group : plan.groups) {
-        const PageKind kind = measurementKindOf(group.form);
-        const auto entry = index.find(kind, group.object, group.block);
-        if (!entry)
+    const ProtocolPlaces places(protocol_, source);
+    const ProtocolPlan& plan = places.plan();
+    for (size_t g = 0; g < plan.groups.size(); ++g) {
+        const PlaceGroup& group = plan.groups[g];
+        const GroupPages& at = places.groups()[g];
+        if (!at.measurement)
             continue;
-        const TStringGridAll2& t = protocol_.measurementPage(*entry)->table(0);
+        const PageKind kind = measurementKindOf(group.form);
         const bool rod = group.form == PageKind::LightningRod;
         const int keyColumn = rod ? rodtable::Joint : schedule::Circuit;
-        RowFinder rows(t, keyColumn);
-        const int page = static_cast<int>(
-            std::find(protocol_.directory().begin(), protocol_.directory().end(), *entry) -
-            protocol_.directory().begin() + 1);
-        for (NodeHandle place : group.places) {
+        const int page = at.measurement;
+        for (size_t k = 0; k < group.places.size(); ++k) {
+            const NodeHandle place = group.places[k];
             const std::string name = sanitiseNodeName(source.tree.text(place));
-            bool made = false;
-            const int row = rows.take(name, made);
-            if (made)
+            const int row = at.rows[k];
+            if (row < 0)
                 continue; // the place has no row (yet): nothing to mark
             std::set<int> marked;
             for (int r : placeRows(source, place)) {

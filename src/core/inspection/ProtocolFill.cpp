@@ -8,6 +8,8 @@
 #include "core/inspection/ProtocolMapping.h"
 #include "core/lang/LanguageKeys.h"
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <utility>
@@ -25,22 +27,38 @@ constexpr int BlockCompliesEdit = 5;
 // Lightning-rod page: edit 3 the installation set tested.
 constexpr int RodSetEdit = 3;
 
-bool isGroupKind(uint8_t k) {
-    return k == kind::Block || k == kind::Strelovod || k == kind::Gip || k == kind::Circuit;
-}
-
 std::string nodeName(const InstallationTree& tree, NodeHandle h) {
     return sanitiseNodeName(tree.text(h));
 }
 
-// The places below a node: its descendants without children, in tree order.
-void collectPlaces(const InstallationTree& tree, NodeHandle node, std::vector<NodeHandle>& out) {
-    for (NodeHandle child : tree.children(node)) {
-        if (tree.childCount(child) == 0)
-            out.push_back(child);
-        else
-            collectPlaces(tree, child, out);
-    }
+// A cell's lines as one line, for a list.
+std::string oneLine(std::string_view s) {
+    return text::replaceChar(text::replaceChar(s, '\r', ' '), '\n', ' ');
+}
+
+// The text of one of this program's keys in the fill's language.
+const std::string& said(const TLStr* texts, std::string_view key) {
+    return texts ? ownKeyText(*texts, key) : ownKeyFallback(key);
+}
+
+// Every "." and "," of a number's text as `separator`.
+std::string withSeparator(std::string text, char separator) {
+    for (char& c : text)
+        if (c == '.' || c == ',')
+            c = separator;
+    return text;
+}
+
+// Two cell texts that say the same: equal but for the decimal separator and spaces.
+bool sameValue(std::string_view a, std::string_view b) {
+    auto plain = [](std::string_view s) {
+        std::string out;
+        for (char c : s)
+            if (c != ' ')
+                out += c == ',' ? '.' : c;
+        return out;
+    };
+    return plain(a) == plain(b);
 }
 
 // The value one column gets from a place: the worst of its results.
@@ -48,10 +66,21 @@ struct ColumnValue {
     std::string text;
     double compared = 0; // in the base unit (Ω, s, A, V)
     bool numeric = false;
+    bool failed = false; // "OVER", a failure mark, a limit on the wrong side
 };
 
+// What an instrument shows for a value beyond its range.
+bool isOverRange(std::string_view value) {
+    const std::string v = text::lowerAscii(text::trim(value));
+    return v == "over" || v == "ol" || v == "fail";
+}
+
+// A failed result is worse than any number, a number worse than a text; among numbers (and
+// among failed limits) the column's worst wins, else the first.
 bool worse(const ColumnValue& candidate, const ColumnValue& current, Worst worst) {
-    if (!current.numeric)
+    if (candidate.failed != current.failed)
+        return candidate.failed;
+    if (candidate.numeric != current.numeric)
         return candidate.numeric;
     if (!candidate.numeric)
         return false;
@@ -59,27 +88,31 @@ bool worse(const ColumnValue& candidate, const ColumnValue& current, Worst worst
                                   : candidate.compared > current.compared;
 }
 
-// An entry's value as the column with unit text `columnUnit` shows it: converted to that unit
+// An entry's value as the column of unit `to` shows it: converted to that unit
 // when both have one base (kΩ becomes MΩ), else in its own unit with the unit named; a limit
-// ("> 999") keeps its sign.
-ColumnValue columnValue(const ParsedEntry& entry, std::string_view columnUnit,
-                        const NamefTables& namef) {
+// ("> 999") keeps its sign; numbers take `separator`.
+ColumnValue columnValue(const ParsedEntry& entry, const UnitScale& to, const std::string& unitName,
+                        const UnitScale& from, Worst worst, char separator) {
     ColumnValue v;
-    const std::string& unitName = namef.unit(entry.unit);
-    const UnitScale from = unitScale(unitName);
-    const UnitScale to = unitScale(text::trim(columnUnit));
     const auto number = text::strictNumber(entry.value);
     std::string shown;
     if (!number) {
         shown = text::trim(entry.value);
+        v.failed = entry.failed || isOverRange(entry.value);
     } else {
         v.numeric = true;
         v.compared = *number * from.factor;
+        const std::string own = withSeparator(std::string(text::trim(entry.value)), separator);
         if (!to.base.empty() && to.base == from.base)
-            shown = from.factor == to.factor ? std::string(text::trim(entry.value))
-                                             : formatCellNumber(*number * from.factor / to.factor);
+            shown =
+                from.factor == to.factor
+                    ? own
+                    : withSeparator(formatCellNumber(*number * from.factor / to.factor), separator);
         else
-            shown = std::string(text::trim(entry.value)) + (unitName.empty() ? "" : " " + unitName);
+            shown = own + (unitName.empty() ? "" : " " + unitName);
+        // A limit on the side of the fault says the value lies beyond it.
+        v.failed = entry.failed || (entry.sign == '>' && worst == Worst::Highest) ||
+                   (entry.sign == '<' && worst == Worst::Lowest);
     }
     if (entry.sign)
         v.text = std::string(1, entry.sign) + " " + shown;
@@ -88,11 +121,7 @@ ColumnValue columnValue(const ParsedEntry& entry, std::string_view columnUnit,
     return v;
 }
 
-// A result row of a place with its function code, read once.
-struct PlaceRow {
-    int row;
-    int function;
-};
+using PlaceRow = PlaceResultRows::Row;
 
 // The RCD type a place's RCD tests name in their text items; empty without one.
 std::string rcdTypeOf(const ResultsTable& results, const std::vector<PlaceRow>& rows) {
@@ -108,46 +137,67 @@ std::string rcdTypeOf(const ResultsTable& results, const std::vector<PlaceRow>& 
     return {};
 }
 
-// A value the results would write over a typed one.
-struct Conflict {
-    TMeasurementPage* page;
-    int table;
-    int column;
-    int row;
-    std::string value;
-    std::string typed;
-};
-
 class Filler {
 public:
     Filler(TProtocol& protocol, const ProtocolSource& source, const FillOptions& options)
-        : protocol_(protocol), source_(source), options_(options), index_(protocol) {}
+        : protocol_(protocol), source_(source), options_(options),
+          separator_(said(options.texts, "ProtDecimalSeparator_3").empty()
+                         ? '.'
+                         : said(options.texts, "ProtDecimalSeparator_3")[0]) {}
 
     FillReport run();
 
 private:
-    TPages ensurePage(PageKind kind, const std::string& object, const std::string& block);
-    void fillGroup(const PlaceGroup& group, TMeasurementPage& page);
-    // The worst value of each mapped column of `table` for a place.
-    std::vector<std::optional<ColumnValue>> valuesOf(const std::vector<PlaceRow>& rows,
-                                                     PageKind page, int table,
-                                                     const TStringGridAll2& grid) const;
-    void put(TMeasurementPage& page, int table, int column, int row, const std::string& value,
-             bool newRow);
-    void settleConflicts();
+    TPages addPage(PageKind kind, const PlaceGroup* group, const std::string& object);
+    int objectPage(const std::string& object);
+    void renameObjects(const ProtocolPlaces& places);
+    void renameForm(int entry, const PlaceGroup& group);
+    void fillGroup(const PlaceGroup& group, const GroupPages& at, TMeasurementPage& page,
+                   int entry);
+    using ColumnValues = std::vector<std::optional<ColumnValue>>;
+    // The worst value of each mapped column of both tables for a place.
+    void valuesOf(const std::vector<PlaceRow>& rows, PageKind page, const TMeasurementPage& grids,
+                  ColumnValues (&values)[2]) const;
+    // A cell the fill owns (names, numbers, marks): counted as a rename when it changes.
+    void setOwn(TMeasurementPage& page, int table, int column, int row, const std::string& text);
+    // A measured cell.
+    void put(TMeasurementPage& page, int entry, int table, int column, int row,
+             const std::string& value, const PlaceGroup& group, const std::string& name);
 
     TProtocol& protocol_;
     const ProtocolSource& source_;
     const FillOptions& options_;
-    PageIndex index_;
-    ProtocolPlan plan_;
+    const char separator_;
+    const std::string& goneMark_ = said(options_.texts, "ProtGoneMark_20");
+    const ProtocolPlan* plan_ = nullptr;
+    std::unordered_map<std::string, int> objectPages_; // object name -> directory entry
     FillReport report_;
-    std::vector<Conflict> conflicts_;
+    PlaceResultRows resultRows_{source_};
+    // The units of the result codes, and of the columns of the page being filled.
+    const UnitScale& unitOf(int code, const std::string& name) const {
+        if (code < 0 || code >= static_cast<int>(units_.size()))
+            return scratch_ = unitScale(name);
+        auto& u = units_[static_cast<size_t>(code)];
+        if (!u)
+            u = unitScale(name);
+        return *u;
+    }
+    const UnitScale& columnUnit(const TStringGridAll2& grid, int table, int column) const {
+        auto& u = columnUnits_[static_cast<size_t>(table & 1)];
+        if (u.size() <= static_cast<size_t>(column))
+            u.resize(static_cast<size_t>(column) + 1);
+        auto& c = u[static_cast<size_t>(column)];
+        if (!c)
+            c = unitScale(text::trim(grid.cell(column, 1)));
+        return *c;
+    }
+    mutable std::vector<std::optional<UnitScale>> units_ =
+        std::vector<std::optional<UnitScale>>(1000);
+    mutable std::array<std::vector<std::optional<UnitScale>>, 2> columnUnits_;
+    mutable UnitScale scratch_;
 };
 
-TPages Filler::ensurePage(PageKind kind, const std::string& object, const std::string& block) {
-    if (auto found = index_.find(kind, object, block))
-        return *found;
+TPages Filler::addPage(PageKind kind, const PlaceGroup* group, const std::string& object) {
     const TPages entry = addNewPage(protocol_, kind, options_.defaults);
     ++report_.pagesAdded;
     if (TFormPage* form = protocol_.formPage(entry)) {
@@ -156,20 +206,20 @@ TPages Filler::ensurePage(PageKind kind, const std::string& object, const std::s
         case PageKind::Object: {
             form->setEdit(ObjectNameEdit, object);
             int blocks = 0;
-            for (const auto& g : plan_.groups)
+            for (const auto& g : plan_->groups)
                 blocks += g.object == object && g.form == PageKind::Block;
             form->setEdit(BlockCountEdit, text::toText(blocks));
             form->setEdit(TestDateEdit, options_.testDate);
             break;
         }
         case PageKind::Block:
-            form->blockName = block;
-            form->setEdit(BlockTestedEdit, block);
-            form->setEdit(BlockCompliesEdit, block);
+            form->blockName = group->block;
+            form->setEdit(BlockTestedEdit, group->block);
+            form->setEdit(BlockCompliesEdit, group->block);
             break;
         case PageKind::LightningRod:
-            form->blockName = block;
-            form->setEdit(RodSetEdit, block);
+            form->blockName = group->block;
+            form->setEdit(RodSetEdit, group->block);
             break;
         default:
             break;
@@ -177,293 +227,303 @@ TPages Filler::ensurePage(PageKind kind, const std::string& object, const std::s
     } else if (TMeasurementPage* m = protocol_.measurementPage(entry)) {
         for (int t = 0; t < 2; ++t) {
             m->setObjectName(t, object);
-            m->setBlockName(t, block);
+            m->setBlockName(t, group->block);
         }
+        m->setSubText(0, 1, pageNumberText(group->number));
     }
-    index_.add(entry, object, block);
     return entry;
 }
 
-std::vector<std::optional<ColumnValue>> Filler::valuesOf(const std::vector<PlaceRow>& rows,
-                                                         PageKind page, int table,
-                                                         const TStringGridAll2& grid) const {
-    std::vector<std::optional<ColumnValue>> values(static_cast<size_t>(grid.colCount()));
-    const auto& results = source_.results;
-    for (const auto [row, function] : rows) {
-        for (const ColumnSource& s : columnSources()) {
-            if (s.page != page || s.table != table || s.column >= grid.colCount())
-                continue;
-            bool fed = false;
+int Filler::objectPage(const std::string& object) {
+    if (auto it = objectPages_.find(object); it != objectPages_.end())
+        return it->second;
+    if (options_.namesOnly)
+        return 0;
+    addPage(PageKind::Object, nullptr, object);
+    return objectPages_[object] = protocol_.pageCount();
+}
+
+// A page found again whose object has another name now (a corrected test site, a renamed
+// object) takes the new name; the object line follows where it still holds the old one.
+void Filler::renameObjects(const ProtocolPlaces& places) {
+    const auto& directory = protocol_.directory();
+    for (size_t i = 0; i < directory.size(); ++i)
+        if (directory[i].kind == PageKind::Object)
+            objectPages_.emplace(protocol_.formPage(directory[i])->objectName,
+                                 static_cast<int>(i) + 1);
+    for (size_t g = 0; g < plan_->groups.size(); ++g) {
+        const int entry = places.groups()[g].measurement;
+        if (!entry)
+            continue;
+        const std::string& now = plan_->groups[g].object;
+        const std::string old =
+            std::as_const(protocol_).measurementPage(protocol_.entry(entry))->table(0).objectName;
+        if (old == now || objectPages_.count(now))
+            continue;
+        auto it = objectPages_.find(old);
+        if (it == objectPages_.end())
+            continue;
+        TFormPage& page = *protocol_.formPage(protocol_.entry(it->second));
+        page.objectName = now;
+        if (page.edit(ObjectNameEdit) == old)
+            page.setEdit(ObjectNameEdit, now);
+        ++report_.renamed;
+        objectPages_[now] = it->second;
+        objectPages_.erase(it);
+    }
+}
+
+// A block or lightning-rod page found again takes its group's names; the edits that name the
+// block follow where they still hold the old name.
+void Filler::renameForm(int entry, const PlaceGroup& group) {
+    TFormPage& page = *protocol_.formPage(protocol_.entry(entry));
+    if (page.objectName == group.object && page.blockName == group.block)
+        return;
+    const std::string old = page.blockName;
+    page.objectName = group.object;
+    page.blockName = group.block;
+    for (int edit : group.form == PageKind::Block
+                        ? std::vector<int>{BlockTestedEdit, BlockCompliesEdit}
+                        : std::vector<int>{RodSetEdit})
+        if (page.edit(edit) == old)
+            page.setEdit(edit, group.block);
+    ++report_.renamed;
+}
+
+// The column sources of each function code, in mapping order.
+const std::vector<const ColumnSource*>& sourcesOf(int function) {
+    static const auto table = [] {
+        std::array<std::vector<const ColumnSource*>, 256> t;
+        for (const ColumnSource& s : columnSources())
             for (uint8_t f : s.functions)
-                fed |= f != 0 && f == function;
-            if (!fed)
+                if (f != 0)
+                    t[f].push_back(&s);
+        return t;
+    }();
+    static const std::vector<const ColumnSource*> none;
+    return function > 0 && function < 256 ? table[static_cast<size_t>(function)] : none;
+}
+
+void Filler::valuesOf(const std::vector<PlaceRow>& rows, PageKind page,
+                      const TMeasurementPage& grids, ColumnValues (&values)[2]) const {
+    for (int t = 0; t < 2; ++t)
+        values[t].assign(static_cast<size_t>(grids.table(t).colCount()), std::nullopt);
+    const auto& results = source_.results;
+    std::vector<ParsedEntry> entries;
+    for (const auto [row, function] : rows) {
+        int parsedColumn = -1;
+        for (const ColumnSource* s : sourcesOf(function)) {
+            const TStringGridAll2& grid = grids.table(s->table);
+            if (s->page != page || s->column >= grid.colCount())
                 continue;
-            const std::string& cell = results.cell(s.letterColumn, row);
-            const int n = text::countFields(cell);
-            for (int i = 1; i <= n; ++i) {
-                const ParsedEntry entry = parseEntry(text::fieldView(cell, i));
-                if (entry.literal || entry.quantity != s.quantity)
+            // Each value cell of a row is taken apart once.
+            if (parsedColumn != s->letterColumn) {
+                parsedColumn = s->letterColumn;
+                entries.clear();
+                std::string_view cell = results.cell(s->letterColumn, row);
+                while (!cell.empty()) {
+                    const size_t end = std::min(cell.find(text::CR), cell.size());
+                    entries.push_back(parseEntry(cell.substr(0, end)));
+                    cell.remove_prefix(std::min(end + 1, cell.size()));
+                }
+            }
+            for (const ParsedEntry& entry : entries) {
+                if (entry.literal || entry.quantity != s->quantity)
                     continue;
-                ColumnValue v = columnValue(entry, grid.cell(s.column, 1), source_.namef);
-                auto& current = values[static_cast<size_t>(s.column)];
-                if (!current || worse(v, *current, s.worst))
+                const std::string& unitName = source_.namef.unit(entry.unit);
+                ColumnValue v = columnValue(entry, columnUnit(grid, s->table, s->column), unitName,
+                                            unitOf(entry.unit, unitName), s->worst, separator_);
+                auto& current = values[s->table][static_cast<size_t>(s->column)];
+                if (!current || worse(v, *current, s->worst))
                     current = std::move(v);
             }
         }
     }
-    return values;
 }
 
-void Filler::put(TMeasurementPage& page, int table, int column, int row, const std::string& value,
-                 bool newRow) {
+void Filler::setOwn(TMeasurementPage& page, int table, int column, int row,
+                    const std::string& text) {
     const TStringGridAll2& grid = std::as_const(page).table(table);
-    const std::string& current =
-        row < grid.rowCount() && column < grid.colCount() ? grid.cell(column, row) : std::string();
-    if (current == value)
+    if (row < grid.rowCount() && column < grid.colCount() && grid.cell(column, row) == text)
         return;
-    if (newRow || current.empty()) {
-        page.setTableCell(table, column, row, value);
-        ++report_.cellsFilled;
-        return;
-    }
-    conflicts_.push_back({&page, table, column, row, value, current});
+    page.setTableCell(table, column, row, text);
+    ++report_.renamed;
 }
 
-void Filler::fillGroup(const PlaceGroup& group, TMeasurementPage& page) {
+void Filler::put(TMeasurementPage& page, int entry, int table, int column, int row,
+                 const std::string& value, const PlaceGroup& group, const std::string& name) {
+    static const std::string none;
+    const TStringGridAll2& grid = std::as_const(page).table(table);
+    const std::string& now =
+        row < grid.rowCount() && column < grid.colCount() ? grid.cell(column, row) : none;
+    if (now == value)
+        return;
+    const std::string current = now; // the table may be copied or grown below
+    page.setTableCell(table, column, row, value);
+    if (text::trim(current).empty())
+        ++report_.cellsFilled;
+    else if (sameValue(current, value))
+        ++report_.otherChanges;
+    else
+        report_.replaced.push_back({group.block + " / " + name,
+                                    oneLine(std::as_const(page).table(table).cell(column, 0)),
+                                    current, value, entry, table, row, column});
+}
+
+void Filler::fillGroup(const PlaceGroup& group, const GroupPages& at, TMeasurementPage& page,
+                       int entry) {
     const bool rod = group.form == PageKind::LightningRod;
     const PageKind kind = measurementKindOf(group.form);
     const int keyColumn = rod ? rodtable::Joint : schedule::Circuit;
-    RowFinder rows(std::as_const(page).table(0), keyColumn);
-    RowFinder rcdRows(std::as_const(page).table(1), rcdtable::No);
-    // Rows first, so that a table grows once to its new size.
-    struct Place {
-        std::string name;
-        int row = 0;
-        bool made = false;
-    };
-    std::vector<Place> places(group.places.size());
-    int lastMade = -1;
-    for (size_t i = 0; i < places.size(); ++i) {
-        places[i].name = nodeName(source_.tree, group.places[i]);
-        places[i].row = rows.take(places[i].name, places[i].made);
-        if (places[i].made)
-            lastMade = static_cast<int>(i);
+    const int noColumn = rod ? rodtable::No : schedule::No;
+    for (auto& units : columnUnits_)
+        units.clear();
+    std::vector<int> rows = at.rows;
+    std::vector<bool> made(rows.size(), false);
+    int nextRow = at.nextRow;
+    int nextRcdRow = at.nextRcdRow;
+    if (!options_.namesOnly) {
+        // New rows first, so that a table grows once to its new size.
+        int last = -1;
+        for (size_t i = 0; i < rows.size(); ++i)
+            if (rows[i] < 0) {
+                rows[i] = nextRow++;
+                made[i] = true;
+                last = rows[i];
+            }
+        if (last >= 0)
+            page.setTableCell(0, noColumn, last, "");
     }
-    if (lastMade >= 0) {
-        const Place& last = places[static_cast<size_t>(lastMade)];
-        page.setTableCell(0, keyColumn, last.row, last.name);
-    }
-    for (size_t i = 0; i < places.size(); ++i) {
-        const std::string& name = places[i].name;
-        const int row = places[i].row;
-        const bool made = places[i].made;
-        std::vector<PlaceRow> results;
-        bool rcd = false;
-        for (int r : placeRows(source_, group.places[i])) {
-            results.push_back({r, functionOf(source_.results, r)});
-            rcd |= isRcdFunction(results.back().function);
+    // A page of an earlier version numbers its rows now. Its rows of places that are gone
+    // give up a number that a place has now, so that the number finds one row.
+    if (!at.numbered) {
+        std::unordered_map<std::string, bool> numbers;
+        for (const std::string& n : group.numbers)
+            numbers[n] = true;
+        const TStringGridAll2& t = std::as_const(page).table(0);
+        for (int r : at.goneRows)
+            if (numbers.count(std::string(text::trim(t.cell(noColumn, r)))))
+                page.setTableCell(0, noColumn, r, "");
+        if (!rod) {
+            const TStringGridAll2& rcd = std::as_const(page).table(1);
+            std::vector<bool> taken(static_cast<size_t>(std::max(rcd.rowCount(), 0)), false);
+            for (int r : at.rcdRows)
+                if (r >= 0)
+                    taken[static_cast<size_t>(r)] = true;
+            for (int r = 2; r < rcd.rowCount(); ++r)
+                if (!taken[static_cast<size_t>(r)] &&
+                    numbers.count(std::string(text::trim(rcd.cell(rcdtable::No, r)))))
+                    page.setTableCell(1, rcdtable::No, r, "");
         }
-        if (made) {
+    }
+    if (pageNumberOf(std::as_const(page).table(0)) != group.number) {
+        page.setSubText(0, 1, pageNumberText(group.number));
+        ++report_.renamed;
+    }
+
+    ColumnValues values[2];
+    for (size_t i = 0; i < rows.size(); ++i) {
+        const int row = rows[i];
+        if (row < 0)
+            continue;
+        const std::string name = nodeName(source_.tree, group.places[i]);
+        const std::string& number = group.numbers[i];
+        if (made[i]) {
             ++report_.rowsAdded;
-            page.setTableCell(0, rod ? rodtable::No : schedule::No, row, text::toText(row - 1));
+            page.setTableCell(0, noColumn, row, number);
             page.setTableCell(0, keyColumn, row, name);
+        } else {
+            setOwn(page, 0, noColumn, row, number);
+            setOwn(page, 0, keyColumn, row, name);
         }
-        const auto values = valuesOf(results, kind, 0, std::as_const(page).table(0));
-        for (size_t c = 0; c < values.size(); ++c)
-            if (values[c])
-                put(page, 0, static_cast<int>(c), row, values[c]->text, made);
-        if (rod)
+        if (!rod && at.rcdRows[i] >= 0)
+            setOwn(page, 1, rcdtable::No, at.rcdRows[i], number);
+        if (options_.namesOnly)
             continue;
 
-        if (!rcd)
+        const auto& results = resultRows_.of(group.places[i]);
+        bool rcd = false;
+        for (const auto& r : results)
+            rcd |= isRcdFunction(r.function);
+        valuesOf(results, kind, std::as_const(page), values);
+        for (size_t c = 0; c < values[0].size(); ++c)
+            if (values[0][c])
+                put(page, entry, 0, static_cast<int>(c), row, values[0][c]->text, group, name);
+        if (rod || !rcd)
             continue;
-        const std::string number = std::as_const(page).table(0).cell(schedule::No, row);
-        bool rcdMade = false;
-        const int rcdRow = rcdRows.take(number, rcdMade);
-        if (rcdMade) {
+        int rcdRow = at.rcdRows[i];
+        if (rcdRow < 0) {
+            rcdRow = nextRcdRow++;
             ++report_.rowsAdded;
             page.setTableCell(1, rcdtable::No, rcdRow, number);
         }
-        auto rcdValues = valuesOf(results, kind, 1, std::as_const(page).table(1));
-        if (const std::string type = rcdTypeOf(source_.results, results); !type.empty())
-            put(page, 1, rcdtable::Type, rcdRow, type, rcdMade);
-        for (size_t c = 0; c < rcdValues.size(); ++c)
-            if (rcdValues[c])
-                put(page, 1, static_cast<int>(c), rcdRow, rcdValues[c]->text, rcdMade);
+        // The RCD type is the user's once typed: the results only fill an empty cell.
+        const TStringGridAll2& rcdTable = std::as_const(page).table(1);
+        if (rcdRow >= rcdTable.rowCount() ||
+            text::trim(rcdTable.cell(rcdtable::Type, rcdRow)).empty())
+            if (const std::string type = rcdTypeOf(source_.results, results); !type.empty())
+                put(page, entry, 1, rcdtable::Type, rcdRow, type, group, name);
+        for (size_t c = 0; c < values[1].size(); ++c)
+            if (values[1][c])
+                put(page, entry, 1, static_cast<int>(c), rcdRow, values[1][c]->text, group, name);
     }
-}
-
-void Filler::settleConflicts() {
-    if (conflicts_.empty())
+    if (options_.namesOnly)
         return;
-    bool replace = options_.typed == TypedValues::Replace;
-    if (options_.typed == TypedValues::Ask && options_.ui) {
-        const Conflict& first = conflicts_.front();
-        const auto& grid = std::as_const(*first.page).table(first.table);
-        std::string heading = grid.cell(first.column, 0);
-        for (char& c : heading)
-            if (c == '\r' || c == '\n')
-                c = ' ';
-        auto said = [this](std::string_view key) -> const std::string& {
-            return options_.texts ? ownKeyText(*options_.texts, key) : ownKeyFallback(key);
-        };
-        const std::string message =
-            text::withArgs(said("ProtTypedDiffer_40"),
-                           {text::toText(static_cast<int64_t>(conflicts_.size())), heading,
-                            text::toText(first.row - 1), first.typed, first.value}) +
-            "\r" + said("ProtReplaceTyped_40");
-        replace = options_.ui->messageDlg(message, DialogType::Confirmation,
-                                          {DialogButton::Yes, DialogButton::No}) == modal::Yes;
+
+    // Rows of places that are gone keep what they hold, marked.
+    const std::string& mark = goneMark_;
+    for (int r : at.goneRows) {
+        const std::string name = std::as_const(page).table(0).cell(keyColumn, r);
+        const bool marked = name.size() >= mark.size() && name.ends_with(mark);
+        const std::string base =
+            marked ? std::string(
+                         text::trim(std::string_view(name).substr(0, name.size() - mark.size())))
+                   : name;
+        report_.gone.push_back(group.block + " / " + oneLine(base));
+        if (!marked) {
+            page.setTableCell(0, keyColumn, r, name.empty() ? mark : name + " " + mark);
+            ++report_.marked;
+        }
     }
-    for (const Conflict& c : conflicts_) {
-        if (replace)
-            c.page->setTableCell(c.table, c.column, c.row, c.value);
-    }
-    (replace ? report_.typedReplaced : report_.typedKept) = static_cast<int>(conflicts_.size());
 }
 
 FillReport Filler::run() {
-    plan_ = planProtocol(source_.tree, source_.heading);
-    for (const PlaceGroup& group : plan_.groups) {
-        ensurePage(PageKind::Object, group.object, {});
-        ensurePage(group.form, group.object, group.block);
-        const TPages entry = ensurePage(measurementKindOf(group.form), group.object, group.block);
-        fillGroup(group, *protocol_.measurementPage(entry));
+    // Every page and row is found before the fill changes any.
+    const ProtocolPlaces places(protocol_, source_);
+    plan_ = &places.plan();
+    renameObjects(places);
+    for (size_t g = 0; g < plan_->groups.size(); ++g) {
+        const PlaceGroup& group = plan_->groups[g];
+        const GroupPages& at = places.groups()[g];
+        objectPage(group.object);
+        if (at.form)
+            renameForm(at.form, group);
+        else if (!options_.namesOnly)
+            addPage(group.form, &group, group.object);
+        int entry = at.measurement;
+        if (entry) {
+            TMeasurementPage& page = *protocol_.measurementPage(protocol_.entry(entry));
+            const TStringGridAll2& t = std::as_const(page).table(0);
+            if (t.objectName != group.object || t.blockName != group.block)
+                ++report_.renamed;
+            for (int n = 0; n < 2; ++n) {
+                page.setObjectName(n, group.object);
+                page.setBlockName(n, group.block);
+            }
+        } else if (options_.namesOnly) {
+            continue;
+        } else {
+            addPage(measurementKindOf(group.form), &group, group.object);
+            entry = protocol_.pageCount();
+        }
+        fillGroup(group, at, *protocol_.measurementPage(protocol_.entry(entry)), entry);
     }
-    for (const std::string& object : plan_.objects)
-        ensurePage(PageKind::Object, object, {});
-    settleConflicts();
+    for (const std::string& object : plan_->objects)
+        objectPage(object);
     return report_;
 }
 
 } // namespace
-
-ProtocolPlan planProtocol(const InstallationTree& tree, const PrintoutHeading& heading) {
-    ProtocolPlan plan;
-    const std::string installation = sanitiseNodeName(heading.text(PrintoutHeading::Site1));
-    auto addObject = [&plan](const std::string& name) {
-        for (const auto& o : plan.objects)
-            if (o == name)
-                return;
-        plan.objects.push_back(name);
-    };
-    for (NodeHandle root : tree.children(NoNode)) {
-        const auto& children = tree.children(root);
-        bool structured = false;
-        for (NodeHandle child : children)
-            structured |= isGroupKind(tree.info(child).Kind);
-        if (!structured) {
-            addObject(installation);
-            PlaceGroup group{PageKind::Block, installation, nodeName(tree, root), {}};
-            collectPlaces(tree, root, group.places);
-            plan.groups.push_back(std::move(group));
-            continue;
-        }
-        const std::string object = nodeName(tree, root);
-        addObject(object);
-        // The group that places standing beside the group nodes belong to: -1 none yet, -2 a
-        // bonding node, whose places get no page.
-        int current = -1;
-        for (NodeHandle child : children) {
-            const uint8_t k = tree.info(child).Kind;
-            if (k == kind::Gip) {
-                current = -2;
-            } else if (isGroupKind(k)) {
-                PlaceGroup group{k == kind::Strelovod ? PageKind::LightningRod : PageKind::Block,
-                                 object,
-                                 nodeName(tree, child),
-                                 {}};
-                collectPlaces(tree, child, group.places);
-                plan.groups.push_back(std::move(group));
-                current = static_cast<int>(plan.groups.size()) - 1;
-            } else {
-                if (current == -2)
-                    continue;
-                if (current == -1) {
-                    plan.groups.push_back({PageKind::Block, object, object, {}});
-                    current = static_cast<int>(plan.groups.size()) - 1;
-                }
-                auto& places = plan.groups[static_cast<size_t>(current)].places;
-                if (tree.childCount(child) == 0)
-                    places.push_back(child);
-                else
-                    collectPlaces(tree, child, places);
-            }
-        }
-    }
-    return plan;
-}
-
-PageKind measurementKindOf(PageKind form) {
-    return form == PageKind::LightningRod ? PageKind::LightningRodMeasurement
-                                          : PageKind::BlockMeasurement;
-}
-
-PageIndex::PageIndex(const TProtocol& protocol) {
-    pages_.reserve(static_cast<size_t>(protocol.pageCount()) * 2);
-    for (const TPages& e : protocol.directory()) {
-        if (const TFormPage* form = protocol.formPage(e))
-            pages_.emplace(key(e.kind, form->objectName,
-                               e.kind == PageKind::Object ? std::string() : form->blockName),
-                           e);
-        else if (const TMeasurementPage* m = protocol.measurementPage(e))
-            pages_.emplace(key(e.kind, m->table(0).objectName, m->table(0).blockName), e);
-    }
-}
-
-std::string PageIndex::key(PageKind kind, std::string_view object, std::string_view block) {
-    std::string k(1, static_cast<char>(kind));
-    k += object;
-    k += '\0';
-    k += block;
-    return k;
-}
-
-std::optional<TPages> PageIndex::find(PageKind kind, std::string_view object,
-                                      std::string_view block) const {
-    auto it = pages_.find(key(kind, object, block));
-    if (it == pages_.end())
-        return std::nullopt;
-    return it->second;
-}
-
-void PageIndex::add(const TPages& entry, std::string_view object, std::string_view block) {
-    pages_.emplace(key(entry.kind, object, block), entry);
-}
-
-RowFinder::RowFinder(const TStringGridAll2& table, int keyColumn) {
-    for (int r = 2; r < table.rowCount(); ++r) {
-        bool used = false;
-        for (int c = 0; c < table.colCount() && !used; ++c)
-            used = !table.cell(c, r).empty();
-        if (!used)
-            continue;
-        next_ = r + 1;
-        if (keyColumn < table.colCount())
-            rows_[table.cell(keyColumn, r)].push_back(r);
-    }
-}
-
-int RowFinder::take(const std::string& name, bool& made) {
-    auto it = rows_.find(name);
-    if (it != rows_.end()) {
-        size_t& used = used_[name];
-        if (used < it->second.size()) {
-            made = false;
-            return it->second[used++];
-        }
-    }
-    made = true;
-    return next_++;
-}
-
-std::vector<int> placeRows(const ProtocolSource& source, NodeHandle place) {
-    return selectViewRows(source.results, source.tree.nodeIds(place, Configuration::NamingMode));
-}
-
-int functionOf(const ResultsTable& table, int row) {
-    return text::digitsToInt(text::fieldView(table.cell(col::Function, row), 1));
-}
 
 std::string formatCellNumber(double value) {
     char buffer[64];
@@ -483,6 +543,20 @@ std::string formatCellNumber(double value) {
 FillReport fillProtocol(TProtocol& protocol, const ProtocolSource& source,
                         const FillOptions& options) {
     return Filler(protocol, source, options).run();
+}
+
+std::vector<std::string> fillReportLines(const FillReport& report, const TLStr* texts) {
+    std::vector<std::string> lines;
+    if (!report.replaced.empty())
+        lines.push_back(
+            text::withArgs(said(texts, "ProtReplaced_40"),
+                           {text::toText(static_cast<int64_t>(report.replaced.size()))}));
+    for (const ReplacedValue& v : report.replaced)
+        lines.push_back(text::withArgs(said(texts, "ProtReplacedLine_40"),
+                                       {v.place, v.column, oneLine(v.before), oneLine(v.after)}));
+    for (const std::string& place : report.gone)
+        lines.push_back(text::withArgs(said(texts, "ProtGone_40"), {place}));
+    return lines;
 }
 
 } // namespace zarn

@@ -408,7 +408,7 @@ std::vector<KeyStep> buildPlan() {
     p.optional("&ProtChoosePicture_30", "&Choose Picture...");
     p.optional("ProtNoPicture_30", "No picture");
     p.optional("ProtNotPicture_40", "This file is no PNG or JPEG picture that can be read:");
-    // Fill from Results: the question and the report; the checks' findings (%1.. the places).
+    // Fill from Results: the report; the checks' findings (%1.. the places).
     p.optional("ProtChkCircuit_20", "Circuit %1");
     p.optional("ProtChkJoint_20", "Joint %1");
     p.optional("ProtChkRcdNo_20", "RCD of No. %1");
@@ -433,9 +433,13 @@ std::vector<KeyStep> buildPlan() {
                "%1: %2 %3 %4 is not evaluated: it may lie on either side of the limit %5 %4");
     p.optional("ProtChkBadSetting_40", "ZARN.INI [%1] %2=%3 cannot be read; %4 is used.");
     p.optional("ProtChkFailed_40", "%1: the instrument marked %2 as failed");
-    p.optional("ProtTypedDiffer_40", "%1 value(s) typed in the protocol differ from the results "
-                                     "(the first: %2 of row %3, \"%4\" against \"%5\").");
-    p.optional("ProtReplaceTyped_40", "Replace the typed values with the results?");
+    // What a fill replaced and which places are gone (%1 the place "board / circuit"); the
+    // mark of a gone place's row; the decimal separator of the filled cells.
+    p.optional("ProtReplaced_40", "The fill replaced %1 measured value(s) with the results:");
+    p.optional("ProtReplacedLine_40", "%1, %2: %3 \xE2\x86\x92 %4");
+    p.optional("ProtGone_40", "%1: no longer measured; its row stays, marked");
+    p.optional("ProtGoneMark_20", "(no longer measured)");
+    p.optional("ProtDecimalSeparator_3", ".");
     p.optional("ProtFilled_40",
                "Filled from the results: %1 pages made, %2 rows added, %3 cells filled.");
     p.optional("ProtFindingsCount_30", "Findings of the checks: %1");

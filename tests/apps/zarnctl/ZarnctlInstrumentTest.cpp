@@ -598,9 +598,8 @@ INSTANTIATE_TEST_SUITE_P(
 // The re-inspection story, end to end: last year's file, filled; this year's reception into it
 // with a new failure (the garage circuit's insulation resistance fell from > 999 to 0.8 MΩ);
 // fill, check, print. The fill must write this year's value over last year's filled one, and
-// the check must name the failure. Disabled until the fill ties rows to node numbers and lets
-// the results own the measured cells: today the fill keeps last year's "> 999" as if typed.
-TEST(ZarnctlReinspection, DISABLED_LastYearsFileThisYearsFailureFilledCheckedPrinted) {
+// the check must name the failure.
+TEST(ZarnctlReinspection, LastYearsFileThisYearsFailureFilledCheckedPrinted) {
     ProgramDir dir("");
     const auto first = dir.file("received-2025.zrn");
     {

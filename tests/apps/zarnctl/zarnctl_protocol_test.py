@@ -100,22 +100,23 @@ class Protocol(unittest.TestCase):
         self.fill(out, again)
         self.assertEqual(self.read(again), self.read(out))
 
-    def test_typed_values_are_kept_unless_replace_typed(self):
+    def test_fill_replaces_measured_values_and_lists_them(self):
         filled = self.path("filled.zrn")
         self.fill(self.site, filled)
         typed = self.path("typed.zrn")
         r = self.run_ctl("set", filled, "-o", typed, "--page", "3", "--field", "cell:1,2,7",
                          "--value", "9.9", "--field", "cell:1,2,2", "--value", "B")
         self.assertEqual(r.returncode, 0, r.stderr)
-        kept = self.path("kept.zrn")
-        r = self.fill(typed, kept)
-        self.assertIn(b"1 typed values differ", r.stdout)
-        cells = self.pages(kept)[2]["tables"][0]["cells"]
-        self.assertEqual((cells[2][7], cells[2][2]), ("9.9", "B"))
-        replaced = self.path("replaced.zrn")
-        self.fill(typed, replaced, "--replace-typed")
-        cells = self.pages(replaced)[2]["tables"][0]["cells"]
+        again = self.path("again.zrn")
+        r = self.fill(typed, again)
+        self.assertIn(b"1 values replaced", r.stdout)
+        # The results own the measured Zloop; the fuse type is the user's.
+        self.assertIn("Block A / L1, Zloop: 9.9 \u2192 3.1".encode(), r.stderr)
+        cells = self.pages(again)[2]["tables"][0]["cells"]
         self.assertEqual((cells[2][7], cells[2][2]), ("3.1", "B"))
+        # Nothing to tell: nothing on standard error.
+        r = self.fill(again, self.path("third.zrn"))
+        self.assertEqual(r.stderr, b"")
 
     def test_set_writes_each_kind_of_field(self):
         filled = self.path("filled.zrn")
@@ -188,7 +189,7 @@ class Protocol(unittest.TestCase):
             (["fill", self.site, "-o", self.site], 2),       # OUT is FILE
             (["fill", self.site, "-o", self.dir], 1),        # a folder
             (["fill", "/nonexistent.zrn", "-o", self.path("x.zrn")], 1),
-            (["fill", self.site, "-o", self.path("x.zrn"), "--replace-typed=1"], 2),
+            (["fill", self.site, "-o", self.path("x.zrn"), "--replace-typed"], 2),
             (["fill", self.site, "-o", self.path("x.zrn"), "--bogus"], 2),
             (["fill", self.site, self.site, "-o", self.path("x.zrn")], 2),
             (["set", self.site, "-o", self.site, "--page", "1", "--field", "edit:1",

@@ -118,13 +118,6 @@ protected:
     std::unique_ptr<Document> document_;
 };
 
-FillOptions typed(TypedValues how, UserInteraction* ui) {
-    FillOptions o;
-    o.typed = how;
-    o.ui = ui;
-    return o;
-}
-
 // Entries of the directory after the fill of the fixture.
 constexpr int BlockAPage = 2, BlockASchedule = 3, RodPage = 5, RodTable = 6, Db2Schedule = 8;
 
@@ -226,35 +219,6 @@ TEST_F(ProtocolFill, FillingAgainAddsNothingAndKeepsTypedCells) {
     EXPECT_EQ(document_->protocol().blockMeasurementPage(1)->table(0).rowCount(), 8);
 }
 
-TEST_F(ProtocolFill, AsksOnceBeforeReplacingTypedValuesInFilledColumns) {
-    fillProtocol(*document_, {});
-    auto* schedule = document_->protocol().blockMeasurementPage(1);
-    schedule->setTableCell(0, Zloop, 2, "9.9");
-    schedule->setTableCell(0, Riso, 3, "500");
-
-    ui_.answers = {modal::No};
-    FillReport r = fillProtocol(*document_, typed(TypedValues::Ask, &ui_));
-    ASSERT_EQ(ui_.messages.size(), 1u);
-    EXPECT_NE(ui_.messages[0].text.find("2 value(s)"), std::string::npos) << ui_.messages[0].text;
-    EXPECT_EQ(r.typedKept, 2);
-    EXPECT_EQ(cell(BlockASchedule, 0, Zloop, 2), "9.9");
-
-    ui_.answers = {modal::Yes};
-    r = fillProtocol(*document_, typed(TypedValues::Ask, &ui_));
-    EXPECT_EQ(ui_.messages.size(), 2u);
-    EXPECT_EQ(r.typedReplaced, 2);
-    EXPECT_EQ(cell(BlockASchedule, 0, Zloop, 2), "1.2");
-    EXPECT_EQ(cell(BlockASchedule, 0, Riso, 3), "> 999");
-
-    // The command line's two ways, without a question.
-    schedule->setTableCell(0, Zloop, 2, "9.9");
-    EXPECT_EQ(fillProtocol(*document_, typed(TypedValues::Keep, &ui_)).typedKept, 1);
-    EXPECT_EQ(cell(BlockASchedule, 0, Zloop, 2), "9.9");
-    EXPECT_EQ(fillProtocol(*document_, typed(TypedValues::Replace, &ui_)).typedReplaced, 1);
-    EXPECT_EQ(cell(BlockASchedule, 0, Zloop, 2), "1.2");
-    EXPECT_EQ(ui_.messages.size(), 2u);
-}
-
 TEST_F(ProtocolFill, NewPlacesGetNewRowsAfterTheRowsInUse) {
     fillProtocol(*document_, {});
     document_->protocol().blockMeasurementPage(1)->setTableCell(0, Circuit, 8, "typed row");
@@ -264,7 +228,7 @@ TEST_F(ProtocolFill, NewPlacesGetNewRowsAfterTheRowsInUse) {
     EXPECT_EQ(r.rowsAdded, 1);
     EXPECT_EQ(cell(BlockASchedule, 0, Circuit, 8), "typed row");
     EXPECT_EQ(cell(BlockASchedule, 0, Circuit, 9), "L7");
-    EXPECT_EQ(cell(BlockASchedule, 0, No, 9), "8");
+    EXPECT_EQ(cell(BlockASchedule, 0, No, 9), "7") << "the element number";
     EXPECT_EQ(cell(BlockASchedule, 0, Riso, 9), "123");
 }
 
@@ -352,9 +316,9 @@ TEST_F(ProtocolFill, ChecksOfTheFilledFixture) {
     (void)RodPage;
 }
 
-// The findings and the fill's question are in the words of the document's language; without
+// The findings and the fill's report are in the words of the document's language; without
 // its texts, in English.
-TEST_F(ProtocolFill, ChecksAndTheQuestionSpeakTheDocumentsLanguage) {
+TEST_F(ProtocolFill, ChecksAndTheReportSpeakTheDocumentsLanguage) {
     fillProtocol(*document_, {});
     auto messageAt = [this](int row, int column) {
         for (const auto& f : checkProtocol(*document_))
@@ -372,19 +336,280 @@ TEST_F(ProtocolFill, ChecksAndTheQuestionSpeakTheDocumentsLanguage) {
     texts.set("ProtChkCircuit_20", "Stromkreis %1");
     texts.set("ProtChkNoRiso_40", "%1: nicht gemessen");
     texts.set("ProtChkRisoLow_40", "%1: %2 < %3");
-    texts.set("ProtTypedDiffer_40", "%1 abweichend (%2, Zeile %3: %4 statt %5).");
-    texts.set("ProtReplaceTyped_40", "Ersetzen?");
+    texts.set("ProtReplaced_40", "%1 ersetzt:");
+    texts.set("ProtReplacedLine_40", "%1, %2: %3 -> %4");
     EXPECT_EQ(messageAt(4, Riso), "Stromkreis L3: nicht gemessen");
     EXPECT_EQ(messageAt(2, Riso), "Stromkreis L1: 0.25 < 1");
 
     document_->protocol().blockMeasurementPage(1)->setTableCell(0, Zloop, 2, "9.9");
-    ui_.answers = {modal::No};
-    fillProtocol(*document_, typed(TypedValues::Ask, &ui_));
-    ASSERT_EQ(ui_.messages.size(), 1u);
-    EXPECT_EQ(ui_.messages[0].text.substr(0, 12), "1 abweichend");
-    EXPECT_NE(ui_.messages[0].text.find("Zeile 1: 9.9 statt 1.2).\rErsetzen?"), std::string::npos)
-        << ui_.messages[0].text;
+    const FillReport r = fillProtocol(*document_, {});
+    EXPECT_EQ(fillReportLines(r, &texts),
+              (std::vector<std::string>{"1 ersetzt:", "Block A / L1, Zloop: 9.9 -> 1.2"}));
+    EXPECT_EQ(fillReportLines(r, nullptr)[1], "Block A / L1, Zloop: 9.9 \xE2\x86\x92 1.2");
 }
+
+// --- rows and pages belong to places --------------------------------------------------------
+
+// A fresh document of received blocks: each (block id, name, places as (element id, name)).
+class ProtocolPlacesStories : public ProtocolFill {
+protected:
+    void SetUp() override {
+        ProtocolFill::SetUp();
+        document_ = makeDocument();
+        document_->heading().setText(PrintoutHeading::Site1, "Site X");
+        document_->results().setCell(1, 0, "id");
+    }
+    NodeHandle board(int id, const std::string& name,
+                     std::vector<std::pair<int, std::string>> places) {
+        const NodeHandle b = node(NoNode, name, kind::Object, id);
+        for (const auto& [e, n] : places)
+            node(b, n, kind::Particular, e);
+        return b;
+    }
+    TMeasurementPage& schedulePage(int index) {
+        return *document_->protocol().blockMeasurementPage(index);
+    }
+    const std::string& at(int index, int table, int column, int row) {
+        return std::as_const(schedulePage(index)).table(table).cell(column, row);
+    }
+    // The rows of a schedule as (No., circuit).
+    std::vector<std::pair<std::string, std::string>> rowsOf(int index) {
+        std::vector<std::pair<std::string, std::string>> out;
+        const TStringGridAll2& t = std::as_const(schedulePage(index)).table(0);
+        for (int r = 2; r < t.rowCount(); ++r)
+            out.emplace_back(t.cell(No, r), t.cell(Circuit, r));
+        return out;
+    }
+};
+
+TEST_F(ProtocolPlacesStories, TwoBoardsOfOneNameHaveTheirOwnPages) {
+    board(1, "DB", {{1, "Supply"}, {2, "Socket"}, {3, "Socket"}});
+    board(2, "DB", {{1, "Cooker"}, {2, "Sauna"}});
+    result(1, 1, 3, "004003>999");
+    result(2, 1, 3, "004003120");
+    result(2, 2, 3, "0040030.2");
+    fillProtocol(*document_, {});
+    const TProtocol& p = document_->protocol();
+    ASSERT_EQ(p.countOf(PageKind::BlockMeasurement), 2);
+    EXPECT_EQ(p.countOf(PageKind::Block), 2);
+    EXPECT_EQ(p.countOf(PageKind::Object), 1);
+    EXPECT_EQ(rowsOf(1), (std::vector<std::pair<std::string, std::string>>{
+                             {"1", "Supply"}, {"2", "Socket"}, {"3", "Socket"}}));
+    EXPECT_EQ(rowsOf(2),
+              (std::vector<std::pair<std::string, std::string>>{{"1", "Cooker"}, {"2", "Sauna"}}));
+    EXPECT_EQ(at(1, 0, Riso, 2), "> 999");
+    EXPECT_EQ(at(2, 0, Riso, 2), "120") << "board 2's cooker on its own page";
+    EXPECT_EQ(at(2, 0, Riso, 3), "0.2") << "and its failing sauna with it";
+
+    // Typed fuse data stays with its circuit, though both circuits are called "Socket".
+    schedulePage(1).setTableCell(0, FuseType, 4, "C");
+    document_->tree().setText(document_->tree().child(document_->tree().child(NoNode, 0), 1),
+                              "Socket 2");
+    document_->tree().setText(document_->tree().child(document_->tree().child(NoNode, 0), 2),
+                              "Socket");
+    const FillReport again = fillProtocol(*document_, {});
+    EXPECT_EQ(again.pagesAdded + again.rowsAdded, 0);
+    EXPECT_EQ(at(1, 0, FuseType, 4), "C");
+    EXPECT_EQ(at(1, 0, Circuit, 3), "Socket 2");
+
+    // The one way to ask where a row belongs, and the reverse.
+    const ProtocolPlaces places(p, protocolSource(*document_));
+    const NodeHandle sauna = document_->tree().child(document_->tree().child(NoNode, 1), 1);
+    const int page2 = places.groups()[1].measurement;
+    EXPECT_EQ(places.placeOf(page2, 0, 3), sauna);
+    ASSERT_TRUE(places.rowsOf(sauna));
+    EXPECT_EQ(places.rowsOf(sauna)->entry, page2);
+    EXPECT_EQ(places.rowsOf(sauna)->row, 3);
+    EXPECT_EQ(places.placeOf(page2, 0, 4), NoNode);
+}
+
+TEST_F(ProtocolPlacesStories, RenamedCircuitAndBoardKeepTheirRowAndPage) {
+    board(1, "Block A", {{1, "L1"}, {2, "L2"}});
+    result(1, 1, 5, "0060010.81");
+    result(1, 2, 3, "004003>999");
+    fillProtocol(*document_, {});
+    schedulePage(1).setTableCell(0, FuseType, 2, "B");
+    schedulePage(1).setTableCell(0, RatedCurrent, 2, "16");
+    const int pages = document_->protocol().pageCount();
+    const NodeHandle blockA = document_->tree().child(NoNode, 0);
+    const NodeHandle l1 = document_->tree().child(blockA, 0);
+
+    // At once, in the tree: the row and the pages take the new names.
+    document_->renameNode(l1, "Kitchen");
+    document_->renameNode(blockA, "Main board");
+    EXPECT_EQ(rowsOf(1),
+              (std::vector<std::pair<std::string, std::string>>{{"1", "Kitchen"}, {"2", "L2"}}));
+    EXPECT_EQ(document_->protocol().blockPage(1)->blockName, "Main board");
+    EXPECT_EQ(document_->protocol().blockPage(1)->edit(3), "Main board");
+    EXPECT_EQ(std::as_const(schedulePage(1)).table(0).blockName, "Main board");
+
+    // And a rename the protocol has not seen (names that came with new results).
+    document_->tree().setText(l1, "Kitchen sockets");
+    document_->tree().setText(blockA, "DB 1");
+    const FillReport r = fillProtocol(*document_, {});
+    EXPECT_EQ(document_->protocol().pageCount(), pages);
+    EXPECT_EQ(r.rowsAdded, 0);
+    EXPECT_TRUE(r.gone.empty());
+    EXPECT_EQ(rowsOf(1), (std::vector<std::pair<std::string, std::string>>{{"1", "Kitchen sockets"},
+                                                                           {"2", "L2"}}));
+    EXPECT_EQ(at(1, 0, FuseType, 2), "B");
+    EXPECT_EQ(at(1, 0, RatedCurrent, 2), "16");
+    EXPECT_EQ(at(1, 0, Zloop, 2), "0.81");
+    EXPECT_EQ(document_->protocol().blockPage(1)->edit(5), "DB 1");
+    // The loop check reaches the renamed circuit: 0.81 Ω is within B16's 2.875 Ω.
+    for (const Finding& f : checkProtocol(*document_))
+        EXPECT_FALSE(f.row == 2 && f.column == FuseType) << f.message;
+}
+
+TEST_F(ProtocolPlacesStories, CorrectedTestSiteUpdatesTheObjectPage) {
+    board(1, "Block A", {{1, "L1"}});
+    fillProtocol(*document_, {});
+    document_->protocol().objectPage(1)->setEdit(4, "TN-S"); // typed on the object page
+    const int pages = document_->protocol().pageCount();
+    document_->heading().setText(PrintoutHeading::Site1, "Site Y");
+    const FillReport r = fillProtocol(*document_, {});
+    EXPECT_EQ(r.pagesAdded, 0);
+    EXPECT_EQ(document_->protocol().pageCount(), pages);
+    const TObjPage& object = *document_->protocol().objectPage(1);
+    EXPECT_EQ(object.objectName, "Site Y");
+    EXPECT_EQ(object.edit(TObjPage::ObjectNameEdit), "Site Y");
+    EXPECT_EQ(object.edit(4), "TN-S");
+    EXPECT_EQ(document_->protocol().blockPage(1)->objectName, "Site Y");
+    EXPECT_EQ(std::as_const(schedulePage(1)).table(1).objectName, "Site Y");
+}
+
+TEST_F(ProtocolPlacesStories, CircuitGoneAndCircuitAdded) {
+    board(1, "Block A", {{1, "L1"}, {2, "Garage"}, {3, "L3"}});
+    result(1, 1, 3, "004003>999");
+    result(1, 2, 3, "0040030.9");
+    fillProtocol(*document_, {});
+    schedulePage(1).setTableCell(0, FuseType, 3, "C"); // the garage's typed fuse type
+    document_->tree().deleteNode(document_->tree().child(document_->tree().child(NoNode, 0), 1));
+    node(document_->tree().child(NoNode, 0), "Sauna", kind::Particular, 4);
+    result(1, 4, 3, "004003200");
+
+    const FillReport r = fillProtocol(*document_, {});
+    EXPECT_EQ(r.gone, std::vector<std::string>{"Block A / Garage"});
+    EXPECT_EQ(rowsOf(1),
+              (std::vector<std::pair<std::string, std::string>>{
+                  {"1", "L1"}, {"2", "Garage (no longer measured)"}, {"3", "L3"}, {"4", "Sauna"}}));
+    EXPECT_EQ(at(1, 0, FuseType, 3), "C");
+    EXPECT_EQ(at(1, 0, Riso, 3), "0.9") << "the gone circuit keeps what it had";
+    EXPECT_EQ(at(1, 0, Riso, 5), "200");
+    EXPECT_EQ(
+        fillReportLines(r, nullptr),
+        std::vector<std::string>{"Block A / Garage: no longer measured; its row stays, marked"});
+
+    // Named again by the next fill, marked once; and a place that comes back gets its row.
+    const FillReport again = fillProtocol(*document_, {});
+    EXPECT_EQ(again.gone, r.gone);
+    EXPECT_FALSE(again.changed());
+    node(document_->tree().child(NoNode, 0), "Garage", kind::Particular, 2);
+    const FillReport back = fillProtocol(*document_, {});
+    EXPECT_TRUE(back.gone.empty());
+    EXPECT_EQ(back.rowsAdded, 0);
+    EXPECT_EQ(at(1, 0, Circuit, 3), "Garage");
+    EXPECT_EQ(at(1, 0, FuseType, 3), "C");
+}
+
+// The new failure of the issue: last year's "> 999" MΩ must give way to this year's 0.8 MΩ,
+// listed, while the typed fuse type and RCD type stay.
+TEST_F(ProtocolPlacesStories, SecondFillShowsANewFailure) {
+    board(1, "Block A", {{1, "Garage"}});
+    result(1, 1, 3, "004003>999");
+    result(1, 1, 8, "01201023.5", "0100054.1", "01300730", "TypeA");
+    fillProtocol(*document_, {});
+    schedulePage(1).setTableCell(0, FuseType, 2, "B");
+    schedulePage(1).setTableCell(1, rcdtable::Type, 2, "A S");
+    // A year later: the same place, new results.
+    document_->results().setCell(col::RValues, 1, "0040030.8");
+    const FillReport r = fillProtocol(*document_, {});
+    ASSERT_EQ(r.replaced.size(), 1u);
+    EXPECT_EQ(r.replaced[0].place, "Block A / Garage");
+    EXPECT_EQ(r.replaced[0].column, "Riso");
+    EXPECT_EQ(r.replaced[0].before, "> 999");
+    EXPECT_EQ(r.replaced[0].after, "0.8");
+    EXPECT_EQ(at(1, 0, Riso, 2), "0.8");
+    EXPECT_EQ(at(1, 0, FuseType, 2), "B");
+    EXPECT_EQ(at(1, 1, rcdtable::Type, 2), "A S");
+    bool flagged = false;
+    for (const Finding& f : checkProtocol(*document_))
+        flagged |= f.row == 2 && f.column == Riso && f.kind == FindingKind::InsulationLow;
+    EXPECT_TRUE(flagged);
+}
+
+// Files of the earlier version carry no numbers: their pages and rows are found by name once,
+// and take the numbers; the bytes then stay what zarn writes.
+TEST_F(ProtocolPlacesStories, EarlierFilesAreMatchedByNameOnceThenByNumber) {
+    board(3, "Block A", {{5, "L1"}, {9, "L2"}});
+    result(3, 5, 3, "004003>999");
+    result(3, 9, 8, "01201023.5", {}, "01300730");
+    fillProtocol(*document_, {});
+    // As the earlier version left it: no page number, rows numbered 1, 2.
+    TMeasurementPage& page = schedulePage(1);
+    page.setSubText(0, 1, "");
+    page.setTableCell(0, No, 2, "1");
+    page.setTableCell(0, No, 3, "2");
+    page.setTableCell(1, rcdtable::No, 2, "2");
+    page.setTableCell(0, FuseType, 3, "C");
+    page.setTableCell(1, rcdtable::Type, 2, "AC");
+    document_->tree().setText(document_->tree().child(NoNode, 0), "Block A"); // unchanged
+    fillProtocol(*document_, {});
+    EXPECT_EQ(rowsOf(1),
+              (std::vector<std::pair<std::string, std::string>>{{"5", "L1"}, {"9", "L2"}}));
+    EXPECT_EQ(at(1, 1, rcdtable::No, 2), "9");
+    EXPECT_EQ(at(1, 1, rcdtable::Type, 2), "AC");
+    EXPECT_EQ(at(1, 0, FuseType, 3), "C");
+    EXPECT_EQ(std::as_const(schedulePage(1)).table(0).subText(1), "#3");
+    // From now on by number: a renamed circuit keeps its row.
+    document_->tree().setText(document_->tree().child(document_->tree().child(NoNode, 0), 1),
+                              "Heating");
+    EXPECT_EQ(fillProtocol(*document_, {}).rowsAdded, 0);
+    EXPECT_EQ(at(1, 0, FuseType, 3), "C");
+
+    const std::string written = document_->fileBytes().bytes;
+    const std::string path = dir_.path() + "numbered.zrn";
+    ASSERT_TRUE(document_->writeTo(path));
+    auto reread = makeDocument();
+    ASSERT_TRUE(reread->readQuietly(path).trusted);
+    EXPECT_EQ(reread->fileBytes().bytes, written);
+}
+
+// The worst value: a failed result is worse than any number and shows as the instrument
+// showed it; numbers take the language's decimal separator.
+struct WorstCase {
+    const char* name;
+    std::vector<std::string> r; // R cells of loop tests (function 5) of one place
+    const char* separator;
+    int column;
+    const char* expected;
+};
+
+class ProtocolWorstValue : public ProtocolPlacesStories,
+                           public ::testing::WithParamInterface<WorstCase> {};
+
+TEST_P(ProtocolWorstValue, CellShowsTheWorst) {
+    const WorstCase& c = GetParam();
+    document_->program().texts().set("ProtDecimalSeparator_3", c.separator);
+    board(1, "Block A", {{1, "L1"}});
+    for (const std::string& r : c.r)
+        result(1, 1, c.column == Riso ? 3 : 5, r);
+    fillProtocol(*document_, {});
+    EXPECT_EQ(at(1, 0, c.column, 2), c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Results, ProtocolWorstValue,
+    ::testing::Values(
+        WorstCase{"OverBeatsANumber", {"006001OVER", "0060010.60"}, ".", Zloop, "OVER"},
+        WorstCase{"OverAfterANumber", {"0060010.60", "006001OVER"}, ".", Zloop, "OVER"},
+        WorstCase{"FailMarkBeatsAHigherNumber", {"0060010.9", "0060010.5!"}, ".", Zloop, "0.5"},
+        WorstCase{"LimitOnTheWrongSide", {"0060010.6", "006001>1.99"}, ".", Zloop, "> 1.99"},
+        WorstCase{"LimitOnTheGoodSideIsANumber", {"004003>999", "004003200"}, ".", Riso, "200"},
+        WorstCase{"CommaOfTheLanguage", {"0060010.45"}, ",", Zloop, "0,45"},
+        WorstCase{"PointOfTheLanguage", {"0060010,45"}, ".", Zloop, "0.45"},
+        WorstCase{"ConvertedTakesTheSeparator", {"004002250"}, ",", Riso, "0,25"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // --- every check, as one table --------------------------------------------------------------
 
