@@ -169,8 +169,8 @@ private slots:
     }
 
     // While records arrive on the worker thread, no command can reach into the document or the
-    // port, the tree view lets go of the tree, and closing the window waits until the transfer
-    // has ended.
+    // port, the tree view lets go of the tree, and closing the window cancels the transfer and
+    // waits until it has ended.
     void commandsWaitForTheTransfer() {
         Fixture f(records(2, 20));
         QVERIFY(f.form->startUp());
@@ -208,9 +208,9 @@ private slots:
         QVERIFY(!closed);
         QVERIFY(portOpen);
         QCOMPARE(treeRows, 0);
-        QCOMPARE(w.treeModel()->rowCount(), 2);
+        // The close cancelled the transfer: it stopped before the last record.
         QVERIFY2(f.ui.messages.empty(), f.ui.messages.empty() ? "" : f.ui.messages[0].text.c_str());
-        QCOMPARE(w.document().results().resultCount(), 40);
+        QVERIFY(w.document().results().resultCount() < 40);
         QVERIFY(!w.busy());
         QVERIFY(test::named<QAction>(w, "ReceiveResults1")->isEnabled());
         QVERIFY(test::named<QTreeView>(w, "Tree")->isEnabled());
@@ -218,7 +218,8 @@ private slots:
 
         // The close asked for during the transfer happens now, with the usual question.
         f.ui.answers = {modal::No};
-        QTRY_VERIFY(!w.isVisible());
+        QCoreApplication::sendPostedEvents();
+        QVERIFY(!w.isVisible());
         QCOMPARE(f.ui.messages.size(), size_t(1));
     }
 
@@ -441,10 +442,7 @@ private slots:
 
         bool buttonsEnabled = true;
         f.ui.atCall = 1; // the search has begun
-        f.ui.look = [&] {
-            buttonsEnabled = d.ReceiveBtn->isEnabled() || d.OKbtn->isEnabled();
-            d.reject(); // waits for the instrument
-        };
+        f.ui.look = [&] { buttonsEnabled = d.ReceiveBtn->isEnabled() || d.OKbtn->isEnabled(); };
         d.ReceiveBtnClick();
         QVERIFY(f.ui.look == nullptr);
         QVERIFY(!buttonsEnabled);
@@ -455,7 +453,20 @@ private slots:
         QCOMPARE(d.FirmBox->toPlainText(), QStringLiteral("Fanrik Osterlamp"));
         QCOMPARE(d.UserBox->toPlainText(), QStringLiteral("user"));
         QCOMPARE(w.document().results().cell(1, 0), std::string("A\rB\rC\rSN 1\rE\rF\rG\rH"));
-        d.hide();
+
+        // Closed while the instrument is asked: the dialogue is cancelled, and the window
+        // closes once it has ended.
+        bool closedAtOnce = true;
+        f.ui.atCall = 2; // the next look, at the first progress
+        f.ui.look = [&] {
+            test::clickCloseButton(d);
+            closedAtOnce = !d.isVisible();
+        };
+        d.ReceiveBtnClick();
+        QVERIFY(f.ui.look == nullptr);
+        QVERIFY(!closedAtOnce);
+        QCoreApplication::sendPostedEvents();
+        QVERIFY(!d.isVisible());
     }
 
     // The COM dialog's trace setting: Receive Results and Receive Data add their dialogues to
