@@ -8,7 +8,7 @@
 #include "core/session/ProgramSession.h"
 #include "print/DisplayText.h"
 #include "ui/CompareMode.h"
-#include "ui/OperationRunner.h"
+#include "ui/JobRunner.h"
 
 #include <QAction>
 #include <QApplication>
@@ -92,9 +92,9 @@ std::string shownLocation(const za::Location& location) {
 
 } // namespace
 
-ArchiveWindow::ArchiveWindow(ProgramSession& session, UserInteraction& ui,
-                             OperationRunner& operations, CompareMode& compare, QMenu* fileMenu,
-                             QAction* before, QWidget* parent)
+ArchiveWindow::ArchiveWindow(ProgramSession& session, UserInteraction& ui, JobRunner& operations,
+                             CompareMode& compare, QMenu* fileMenu, QAction* before,
+                             QWidget* parent)
     : QDialog(parent), session_(session), ui_(ui), operations_(operations), compare_(compare) {
     setObjectName(QStringLiteral("ArchiveWindow"));
     Archive1 = new QAction(fileMenu);
@@ -185,6 +185,8 @@ ArchiveWindow::ArchiveWindow(ProgramSession& session, UserInteraction& ui,
     connect(AddBtn, &QPushButton::clicked, this, &ArchiveWindow::AddBtnClick);
     connect(CloseBtn, &QPushButton::clicked, this, &QDialog::reject);
     connect(List, &QTableWidget::itemSelectionChanged, this, &ArchiveWindow::updateButtons);
+    // The archive is the add's while it runs: nothing else reads or writes it meanwhile.
+    connect(&operations_, &JobRunner::busyChanged, this, &ArchiveWindow::updateButtons);
     connect(List, &QTableWidget::cellDoubleClicked, this, [this] {
         if (forComparison_)
             CompareBtnClick();
@@ -310,7 +312,7 @@ std::optional<CalendarDate> ArchiveWindow::dueBefore() {
 }
 
 void ArchiveWindow::SearchBtnClick() {
-    if (openArchive())
+    if (!operations_.busy() && openArchive())
         fill();
 }
 
@@ -380,15 +382,19 @@ void ArchiveWindow::fill(int64_t select) {
 }
 
 void ArchiveWindow::updateButtons() {
-    const bool one = List->currentRow() >= 0 && !List->selectedItems().isEmpty();
+    const bool idle = !operations_.busy();
+    const bool one = idle && List->currentRow() >= 0 && !List->selectedItems().isEmpty();
     OpenBtn->setEnabled(one);
     CompareBtn->setEnabled(one);
-    AddBtn->setEnabled(archive_ != nullptr);
+    AddBtn->setEnabled(idle && archive_ != nullptr);
+    SearchBtn->setEnabled(idle);
+    DueCheck->setEnabled(idle);
+    List->setEnabled(idle);
 }
 
 std::optional<ArchiveWindow::Chosen> ArchiveWindow::chosen() {
     const int row = List->currentRow();
-    if (!archive_ || row < 0 || static_cast<size_t>(row) >= listed_.size() ||
+    if (!archive_ || operations_.busy() || row < 0 || static_cast<size_t>(row) >= listed_.size() ||
         List->selectedItems().isEmpty())
         return std::nullopt;
     const za::InspectionSummary& s = listed_[static_cast<size_t>(row)];
@@ -425,7 +431,7 @@ void ArchiveWindow::CompareBtnClick() {
 }
 
 void ArchiveWindow::AddBtnClick() {
-    if (!openArchive())
+    if (operations_.busy() || !openArchive())
         return;
     UserInteraction& ui = ui_;
     Document& doc = session_.document();
@@ -438,22 +444,31 @@ void ArchiveWindow::AddBtnClick() {
     // The inspection's date is its file's when the document is that file unchanged.
     const std::optional<int64_t> fileTime = doc.unchangedFileTime(file.bytes);
     ui.clearCancel();
-    using Status = za::ArchiveAdd::Status;
-    za::ArchiveAdd added;
-    try {
-        // The archive is written on the worker thread, while the window keeps painting.
-        const int codePage = session_.document().codePage();
-        operations_.run([&](UserInteraction& worker) {
-            added = za::addToArchive([this]() -> za::Archive& { return *archive_; },
-                                     {std::move(file.bytes), doc.currentFileName(), fileTime, false,
-                                      text("ArcAdding_30")},
-                                     session_.program().namef(), codePage, worker);
+    // The job takes the bytes and the archive; the archive stays while it runs (done waits).
+    za::Archive* archive = archive_.get();
+    za::AddRequest request{std::move(file.bytes), doc.currentFileName(), fileTime, false,
+                           text("ArcAdding_30")};
+    const NamefTables& namef = session_.program().namef();
+    const int codePage = doc.codePage();
+    operations_.start<za::ArchiveAdd>(
+        [archive, request = std::move(request), &namef, codePage](UserInteraction& worker) mutable {
+            return za::addToArchive([archive]() -> za::Archive& { return *archive; },
+                                    std::move(request), namef, codePage, worker);
+        },
+        [this](za::ArchiveAdd added) { addEnded(added); },
+        [this](std::exception_ptr failure) {
+            try {
+                std::rethrow_exception(failure);
+            } catch (const za::ArchiveError& e) {
+                showError(e);
+                updateButtons();
+            }
         });
-    } catch (const za::ArchiveError& e) {
-        showError(e);
-        updateButtons();
-        return;
-    }
+}
+
+void ArchiveWindow::addEnded(const za::ArchiveAdd& added) {
+    UserInteraction& ui = ui_;
+    using Status = za::ArchiveAdd::Status;
     switch (added.status) {
     case Status::Refused:
         if (added.refusalKind == za::ArchiveAdd::Refusal::NoResults)
@@ -483,6 +498,12 @@ void ArchiveWindow::AddBtnClick() {
 }
 
 void ArchiveWindow::done(int result) {
+    // Closed while its add runs (the close button, Escape): the add sees Cancel, and the window
+    // closes once it has ended.
+    if (operations_.busy()) {
+        operations_.closeWhenIdle(this, [this, result] { done(result); });
+        return;
+    }
     // The file is free again for other programs.
     archive_.reset();
     listed_.clear();

@@ -12,6 +12,7 @@
 #pragma once
 
 #include "archive/Archive.h"
+#include "archive/ArchiveAdd.h"
 
 #include <QDialog>
 #include <QString>
@@ -33,7 +34,7 @@ class QTableWidget;
 namespace zarn {
 
 class CompareMode;
-class OperationRunner;
+class JobRunner;
 class ProgramSession;
 class UserInteraction;
 
@@ -43,7 +44,7 @@ public:
     // Archives the session's document, on the worker thread of `operations`; compares through
     // `compare`; asks and tells the user through `ui`. Puts its commands into `fileMenu`
     // before `before`.
-    ArchiveWindow(ProgramSession& session, UserInteraction& ui, OperationRunner& operations,
+    ArchiveWindow(ProgramSession& session, UserInteraction& ui, JobRunner& operations,
                   CompareMode& compare, QMenu* fileMenu, QAction* before, QWidget* parent);
     ~ArchiveWindow() override;
 
@@ -110,6 +111,8 @@ private:
     // Fills the list; `select` is chosen when it is listed.
     void fill(int64_t select = 0);
     void updateButtons();
+    // Tells how the add ended, on the window thread.
+    void addEnded(const archive::ArchiveAdd& added);
     // The chosen inspection's bytes and name to show; nothing after showing why.
     struct Chosen {
         std::string bytes;
@@ -120,7 +123,7 @@ private:
 
     ProgramSession& session_;
     UserInteraction& ui_;
-    OperationRunner& operations_;
+    JobRunner& operations_;
     CompareMode& compare_;
     OpenHandler open_;
     std::unique_ptr<archive::Archive> archive_;

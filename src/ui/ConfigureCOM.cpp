@@ -7,10 +7,11 @@
 #include "core/lang/LanguageKeys.h"
 #include "core/session/ProgramSession.h"
 #include "print/DisplayText.h"
-#include "ui/OperationRunner.h"
+#include "ui/JobRunner.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
+#include <QCloseEvent>
 #include <QFile>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -75,7 +76,7 @@ void setTitleFrom(const TLStr& texts, const char* key, QGroupBox* group) {
 
 } // namespace
 
-TConfigureCOM::TConfigureCOM(TVaComm& comm, OperationRunner& operations, QWidget* parent)
+TConfigureCOM::TConfigureCOM(TVaComm& comm, JobRunner& operations, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
                           Qt::MSWindowsFixedSizeDialogHint),
       comm_(comm), operations_(operations) {
@@ -304,8 +305,9 @@ void TConfigureCOM::OKBtnClick() {
 
 // However the dialog closes, the port gets the last confirmed choice.
 void TConfigureCOM::done(int result) {
-    if (searching_) { // the close box during a search: end the search first
+    if (searching_) { // closed during a search: the search ends, then the dialog
         stop_ = true;
+        operations_.closeWhenIdle(this, [this, result] { done(result); });
         return;
     }
     OKBtn->setFocus();
@@ -315,6 +317,16 @@ void TConfigureCOM::done(int result) {
     if (!comm_.isOpen())
         applyPortSettings(comm_, saved_);
     QDialog::done(result);
+}
+
+// The close box during a search ends the search, then closes the dialog.
+void TConfigureCOM::closeEvent(QCloseEvent* event) {
+    if (searching_) {
+        event->ignore();
+        done(QDialog::Rejected);
+        return;
+    }
+    QDialog::closeEvent(event);
 }
 
 // Escape ends a running search instead of closing the dialog.
@@ -355,13 +367,11 @@ void TConfigureCOM::FindBtnClick() {
     options.baudGroupEnabled = BaudRateGrp->isEnabled();
     options.notFoundText = notFoundText_;
     options.onSelect = [this](ComSelection s) { callOnThreadOf(*this, [&] { setSelection(s); }); };
-    options.onBegin = [this] {
-        callOnThreadOf(*this, [this] {
-            baudGroupWasEnabled_ = BaudRateGrp->isEnabled();
-            stop_ = false;
-            setSearching(true);
-        });
-    };
+    // The dialog is locked before the worker starts: OK or Cancel taken in between would
+    // reach into the search.
+    baudGroupWasEnabled_ = BaudRateGrp->isEnabled();
+    stop_ = false;
+    setSearching(true);
     options.onEnd = [this] { callOnThreadOf(*this, [this] { setSearching(false); }); };
     static const TLStr noTexts;
     const TLStr& texts = texts_ ? *texts_ : noTexts;

@@ -19,6 +19,7 @@
 #include <optional>
 
 class QButtonGroup;
+class QCloseEvent;
 class QCheckBox;
 class QGroupBox;
 class QLabel;
@@ -28,7 +29,7 @@ class QWidget;
 
 namespace zarn {
 
-class OperationRunner;
+class JobRunner;
 class ProgramSession;
 class TLStr;
 class UserInteraction;
@@ -36,7 +37,7 @@ class UserInteraction;
 class TConfigureCOM : public QDialog {
     Q_OBJECT
 public:
-    TConfigureCOM(TVaComm& comm, OperationRunner& operations, QWidget* parent = nullptr);
+    TConfigureCOM(TVaComm& comm, JobRunner& operations, QWidget* parent = nullptr);
 
     // Where OK writes SETUP COM and BAUD and the trace setting; the trace controls show what
     // it holds.
@@ -79,6 +80,7 @@ protected:
     void showEvent(QShowEvent* event) override;
     void done(int result) override;
     void reject() override;
+    void closeEvent(QCloseEvent* event) override;
 
 private:
     void OKBtnClick();
@@ -90,7 +92,7 @@ private:
     void showAdapter();
 
     TVaComm& comm_;
-    OperationRunner& operations_;
+    JobRunner& operations_;
     std::optional<PrivateProfile> settings_;
     TransferModeProbe probe_;
     std::string notFoundText_;

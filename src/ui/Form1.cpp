@@ -15,9 +15,9 @@
 #include "ui/GaugeDlg.h"
 #include "ui/HelpWindow.h"
 #include "ui/InstrumentData.h"
+#include "ui/JobRunner.h"
 #include "ui/Margins.h"
 #include "ui/MessageDlg.h"
-#include "ui/OperationRunner.h"
 #include "ui/PersonalData.h"
 #include "ui/Preview.h"
 #include "ui/ProtocolWindow.h"
@@ -62,10 +62,10 @@ TForm1::TForm1(ProgramPaths paths, UserInteraction* interaction, QWidget* parent
         if (QThread::currentThread() == thread())
             refreshCaption();
     });
-    operations_ = new OperationRunner(*ui_, this);
+    operations_ = new JobRunner(*ui_, this);
     commands_ = new QActionGroup(this);
     commands_->setExclusionPolicy(QActionGroup::ExclusionPolicy::None);
-    connect(operations_, &OperationRunner::busyChanged, this, &TForm1::setBusy);
+    connect(operations_, &JobRunner::busyChanged, this, &TForm1::setBusy);
 
     buildMenus();
     buildToolBar();
@@ -603,12 +603,10 @@ void TForm1::renameNode(NodeHandle node, const std::string& name) {
 }
 
 void TForm1::closeEvent(QCloseEvent* event) {
-    // The document and the port stay with the running operation: the window closes when it
-    // has ended.
+    // The document and the port stay with the running operation: it sees Cancel, and the
+    // window closes when it has ended.
     if (busy()) {
-        connect(operations_, &OperationRunner::busyChanged, this, &QWidget::close,
-                static_cast<Qt::ConnectionType>(Qt::QueuedConnection | Qt::SingleShotConnection |
-                                                Qt::UniqueConnection));
+        operations_->closeWhenIdle(this, [this] { close(); });
         event->ignore();
         return;
     }
@@ -619,6 +617,11 @@ void TForm1::closeEvent(QCloseEvent* event) {
     Help->close();
     if (!terminating_)
         document_.close();
+    // The protocol is empty now: its window lets go of the pages it showed.
+    if (protocol_) {
+        protocol_->documentReplaced();
+        protocol_->close();
+    }
     event->accept();
 }
 

@@ -1,10 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // TForm1: the main window. It shows the session's document (the tree and the results view),
-// owns the menus, the toolbar and the dialogs created at start-up; every command of the menu
-// and toolbar starts here.
-//
-// Windows added later hook in with a member created in createDialogs() (in the fixed
-// creation order) and a command slot in Form1Commands.cpp.
+// owns the menus, the toolbar and the dialogs created at start-up, and the job runner that
+// every window shares. Its commands are in Form1Commands.cpp; other windows (the archive
+// window, the comparison) add their own entries to its File menu.
 #pragma once
 
 #include "core/app/Configuration.h"
@@ -39,7 +37,7 @@ namespace zarn {
 class ArchiveWindow;
 class ProtocolWindow;
 enum class ProtocolPrint : uint8_t;
-class OperationRunner;
+class JobRunner;
 class CompareMode;
 class HelpWindow;
 class InstallationTreeModel;
@@ -100,10 +98,11 @@ public:
     // The caption shown by the panel of the results view while it has no rows.
     QString panelCaption() const;
 
-    // The long operations (reception, open, save, export, archive add and sync) run on the
-    // runner's worker thread. While one runs, the one busy state holds: every command of the
-    // menus and the toolbar and the tree are disabled, and closing waits for its end.
-    OperationRunner& operations() { return *operations_; }
+    // The long jobs (reception, open, save, export, the report, an archive add) run on the
+    // runner's worker thread, one at a time. While one runs, the one busy state holds: every
+    // command of the menus and the toolbar and the tree are disabled, and a close cancels the
+    // job and closes at its end.
+    JobRunner& operations() { return *operations_; }
     bool busy() const;
 
     // The visible toolbar buttons, left to right.
@@ -271,7 +270,7 @@ private:
     std::array<std::vector<QAction*>, 5> menuEntries_;
 
     std::atomic<bool> cancelFallback_{false}; // cancel flag when the dialogs are replaced
-    OperationRunner* operations_ = nullptr;
+    JobRunner* operations_ = nullptr;
     QActionGroup* commands_ = nullptr; // every command of the menus and the toolbar
     bool terminating_ = false;         // a broken language installation: leave without asking
 };

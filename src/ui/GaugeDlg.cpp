@@ -20,9 +20,9 @@ TGaugeDlg::TGaugeDlg(std::atomic<bool>& cancelFlag, QWidget* parent)
       cancelFlag_(cancelFlag) {
     setObjectName(QStringLiteral("TGaugeDlg"));
     setWindowTitle(QStringLiteral("Dialog"));
-    // Nothing else takes input while a long operation runs: a command started from its
-    // pending events would reach into the document or the port under it.
-    setWindowModality(Qt::ApplicationModal);
+    // Not modal: Qt drops a close of a window that a modal one blocks, and the user's close of
+    // a window must reach it while work runs (it waits for the work's end, then closes). The
+    // windows bind their commands to the runner's busy state instead.
 
     Label1 = new QLabel(this);
     Label1->setObjectName(QStringLiteral("Label1"));

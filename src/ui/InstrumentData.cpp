@@ -4,7 +4,7 @@
 #include "core/comm/VaComm.h"
 #include "core/session/ProgramSession.h"
 #include "print/DisplayText.h"
-#include "ui/OperationRunner.h"
+#include "ui/JobRunner.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -36,8 +36,8 @@ void setLines(QPlainTextEdit* box, const std::vector<std::string>& lines) {
 
 } // namespace
 
-TInstrumentData::TInstrumentData(ProgramSession& session, TVaComm& comm,
-                                 OperationRunner& operations, QWidget* parent)
+TInstrumentData::TInstrumentData(ProgramSession& session, TVaComm& comm, JobRunner& operations,
+                                 QWidget* parent)
     : QDialog(parent), comm_(comm), operations_(operations), session_(session) {
     setObjectName("TInstrumentData");
     setWindowTitle("Instrument's Data");
@@ -77,6 +77,8 @@ TInstrumentData::TInstrumentData(ProgramSession& session, TVaComm& comm,
     grid->addLayout(buttons, 7, 0, 1, 2);
 
     connect(ReceiveBtn, &QPushButton::clicked, this, [this] { ReceiveBtnClick(); });
+    operations_.disableWhileBusy(ReceiveBtn);
+    operations_.disableWhileBusy(OKbtn);
     connect(OKbtn, &QPushButton::clicked, this, &QDialog::accept);
 }
 
@@ -104,8 +106,6 @@ void TInstrumentData::showEvent(QShowEvent* event) {
 void TInstrumentData::ReceiveBtnClick() {
     if (operations_.busy())
         return;
-    ReceiveBtn->setEnabled(false);
-    OKbtn->setEnabled(false);
     session_.preparePort(comm_);
     UserInteraction& ui = operations_.interaction();
     const TLStr& texts = session_.program().texts();
@@ -118,16 +118,14 @@ void TInstrumentData::ReceiveBtnClick() {
         });
     });
     endTrace(trace.get(), ui, texts);
-    ReceiveBtn->setEnabled(true);
-    OKbtn->setEnabled(true);
     if (out.data)
         showData(*out.data);
 }
 
 void TInstrumentData::reject() {
-    // The dialogue with the instrument ends first.
-    if (!operations_.busy())
-        QDialog::reject();
+    // Closed while the instrument is asked: the dialogue is cancelled, and the window closes
+    // once it has ended.
+    operations_.closeWhenIdle(this, [this] { QDialog::reject(); });
 }
 
 } // namespace zarn

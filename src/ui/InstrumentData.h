@@ -19,7 +19,7 @@ namespace zarn {
 
 class ProgramSession;
 class TVaComm;
-class OperationRunner;
+class JobRunner;
 class UserInteraction;
 
 class TInstrumentData : public QDialog {
@@ -28,7 +28,7 @@ public:
     // Shows the identification kept in the session's results; Receive Data asks the
     // instrument on `comm`, set up from the session's COM choice and traced as its settings
     // say, on the worker thread of `operations`.
-    TInstrumentData(ProgramSession& session, TVaComm& comm, OperationRunner& operations,
+    TInstrumentData(ProgramSession& session, TVaComm& comm, JobRunner& operations,
                     QWidget* parent = nullptr);
 
     // Shorter waits for tests.
@@ -58,7 +58,7 @@ private:
     void clearBoxes();
 
     TVaComm& comm_;
-    OperationRunner& operations_;
+    JobRunner& operations_;
     ProgramSession& session_;
     DialogueTimeouts timeouts_;
 };

@@ -10,8 +10,8 @@
 #include "print/DisplayText.h"
 #include "print/PagePrinter.h"
 #include "print/PdfPrintTarget.h"
+#include "ui/JobRunner.h"
 #include "ui/Margins.h"
-#include "ui/OperationRunner.h"
 #include "ui/PagePrinterView.h"
 #include "ui/PrinterSetup.h"
 #include "ui/QtInteraction.h"
@@ -48,7 +48,7 @@ int TPreview::zoomOutItem(int z) {
     return 0;
 }
 
-TPreview::TPreview(const TLStr& texts, OperationRunner& operations, QWidget* parent)
+TPreview::TPreview(const TLStr& texts, JobRunner& operations, QWidget* parent)
     : QWidget(parent, Qt::Window), texts_(texts), operations_(operations),
       ui_(operations.interaction()), prn_(std::make_unique<TPagePrinter>()),
       report_(std::make_unique<ResultsReport>(*prn_)),
@@ -146,7 +146,7 @@ TPreview::TPreview(const TLStr& texts, OperationRunner& operations, QWidget* par
     Zoom->setCurrentIndex(3);
     applyTexts();
     resize(900, 700);
-    connect(&operations_, &OperationRunner::busyChanged, this, &TPreview::busyChanged);
+    connect(&operations_, &JobRunner::busyChanged, this, &TPreview::busyChanged);
 }
 
 TPreview::~TPreview() = default;

@@ -29,7 +29,7 @@ class QToolButton;
 
 namespace zarn {
 
-class OperationRunner;
+class JobRunner;
 class PagePrinterView;
 class PrintTarget;
 class TLStr;
@@ -58,7 +58,7 @@ public:
     // A typed zoom: digits with an optional "%", from MinZoom to MaxZoom; nothing otherwise.
     static std::optional<int> typedZoom(std::string_view text);
 
-    TPreview(const TLStr& texts, OperationRunner& operations, QWidget* parent = nullptr);
+    TPreview(const TLStr& texts, JobRunner& operations, QWidget* parent = nullptr);
     ~TPreview() override;
 
     // What the report shows, asked for at every composition.
@@ -146,7 +146,7 @@ private:
     int zoomValue() const;
 
     const TLStr& texts_;
-    OperationRunner& operations_;
+    JobRunner& operations_;
     UserInteraction& ui_; // the window thread's
     std::unique_ptr<TPagePrinter> prn_;
     std::unique_ptr<ResultsReport> report_;

@@ -11,7 +11,7 @@
 #include "core/structfile/StructFile.h"
 #include "print/DisplayText.h"
 #include "print/FloorPlanPictures.h"
-#include "ui/OperationRunner.h"
+#include "ui/JobRunner.h"
 #include "ui/ToolbarGlyphs.h"
 
 #include <QAbstractTableModel>
@@ -300,7 +300,7 @@ private:
 
 // --- the window ---------------------------------------------------------------------------
 
-ProtocolWindow::ProtocolWindow(Document& document, OperationRunner& runner, QWidget* parent)
+ProtocolWindow::ProtocolWindow(Document& document, JobRunner& runner, QWidget* parent)
     : QMainWindow(parent), document_(document), runner_(runner) {
     setObjectName(QStringLiteral("ProtocolWindow"));
     setWindowFlag(Qt::Window);
@@ -410,7 +410,7 @@ ProtocolWindow::ProtocolWindow(Document& document, OperationRunner& runner, QWid
             showPage(row + 1);
     });
     connect(undo_, &QUndoStack::indexChanged, this, [this] { updateCommands(); });
-    connect(&runner_, &OperationRunner::busyChanged, this, &ProtocolWindow::busyChanged);
+    connect(&runner_, &JobRunner::busyChanged, this, &ProtocolWindow::busyChanged);
 
     applyTexts();
     fillDirectory();

@@ -43,7 +43,7 @@ class QUndoStack;
 namespace zarn {
 
 class Document;
-class OperationRunner;
+class JobRunner;
 class ProtocolTableModel;
 
 // The printing commands of the window: Print Protocol… (the pages asked for, then printed),
@@ -54,7 +54,7 @@ enum class ProtocolPrint : uint8_t { Print, Preview, SavePdf, InspectionReport }
 class ProtocolWindow : public QMainWindow {
     Q_OBJECT
 public:
-    ProtocolWindow(Document& document, OperationRunner& runner, QWidget* parent = nullptr);
+    ProtocolWindow(Document& document, JobRunner& runner, QWidget* parent = nullptr);
     ~ProtocolWindow() override;
 
     // The texts of the language in use: commands, directory and the page shown.
@@ -166,7 +166,7 @@ private:
     void showFinding(const Finding& f);
 
     Document& document_;
-    OperationRunner& runner_;
+    JobRunner& runner_;
     QUndoStack* undo_ = nullptr;
     int shownPage_ = 0;
     bool building_ = false;

@@ -89,9 +89,10 @@ void showPlainError(std::string_view message) {
 void QtInteraction::progressShow(std::string_view caption) {
     if (!gauge_)
         return;
-    // The gauge lives on, so it moves only to windows that live as long (not to a dialog).
-    if (QWidget* parent = dialogParent();
-        parent && parent != gauge_->parentWidget() && !qobject_cast<QDialog*>(parent))
+    // It stays in front of the window the work was started from, a dialog included, and blocks
+    // none: a window's close button then still reaches its window, which waits for the work's
+    // end. While the work runs, the busy state disables what would start other work.
+    if (QWidget* parent = dialogParent(); parent && parent != gauge_->parentWidget())
         gauge_->setParent(parent, gauge_->windowFlags());
     gauge_->setWindowTitle(toDisplay(caption));
     gauge_->clearCount();
@@ -122,8 +123,12 @@ void QtInteraction::progressCount(int done, int total) {
 }
 
 void QtInteraction::progressHide() {
-    if (gauge_)
-        gauge_->hide();
+    if (!gauge_)
+        return;
+    gauge_->hide();
+    // The gauge lives on: it leaves a dialog, which may go before it, for its owner.
+    if (owner_ && qobject_cast<QDialog*>(gauge_->parentWidget()))
+        gauge_->setParent(owner_, gauge_->windowFlags());
 }
 
 std::optional<std::string> QtInteraction::chooseSaveFile(const FileDialogRequest& request) {

@@ -85,7 +85,7 @@ QVariant InstallationTreeModel::data(const QModelIndex& index, int role) const {
 
 bool InstallationTreeModel::setData(const QModelIndex& index, const QVariant& value, int role) {
     const NodeHandle node = nodeOf(index);
-    if (role != Qt::EditRole || node == NoNode || !renaming_)
+    if (role != Qt::EditRole || node == NoNode)
         return false;
     const std::string name = toStored(value.toString(), tree_.text(node));
     if (onRename_)
@@ -96,10 +96,9 @@ bool InstallationTreeModel::setData(const QModelIndex& index, const QVariant& va
 Qt::ItemFlags InstallationTreeModel::flags(const QModelIndex& index) const {
     if (!index.isValid())
         return Qt::NoItemFlags;
-    Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
-    if (renaming_)
-        f |= Qt::ItemIsEditable;
-    return f;
+    // Names are always edited in place (this family's configuration allows it); the tree is
+    // disabled while a job runs.
+    return Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsEditable;
 }
 
 QModelIndex InstallationTreeModel::indexOf(NodeHandle node) const {

@@ -36,9 +36,6 @@ public:
     void detach();
     void attach();
 
-    // Whether names may be edited in place (the configuration's renaming setting).
-    void setRenamingAllowed(bool allowed) { renaming_ = allowed; }
-    bool renamingAllowed() const { return renaming_; }
     // Receives an accepted in-place edit: the node and the new name as stored bytes.
     void setRenameHandler(std::function<void(NodeHandle, const std::string&)> handler) {
         onRename_ = std::move(handler);
@@ -58,7 +55,6 @@ private:
 
     InstallationTree& tree_;
     const TreeImages& images_;
-    bool renaming_ = true;
     bool detached_ = false;
     std::function<void(NodeHandle, const std::string&)> onRename_;
 };

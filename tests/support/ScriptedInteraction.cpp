@@ -31,6 +31,8 @@ void ScriptedInteraction::showFatalError(std::string_view message) {
 void ScriptedInteraction::progressShow(std::string_view newCaption) {
     caption = newCaption;
     progressVisible = true;
+    if (whenProgressShows)
+        whenProgressShows();
 }
 
 void ScriptedInteraction::progressLabels(std::string_view label1, std::string_view label2) {

@@ -37,6 +37,8 @@ public:
     std::optional<int> cancelAtCheck;
     // Looked at with the cancel flag: the flag is raised once it says so.
     std::function<bool()> cancelWhen;
+    // Called as each progress shows (`caption` set): what a user does while the work goes on.
+    std::function<void()> whenProgressShows;
 
     std::vector<Message> messages;
     std::vector<std::string> fatalErrors;

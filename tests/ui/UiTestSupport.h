@@ -2,6 +2,8 @@
 // Helpers shared by the window tests.
 #pragma once
 
+#include "ui/JobRunner.h"
+
 #include <QApplication>
 #include <QDialog>
 #include <QDir>
@@ -11,6 +13,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPointer>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -22,7 +25,33 @@
 #include <string>
 #include <vector>
 
+// The platform's own entry for a window's close button (Qt's QPA interface, whose header Debian
+// installs only with Qt's private headers). A close sent this way meets what a click on the
+// title bar meets: Qt drops it while a modal window blocks the window.
+class QWindowSystemInterface {
+public:
+    struct SynchronousDelivery {};
+    template <typename Delivery>
+    static bool handleCloseEvent(QWindow* window);
+};
+
 namespace zarn::test {
+
+// Clicks `button` and, when the click started a job on `runner`, waits until it has ended
+// (its results shown); the test fails when it never ends.
+inline void clickAndWaitForTheJob(zarn::JobRunner& runner, QWidget* button) {
+    QSignalSpy ended(&runner, &zarn::JobRunner::ended);
+    QTest::mouseClick(button, Qt::LeftButton);
+    if (runner.busy())
+        QVERIFY(ended.wait(120000));
+}
+
+// Clicks the window manager's close button of `window`.
+inline void clickCloseButton(QWidget& window) {
+    window.winId(); // the platform window the close comes to
+    QWindowSystemInterface::handleCloseEvent<QWindowSystemInterface::SynchronousDelivery>(
+        window.windowHandle());
+}
 
 // The next modal window, answered by `action` once it shows. It is looked for every 10 ms, so
 // that a window that opens inside a nested event loop (exec(), a question asked during a

@@ -16,6 +16,7 @@
 #include "ui/CompareMode.h"
 #include "ui/Form1.h"
 #include "ui/GaugeDlg.h"
+#include "ui/JobRunner.h"
 #include "ui/Preview.h"
 #include "ui/QtInteraction.h"
 #include "ui/SelectLanguage.h"
@@ -114,6 +115,8 @@ struct Fixture {
     }
 
     void chooseFromFileMenu(const char* entry) { test::chooseFromFileMenu(*form, entry); }
+    // Clicks Add and waits for the add to end.
+    void add(ArchiveWindow& a) { test::clickAndWaitForTheJob(form->operations(), a.AddBtn); }
     // Chooses File › Archive… and runs `inside` on the window once it shows; closes the
     // window afterwards when `inside` left it open. False when no window showed.
     bool inArchiveWindow(const std::function<void(ArchiveWindow&)>& inside,
@@ -338,11 +341,11 @@ private slots:
         f.ui.answers = {modal::Ok, modal::Ok, modal::No};
         QVERIFY(f.inArchiveWindow([&](ArchiveWindow& a) {
             QCOMPARE(a.List->rowCount(), 0);
-            QTest::mouseClick(a.AddBtn, Qt::LeftButton);
+            f.add(a);
             QCOMPARE(a.List->rowCount(), 1);
             QCOMPARE(a.List->item(0, 3)->text(),
                      QString::fromStdString(f.w().document().currentFileName()));
-            QTest::mouseClick(a.AddBtn, Qt::LeftButton);
+            f.add(a);
             QCOMPARE(a.List->rowCount(), 1);
             QVERIFY(!a.List->selectedItems().isEmpty());
             QTest::mouseClick(a.OpenBtn, Qt::LeftButton);
@@ -354,8 +357,7 @@ private slots:
                              "again."));
         QCOMPARE(f.ui.messages[2].type, DialogType::Confirmation);
         f.ui.messages.clear();
-        QVERIFY(f.inArchiveWindow(
-            [&](ArchiveWindow& a) { QTest::mouseClick(a.AddBtn, Qt::LeftButton); }));
+        QVERIFY(f.inArchiveWindow([&](ArchiveWindow& a) { f.add(a); }));
         QCOMPARE(f.ui.messages.size(), size_t(1));
         QCOMPARE(f.ui.messages[0].text,
                  std::string("The archive holds this inspection already; it was not added "
@@ -366,8 +368,7 @@ private slots:
         f.w().document().setSaved(true);
         f.w().New1Click();
         f.ui.messages.clear();
-        QVERIFY(f.inArchiveWindow(
-            [&](ArchiveWindow& a) { QTest::mouseClick(a.AddBtn, Qt::LeftButton); }));
+        QVERIFY(f.inArchiveWindow([&](ArchiveWindow& a) { f.add(a); }));
         QCOMPARE(f.ui.messages.size(), size_t(1));
         QCOMPARE(f.ui.messages[0].text, std::string("The document holds no results to archive."));
         QCOMPARE(za::Archive::open(za::archiveLocation(std::nullopt))->list().size(), size_t(1));
@@ -379,7 +380,7 @@ private slots:
         QVERIFY(f.start());
         f.ui.cancelAtCheck = 1;
         QVERIFY(f.inArchiveWindow([&](ArchiveWindow& a) {
-            QTest::mouseClick(a.AddBtn, Qt::LeftButton);
+            f.add(a);
             QCOMPARE(a.List->rowCount(), 0);
         }));
         QCOMPARE(f.ui.caption, std::string("Adding to the archive"));
@@ -388,9 +389,78 @@ private slots:
         QCOMPARE(za::Archive::open(za::archiveLocation(std::nullopt))->list().size(), size_t(0));
         f.ui.cancelAtCheck.reset();
         QVERIFY(f.inArchiveWindow([&](ArchiveWindow& a) {
-            QTest::mouseClick(a.AddBtn, Qt::LeftButton);
+            f.add(a);
             QCOMPARE(a.List->rowCount(), 1);
         }));
+    }
+
+    // Closing the window while its add runs, by any means, cancels the add and closes the
+    // window once the add has ended; nothing of the archive is freed under it.
+    void closeDuringAddWaitsForItsEnd_data() {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("Close button") << "button";
+        QTest::newRow("Escape") << "escape";
+        QTest::newRow("title bar close") << "titlebar";
+    }
+    void closeDuringAddWaitsForItsEnd() {
+        QFETCH(QString, how);
+        Fixture f;
+        QVERIFY(f.start());
+        bool closed = false;
+        bool closedAtOnce = true;
+        QVERIFY(f.inArchiveWindow([&](ArchiveWindow& a) {
+            f.ui.whenProgressShows = [&] {
+                if (closed || f.ui.caption != "Adding to the archive")
+                    return;
+                closed = true;
+                if (how == "button")
+                    QTest::mouseClick(a.CloseBtn, Qt::LeftButton);
+                else if (how == "escape")
+                    QTest::keyClick(&a, Qt::Key_Escape);
+                else
+                    test::clickCloseButton(a);
+                closedAtOnce = !a.isVisible();
+            };
+            f.add(a);
+            QVERIFY(closed);
+            QCoreApplication::sendPostedEvents();
+            QVERIFY(!a.isVisible());
+        }));
+        f.ui.whenProgressShows = nullptr;
+        QVERIFY(!closedAtOnce);
+        QVERIFY(f.ui.messages.empty());
+        QCOMPARE(za::Archive::open(za::archiveLocation(std::nullopt))->list().size(), size_t(0));
+    }
+
+    // Add clicked again while the first add runs starts nothing, and the main window's
+    // commands stay disabled until the add has ended.
+    void addClickedTwiceRunsOnce() {
+        Fixture f;
+        QVERIFY(f.start());
+        f.ui.answers = {modal::Ok};
+        bool clicked = false;
+        bool addEnabled = true;
+        bool saveEnabled = true;
+        QVERIFY(f.inArchiveWindow([&](ArchiveWindow& a) {
+            f.ui.whenProgressShows = [&] {
+                if (clicked || f.ui.caption != "Adding to the archive")
+                    return;
+                clicked = true;
+                QTest::mouseClick(a.AddBtn, Qt::LeftButton);
+                addEnabled = a.AddBtn->isEnabled();
+                saveEnabled = test::named<QAction>(f.w(), "Save1")->isEnabled();
+            };
+            f.add(a);
+            QCOMPARE(a.List->rowCount(), 1);
+            QVERIFY(a.AddBtn->isEnabled());
+        }));
+        f.ui.whenProgressShows = nullptr;
+        QVERIFY(clicked);
+        QCOMPARE(f.ui.messages.size(), size_t(1));
+        QVERIFY(!addEnabled);
+        QVERIFY(!saveEnabled);
+        QCOMPARE(f.ui.messages[0].text, std::string("The document was added to the archive."));
+        QVERIFY(test::named<QAction>(f.w(), "Save1")->isEnabled());
     }
 
     // Cancel is withdrawn once the add can no longer be stopped; pressed after its last look,
@@ -405,7 +475,7 @@ private slots:
         };
         f.ui.answers = {modal::Ok};
         QVERIFY(f.inArchiveWindow([&](ArchiveWindow& a) {
-            QTest::mouseClick(a.AddBtn, Qt::LeftButton);
+            f.add(a);
             QCOMPARE(a.List->rowCount(), 1);
         }));
         f.ui.cancelWhen = nullptr;
@@ -523,7 +593,7 @@ private slots:
             QVERIFY(f.inArchiveWindow([&](ArchiveWindow& a) {
                 location = a.LocationLab->text();
                 QCOMPARE(a.List->rowCount(), server ? 0 : 1);
-                QTest::mouseClick(a.AddBtn, Qt::LeftButton);
+                f.add(a);
                 QCOMPARE(a.List->rowCount(), server ? 0 : 1);
             }));
         }

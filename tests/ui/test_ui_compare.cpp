@@ -10,7 +10,7 @@
 #include "support/TestDocument.h"
 #include "ui/CompareMode.h"
 #include "ui/Form1.h"
-#include "ui/OperationRunner.h"
+#include "ui/JobRunner.h"
 #include "ui/Preview.h"
 #include "ui/SelectLanguage.h"
 #include "ui/StringGridAll.h"

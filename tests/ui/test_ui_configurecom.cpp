@@ -7,7 +7,7 @@
 #include "support/PickyInstrument.h"
 #include "support/ScriptedInteraction.h"
 #include "ui/ConfigureCOM.h"
-#include "ui/OperationRunner.h"
+#include "ui/JobRunner.h"
 
 #include <QCheckBox>
 #include <QGroupBox>
@@ -43,7 +43,7 @@ struct DialogOnComTwo {
     QString ini = dir.filePath("ZARN.INI");
     TVaComm comm;
     ScriptedInteraction ui;
-    OperationRunner operations{ui};
+    JobRunner operations{ui};
     TConfigureCOM dlg{comm, operations};
 
     DialogOnComTwo() {
@@ -69,7 +69,7 @@ private slots:
     void itemsShowTheirDevices() {
         TVaComm comm;
         ScriptedInteraction ui;
-        OperationRunner operations(ui);
+        JobRunner operations(ui);
         TConfigureCOM dlg(comm, operations);
         ComPortMap map;
         map.set(1, "/dev/serial/by-id/usb-FTDI-if00-port0");
@@ -156,7 +156,7 @@ private slots:
 
         TVaComm comm;
         ScriptedInteraction ui;
-        OperationRunner operations(ui);
+        JobRunner operations(ui);
         TConfigureCOM dlg(comm, operations);
         dlg.setSettings(PrivateProfile(ini.toStdString()));
         dlg.setSelection({2, 2});
@@ -213,6 +213,26 @@ private slots:
         QCOMPARE(comm.baudrate(), TVaBaudrate::br38400);
     }
 
+    // A click on OK that arrives as Auto Find starts, before its search has begun, finds OK
+    // locked: the dialog stays open and stores nothing, and the search ends as it would.
+    void okAsAutoFindStartsWaits() {
+        DialogOnComTwo f;
+        auto& [instrument, dir, ini, comm, ui, operations, dlg] = f;
+        QVERIFY(f.shown());
+        const QPointF at = QRectF(dlg.OKBtn->rect()).center();
+        const QPointF global = dlg.OKBtn->mapToGlobal(at);
+        QCoreApplication::postEvent(dlg.OKBtn, new QMouseEvent(QEvent::MouseButtonPress, at, global,
+                                                               Qt::LeftButton, Qt::LeftButton, {}));
+        QCoreApplication::postEvent(dlg.OKBtn,
+                                    new QMouseEvent(QEvent::MouseButtonRelease, at, global,
+                                                    Qt::LeftButton, Qt::NoButton, {}));
+        dlg.FindBtn->click();
+        QVERIFY(dlg.isVisible());
+        QVERIFY(!QFile::exists(ini));
+        QCOMPARE(dlg.selection(), (ComSelection{1, 1}));
+        QVERIFY(!comm.isOpen());
+    }
+
     void autoFindCancelEndsTheSearchAtOnce() {
         PickyInstrument silent(0); // a device that never answers
         ComPortMap map;
@@ -220,7 +240,7 @@ private slots:
         TVaComm comm;
         comm.setPortMap(map);
         ScriptedInteraction ui;
-        OperationRunner operations(ui);
+        JobRunner operations(ui);
         TConfigureCOM dlg(comm, operations);
         // The probe waits a minute for an answer: only Cancel, pressed once the probe is under
         // way, ends it before that, and the search then makes no further probe.
@@ -260,6 +280,18 @@ private slots:
         QCOMPARE(probes, 1);
         QVERIFY(probeSawCancel);
         QVERIFY(dlg.isVisible());
+
+        // The close box during a search ends the search, then closes the dialog.
+        probes = 0;
+        probeSawCancel = false;
+        whileProbing = [&] { test::clickCloseButton(dlg); };
+        dlg.FindBtn->click();
+        QCOMPARE(probes, 1);
+        QVERIFY(probeSawCancel);
+        QVERIFY(dlg.isVisible());
+        QCoreApplication::sendPostedEvents();
+        QVERIFY(!dlg.isVisible());
+        QCOMPARE(dlg.selection(), (ComSelection{6, 4}));
     }
 
     // The trace check box and its file: ticking it without a file asks for one; Auto Find is

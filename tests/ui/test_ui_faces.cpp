@@ -157,7 +157,7 @@ private slots:
         const auto archiveStep = test::onNextModal([&](QWidget* window) {
             auto* archive = qobject_cast<ArchiveWindow*>(window);
             QVERIFY(archive);
-            QTest::mouseClick(archive->AddBtn, Qt::LeftButton);
+            test::clickAndWaitForTheJob(form.operations(), archive->AddBtn);
             archived = archive->List->rowCount() == 1;
             QTest::mouseClick(test::named<QPushButton>(*archive, "CloseBtn"), Qt::LeftButton);
         });

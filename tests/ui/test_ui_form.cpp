@@ -741,6 +741,51 @@ private slots:
         QCOMPARE(f.ui.messages.size(), size_t(3));
     }
 
+    // The title bar's close while a save runs behind the program's own progress window: the
+    // close reaches the window, the save sees Cancel, and the window closes at its end.
+    void closeDuringSaveClosesAtItsEnd() {
+        test::ProgramDir dir;
+        QTemporaryDir files;
+        const QString path = files.filePath(QStringLiteral("plan.zrn"));
+        {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(QByteArray::fromStdString(test::sampleFileBytes("plan", 900)));
+        }
+        TForm1 w(ProgramPaths::resolve("/nonexistent", dir.path()));
+        QVERIFY(w.startUp());
+        w.openStartupFile(path.toStdString());
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QVERIFY(w.document().saved());
+        // Clicked while the progress window shows and the save waits for its next step.
+        struct AtGauge : QObject {
+            TForm1& form;
+            bool clicked = false;
+            bool closedAtOnce = false;
+            explicit AtGauge(TForm1& f) : form(f) {}
+            bool eventFilter(QObject* o, QEvent* e) override {
+                if (!clicked && e->type() == QEvent::MetaCall && o->inherits("zarn::JobRunner") &&
+                    test::named<QWidget>(form, "TGaugeDlg")->isVisible()) {
+                    clicked = true;
+                    test::clickCloseButton(form);
+                    closedAtOnce = !form.isVisible();
+                }
+                return false;
+            }
+        } atGauge(w);
+        qApp->installEventFilter(&atGauge);
+        test::named<QAction>(w, "Save1")->trigger();
+        qApp->removeEventFilter(&atGauge);
+        QVERIFY(atGauge.clicked);
+        QVERIFY(!atGauge.closedAtOnce);
+        QCoreApplication::sendPostedEvents();
+        QVERIFY(!w.isVisible());
+        QFile written(path); // the cancelled save left the file as it was
+        QVERIFY(written.open(QIODevice::ReadOnly));
+        QCOMPARE(written.readAll().toStdString(), test::sampleFileBytes("plan", 900));
+    }
+
     // The same flow through the program's own dialogs.
     void closeFlowWithDialogs() {
         test::ProgramDir dir;

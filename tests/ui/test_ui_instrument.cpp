@@ -2,7 +2,10 @@
 // Receive Results and Instrument's Data in the desktop, against the simulated instrument on a
 // pseudo-terminal.
 #include "MainWindowSteps.h"
+#include "ProtocolWindowSteps.h"
 #include "UiTestSupport.h"
+#include "core/inspection/ProtocolCheck.h"
+#include "core/inspection/ProtocolMapping.h"
 #include "sim/InstrumentSimulator.h"
 #include "sim/SimulatorLink.h"
 #include "support/ScriptedInteraction.h"
@@ -17,6 +20,7 @@
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTreeView>
 #include <QtTest>
 #include <functional>
@@ -165,8 +169,8 @@ private slots:
     }
 
     // While records arrive on the worker thread, no command can reach into the document or the
-    // port, the tree view lets go of the tree, and closing the window waits until the transfer
-    // has ended.
+    // port, the tree view lets go of the tree, and closing the window cancels the transfer and
+    // waits until it has ended.
     void commandsWaitForTheTransfer() {
         Fixture f(records(2, 20));
         QVERIFY(f.form->startUp());
@@ -204,9 +208,9 @@ private slots:
         QVERIFY(!closed);
         QVERIFY(portOpen);
         QCOMPARE(treeRows, 0);
-        QCOMPARE(w.treeModel()->rowCount(), 2);
+        // The close cancelled the transfer: it stopped before the last record.
         QVERIFY2(f.ui.messages.empty(), f.ui.messages.empty() ? "" : f.ui.messages[0].text.c_str());
-        QCOMPARE(w.document().results().resultCount(), 40);
+        QVERIFY(w.document().results().resultCount() < 40);
         QVERIFY(!w.busy());
         QVERIFY(test::named<QAction>(w, "ReceiveResults1")->isEnabled());
         QVERIFY(test::named<QTreeView>(w, "Tree")->isEnabled());
@@ -214,7 +218,8 @@ private slots:
 
         // The close asked for during the transfer happens now, with the usual question.
         f.ui.answers = {modal::No};
-        QTRY_VERIFY(!w.isVisible());
+        QCoreApplication::sendPostedEvents();
+        QVERIFY(!w.isVisible());
         QCOMPARE(f.ui.messages.size(), size_t(1));
     }
 
@@ -302,6 +307,82 @@ private slots:
         QCOMPARE(bytesOf(last), lastBytes);
     }
 
+    // The re-inspection story in the desktop: last year's file with its protocol filled; this
+    // year's reception into it brings a new failure (the sauna's insulation resistance fell
+    // from > 999 to 0.2 MΩ). Fill from Results writes it over last year's value and says so,
+    // and the checks find it on the sauna's own row, not on the row of the other board of
+    // the same name.
+    void reinspectionShowsTheNewFailure() {
+        Fixture f(records(2, 2));
+        QVERIFY(f.form->startUp());
+        f.pointComOneAtTheInstrument();
+        TForm1& w = *f.form;
+        Document& doc = w.document();
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        test::named<QAction>(w, "ReceiveResults1")->trigger();
+        QCOMPARE(doc.results().resultCount(), 4);
+        const NodeHandle board2 = doc.tree().child(NoNode, 1);
+        doc.renameNode(doc.tree().child(NoNode, 0), "Board");
+        doc.renameNode(board2, "Board");
+        doc.renameNode(doc.tree().child(board2, 1), "Sauna");
+        ProtocolWindow* p = test::openProtocolWindow(w);
+        QVERIFY(p);
+        const auto fill = [&] {
+            QSignalSpy filled(p, &ProtocolWindow::filled);
+            test::protocol::choose(*p, p->ProtocolMenu, p->FillFromResults1);
+            QVERIFY(filled.count() == 1 || filled.wait(10000));
+        };
+        fill();
+        // Where the sauna's insulation resistance stands in the schedules.
+        const auto saunaRiso = [&doc] {
+            std::vector<std::string> found;
+            const TProtocol& protocol = doc.protocol();
+            for (int n = 1; n <= protocol.pageCount(); ++n) {
+                if (protocol.entry(n).kind != PageKind::BlockMeasurement)
+                    continue;
+                const TStringGridAll2& t = protocol.measurementPage(protocol.entry(n))->table(0);
+                for (int row = 2; row < t.rowCount(); ++row)
+                    if (t.cell(schedule::Circuit, row) == "Sauna")
+                        found.push_back(t.cell(schedule::Riso, row));
+            }
+            return found;
+        };
+        QCOMPARE(saunaRiso(), (std::vector<std::string>{"> 999"}));
+        const std::string last = f.file("last.zrn");
+        f.saveAs(last);
+        QVERIFY(doc.saved());
+
+        f.instrument = std::make_unique<SimulatorLink>(InstrumentSimulator(
+            {identificationPayload(16, {"name", "code", "line 3", "SN 12", "firm", "user"}),
+             {recordPayload(1, 1, 3, {{'R', 4, 3, "> 999"}}),
+              recordPayload(1, 2, 3, {{'R', 4, 3, "> 999"}}),
+              recordPayload(2, 1, 3, {{'R', 4, 3, "> 999"}}),
+              recordPayload(2, 2, 3, {{'R', 4, 3, "0.2"}})}}));
+        f.pointComOneAtTheInstrument();
+        test::chooseFromMenu(w, "Instrument1", "ReceiveInto1");
+        QTRY_COMPARE(doc.results().resultCount(), 4);
+        QVERIFY2(f.ui.messages.empty(), f.ui.messages.empty() ? "" : f.ui.messages[0].text.c_str());
+        QCOMPARE(saunaRiso(), (std::vector<std::string>{"> 999"})); // until the fill
+
+        fill();
+        QCOMPARE(saunaRiso(), (std::vector<std::string>{"0.2"}));
+        QCOMPARE(f.ui.messages.size(), size_t(1));
+        const std::string told = f.ui.messages[0].text;
+        QVERIFY2(told.find("Sauna") != std::string::npos, told.c_str());
+        QVERIFY2(told.find("> 999 \xE2\x86\x92 0.2") != std::string::npos, told.c_str());
+        bool flagged = false;
+        for (const Finding& finding : p->findings()) {
+            const TPages& e = doc.protocol().entry(finding.page);
+            if (e.kind == PageKind::BlockMeasurement && finding.table == 0 &&
+                finding.column == schedule::Riso &&
+                doc.protocol().measurementPage(e)->table(0).cell(schedule::Circuit, finding.row) ==
+                    "Sauna")
+                flagged = finding.marker == "!";
+        }
+        QVERIFY(flagged);
+    }
+
     void typeCodeOneHundredAndFourIsSavedAsFamilyFour() {
         Fixture f(records(1, 2), 104);
         QVERIFY(f.form->startUp());
@@ -361,10 +442,7 @@ private slots:
 
         bool buttonsEnabled = true;
         f.ui.atCall = 1; // the search has begun
-        f.ui.look = [&] {
-            buttonsEnabled = d.ReceiveBtn->isEnabled() || d.OKbtn->isEnabled();
-            d.reject(); // waits for the instrument
-        };
+        f.ui.look = [&] { buttonsEnabled = d.ReceiveBtn->isEnabled() || d.OKbtn->isEnabled(); };
         d.ReceiveBtnClick();
         QVERIFY(f.ui.look == nullptr);
         QVERIFY(!buttonsEnabled);
@@ -375,7 +453,20 @@ private slots:
         QCOMPARE(d.FirmBox->toPlainText(), QStringLiteral("Fanrik Osterlamp"));
         QCOMPARE(d.UserBox->toPlainText(), QStringLiteral("user"));
         QCOMPARE(w.document().results().cell(1, 0), std::string("A\rB\rC\rSN 1\rE\rF\rG\rH"));
-        d.hide();
+
+        // Closed while the instrument is asked: the dialogue is cancelled, and the window
+        // closes once it has ended.
+        bool closedAtOnce = true;
+        f.ui.atCall = 2; // the next look, at the first progress
+        f.ui.look = [&] {
+            test::clickCloseButton(d);
+            closedAtOnce = !d.isVisible();
+        };
+        d.ReceiveBtnClick();
+        QVERIFY(f.ui.look == nullptr);
+        QVERIFY(!closedAtOnce);
+        QCoreApplication::sendPostedEvents();
+        QVERIFY(!d.isVisible());
     }
 
     // The COM dialog's trace setting: Receive Results and Receive Data add their dialogues to

@@ -11,8 +11,8 @@
 #include "support/TestDocument.h"
 #include "ui/Form1.h"
 #include "ui/GaugeDlg.h"
+#include "ui/JobRunner.h"
 #include "ui/Margins.h"
-#include "ui/OperationRunner.h"
 #include "ui/PagePrinterView.h"
 #include "ui/Preview.h"
 #include "ui/PrinterSetup.h"
@@ -84,7 +84,7 @@ struct Preview {
     StringGridData grid{2, 1};
     MarginTexts margins;
     int comments = 0;
-    OperationRunner operations{ui};
+    JobRunner operations{ui};
     TPreview window{texts, operations};
     TSelectPages selectPages;
     PageLog log;

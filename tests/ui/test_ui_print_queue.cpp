@@ -7,7 +7,7 @@
 #include "core/lang/LStr.h"
 #include "print/PagePrinter.h"
 #include "support/ScriptedInteraction.h"
-#include "ui/OperationRunner.h"
+#include "ui/JobRunner.h"
 #include "ui/Preview.h"
 #include "ui/PrinterSetup.h"
 #include "ui/SelectPages.h"
@@ -45,7 +45,7 @@ private slots:
 
         TLStr texts;
         ScriptedInteraction ui;
-        OperationRunner operations{ui};
+        JobRunner operations{ui};
         TPreview preview{texts, operations};
         TSelectPages selectPages;
         preview.setDialogs(nullptr, &selectPages);

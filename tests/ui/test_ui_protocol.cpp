@@ -96,8 +96,8 @@ QString boxCaption(ProtocolWindow& p, int n) {
 
 // Makes the window the active one, as a desktop does when it is clicked, so that keys reach it.
 bool activate(ProtocolWindow& p) {
-    QApplication::setActiveWindow(&p);
-    return QTest::qWaitFor([&p] { return QApplication::activeWindow() == &p; });
+    QApplication::setActiveWindow(&p); // at once: no waiting for the platform
+    return QApplication::activeWindow() == &p;
 }
 
 // A cell's text as the window shows it.
@@ -271,6 +271,22 @@ private slots:
         p->showPage(2);
         QCOMPARE(edit(*p, 2)->text(), QStringLiteral("abc"));
         QVERIFY(box(*p, 3)->isChecked());
+    }
+
+    // Closing the main window empties the protocol: the protocol window goes with it and
+    // never paints the pages it showed.
+    void closingTheMainWindowClosesTheProtocolWindow() {
+        Fixture f;
+        ProtocolWindow* p = f.start();
+        QVERIFY(p);
+        addPage(*p, 5);
+        QVERIFY(p->isVisible());
+        f.w().document().setSaved(true);
+        test::clickCloseButton(f.w());
+        QVERIFY(!f.w().isVisible());
+        QCOMPARE(f.w().document().protocol().pageCount(), 0);
+        QVERIFY(!p->isVisible());
+        p->grab(); // what it shows paints without the old pages
     }
 
     // Remove asks first, and No keeps the page; the directory names kind, number and names.

@@ -1,5 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // zarnctl receive and identify as a user runs them, against the simulated instrument.
+#include "core/comm/InstrumentFrames.h"
+#include "core/comm/VaComm.h"
 #include "sim/InstrumentSimulator.h"
 #include "sim/SimulatorLink.h"
 #include "support/FakeSysfs.h"
@@ -390,8 +392,18 @@ TEST(ZarnctlTrace, NamesThatCannotTakeATraceAreRefusedFirst) {
         const auto r = zarnctl(dir.option() + " " + bare);
         EXPECT_EQ(r.status, 2) << bare << ": " << r.output;
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    EXPECT_TRUE(link.commandLog().empty());
+    // Nothing reached the instrument: a command sent now is the first it takes (what the
+    // refused runs might have sent would have come before it, on the same line).
+    TVaComm port;
+    port.setDeviceName(link.slavePath());
+    port.open();
+    ASSERT_EQ(port.writeBytes(reinterpret_cast<const uint8_t*>(frames::EnterTransferMode.data()),
+                              static_cast<int>(frames::EnterTransferMode.size())),
+              static_cast<int>(frames::EnterTransferMode.size()));
+    EXPECT_TRUE(
+        link.waitForLog([](const auto& log) { return !log.empty(); }, std::chrono::minutes(1)));
+    EXPECT_EQ(link.commandLog(), std::vector<std::string>{"MRD"});
+    port.close();
     EXPECT_EQ(fileBytes(dir.file("plan.zrn")), structure);
     EXPECT_FALSE(std::filesystem::exists(dir.file("out.zrn")));
     EXPECT_FALSE(std::filesystem::exists(dir.file("missing")));

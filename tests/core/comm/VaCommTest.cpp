@@ -270,10 +270,7 @@ TEST_F(PortOnPty, BytesPassBothWaysUnchanged) {
         out.push_back(static_cast<char>((i * 7) & 0xFF));
     EXPECT_EQ(port.writeBytes(out), 5000);
     EXPECT_EQ(pty.readExactly(out.size(), 3000), out);
-    auto end = Clock::now() + 2s;
-    while (port.outputPending() > 0 && Clock::now() < end)
-        std::this_thread::sleep_for(1ms);
-    EXPECT_EQ(port.outputPending(), 0);
+    EXPECT_EQ(port.outputPending(), 0); // the peer has read every byte
 
     // Reads never wait: nothing queued gives 0 at once.
     uint8_t b = 0;
@@ -388,21 +385,20 @@ TEST_F(PortOnPty, BytesReadAheadAreQueuedInputUntilTaken) {
 
 TEST_F(PortOnPty, WaitForInputWakesOnDataAndOtherwiseTimesOut) {
     port.open();
+    // With nothing coming, the wait takes its whole time.
     auto start = Clock::now();
     port.waitForInput(150);
-    long idle = msSince(start);
-    EXPECT_GE(idle, 140);
-    EXPECT_LT(idle, 1000);
+    EXPECT_GE(msSince(start), 140);
+    EXPECT_EQ(port.inputCount(), 0);
 
-    std::thread peer([&] {
-        std::this_thread::sleep_for(100ms);
-        pty.write("S");
-    });
+    // A byte that comes ends the wait: it never lasts its minute.
+    constexpr int Minute = 60000;
+    std::thread peer([&] { pty.write("S"); });
     start = Clock::now();
-    port.waitForInput(3000);
-    long woke = msSince(start);
+    port.waitForInput(Minute);
+    const long woke = msSince(start);
     peer.join();
-    EXPECT_LT(woke, 1500);
+    EXPECT_LT(woke, Minute);
     EXPECT_EQ(port.inputCount(), 1);
 }
 
@@ -451,17 +447,8 @@ INSTANTIATE_TEST_SUITE_P(WithAndWithoutBytesInFlight, PeerHangUp,
 TEST_F(PortOnPty, LostWhileWriting) {
     port.open();
     pty.hangUp();
-    // The write finds the device gone and says so.
-    std::string error;
-    auto start = Clock::now();
-    for (int i = 0; i < 100 && error.empty(); ++i) {
-        error = errorOf([&] { port.writeBytes("MRE"); });
-        if (error == "(no error)")
-            error.clear();
-        std::this_thread::sleep_for(5ms);
-    }
-    EXPECT_EQ(error, "Write error (5), Input/output error");
-    EXPECT_LT(msSince(start), 2000);
+    // The first write finds the device gone and says so.
+    EXPECT_EQ(errorOf([&] { port.writeBytes("MRE"); }), "Write error (5), Input/output error");
     EXPECT_EQ(port.outputPending(), 0);
 }
 

@@ -1,11 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "ui/OperationRunner.h"
+#include "ui/JobRunner.h"
 
+#include <QAction>
 #include <QEventLoop>
 #include <QMetaObject>
 #include <QThread>
+#include <QWidget>
 #include <exception>
 #include <string>
+#include <utility>
 
 namespace zarn {
 
@@ -76,33 +79,93 @@ WindowThreadInteraction::chooseOpenFile(const FileDialogRequest& request) {
     return name;
 }
 
-OperationRunner::OperationRunner(UserInteraction& ui, QObject* parent) : QObject(parent), ui_(ui) {}
+JobRunner::JobRunner(UserInteraction& ui, QObject* parent) : QObject(parent), ui_(ui) {}
 
-void OperationRunner::run(const std::function<void(UserInteraction&)>& operation) {
+JobRunner::~JobRunner() {
+    // Nothing the job uses is freed under it (the windows wait for its end before they close);
+    // this is the last guard.
+    if (worker_)
+        worker_->wait();
+}
+
+bool JobRunner::start(std::function<void(UserInteraction&)> job,
+                      std::function<void(std::exception_ptr)> finished) {
     Q_ASSERT(QThread::currentThread() == thread());
-    Q_ASSERT(!busy_);
+    if (busy_)
+        return false;
     busy_ = true;
+    closing_ = false;
     emit busyChanged(true);
-    WindowThreadInteraction forwarded(ui_, *this);
-    std::exception_ptr failure;
-    QThread* worker = QThread::create([&] {
+    auto forwarded = std::make_shared<WindowThreadInteraction>(ui_, *this, &closing_);
+    auto failure = std::make_shared<std::exception_ptr>();
+    worker_ = QThread::create([job = std::move(job), forwarded, failure] {
         try {
-            operation(forwarded);
+            job(*forwarded);
         } catch (...) {
-            failure = std::current_exception();
+            *failure = std::current_exception();
         }
     });
+    connect(worker_, &QThread::finished, this, [this, failure, finished = std::move(finished)] {
+        worker_->wait();
+        delete worker_;
+        worker_ = nullptr;
+        busy_ = false;
+        emit busyChanged(false);
+        struct Ended {
+            JobRunner& runner;
+            ~Ended() {
+                for (auto& [receiver, then] : std::exchange(runner.closeWhenIdle_, {}))
+                    if (receiver)
+                        QMetaObject::invokeMethod(receiver, then, Qt::QueuedConnection);
+                emit runner.ended();
+            }
+        } ended{*this};
+        if (finished)
+            finished(*failure);
+    });
+    worker_->start();
+    return true;
+}
+
+bool JobRunner::run(const std::function<void(UserInteraction&)>& operation) {
+    std::exception_ptr failure;
     QEventLoop loop;
-    connect(worker, &QThread::finished, &loop, &QEventLoop::quit);
-    worker->start();
+    if (!start(operation, [&](std::exception_ptr e) {
+            failure = e;
+            loop.quit();
+        }))
+        return false;
     loop.exec();
-    worker->wait();
-    delete worker;
-    busy_ = false;
-    emit busyChanged(false);
     // An operation's error reaches its caller as it would without the worker.
     if (failure)
         std::rethrow_exception(failure);
+    return true;
+}
+
+void JobRunner::disableWhileBusy(QObject* target) {
+    auto apply = [target = QPointer<QObject>(target)](bool busy) {
+        if (auto* w = qobject_cast<QWidget*>(target.data()))
+            w->setDisabled(busy);
+        else if (auto* a = qobject_cast<QAction*>(target.data()))
+            a->setDisabled(busy);
+    };
+    apply(busy_);
+    connect(this, &JobRunner::busyChanged, target, apply);
+}
+
+void JobRunner::closeWhenIdle(QObject* receiver, const std::function<void()>& then) {
+    if (!busy_) {
+        then();
+        return;
+    }
+    closing_ = true;
+    // A window closed twice closes once.
+    for (auto& [waiting, call] : closeWhenIdle_)
+        if (waiting == receiver) {
+            call = then;
+            return;
+        }
+    closeWhenIdle_.emplace_back(receiver, then);
 }
 
 } // namespace zarn

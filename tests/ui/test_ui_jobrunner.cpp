@@ -4,12 +4,13 @@
 #include "UiTestSupport.h"
 #include "support/ScriptedInteraction.h"
 #include "ui/GaugeDlg.h"
+#include "ui/JobRunner.h"
 #include "ui/MessageDlg.h"
-#include "ui/OperationRunner.h"
 #include "ui/QtInteraction.h"
 
 #include <QProgressBar>
 #include <QPushButton>
+#include <QSemaphore>
 #include <QSignalSpy>
 #include <QThread>
 #include <QtTest>
@@ -19,15 +20,15 @@
 
 using namespace zarn;
 
-class OperationRunnerTest : public QObject {
+class JobRunnerTest : public QObject {
     Q_OBJECT
 private slots:
     // A question of the operation opens on the window thread, and the operation goes on with
     // the answer the user clicked.
     void questionsAreAnsweredOnTheWindowThread() {
         QtInteraction ui;
-        OperationRunner runner(ui);
-        QSignalSpy busy(&runner, &OperationRunner::busyChanged);
+        JobRunner runner(ui);
+        QSignalSpy busy(&runner, &JobRunner::busyChanged);
         QThread* askedOn = nullptr;
         QThread* shownOn = nullptr;
         ModalResult answer = modal::None;
@@ -57,7 +58,7 @@ private slots:
         QtInteraction ui;
         TGaugeDlg gauge(ui.cancelFlag());
         ui.setGauge(&gauge);
-        OperationRunner runner(ui);
+        JobRunner runner(ui);
         QTimer press;
         connect(&press, &QTimer::timeout, [&] {
             if (gauge.isVisible()) {
@@ -100,7 +101,7 @@ private slots:
     // free for the next operation.
     void anErrorReachesTheCaller() {
         ScriptedInteraction scripted;
-        OperationRunner runner(scripted);
+        JobRunner runner(scripted);
         QVERIFY_THROWS_EXCEPTION(std::runtime_error, runner.run([](UserInteraction&) {
             throw std::runtime_error("the disk is full");
         }));
@@ -109,7 +110,70 @@ private slots:
         runner.run([&](UserInteraction&) { ran = true; });
         QVERIFY(ran);
     }
+
+    // start returns at once, with no loop of its own; the job's value comes back on the window
+    // thread once busy has gone, then ended() follows. While it runs, neither start nor run
+    // takes a second job.
+    void startHandsTheResultBackAndRefusesASecondJob() {
+        ScriptedInteraction scripted;
+        JobRunner runner(scripted);
+        QSemaphore go;
+        QThread* ranOn = nullptr;
+        QThread* finishedOn = nullptr;
+        bool busyAtFinish = true;
+        int got = 0;
+        QVERIFY(runner.start<int>(
+            [&](UserInteraction&) {
+                go.acquire();
+                ranOn = QThread::currentThread();
+                return 42;
+            },
+            [&](int value) {
+                got = value;
+                finishedOn = QThread::currentThread();
+                busyAtFinish = runner.busy();
+            }));
+        QVERIFY(runner.busy());
+        bool second = false;
+        QVERIFY(!runner.start<int>(
+            [&](UserInteraction&) {
+                second = true;
+                return 0;
+            },
+            [](int) {}));
+        QVERIFY(!runner.run([&](UserInteraction&) { second = true; }));
+        QSignalSpy ended(&runner, &JobRunner::ended);
+        go.release();
+        QVERIFY(ended.wait(60000));
+        QCOMPARE(got, 42);
+        QVERIFY(ranOn && ranOn != QThread::currentThread());
+        QCOMPARE(finishedOn, QThread::currentThread());
+        QVERIFY(!busyAtFinish);
+        QVERIFY(!second);
+        QVERIFY(!runner.busy());
+    }
+
+    // A job's error goes to its error handler on the window thread, and not to `finished`.
+    void startHandsAnErrorToItsHandler() {
+        ScriptedInteraction scripted;
+        JobRunner runner(scripted);
+        bool finished = false;
+        QString error;
+        QSignalSpy ended(&runner, &JobRunner::ended);
+        QVERIFY(runner.start<int>([](UserInteraction&) -> int { throw std::runtime_error("gone"); },
+                                  [&](int) { finished = true; },
+                                  [&](std::exception_ptr e) {
+                                      try {
+                                          std::rethrow_exception(e);
+                                      } catch (const std::runtime_error& r) {
+                                          error = QString::fromLatin1(r.what());
+                                      }
+                                  }));
+        QVERIFY(ended.wait(60000));
+        QVERIFY(!finished);
+        QCOMPARE(error, QStringLiteral("gone"));
+    }
 };
 
-QTEST_MAIN(OperationRunnerTest)
-#include "test_ui_operationrunner.moc"
+QTEST_MAIN(JobRunnerTest)
+#include "test_ui_jobrunner.moc"
