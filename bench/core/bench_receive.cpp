@@ -1,8 +1,16 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // A whole reception as a user runs it: `zarnctl receive` as its own process, start-up and the
-// saved file included, from the simulated instrument (`zarn-sim`, another process) on a
-// pseudo-terminal, unpaced. The reference is `bare_receive`, a bare request and answer loop
-// over the same dialogue with the same bytes against the same simulator.
+// saved file included, from the simulated instrument on a pseudo-terminal.
+// - Unpaced (`zarn-sim`, another process): the reference is `bare_receive`, a bare request and
+//   answer loop over the same dialogue with the same bytes against the same simulator. The two
+//   run in turn, each against a simulator of its own, and every pair gives a ratio: on a
+//   shared machine only a ratio within a pair means something, and its spread says how noisy
+//   the machine was. The goal holds for the worst pair.
+// - Paced at 115200 baud with every answer held back 1 ms, as an adapter's latency timer does:
+//   the reference is the line time, the bytes both ways at 11 bits each plus every hold.
+#include "ZarnctlRun.h"
+#include "sim/InstrumentSimulator.h"
+#include "sim/SimulatorLink.h"
 #include "support/TempDir.h"
 
 #include <algorithm>
@@ -102,17 +110,19 @@ double median(std::vector<double> v) {
 struct Pairs {
     bool ok = false;
     double bare = 0, zarnctl = 0, bareCpu = 0, zarnctlCpu = 0;
+    // zarnctl's speed as a share of the bare loop's (bare time / zarnctl time), pair by pair.
+    double worstShare = 0, medianShare = 0, bestShare = 0;
 };
 
 const Pairs& pairs() {
     static const Pairs result = [] {
-        constexpr int Rounds = 5;
+        constexpr int Rounds = 7;
         const zarn::test::TempDir dir("zarn-bench-receive");
         const std::string bin = ZARN_BIN_DIR;
         // ZARNCTL in the environment names another build's zarnctl, to compare with.
         const char* other = std::getenv("ZARNCTL");
         const std::string zarnctlPath = other && *other ? other : bin + "/zarnctl";
-        std::vector<double> bare, zarnctl, bareCpu, zarnctlCpu;
+        std::vector<double> bare, zarnctl, bareCpu, zarnctlCpu, shares;
         Pairs p;
         for (int i = 0; i < Rounds; ++i) {
             Run b, z;
@@ -131,8 +141,16 @@ const Pairs& pairs() {
             zarnctl.push_back(z.seconds);
             bareCpu.push_back(b.cpuSeconds);
             zarnctlCpu.push_back(z.cpuSeconds);
+            shares.push_back(b.seconds / z.seconds);
         }
-        p = {true, median(bare), median(zarnctl), median(bareCpu), median(zarnctlCpu)};
+        p = {true,
+             median(bare),
+             median(zarnctl),
+             median(bareCpu),
+             median(zarnctlCpu),
+             *std::min_element(shares.begin(), shares.end()),
+             median(shares),
+             *std::max_element(shares.begin(), shares.end())};
         return p;
     }();
     return result;
@@ -150,6 +168,11 @@ void report(benchmark::State& state, bool bare) {
     if (p.ok) {
         state.counters["records/s"] = double(Records) / (bare ? p.bare : p.zarnctl);
         state.counters["cpu_ms"] = 1000 * (bare ? p.bareCpu : p.zarnctlCpu);
+        if (!bare) {
+            state.counters["share_min"] = p.worstShare;
+            state.counters["share_med"] = p.medianShare;
+            state.counters["share_max"] = p.bestShare;
+        }
     }
 }
 
@@ -160,7 +183,46 @@ void ReceiveBaselineBareLoop(benchmark::State& state) {
 
 void ReceiveZarnctl(benchmark::State& state) {
     report(state, false);
-    state.SetLabel("goal: ratio<=1.11 (0.9x the bare loop's records per second or better)");
+    state.SetLabel("goal: share_min>=0.85 (the bare loop's time / zarnctl's, worst pair)");
+}
+
+constexpr int PacedRecords = 1000;
+constexpr int PacedBaud = 115200;
+constexpr int PacedLatencyMs = 1;
+
+void ReceivePaced(benchmark::State& state) {
+    using namespace zarn;
+    const test::TempDir dir("zarn-bench-receive-paced");
+    std::vector<double> times;
+    for (auto _ : state) {
+        SimulatorPacing pacing;
+        pacing.baud = PacedBaud;
+        pacing.answerLatencyMs = PacedLatencyMs;
+        SimulatorLink link(
+            InstrumentSimulator({defaultIdentificationPayload(), generatedRecords(PacedRecords)}),
+            pacing);
+        const bench::ZarnctlRun run =
+            bench::runZarnctl({"receive", "--port", link.slavePath(), "--baud",
+                               std::to_string(PacedBaud), "-o", dir.file("received.zrn")},
+                              bench::Output::Discarded);
+        if (run.status != 0) {
+            state.SkipWithError("zarnctl receive failed");
+            break;
+        }
+        state.SetIterationTime(run.seconds);
+        const double lineSeconds =
+            double(link.bytesSent() + link.bytesReceived()) * 11.0 / double(PacedBaud) +
+            double(link.answersSent()) * PacedLatencyMs / 1000.0;
+        times.push_back(run.seconds / lineSeconds);
+        state.counters["line_s"] = lineSeconds;
+    }
+    if (!times.empty()) {
+        state.counters["x_line_min"] = *std::min_element(times.begin(), times.end());
+        state.counters["x_line_med"] = median(times);
+        state.counters["x_line_max"] = *std::max_element(times.begin(), times.end());
+    }
+    state.SetLabel(std::to_string(PacedRecords) + " records at 115200 baud, answers held 1 ms; " +
+                   "goal: x_line_med<=1.05 (the line time counts the holds)");
 }
 
 } // namespace
@@ -173,6 +235,12 @@ BENCHMARK(ReceiveBaselineBareLoop)
 BENCHMARK(ReceiveZarnctl)
     ->Name("Receive/Zarnctl20000")
     ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+BENCHMARK(ReceivePaced)
+    ->Name("Receive/Paced115200_1ms")
+    ->Iterations(3)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 

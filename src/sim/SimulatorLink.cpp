@@ -111,6 +111,7 @@ bool SimulatorLink::writeSome(const char* data, size_t n) {
 
 bool SimulatorLink::send(const std::string& bytes) {
     using clock = std::chrono::steady_clock;
+    ++answersSent_;
     if (pacing_.answerLatencyMs > 0 &&
         !pauseFor(std::chrono::milliseconds(pacing_.answerLatencyMs)))
         return false;

@@ -60,6 +60,8 @@ public:
     // Bytes sent to and received from the program so far.
     uint64_t bytesSent() const { return bytesSent_; }
     uint64_t bytesReceived() const { return bytesReceived_; }
+    // Answers sent so far (each one held back by answerLatencyMs).
+    uint64_t answersSent() const { return answersSent_; }
 
 private:
     void serve();
@@ -79,6 +81,7 @@ private:
     std::atomic<bool> hungUp_{false};
     std::atomic<uint64_t> bytesSent_{0};
     std::atomic<uint64_t> bytesReceived_{0};
+    std::atomic<uint64_t> answersSent_{0};
     mutable std::mutex mutex_;
     mutable std::condition_variable changed_; // a command came, the transfer ended, the line died
     bool transferEnded_ = false;

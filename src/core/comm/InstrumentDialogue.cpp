@@ -178,12 +178,9 @@ int InstrumentDialogue::countRecords() {
     return r.complete ? frames::countFromFrame(r.bytes) : 0;
 }
 
-InstrumentDialogue::RecordResult
-InstrumentDialogue::readRecord(const std::function<void()>& whileAnswering) {
+InstrumentDialogue::RecordResult InstrumentDialogue::readRecord() {
     RecordResult rec;
     send(frames::NextRecord);
-    if (whileAnswering)
-        whileAnswering();
     const auto header = receive(frames::RecordHeaderSize, recordTimeout_);
     const auto length = header.complete ? frames::recordLength(header.bytes) : std::nullopt;
     if (!length)

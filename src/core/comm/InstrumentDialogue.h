@@ -11,7 +11,6 @@
 
 #include <chrono>
 #include <cstdint>
-#include <functional>
 #include <string>
 #include <string_view>
 
@@ -96,10 +95,7 @@ public:
         int result = RecordFaulty; // RecordRead, NoMoreRecords or RecordFaulty
         std::string payload;
     };
-    // Asks for the next record and reads it. `whileAnswering`, when given, runs after the
-    // request has gone and before the answer is awaited: work done there costs the line
-    // nothing, as the instrument is busy answering meanwhile.
-    RecordResult readRecord(const std::function<void()>& whileAnswering = {});
+    RecordResult readRecord();
 
     // The record header time-out (normally recordUnit).
     void setRecordTimeout(int ms) { recordTimeout_ = ms; }

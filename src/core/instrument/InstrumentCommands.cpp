@@ -115,19 +115,14 @@ public:
     }
 
     // Reads records until one fails or the user cancels; only data of the instrument's own
-    // family is asked for. The next record is asked for as soon as one has come, and each
-    // record is decoded into the table while the instrument answers the request for the
-    // next one (the rest once the line is done with): the instrument then never waits for
-    // the table, and the dialogue on the line is the same.
+    // family is asked for. The next record is asked for as soon as one has come, and the
+    // records are decoded into the table once the line is done with: the instrument then
+    // never waits for the table, and the dialogue on the line is the same. Decoding while
+    // the instrument answers keeps this process runnable after each request, so the
+    // instrument's side is woken on another processor; that costs more than the decoding.
     Read read(int factor) {
         Read r;
         std::vector<std::string> payloads;
-        size_t kept = 0; // payloads before this one are in the table
-        const auto keepOne = [&] {
-            keep(payloads[kept]);
-            std::string().swap(payloads[kept]);
-            ++kept;
-        };
         bool ended = false; // the loop ran to its end
         int result = RecordRead;
         const bool loopClean = errors_.step(message::Records, [&] {
@@ -138,12 +133,7 @@ public:
             dialogue_.setRecordTimeout(factor * timeouts_.recordUnit);
             do {
                 InstrumentDialogue::RecordResult rec;
-                if (!errors_.step(message::Record, [&] {
-                        rec = dialogue_.readRecord([&] {
-                            if (kept < payloads.size())
-                                keepOne();
-                        });
-                    })) {
+                if (!errors_.step(message::Record, [&] { rec = dialogue_.readRecord(); })) {
                     r.clean = false;
                     rec.result = RecordFaulty;
                 }
@@ -160,8 +150,10 @@ public:
         const bool keptClean = errors_.step(message::Records, [&] {
             if (payloads.empty())
                 return;
-            while (kept < payloads.size())
-                keepOne();
+            for (auto& payload : payloads) {
+                keep(payload);
+                std::string().swap(payload);
+            }
             // What the table holds: a record too short to name its place is not kept.
             ui_.progressCount(out_.received, out_.count);
             ui_.progressPosition(receptionGauge(out_.received, out_.count));

@@ -525,6 +525,40 @@ INSTANTIATE_TEST_SUITE_P(Cases, CancelPhases,
                                          CancelCase{"Records", "MRE", 10, false, true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// The simulated instrument that notes, at every request for a record, how many results the
+// table holds.
+class TableWatchingPort : public test::SimulatedPort {
+public:
+    TableWatchingPort(InstrumentSimulator instrument, const ResultsTable& table)
+        : SimulatedPort(std::move(instrument)), table_(table) {}
+    int writeBytes(const uint8_t* buffer, int n) override {
+        const int written = SimulatedPort::writeBytes(buffer, n);
+        if (!commandLog().empty() && commandLog().back() == "MRE")
+            rowsAtRequest.push_back(table_.resultCount());
+        return written;
+    }
+    std::vector<int> rowsAtRequest;
+
+private:
+    const ResultsTable& table_;
+};
+
+// Work between a request and its answer keeps the program runnable while the instrument
+// answers, which costs a reception more than it saves: the records are decoded once the line
+// is done with, and the table then holds every one of them.
+TEST_F(Reception, NoRecordIsDecodedWhileTheLineIsInUse) {
+    auto watching = std::make_unique<TableWatchingPort>(
+        InstrumentSimulator(SimulatorData{defaultIdentificationPayload(), blockRecords(2, 5)}),
+        table);
+    const auto& rowsAtRequest = watching->rowsAtRequest;
+    simulated = std::move(watching);
+    timeouts.clock = test::TestClock::clock();
+    const auto out = receive();
+    ASSERT_EQ(out.status, Status::Received) << out.error;
+    EXPECT_EQ(rowsAtRequest, std::vector<int>(11, 0)) << "ten records and the end";
+    EXPECT_EQ(table.resultCount(), 10);
+}
+
 TEST_F(Reception, ThousandRecordsGiveFourTimesTheRecordTimeOut) {
     SimulatorFaults f;
     f.countOverride = 1000;
