@@ -17,9 +17,15 @@ ParsedEntry parseEntry(std::string_view entry) {
     }
     p.quantity = text::digitsToInt(entry.substr(0, 3));
     p.unit = text::digitsToInt(entry.substr(std::min<size_t>(3, entry.size()), 3));
+    const std::string_view rest = entry.size() > 6 ? entry.substr(6) : std::string_view{};
+    if (std::none_of(rest.begin(), rest.end(),
+                     [](char c) { return c == '!' || c == '>' || c == '<'; })) {
+        p.value = rest; // most entries carry no marker
+        return p;
+    }
     bool greater = false;
     bool less = false;
-    for (char c : entry.size() > 6 ? entry.substr(6) : std::string_view{}) {
+    for (char c : rest) {
         greater |= c == '>';
         less |= c == '<';
         p.failed |= c == '!';

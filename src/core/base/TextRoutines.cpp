@@ -35,9 +35,11 @@ std::optional<double> strictNumber(std::string_view textIn) {
     const std::string_view t = trim(textIn);
     if (t.empty() || t.size() > 64)
         return std::nullopt;
-    const std::string normal = normaliseDecimalSeparator(t);
-    const char* first = normal.data();
-    const char* last = first + normal.size();
+    // On the stack: a value cell's number is read for every result.
+    char normal[64];
+    std::replace_copy(t.begin(), t.end(), normal, ',', '.');
+    const char* first = normal;
+    const char* last = first + t.size();
     if (*first == '+')
         ++first;
     if (first == last || std::none_of(first, last, [](char c) { return c >= '0' && c <= '9'; }))

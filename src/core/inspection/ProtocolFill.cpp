@@ -61,12 +61,16 @@ bool sameValue(std::string_view a, std::string_view b) {
     return plain(a) == plain(b);
 }
 
-// The value one column gets from a place: the worst of its results.
+// The value one column gets from a place: the worst of its results. Only the worst one's
+// text is made, once all results are compared.
 struct ColumnValue {
-    std::string text;
+    double number = 0;   // as the entry has it
     double compared = 0; // in the base unit (Ω, s, A, V)
     bool numeric = false;
     bool failed = false; // "OVER", a failure mark, a limit on the wrong side
+    size_t entry = 0;    // in the place's parsed entries
+    UnitScale from;      // the entry's unit
+    const std::string* unitName = nullptr;
 };
 
 // What an instrument shows for a value beyond its range.
@@ -88,37 +92,54 @@ bool worse(const ColumnValue& candidate, const ColumnValue& current, Worst worst
                                   : candidate.compared > current.compared;
 }
 
-// An entry's value as the column of unit `to` shows it: converted to that unit
-// when both have one base (kΩ becomes MΩ), else in its own unit with the unit named; a limit
-// ("> 999") keeps its sign; numbers take `separator`.
-ColumnValue columnValue(const ParsedEntry& entry, const UnitScale& to, const std::string& unitName,
-                        const UnitScale& from, Worst worst, char separator) {
+// An entry's value as a column compares it.
+ColumnValue columnValue(const ParsedEntry& entry, const UnitScale& from, Worst worst) {
     ColumnValue v;
+    v.from = from;
     const auto number = text::strictNumber(entry.value);
-    std::string shown;
     if (!number) {
-        shown = text::trim(entry.value);
         v.failed = entry.failed || isOverRange(entry.value);
     } else {
         v.numeric = true;
+        v.number = *number;
         v.compared = *number * from.factor;
-        const std::string own = withSeparator(std::string(text::trim(entry.value)), separator);
-        if (!to.base.empty() && to.base == from.base)
-            shown =
-                from.factor == to.factor
-                    ? own
-                    : withSeparator(formatCellNumber(*number * from.factor / to.factor), separator);
-        else
-            shown = own + (unitName.empty() ? "" : " " + unitName);
         // A limit on the side of the fault says the value lies beyond it.
         v.failed = entry.failed || (entry.sign == '>' && worst == Worst::Highest) ||
                    (entry.sign == '<' && worst == Worst::Lowest);
     }
-    if (entry.sign)
-        v.text = std::string(1, entry.sign) + " " + shown;
-    else
-        v.text = shown;
     return v;
+}
+
+// The value's text as the column of unit `to` shows it: converted to that unit when both
+// have one base (kΩ becomes MΩ), else in its own unit with the unit named; a limit ("> 999")
+// keeps its sign; numbers take `separator`.
+std::string columnText(const ColumnValue& v, const ParsedEntry& entry, const UnitScale& to,
+                       char separator) {
+    std::string out;
+    if (entry.sign) {
+        out += entry.sign;
+        out += ' ';
+    }
+    const std::string_view value = text::trim(entry.value);
+    if (!v.numeric) {
+        out += value;
+        return out;
+    }
+    const bool sameBase = !to.base.empty() && to.base == v.from.base;
+    if (sameBase && v.from.factor != to.factor) {
+        out += withSeparator(formatCellNumber(v.number * v.from.factor / to.factor), separator);
+        return out;
+    }
+    const size_t start = out.size();
+    out += value;
+    for (size_t i = start; i < out.size(); ++i)
+        if (out[i] == '.' || out[i] == ',')
+            out[i] = separator;
+    if (!sameBase && !v.unitName->empty()) {
+        out += ' ';
+        out += *v.unitName;
+    }
+    return out;
 }
 
 using PlaceRow = PlaceResultRows::Row;
@@ -158,6 +179,9 @@ private:
     // The worst value of each mapped column of both tables for a place.
     void valuesOf(const std::vector<PlaceRow>& rows, PageKind page, const TMeasurementPage& grids,
                   ColumnValues (&values)[2]) const;
+    // The text a column shows for the value valuesOf found for it.
+    std::string textOf(const ColumnValue& v, const TMeasurementPage& grids, int table,
+                       int column) const;
     // A cell the fill owns (names, numbers, marks): counted as a rename when it changes.
     void setOwn(TMeasurementPage& page, int table, int column, int row, const std::string& text);
     // A measured cell.
@@ -195,6 +219,7 @@ private:
         std::vector<std::optional<UnitScale>>(1000);
     mutable std::array<std::vector<std::optional<UnitScale>>, 2> columnUnits_;
     mutable UnitScale scratch_;
+    mutable std::vector<ParsedEntry> entries_; // of the place being filled
 };
 
 TPages Filler::addPage(PageKind kind, const PlaceGroup* group, const std::string& object) {
@@ -309,9 +334,10 @@ void Filler::valuesOf(const std::vector<PlaceRow>& rows, PageKind page,
     for (int t = 0; t < 2; ++t)
         values[t].assign(static_cast<size_t>(grids.table(t).colCount()), std::nullopt);
     const auto& results = source_.results;
-    std::vector<ParsedEntry> entries;
+    entries_.clear();
     for (const auto [row, function] : rows) {
         int parsedColumn = -1;
+        size_t first = entries_.size();
         for (const ColumnSource* s : sourcesOf(function)) {
             const TStringGridAll2& grid = grids.table(s->table);
             if (s->page != page || s->column >= grid.colCount())
@@ -319,26 +345,34 @@ void Filler::valuesOf(const std::vector<PlaceRow>& rows, PageKind page,
             // Each value cell of a row is taken apart once.
             if (parsedColumn != s->letterColumn) {
                 parsedColumn = s->letterColumn;
-                entries.clear();
+                first = entries_.size();
                 std::string_view cell = results.cell(s->letterColumn, row);
                 while (!cell.empty()) {
                     const size_t end = std::min(cell.find(text::CR), cell.size());
-                    entries.push_back(parseEntry(cell.substr(0, end)));
+                    entries_.push_back(parseEntry(cell.substr(0, end)));
                     cell.remove_prefix(std::min(end + 1, cell.size()));
                 }
             }
-            for (const ParsedEntry& entry : entries) {
+            for (size_t e = first; e < entries_.size(); ++e) {
+                const ParsedEntry& entry = entries_[e];
                 if (entry.literal || entry.quantity != s->quantity)
                     continue;
                 const std::string& unitName = source_.namef.unit(entry.unit);
-                ColumnValue v = columnValue(entry, columnUnit(grid, s->table, s->column), unitName,
-                                            unitOf(entry.unit, unitName), s->worst, separator_);
+                ColumnValue v = columnValue(entry, unitOf(entry.unit, unitName), s->worst);
+                v.entry = e;
+                v.unitName = &unitName;
                 auto& current = values[s->table][static_cast<size_t>(s->column)];
                 if (!current || worse(v, *current, s->worst))
                     current = std::move(v);
             }
         }
     }
+}
+
+std::string Filler::textOf(const ColumnValue& v, const TMeasurementPage& grids, int table,
+                           int column) const {
+    return columnText(v, entries_[v.entry], columnUnit(grids.table(table), table, column),
+                      separator_);
 }
 
 void Filler::setOwn(TMeasurementPage& page, int table, int column, int row,
@@ -448,7 +482,8 @@ void Filler::fillGroup(const PlaceGroup& group, const GroupPages& at, TMeasureme
         valuesOf(results, kind, std::as_const(page), values);
         for (size_t c = 0; c < values[0].size(); ++c)
             if (values[0][c])
-                put(page, entry, 0, static_cast<int>(c), row, values[0][c]->text, group, name);
+                put(page, entry, 0, static_cast<int>(c), row,
+                    textOf(*values[0][c], page, 0, static_cast<int>(c)), group, name);
         if (rod || !rcd)
             continue;
         int rcdRow = at.rcdRows[i];
@@ -465,7 +500,8 @@ void Filler::fillGroup(const PlaceGroup& group, const GroupPages& at, TMeasureme
                 put(page, entry, 1, rcdtable::Type, rcdRow, type, group, name);
         for (size_t c = 0; c < values[1].size(); ++c)
             if (values[1][c])
-                put(page, entry, 1, static_cast<int>(c), rcdRow, values[1][c]->text, group, name);
+                put(page, entry, 1, static_cast<int>(c), rcdRow,
+                    textOf(*values[1][c], page, 1, static_cast<int>(c)), group, name);
     }
     if (options_.namesOnly)
         return;
