@@ -100,9 +100,11 @@ void TMargins::SaveBtnClick() {
         }
     }
     typed.save(settings_);
+    // Save without a change leaves the document as it was.
+    const bool changed = !(typed == texts_);
     texts_ = typed;
     saved_ = true;
-    if (onSaved_)
+    if (changed && onSaved_)
         onSaved_();
     accept();
 }

@@ -29,7 +29,7 @@ public:
     const PrivateProfile& settings() const { return settings_; }
     // Whether the last showing ended with Save.
     bool saved() const { return saved_; }
-    // Called after Save, so that the main window clears its saved flag.
+    // Called after a Save that changed a margin, so that the main window clears its saved flag.
     void setSavedHandler(std::function<void()> handler) { onSaved_ = std::move(handler); }
     // The paper the margins are checked against at Save, and where the refusal is told. Without
     // them every margin that is a number is saved.

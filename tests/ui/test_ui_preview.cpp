@@ -423,6 +423,25 @@ private slots:
         QCOMPARE(settings.read("MARGINS", "MarginLeft"), std::string("3,5"));
     }
 
+    // Save marks the document changed only when a margin changed, as OK in the heading does.
+    void marginsSavedUnchangedLeaveTheDocumentSaved() {
+        WithMargins w;
+        TMargins& margins = w.margins;
+        int edits = 0;
+        margins.setSavedHandler([&edits] { ++edits; });
+        QVERIFY(w.p.window.composeReport());
+        for (const QString& typed : {QString(), QStringLiteral("3"), QStringLiteral("3")}) {
+            const auto saveStep = test::onNextModal([&](QWidget*) {
+                if (!typed.isEmpty())
+                    margins.MarLeft->setText(typed);
+                QTest::mouseClick(margins.SaveBtn, Qt::LeftButton);
+            });
+            QTest::mouseClick(w.p.window.IcoMargins, Qt::LeftButton);
+            QVERIFY(margins.saved());
+        }
+        QCOMPARE(edits, 1); // only the Save that changed the left margin
+    }
+
     void invalidMarginIsReportedAndNothingComposed() {
         Preview p;
         QVERIFY(p.window.composeReport());
