@@ -4,9 +4,7 @@
 // 1 and 16 ms, as an adapter in low-latency mode, an adapter whose timer is 1 ms and one at
 // its default of 16 ms hold it. The reference is the line time: the bytes that went both ways
 // at 11 bits each (8N2 with the start bit), which no program can beat.
-#include "ZarnctlRun.h"
-#include "sim/InstrumentSimulator.h"
-#include "sim/SimulatorLink.h"
+#include "PacedReception.h"
 #include "support/TempDir.h"
 
 #include <benchmark/benchmark.h>
@@ -23,26 +21,15 @@ void AnswerLatency(benchmark::State& state) {
     const int latencyMs = static_cast<int>(state.range(0));
     const test::TempDir dir("zarn-bench-latency");
     for (auto _ : state) {
-        SimulatorPacing pacing;
-        pacing.baud = Baud;
-        pacing.answerLatencyMs = latencyMs;
-        SimulatorLink link(
-            InstrumentSimulator({defaultIdentificationPayload(), generatedRecords(Records)}),
-            pacing);
-        const bench::ZarnctlRun run =
-            bench::runZarnctl({"receive", "--port", link.slavePath(), "--baud",
-                               std::to_string(Baud), "-o", dir.file("received.zrn")},
-                              bench::Output::Discarded);
-        if (run.status != 0) {
+        const bench::PacedReception r = bench::receivePaced(dir, Records, Baud, latencyMs);
+        if (r.run.status != 0) {
             state.SkipWithError("zarnctl receive failed");
             break;
         }
-        state.SetIterationTime(run.seconds);
-        const double lineSeconds =
-            double(link.bytesSent() + link.bytesReceived()) * 11.0 / double(Baud);
-        state.counters["line_s"] = lineSeconds;
-        state.counters["x_line"] = run.seconds / lineSeconds;
-        state.counters["ms/record"] = 1000.0 * run.seconds / Records;
+        state.SetIterationTime(r.run.seconds);
+        state.counters["line_s"] = r.lineSeconds;
+        state.counters["x_line"] = r.run.seconds / r.lineSeconds;
+        state.counters["ms/record"] = 1000.0 * r.run.seconds / Records;
     }
     state.SetLabel(std::to_string(Records) + " records at " + std::to_string(Baud) +
                    " baud, every answer held back " + std::to_string(latencyMs) + " ms");

@@ -8,6 +8,7 @@
 //   the machine was. The goal holds for the worst pair.
 // - Paced at 115200 baud with every answer held back 1 ms, as an adapter's latency timer does:
 //   the reference is the line time, the bytes both ways at 11 bits each plus every hold.
+#include "PacedReception.h"
 #include "ZarnctlRun.h"
 #include "sim/InstrumentSimulator.h"
 #include "sim/SimulatorLink.h"
@@ -195,25 +196,15 @@ void ReceivePaced(benchmark::State& state) {
     const test::TempDir dir("zarn-bench-receive-paced");
     std::vector<double> times;
     for (auto _ : state) {
-        SimulatorPacing pacing;
-        pacing.baud = PacedBaud;
-        pacing.answerLatencyMs = PacedLatencyMs;
-        SimulatorLink link(
-            InstrumentSimulator({defaultIdentificationPayload(), generatedRecords(PacedRecords)}),
-            pacing);
-        const bench::ZarnctlRun run =
-            bench::runZarnctl({"receive", "--port", link.slavePath(), "--baud",
-                               std::to_string(PacedBaud), "-o", dir.file("received.zrn")},
-                              bench::Output::Discarded);
-        if (run.status != 0) {
+        const bench::PacedReception r =
+            bench::receivePaced(dir, PacedRecords, PacedBaud, PacedLatencyMs);
+        if (r.run.status != 0) {
             state.SkipWithError("zarnctl receive failed");
             break;
         }
-        state.SetIterationTime(run.seconds);
-        const double lineSeconds =
-            double(link.bytesSent() + link.bytesReceived()) * 11.0 / double(PacedBaud) +
-            double(link.answersSent()) * PacedLatencyMs / 1000.0;
-        times.push_back(run.seconds / lineSeconds);
+        state.SetIterationTime(r.run.seconds);
+        const double lineSeconds = r.lineSeconds + r.heldSeconds;
+        times.push_back(r.run.seconds / lineSeconds);
         state.counters["line_s"] = lineSeconds;
     }
     if (!times.empty()) {
