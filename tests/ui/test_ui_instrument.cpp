@@ -495,6 +495,33 @@ private slots:
         QVERIFY(text.endsWith("close\n"));
     }
 
+    // A trace naming the port, here through a link, would send the trace into the line: it is
+    // refused before the instrument is asked, and both commands run without it.
+    void traceNamingThePortIsRefused() {
+        Fixture f(records(1, 2));
+        const std::string trace = f.file("line.trace");
+        QVERIFY(QFile::link(QString::fromStdString(f.instrument->slavePath()),
+                            QString::fromStdString(trace)));
+        f.dir.writeSettings("[SETUP]\r\nCOM=5\r\n[TRACE]\r\nOn=1\r\nFile=" +
+                            QByteArray::fromStdString(trace) + "\r\n");
+        QVERIFY(f.form->startUp());
+        f.pointComOneAtTheInstrument();
+        TForm1& w = *f.form;
+        test::named<QAction>(w, "ReceiveResults1")->trigger();
+        QCOMPARE(w.document().results().resultCount(), 2);
+        test::named<TInstrumentData>(w, "TInstrumentData")->ReceiveBtnClick();
+        QCOMPARE(f.ui.messages.size(), size_t(2));
+        for (const auto& message : f.ui.messages)
+            QCOMPARE(QByteArray::fromStdString(message.text),
+                     "The trace of the line cannot be written:\r" +
+                         QByteArray::fromStdString(trace) +
+                         ": it is the serial port, and the trace would be sent to the "
+                         "instrument: " +
+                         QByteArray::fromStdString(f.instrument->slavePath()));
+        for (const std::string& command : f.instrument->commandLog())
+            QVERIFY2(command.find("zarn port trace") == std::string::npos, command.c_str());
+    }
+
     void traceThatCannotBeWrittenIsSaid() {
         Fixture f(records(1, 2));
         const QByteArray folder = QByteArray::fromStdString(f.file("folder"));
