@@ -3,7 +3,6 @@
 // whatever changes afterwards; the protocol's chosen pages print alone, in the order asked,
 // with their findings; a chain prints the same pages as the inspection report.
 #include "PrintTestSupport.h"
-#include "core/base/IniFile.h"
 #include "core/grid/StringGridData.h"
 #include "core/inspection/Protocol.h"
 #include "core/lang/LStr.h"
@@ -22,12 +21,6 @@ namespace {
 class PrintoutTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        // The measurement tables' heading texts as the shipped English file has them.
-        const auto english = IniDocument::load(std::string(ZARN_SOURCE_DIR) + "/data/ENGLISH.LNG");
-        ASSERT_TRUE(english.has_value());
-        for (const std::string& key : english->keys("LANGUAGE"))
-            if (key.rfind("Glava", 0) == 0)
-                texts_.set(key, english->read("LANGUAGE", key));
         printer_.setFixedGeometry(test::a4At300());
         content_.comments.setSwitches("101"); // pages numbered
         content_.comments.setLine(1, "closingcomment");
