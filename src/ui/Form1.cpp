@@ -11,6 +11,7 @@
 #include "ui/CommentBox.h"
 #include "ui/CompareMode.h"
 #include "ui/ConfigureCOM.h"
+#include "ui/DocumentUndo.h"
 #include "ui/ExportDlg.h"
 #include "ui/GaugeDlg.h"
 #include "ui/HelpWindow.h"
@@ -66,6 +67,11 @@ TForm1::TForm1(ProgramPaths paths, UserInteraction* interaction, QWidget* parent
     commands_ = new QActionGroup(this);
     commands_->setExclusionPolicy(QActionGroup::ExclusionPolicy::None);
     connect(operations_, &JobRunner::busyChanged, this, &TForm1::setBusy);
+    undo_ = std::make_unique<DocumentUndo>(document_, *operations_);
+    connect(undo_.get(), &DocumentUndo::edited, this, [this](const DocumentCommand& step) {
+        if (step.parts() & (DocumentCommand::Part::Tree | DocumentCommand::Part::Results))
+            refreshView();
+    });
 
     buildMenus();
     buildToolBar();
@@ -135,6 +141,7 @@ void TForm1::buildMenus() {
     Exit1 = addEntry(File1, f, "Exit1", QStringLiteral("E&xit"));
     Open1->setShortcut(QKeySequence::Open);
     Save1->setShortcut(QKeySequence::Save);
+    undo_->addEditMenu(bar);
 
     Instrument1 = bar->addMenu(QStringLiteral("&Instrument"));
     Instrument1->setObjectName(QStringLiteral("Instrument1"));
@@ -456,6 +463,7 @@ void TForm1::afterConfiguration() {
     ReceiveInto1->setText(toDisplay(ownKeyText(program_.texts(), "&ReceiveInto_30")));
     IcoProtocol->setToolTip(
         QString(protocolText).remove(QLatin1Char('&')).remove(QStringLiteral("...")));
+    undo_->applyTexts();
     if (protocol_)
         protocol_->applyTexts();
     refreshCaption();

@@ -39,6 +39,7 @@ class ProtocolWindow;
 enum class ProtocolPrint : uint8_t;
 class JobRunner;
 class CompareMode;
+class DocumentUndo;
 class HelpWindow;
 class InstallationTreeModel;
 class QtInteraction;
@@ -79,6 +80,8 @@ public:
     // flows.
     Document& document() { return document_; }
     const Document& document() const { return document_; }
+    // The document's one undo history: every window that edits it records its steps here.
+    DocumentUndo& undo() { return *undo_; }
     InstallationTreeModel* treeModel() const { return treeModel_; }
     // File › Compare with… and what follows from it.
     CompareMode* compareMode() const { return compare_; }
@@ -187,6 +190,7 @@ private:
     ProgramContext& program_;
     Document& document_;
     TVaComm Comm;
+    std::unique_ptr<DocumentUndo> undo_; // goes before the document its steps refer to
 
     TOdlozisce Odlozisce;
     TreeImages images_;
