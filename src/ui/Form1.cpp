@@ -12,6 +12,7 @@
 #include "ui/CompareMode.h"
 #include "ui/ConfigureCOM.h"
 #include "ui/DocumentUndo.h"
+#include "ui/EditCommands.h"
 #include "ui/ExportDlg.h"
 #include "ui/GaugeDlg.h"
 #include "ui/HelpWindow.h"
@@ -71,6 +72,8 @@ TForm1::TForm1(ProgramPaths paths, UserInteraction* interaction, QWidget* parent
     connect(undo_.get(), &DocumentUndo::edited, this, [this](const DocumentCommand& step) {
         if (step.parts() & (DocumentCommand::Part::Tree | DocumentCommand::Part::Results))
             refreshView();
+        if (protocol_ && (step.parts() & DocumentCommand::Part::Protocol))
+            protocol_->namesChanged();
     });
 
     buildMenus();
@@ -342,10 +345,10 @@ void TForm1::createDialogs() {
     InstrumentData = new TInstrumentData(session_, Comm, *operations_, this);
     SelectLanguage->setOkHandler([this](int index) { languageChosen(index); });
     Help = new HelpWindow(this);
-    PersonalData = new TPersonalData(document_, *ui_, this);
+    PersonalData = new TPersonalData(*undo_, *ui_, this);
     SelectPages = new TSelectPages(this);
     Preview->setDialogs(Margins, SelectPages);
-    CommentBox = new TCommentBox(document_, this);
+    CommentBox = new TCommentBox(*undo_, this);
     setMessageHelpHandler([this](int, const std::string&) { Contents1Click(); });
 }
 
@@ -604,10 +607,8 @@ void TForm1::refreshView() {
 }
 
 void TForm1::renameNode(NodeHandle node, const std::string& name) {
-    document_.renameNode(node, name);
-    if (protocol_)
-        protocol_->namesChanged();
-    refreshView();
+    if (document_.tree().isValid(node) && sanitiseNodeName(name) != document_.tree().text(node))
+        undo_->push(renameCommand(document_, node, name));
 }
 
 void TForm1::closeEvent(QCloseEvent* event) {

@@ -96,7 +96,7 @@ public:
     void refreshCaption();
     // Refills the results view for the selected node.
     void refreshView();
-    // Renames a node and the matching rows, then refreshes the view.
+    // Renames a node and the matching rows and pages: one step of the undo history.
     void renameNode(NodeHandle node, const std::string& name);
     // The caption shown by the panel of the results view while it has no rows.
     QString panelCaption() const;
