@@ -313,6 +313,8 @@ std::vector<KeyStep> buildPlan() {
     p.optional("TraceTitle_30", "Trace file");
     p.optional("TraceFiles_13", "Trace files");
     p.optional("TraceNotWritten_40", "The trace of the line cannot be written:");
+    p.optional("TraceIsThePort_40",
+               "it is the serial port, and the trace would be sent to the instrument:");
     // Comparing two inspections, beyond the keys every language file holds: an older file
     // without them still loads and shows these English texts.
     p.optional("&CompareWith_30", "Compare &with...");
