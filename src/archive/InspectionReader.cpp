@@ -3,6 +3,7 @@
 
 #include "core/app/ResultsView.h"
 #include "core/base/TextRoutines.h"
+#include "core/inspection/ScheduleValues.h"
 #include "core/lang/LStr.h"
 #include "core/lang/TextEncoding.h"
 
@@ -79,6 +80,19 @@ std::vector<ObjectPageRecord> objectPagesOf(const TProtocol& protocol, int codeP
     return out;
 }
 
+// The values of the schedule's circuits (ScheduleValues.h), their texts in UTF-8, judged by
+// the checks' default limits.
+std::vector<CircuitValue> circuitsOf(FileParts& file, const NamefTables& namef, int codePage) {
+    const ProtocolSource source{file.tree, file.table, file.heading, namef};
+    std::vector<CircuitValue> values =
+        scheduleValues(file.protocol, source, CheckLimits{}, file.texts);
+    for (CircuitValue& v : values)
+        for (std::string* t :
+             {&v.boardNumber, &v.boardName, &v.circuitNumber, &v.circuitName, &v.shown})
+            *t = utf8(*t, codePage);
+    return values;
+}
+
 } // namespace
 
 ReadInspection readInspection(std::string bytes, const std::string& fileName,
@@ -139,15 +153,16 @@ ReadInspection readInspection(std::string bytes, const std::string& fileName,
         rec.results.push_back(std::move(res));
     }
     rec.objectPages = objectPagesOf(file.protocol, codePage);
+    rec.circuits = circuitsOf(file, namef, codePage);
     rec.codePage = codePage;
     rec.bytes = std::move(bytes);
     return out;
 }
 
-std::vector<ObjectPageRecord> readObjectPages(std::string_view bytes, int codePage) {
+ComputedParts readComputedParts(std::string_view bytes, int codePage, const NamefTables& namef) {
     FileParts file;
     readStructure(bytes, file.parts(), {});
-    return objectPagesOf(file.protocol, codePage);
+    return {objectPagesOf(file.protocol, codePage), circuitsOf(file, namef, codePage)};
 }
 
 } // namespace zarn::archive

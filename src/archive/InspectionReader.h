@@ -27,8 +27,13 @@ ReadInspection readInspection(std::string bytes, const std::string& fileName,
                               std::optional<int64_t> fileTime, const NamefTables& namef,
                               int codePage);
 
-// The object pages of a structure file's protocol alone (for inspections archived before the
-// archive kept them); none when the file holds none or is no structure file.
-std::vector<ObjectPageRecord> readObjectPages(std::string_view bytes, int codePage);
+// What the archive computes from an inspection's bytes beyond what earlier versions kept:
+// the object pages of its protocol and the values of its circuits (none when the file holds
+// none or is no structure file).
+struct ComputedParts {
+    std::vector<ObjectPageRecord> objectPages;
+    std::vector<CircuitValue> circuits;
+};
+ComputedParts readComputedParts(std::string_view bytes, int codePage, const NamefTables& namef);
 
 } // namespace zarn::archive

@@ -175,6 +175,24 @@ Fuse readFuse(std::string_view typeCell, std::string_view inCell, std::string_vi
     return f;
 }
 
+// The multiple of In at which a miniature circuit breaker trips at once (Ia = k × In).
+int tripFactor(const Fuse& fuse) {
+    return fuse.letter == 'B' ? 5 : fuse.letter == 'C' ? 10 : 20;
+}
+
+// The disconnection condition's highest loop impedance for a readable B, C or D fuse, in Ω.
+double loopLimit(const Fuse& fuse, const CheckLimits& limits) {
+    return limits.loopFactor * limits.cmin * limits.u0 / (tripFactor(fuse) * fuse.in);
+}
+
+// The fuse of a schedule row.
+Fuse fuseOf(const TStringGridAll2& t, int row) {
+    return readFuse(t.cell(schedule::FuseType, row),
+                    schedule::RatedCurrent < t.colCount() ? t.cell(schedule::RatedCurrent, row)
+                                                          : std::string(),
+                    t.cell(schedule::RatedCurrent, 1));
+}
+
 // The place of each schedule row, (directory entry from 1, row) to place, as the fill ties
 // them (ProtocolPlaces.h).
 using SchedulePlaces = std::map<std::pair<int, int>, NodeHandle>;
@@ -349,10 +367,7 @@ void Checker::checkLoop(int page, const TStringGridAll2& t, int row, const std::
     const auto zs = value(page, 0, t, row, schedule::Zloop, Ohm, 1.0, "Zloop", who);
     if (!zs)
         return;
-    const Fuse fuse = readFuse(
-        t.cell(schedule::FuseType, row),
-        schedule::RatedCurrent < t.colCount() ? t.cell(schedule::RatedCurrent, row) : std::string(),
-        t.cell(schedule::RatedCurrent, 1));
+    const Fuse fuse = fuseOf(t, row);
     if (!fuse.type.empty() && !fuse.letter) {
         add(page, 0, row, schedule::FuseType, FindingKind::NotEvaluated,
             say("ProtChkFuseType_40", {who, oneLine(fuse.type)}));
@@ -364,8 +379,8 @@ void Checker::checkLoop(int page, const TStringGridAll2& t, int row, const std::
         add(page, 0, row, column, FindingKind::NotEvaluated, say("ProtChkFuseMissing_40", {who}));
         return;
     }
-    const int k = fuse.letter == 'B' ? 5 : fuse.letter == 'C' ? 10 : 20;
-    const double limit = limits_.loopFactor * limits_.cmin * limits_.u0 / (k * fuse.in);
+    const int k = tripFactor(fuse);
+    const double limit = loopLimit(fuse, limits_);
     // How the limit was computed: the factors that are not 1, U0, k and In.
     const bool comma = zs->comma;
     std::string how;
@@ -493,6 +508,32 @@ std::vector<Finding> Checker::take() {
 }
 
 } // namespace
+
+std::optional<CellNumber> readCellNumber(std::string_view cell, std::string_view columnUnit,
+                                         std::string_view base, double factor) {
+    const auto r = readValue(cell, columnUnit, base, factor);
+    if (!r)
+        return std::nullopt;
+    return CellNumber{r->value, r->sign};
+}
+
+std::optional<double> scheduleLimit(const TStringGridAll2& schedule, int row, int column,
+                                    std::string_view rcdType, const CheckLimits& limits) {
+    switch (column) {
+    case schedule::Riso:
+        return limits.risoMin;
+    case schedule::Zloop: {
+        const Fuse fuse = fuseOf(schedule, row);
+        if (!fuse.letter || !fuse.readable)
+            return std::nullopt;
+        return loopLimit(fuse, limits);
+    }
+    case schedule::RcdTime:
+        return isDelayedRcdType(rcdType) ? limits.rcdTimeDelayedMs : limits.rcdTimeMs;
+    default:
+        return std::nullopt;
+    }
+}
 
 CheckLimits readCheckLimits(const PrivateProfile& settings) {
     CheckLimits limits;
