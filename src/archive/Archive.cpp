@@ -730,7 +730,7 @@ AddOutcome Archive::add(const InspectionRecord& record, const AddProgress& progr
     for (const ResultRecord& r : record.results)
         failures += r.failed ? 1 : 0;
     const std::string textKey = textKeyOf(record);
-    const std::string siteKey = foldCase(record.siteLines);
+    const std::string siteKey = siteKeyOf(record.siteLines);
     const std::string operatorKey = foldCase(record.operatorLines);
 
     AddOutcome outcome;
@@ -1009,6 +1009,13 @@ std::vector<SiteName> Archive::sites(const std::string& siteText) {
 }
 
 HistoryTable Archive::circuitHistory(const std::string& siteKey) {
+    const SiteValues site = circuitValues(siteKey);
+    HistoryTable table = buildHistoryTable(site.inspections, site.values);
+    table.site = site.siteLines;
+    return table;
+}
+
+SiteValues Archive::circuitValues(const std::string& siteKey) {
     return inTransaction(*db_, false, [&] {
         const Param key[] = {Param::text(siteKey)};
         std::vector<HistoryInspection> inspections;
@@ -1075,9 +1082,7 @@ HistoryTable Archive::circuitHistory(const std::string& siteKey) {
             v.nextTest = inspections[it->second].nextTest;
             values.push_back(std::move(v));
         }
-        HistoryTable table = buildHistoryTable(inspections, values);
-        table.site = site;
-        return table;
+        return SiteValues{std::move(site), std::move(inspections), std::move(values)};
     });
 }
 
@@ -1129,6 +1134,10 @@ SyncOutcome Archive::syncFrom(Archive& from, const SyncProgress& progress) {
             throw ArchiveCancelled();
     }
     return out;
+}
+
+std::string siteKeyOf(std::string_view siteLines) {
+    return foldCase(siteLines);
 }
 
 std::string searchTextProblem(std::string_view text) {

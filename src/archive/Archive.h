@@ -184,6 +184,17 @@ struct SiteName {
     friend bool operator==(const SiteName&, const SiteName&) = default;
 };
 
+// What the archive keeps of a site's circuits: its inspections (oldest first) and their values.
+struct SiteValues {
+    std::string siteLines; // as the latest inspection writes them
+    std::vector<HistoryInspection> inspections;
+    std::vector<CircuitValue> values;
+};
+
+// The key of test-site lines (UTF-8): folded as the archive folds site names, so that one site
+// written in other cases is one site.
+std::string siteKeyOf(std::string_view siteLines);
+
 struct SyncOutcome {
     int64_t copied = 0;  // inspections the target lacked
     int64_t present = 0; // inspections the target had already
@@ -241,9 +252,12 @@ public:
     // The sites whose test-site lines contain `siteText` (ignoring case, as list() does),
     // by their key; inspections without site lines are no site.
     std::vector<SiteName> sites(const std::string& siteText);
-    // The history of the site whose folded test-site lines are `siteKey` (SiteName::key): its
-    // inspections, each dated by its protocol's test date (else the day it was taken, UTC)
-    // with its next test, and its circuits' values side by side (buildHistoryTable).
+    // The inspections of the site whose folded test-site lines are `siteKey` (SiteName::key),
+    // each dated by its protocol's test date (else the day it was taken, UTC) with its next
+    // test, and their circuits' values.
+    SiteValues circuitValues(const std::string& siteKey);
+    // The same, side by side (buildHistoryTable), with the site's lines as its latest
+    // inspection writes them.
     HistoryTable circuitHistory(const std::string& siteKey);
     // The id of the inspection with these bytes' hash.
     std::optional<int64_t> findHash(const std::string& hash);

@@ -95,6 +95,14 @@ std::vector<CircuitValue> circuitsOf(FileParts& file, const NamefTables& namef, 
 
 } // namespace
 
+std::string siteLinesOf(const PrintoutHeading& heading, int codePage) {
+    std::string out;
+    using H = PrintoutHeading;
+    for (H::Text t : {H::Site1, H::Site2, H::Site3})
+        appendLine(out, heading.text(t), codePage);
+    return out;
+}
+
 ReadInspection readInspection(std::string bytes, const std::string& fileName,
                               std::optional<int64_t> fileTime, const NamefTables& namef,
                               int codePage) {
@@ -113,8 +121,7 @@ ReadInspection readInspection(std::string bytes, const std::string& fileName,
     using H = PrintoutHeading;
     for (H::Text t : {H::Op1, H::Op2, H::Op3})
         appendLine(rec.operatorLines, heading.text(t), codePage);
-    for (H::Text t : {H::Site1, H::Site2, H::Site3})
-        appendLine(rec.siteLines, heading.text(t), codePage);
+    rec.siteLines = siteLinesOf(heading, codePage);
     for (H::Text t : {H::Footer, H::Footer2, H::Footer3})
         appendLine(rec.footerLines, heading.text(t), codePage);
     for (int n = 1; n <= PrintoutComments::LineCount; ++n)

@@ -27,6 +27,10 @@ ReadInspection readInspection(std::string bytes, const std::string& fileName,
                               std::optional<int64_t> fileTime, const NamefTables& namef,
                               int codePage);
 
+// An inspection's test-site lines as the archive keeps them: the heading's lines 1 to 3 that
+// are not empty, one per line, in UTF-8 (decoded with `codePage` where they are not).
+std::string siteLinesOf(const PrintoutHeading& heading, int codePage);
+
 // What the archive computes from an inspection's bytes beyond what earlier versions kept:
 // the object pages of its protocol and the values of its circuits (none when the file holds
 // none or is no structure file).

@@ -5,8 +5,6 @@
 #include "archive/ArchiveFixture.h"
 #include "archive/InspectionReader.h"
 #include "archive/Sha256.h"
-#include "core/inspection/ProtocolFill.h"
-#include "core/inspection/ProtocolMapping.h"
 #include "support/TestDocument.h"
 
 #include <csignal>
@@ -15,82 +13,17 @@
 namespace zarn::archive::test {
 namespace {
 
-constexpr const char* Site = "Hi\xC5\xA1"
-                             "a \xC5\xA0marje"; // "Hiša Šmarje"
-
-struct Circuit {
-    int number;
-    std::string name;
-    std::string riso;  // MΩ
-    std::string zloop; // Ω
-};
-
-// A structure file of the site: one board "DB" (block 1) with the circuits' insulation and loop
-// results, and an object page with the test date and the next test. `schedule`: the file's
-// protocol has its schedule filled, and Riso of the first circuit typed over.
-std::string inspectionBytes(const std::string& testDate, const std::string& nextTest,
-                            const std::vector<Circuit>& circuits, const char* typedRiso = nullptr) {
-    zarn::test::TestDocument doc;
-    const NodeHandle board = zarn::test::addNode(doc.tree, NoNode, "DB", kind::Object, 1);
-    for (const Circuit& c : circuits) {
-        zarn::test::addNode(doc.tree, board, c.name, kind::Particular, c.number);
-        for (const auto& [function, value] :
-             {std::pair{"3\rInsulation resistance", "004003" + c.riso},
-              std::pair{"5\rLoop impedance", "006001" + c.zloop}}) {
-            const int row = doc.table.addRow();
-            doc.table.setCell(col::Ids, row, "1\r1\r" + std::to_string(c.number));
-            doc.table.setCell(col::Names, row, "Object\rDB\r" + c.name + "\r6,13");
-            doc.table.setCell(col::Function, row, function);
-            doc.table.setCell(col::RValues, row, value);
-        }
-    }
-    doc.heading.setText(PrintoutHeading::Site1, Site);
-    doc.protocol.addObjectPage();
-    TObjPage* page = doc.protocol.objectPage(1);
-    page->setEdit(TObjPage::TestDateEdit, testDate);
-    page->setEdit(TObjPage::NextTestEdit, nextTest);
-    if (typedRiso) {
-        const NamefTables namef;
-        fillProtocol(doc.protocol, {doc.tree, doc.table, doc.heading, namef}, {});
-        TMeasurementPage* m = doc.protocol.blockMeasurementPage(1);
-        m->setTableCell(0, schedule::Riso, 2, typedRiso);
-    }
-    return doc.write();
-}
-
 InspectionRecord recordOf(const std::string& bytes, const std::string& name) {
     const NamefTables namef;
     return readInspection(bytes, name, 1700000000, namef, 1250).record;
 }
 
-// Four inspections two years apart. Kitchen (1) is renamed in the third and its insulation
-// drifts towards 1 MΩ; the loop impedance of Lights (2) steps up by 1.6 times in the fourth;
-// Bath (3) is steady, and numbered 5 in the fourth; Garage (4) comes in the third.
 std::vector<InspectionRecord> fourInspections() {
-    return {
-        recordOf(inspectionBytes("2. 5. 2019", "2. 5. 2023",
-                                 {{1, "Kitchen", "250", "0.5"},
-                                  {2, "Lights", "300", "0.8"},
-                                  {3, "Bath", "200", "0.4"}}),
-                 "2019.zrn"),
-        recordOf(inspectionBytes("3. 5. 2021", "3. 5. 2025",
-                                 {{1, "Kitchen", "40", "0.5"},
-                                  {2, "Lights", "300", "0.8"},
-                                  {3, "Bath", "210", "0.4"}}),
-                 "2021.zrn"),
-        recordOf(inspectionBytes("2. 5. 2023", "2. 5. 2027",
-                                 {{1, "Kitchen sockets", "6", "0.5"},
-                                  {2, "Lights", "300", "0.8"},
-                                  {3, "Bath", "190", "0.4"},
-                                  {4, "Garage", "500", "0.6"}}),
-                 "2023.zrn"),
-        recordOf(inspectionBytes("5. 5. 2025", "5. 5. 2029",
-                                 {{1, "Kitchen sockets", "2", "0.5"},
-                                  {2, "Lights", "300", "1.3"},
-                                  {4, "Garage", "480", "0.6"},
-                                  {5, "Bath", "205", "0.4"}}),
-                 "2025.zrn"),
-    };
+    std::vector<InspectionRecord> out;
+    const auto files = zarn::test::fourInspectionsOfASite();
+    for (size_t i = 0; i < files.size(); ++i)
+        out.push_back(recordOf(files[i], std::to_string(2019 + 2 * i) + ".zrn"));
+    return out;
 }
 
 std::vector<int64_t> addAll(Archive& archive, const std::vector<InspectionRecord>& records) {
@@ -126,9 +59,9 @@ TEST_P(ArchiveTest, ACircuitsHistoryFollowsItsNumbersAcrossFourInspections) {
     addAll(*archive, fourInspections());
     const auto sites = archive->sites("\xC5\xA1MARJE");
     ASSERT_EQ(sites.size(), 1u);
-    EXPECT_EQ(sites[0].lines, Site);
+    EXPECT_EQ(sites[0].lines, zarn::test::HistorySite);
     const HistoryTable t = archive->circuitHistory(sites[0].key);
-    EXPECT_EQ(t.site, Site);
+    EXPECT_EQ(t.site, zarn::test::HistorySite);
     ASSERT_EQ(t.inspections.size(), 4u);
     EXPECT_EQ(t.inspections[0].date, (CalendarDate{2019, 5, 2}));
     EXPECT_EQ(t.inspections[3].date, (CalendarDate{2025, 5, 5}));
@@ -170,10 +103,11 @@ TEST_P(ArchiveTest, ACircuitsHistoryFollowsItsNumbersAcrossFourInspections) {
 
 TEST_P(ArchiveTest, AFilesOwnScheduleGivesItsValues) {
     auto archive = openNew();
-    const InspectionRecord record = recordOf(
-        inspectionBytes("2. 5. 2019", "2. 5. 2023",
-                        {{1, "Kitchen", "250", "0.5"}, {2, "Lights", "300", "0.8"}}, "> 999"),
-        "typed.zrn");
+    const InspectionRecord record =
+        recordOf(zarn::test::siteInspectionBytes(
+                     "2. 5. 2019", "2. 5. 2023",
+                     {{1, "Kitchen", "250", "0.5"}, {2, "Lights", "300", "0.8"}}, "> 999"),
+                 "typed.zrn");
     archive->add(record);
     const HistoryTable t = archive->circuitHistory(siteKey(*archive));
     const HistoryCircuit& kitchen = line(t, TrendColumn::Riso, "Kitchen");
