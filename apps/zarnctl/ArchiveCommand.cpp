@@ -8,6 +8,7 @@
 #include "InstrumentAccess.h"
 #include "OutputArgument.h"
 #include "TextTable.h"
+#include "TrendOutput.h"
 #include "TrendPlot.h"
 #include "archive/ArchiveTexts.h"
 #include "core/base/AtomicFile.h"
@@ -564,32 +565,8 @@ json trendJson(const zarn::HistoryTable& t, const std::vector<zarn::HistoryWarni
                             {"values", std::move(values)}});
     }
     json list = json::array();
-    for (const auto& w : warnings) {
-        const auto& c = t.circuits[w.circuit];
-        json j = {{"kind", zarn::warningKindName(w.kind)},
-                  {"column", zarn::trendColumnName(w.column)},
-                  {"board_number", c.boardNumber},
-                  {"circuit_number", c.circuitNumber},
-                  {"circuit", c.circuitName},
-                  {"message", zarn::warningText(t, w, &texts)}};
-        auto point = [](const zarn::TrendPoint& p) {
-            return json{{"date", zarn::isoDate(p.date)}, {"value", p.value}};
-        };
-        if (w.kind == zarn::WarningKind::Drift) {
-            json points = json::array();
-            for (const auto& p : w.points)
-                points.push_back(point(p));
-            j["values"] = std::move(points);
-            j["limit"] = w.limit;
-            j["limit_reached"] = zarn::isoDate(w.limitReached);
-            j["next_test"] = zarn::isoDate(w.nextTest);
-        } else {
-            j["previous"] = point(w.previous);
-            j["current"] = point(w.current);
-            j["factor"] = w.factor;
-        }
-        list.push_back(std::move(j));
-    }
+    for (const auto& w : warnings)
+        list.push_back(trendWarningJson(t, w, texts));
     return {{"site", t.site},
             {"inspections", std::move(inspections)},
             {"circuits", std::move(circuits)},

@@ -1015,6 +1015,38 @@ HistoryTable Archive::circuitHistory(const std::string& siteKey) {
     return table;
 }
 
+HistoryTable Archive::circuitHistoryWith(const InspectionRecord& record, const CalendarDate& day) {
+    SiteValues site;
+    if (!record.siteLines.empty())
+        site = circuitValues(siteKeyOf(record.siteLines));
+    if (!findHash(sha256Hex(record.bytes))) {
+        HistoryInspection own;
+        own.date = day;
+        own.fileName = record.fileName;
+        for (const ObjectPageRecord& p : record.objectPages)
+            if (const auto date = readCalendarDate(p.testDate)) {
+                own.date = *date;
+                break;
+            }
+        for (const ObjectPageRecord& p : record.objectPages)
+            if ((own.nextTest = readCalendarDate(p.nextTest)))
+                break;
+        // Archived ids count from 1: 0 is the record's own.
+        for (CircuitValue v : record.circuits) {
+            v.inspection = 0;
+            v.site = record.siteLines;
+            v.date = own.date;
+            v.nextTest = own.nextTest;
+            site.values.push_back(std::move(v));
+        }
+        site.inspections.push_back(std::move(own));
+        site.siteLines = record.siteLines;
+    }
+    HistoryTable table = buildHistoryTable(site.inspections, site.values);
+    table.site = site.siteLines;
+    return table;
+}
+
 SiteValues Archive::circuitValues(const std::string& siteKey) {
     return inTransaction(*db_, false, [&] {
         const Param key[] = {Param::text(siteKey)};

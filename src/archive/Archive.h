@@ -259,6 +259,11 @@ public:
     // The same, side by side (buildHistoryTable), with the site's lines as its latest
     // inspection writes them.
     HistoryTable circuitHistory(const std::string& siteKey);
+    // The history of the site of an inspection not necessarily archived (one being checked):
+    // its site's, with `record` as an inspection of its own unless the archive holds its bytes
+    // already. `record` is dated by its protocol's test date, else `day`, and its next test is
+    // its protocol's. Without test-site lines it has no site: the table holds it alone.
+    HistoryTable circuitHistoryWith(const InspectionRecord& record, const CalendarDate& day);
     // The id of the inspection with these bytes' hash.
     std::optional<int64_t> findHash(const std::string& hash);
 

@@ -550,6 +550,49 @@ TEST_P(ZarnctlArchive, TrendShowsEachCircuitAcrossTheInspections) {
     EXPECT_EQ(zarnctl(trend).status, 1);
 }
 
+// protocol check --history: the trend warnings of the file's site beside the checks, the file
+// the latest inspection though it is not archived yet.
+TEST_P(ZarnctlArchive, ProtocolCheckWarnsOfTheTrendOfTheFilesSite) {
+    const std::string archive = newArchive();
+    const auto files = zarn::test::fourInspectionsOfASite();
+    std::vector<std::string> paths;
+    for (size_t i = 0; i < files.size(); ++i)
+        paths.push_back(dir_.write("site" + std::to_string(i) + ".zrn", files[i]));
+    ASSERT_EQ(
+        zarnctl({"archive", "add", "--archive", archive, paths[0], paths[1], paths[2]}).status, 0);
+
+    Outcome r = zarnctl({"protocol", "check", paths[3], "--history", archive});
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_THAT(r.out, HasSubstr("Trend: DB / 1 Kitchen sockets: Riso 250, 40, 6, 2 M\xCE\xA9"));
+    EXPECT_THAT(r.out, HasSubstr("0 findings, 2 trend warnings\n"));
+    r = zarnctl({"protocol", "check", paths[3], "--json", "--history=" + archive});
+    ASSERT_EQ(r.status, 1) << r.err;
+    const auto j = nlohmann::json::parse(r.out);
+    ASSERT_EQ(j["trend"].size(), 2u);
+    EXPECT_EQ(j["trend"][0]["kind"], "drift");
+    EXPECT_EQ(j["trend"][1]["kind"], "step");
+    // Without its history the file has nothing to say; two inspections are no trend.
+    r = zarnctl({"protocol", "check", paths[3]});
+    EXPECT_THAT(r.out, Not(HasSubstr("trend")));
+    const std::string first = newArchive("first");
+    ASSERT_EQ(zarnctl({"archive", "add", "--archive", first, paths[0]}).status, 0);
+    r = zarnctl({"protocol", "check", paths[1], "--history", first});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_THAT(r.out, HasSubstr("0 findings, 0 trend warnings\n"));
+    // The file archived is counted once.
+    ASSERT_EQ(zarnctl({"archive", "add", "--archive", archive, paths[3]}).status, 0);
+    r = zarnctl({"protocol", "check", paths[3], "--json", "--history", archive});
+    EXPECT_EQ(nlohmann::json::parse(r.out)["trend"][0]["values"].size(), 4u);
+
+    r = zarnctl({"protocol", "check", paths[3], "--history", dir_.file("none.sqlite")});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_THAT(r.err, HasSubstr("no archive exists at"));
+    EXPECT_FALSE(std::filesystem::exists(dir_.file("none.sqlite")));
+    r = zarnctl({"protocol", "check", paths[3], "--history="});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_THAT(r.err, HasSubstr("--history needs an archive"));
+}
+
 INSTANTIATE_TEST_SUITE_P(Engines, ZarnctlArchive, testing::Values(Engine::Sqlite, Engine::Postgres),
                          [](const auto& info) {
                              return info.param == Engine::Sqlite ? "Sqlite" : "Postgres";
