@@ -7,6 +7,7 @@
 #include "core/lang/LStr.h"
 #include "core/lang/TextEncoding.h"
 
+#include <array>
 #include <filesystem>
 
 namespace zarn::archive {
@@ -86,10 +87,17 @@ std::vector<CircuitValue> circuitsOf(FileParts& file, const NamefTables& namef, 
     const ProtocolSource source{file.tree, file.table, file.heading, namef};
     std::vector<CircuitValue> values =
         scheduleValues(file.protocol, source, CheckLimits{}, file.texts);
-    for (CircuitValue& v : values)
-        for (std::string* t :
-             {&v.boardNumber, &v.boardName, &v.circuitNumber, &v.circuitName, &v.shown})
-            *t = utf8(*t, codePage);
+    // A circuit's names recur in each of its columns: each is decoded once.
+    std::array<std::pair<std::string, std::string>, 4> last; // (as read, UTF-8)
+    for (CircuitValue& v : values) {
+        std::string* names[] = {&v.boardNumber, &v.boardName, &v.circuitNumber, &v.circuitName};
+        for (size_t k = 0; k < last.size(); ++k) {
+            if (*names[k] != last[k].first)
+                last[k] = {*names[k], utf8(*names[k], codePage)};
+            *names[k] = last[k].second;
+        }
+        v.shown = utf8(v.shown, codePage);
+    }
     return values;
 }
 
@@ -105,7 +113,7 @@ std::string siteLinesOf(const PrintoutHeading& heading, int codePage) {
 
 ReadInspection readInspection(std::string bytes, const std::string& fileName,
                               std::optional<int64_t> fileTime, const NamefTables& namef,
-                              int codePage) {
+                              int codePage, bool circuits) {
     FileParts file;
     const ResultsTable& table = file.table;
     const PrintoutHeading& heading = file.heading;
@@ -160,7 +168,8 @@ ReadInspection readInspection(std::string bytes, const std::string& fileName,
         rec.results.push_back(std::move(res));
     }
     rec.objectPages = objectPagesOf(file.protocol, codePage);
-    rec.circuits = circuitsOf(file, namef, codePage);
+    if (circuits)
+        rec.circuits = circuitsOf(file, namef, codePage);
     rec.codePage = codePage;
     rec.bytes = std::move(bytes);
     return out;

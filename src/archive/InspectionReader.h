@@ -22,10 +22,12 @@ struct ReadInspection {
 };
 
 // `fileName` is kept without its folders. Texts that are not UTF-8 are decoded with
-// `codePage`; function names, quantities and units come from `namef`.
+// `codePage`; function names, quantities and units come from `namef`. `circuits`: compute the
+// circuit values too (without them: what an add computed before the archive kept them, the
+// reference of the benchmarks).
 ReadInspection readInspection(std::string bytes, const std::string& fileName,
                               std::optional<int64_t> fileTime, const NamefTables& namef,
-                              int codePage);
+                              int codePage, bool circuits = true);
 
 // An inspection's test-site lines as the archive keeps them: the heading's lines 1 to 3 that
 // are not empty, one per line, in UTF-8 (decoded with `codePage` where they are not).

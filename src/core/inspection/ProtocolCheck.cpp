@@ -196,9 +196,8 @@ Fuse fuseOf(const TStringGridAll2& t, int row) {
 // The place of each schedule row, (directory entry from 1, row) to place, as the fill ties
 // them (ProtocolPlaces.h).
 using SchedulePlaces = std::map<std::pair<int, int>, NodeHandle>;
-SchedulePlaces schedulePlaces(const TProtocol& protocol, const ProtocolSource& source) {
+SchedulePlaces schedulePlaces(const ProtocolPlaces& places) {
     SchedulePlaces out;
-    const ProtocolPlaces places(protocol, source);
     const ProtocolPlan& plan = places.plan();
     for (size_t g = 0; g < plan.groups.size(); ++g) {
         const PlaceGroup& group = plan.groups[g];
@@ -260,9 +259,13 @@ public:
         : protocol_(protocol), limits_(limits), texts_(texts) {}
 
     // The source whose results give the test voltages of insulation tests.
-    void useSource(const ProtocolSource& source) { source_ = &source; }
+    // `places`: the source's places tied to the protocol's rows.
+    void useSource(const ProtocolSource& source, const ProtocolPlaces& places) {
+        source_ = &source;
+        tied_ = &places;
+    }
     void checkSchedule(int page, const TStringGridAll2& schedule, const TStringGridAll2& rcd);
-    void checkFailures(const ProtocolSource& source);
+    void checkFailures();
     std::vector<Finding> take();
 
 private:
@@ -291,6 +294,7 @@ private:
     const CheckLimits& limits_;
     const TLStr* texts_;
     const ProtocolSource* source_ = nullptr;
+    const ProtocolPlaces* tied_ = nullptr;
     // The source's places of the schedule rows, looked up at the first Riso that needs its
     // test voltage.
     std::optional<SchedulePlaces> places_;
@@ -341,7 +345,7 @@ void Checker::checkRiso(int page, const TStringGridAll2& t, int row, const std::
     std::optional<double> voltage;
     if (source_) {
         if (!places_)
-            places_ = schedulePlaces(protocol_, *source_);
+            places_ = schedulePlaces(*tied_);
         if (const auto place = places_->find({page, row}); place != places_->end())
             voltage = risoTestVoltage(*source_, place->second);
     }
@@ -451,8 +455,9 @@ void Checker::checkSchedule(int page, const TStringGridAll2& t, const TStringGri
     }
 }
 
-void Checker::checkFailures(const ProtocolSource& source) {
-    const ProtocolPlaces places(protocol_, source);
+void Checker::checkFailures() {
+    const ProtocolSource& source = *source_;
+    const ProtocolPlaces& places = *tied_;
     const ProtocolPlan& plan = places.plan();
     for (size_t g = 0; g < plan.groups.size(); ++g) {
         const PlaceGroup& group = plan.groups[g];
@@ -584,11 +589,14 @@ const char* findingKindName(FindingKind kind) {
     return "?";
 }
 
-std::vector<Finding> checkProtocol(const TProtocol& protocol, const CheckLimits& limits,
-                                   const ProtocolSource* source, const TLStr* texts) {
+namespace {
+
+std::vector<Finding> runChecks(const TProtocol& protocol, const CheckLimits& limits,
+                               const ProtocolSource* source, const ProtocolPlaces* places,
+                               const TLStr* texts) {
     Checker checker(protocol, limits, texts);
     if (source)
-        checker.useSource(*source);
+        checker.useSource(*source, *places);
     const auto& directory = protocol.directory();
     for (size_t i = 0; i < directory.size(); ++i) {
         if (directory[i].kind != PageKind::BlockMeasurement)
@@ -598,8 +606,24 @@ std::vector<Finding> checkProtocol(const TProtocol& protocol, const CheckLimits&
             checker.checkSchedule(static_cast<int>(i) + 1, m->table(0), m->table(1));
     }
     if (source)
-        checker.checkFailures(*source);
+        checker.checkFailures();
     return checker.take();
+}
+
+} // namespace
+
+std::vector<Finding> checkProtocol(const TProtocol& protocol, const CheckLimits& limits,
+                                   const ProtocolSource* source, const TLStr* texts) {
+    if (!source)
+        return runChecks(protocol, limits, nullptr, nullptr, texts);
+    const ProtocolPlaces places(protocol, *source);
+    return runChecks(protocol, limits, source, &places, texts);
+}
+
+std::vector<Finding> checkProtocol(const TProtocol& protocol, const CheckLimits& limits,
+                                   const ProtocolSource& source, const ProtocolPlaces& places,
+                                   const TLStr* texts) {
+    return runChecks(protocol, limits, &source, &places, texts);
 }
 
 } // namespace zarn

@@ -119,5 +119,10 @@ std::optional<double> scheduleLimit(const TStringGridAll2& schedule, int row, in
 // the language's texts (ProtChk… keys) of `texts`; without it, the English ones.
 std::vector<Finding> checkProtocol(const TProtocol& protocol, const CheckLimits& limits,
                                    const ProtocolSource* source, const TLStr* texts = nullptr);
+// The same, with the source's places tied to the protocol already (a caller that needs them
+// too ties them once).
+std::vector<Finding> checkProtocol(const TProtocol& protocol, const CheckLimits& limits,
+                                   const ProtocolSource& source, const ProtocolPlaces& places,
+                                   const TLStr* texts = nullptr);
 
 } // namespace zarn

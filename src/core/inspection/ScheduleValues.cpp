@@ -5,6 +5,8 @@
 #include "core/inspection/ProtocolFill.h"
 #include "core/inspection/ProtocolMapping.h"
 
+#include <algorithm>
+#include <iterator>
 #include <set>
 #include <tuple>
 
@@ -49,7 +51,7 @@ void readSchedule(const TProtocol& protocol, const ProtocolSource& source,
     const ProtocolPlaces places(protocol, source);
     // The cells the checks find failed: (page, table, row, column).
     std::set<std::tuple<int, int, int, int>> failed;
-    for (const Finding& f : checkProtocol(protocol, limits, &source))
+    for (const Finding& f : checkProtocol(protocol, limits, source, places))
         if (f.kind == FindingKind::Failed || f.kind == FindingKind::InsulationLow ||
             f.kind == FindingKind::LoopTooHigh || f.kind == FindingKind::RcdTooSlow)
             failed.insert({f.page, f.table, f.row, f.column});
@@ -64,6 +66,8 @@ void readSchedule(const TProtocol& protocol, const ProtocolSource& source,
         const TStringGridAll2& t = page->table(0);
         const TStringGridAll2& rcd = page->table(1);
         const std::string board = pageNumberOf(t);
+        out.reserve(out.size() +
+                    static_cast<size_t>(std::max(t.rowCount() - 2, 0)) * std::size(Places));
         for (int r = 2; r < t.rowCount(); ++r) {
             if (!rowUsed(t, r) || places.isGone(entry, r))
                 continue;
@@ -73,6 +77,9 @@ void readSchedule(const TProtocol& protocol, const ProtocolSource& source,
             for (int k = 2; k < rcd.rowCount() && rcdRow < 0 && !number.empty(); ++k)
                 if (text::trim(cellOf(rcd, rcdtable::No, k)) == number && rowUsed(rcd, k))
                     rcdRow = k;
+            const std::string name = oneLine(cellOf(t, schedule::Circuit, r));
+            const std::string_view rcdType =
+                rcdRow >= 0 ? std::string_view(cellOf(rcd, rcdtable::Type, rcdRow)) : "";
             for (const ColumnPlace& place : Places) {
                 int table = 0;
                 int row = r;
@@ -88,11 +95,11 @@ void readSchedule(const TProtocol& protocol, const ProtocolSource& source,
                 const std::string& cell = cellOf(*grid, column, row);
                 if (text::trim(cell).empty())
                     continue;
-                CircuitValue v;
+                CircuitValue& v = out.emplace_back();
                 v.boardNumber = board;
                 v.boardName = t.blockName;
                 v.circuitNumber = number;
-                v.circuitName = oneLine(cellOf(t, schedule::Circuit, r));
+                v.circuitName = name;
                 v.column = place.column;
                 v.shown = oneLine(cell);
                 if (const auto n =
@@ -102,11 +109,7 @@ void readSchedule(const TProtocol& protocol, const ProtocolSource& source,
                 }
                 v.failed = failed.count({entry, table, row, column}) > 0 ||
                            (table == 1 && failed.count({entry, 0, r, schedule::RcdTime}) > 0);
-                v.limit = scheduleLimit(
-                    t, r, place.scheduleColumn,
-                    rcdRow >= 0 ? std::string_view(cellOf(rcd, rcdtable::Type, rcdRow)) : "",
-                    limits);
-                out.push_back(std::move(v));
+                v.limit = scheduleLimit(t, r, place.scheduleColumn, rcdType, limits);
             }
         }
     }
