@@ -144,6 +144,32 @@ std::optional<double> exactNumber(const std::optional<std::string>& cell) {
     return value;
 }
 
+// Circuit values of the rows of zarn_circuit_value: inspection_id, board_number, board_name,
+// circuit_number, circuit_name, column_name, shown, value_number, limit_sign, failed,
+// limit_value. A column this version does not know is left out.
+std::vector<CircuitValue> circuitRows(const std::vector<Row>& rows) {
+    std::vector<CircuitValue> out;
+    out.reserve(rows.size());
+    for (const Row& r : rows) {
+        const auto column = trendColumnNamed(r[5].value_or(""));
+        if (!column)
+            continue;
+        CircuitValue& v = out.emplace_back();
+        v.inspection = r[0] ? std::stoll(*r[0]) : 0;
+        v.boardNumber = r[1].value_or("");
+        v.boardName = r[2].value_or("");
+        v.circuitNumber = r[3].value_or("");
+        v.circuitName = r[4].value_or("");
+        v.column = *column;
+        v.shown = r[6].value_or("");
+        v.number = exactNumber(r[7]);
+        v.limitSign = r[8] && !r[8]->empty() ? (*r[8])[0] : 0;
+        v.failed = r[9] && *r[9] != "0";
+        v.limit = exactNumber(r[10]);
+    }
+    return out;
+}
+
 constexpr std::string_view CircuitColumnNames[] = {
     "inspection_id", "value_no", "board_number", "board_name", "circuit_number", "circuit_name",
     "column_name",   "shown",    "value_number", "limit_sign", "failed",         "limit_value"};
@@ -975,6 +1001,12 @@ std::optional<InspectionRecord> Archive::load(int64_t id) {
                                        " ORDER BY page_no",
                                        {Param::integer(id)}))
             rec.objectPages.push_back({text(p[0]), text(p[1]), text(p[2])});
+        rec.circuits = circuitRows(
+            db_->query("SELECT inspection_id, board_number, board_name, circuit_number,"
+                       " circuit_name, column_name, shown, value_number, limit_sign, failed,"
+                       " limit_value FROM zarn_circuit_value WHERE inspection_id = $1"
+                       " ORDER BY value_no",
+                       {Param::integer(id)}));
         return rec;
     });
 }
@@ -1052,12 +1084,12 @@ SiteValues Archive::circuitValues(const std::string& siteKey) {
         const Param key[] = {Param::text(siteKey)};
         std::vector<HistoryInspection> inspections;
         std::map<int64_t, size_t> at;
-        std::string site; // as the latest inspection writes it
+        std::vector<std::string> lines; // each inspection's site lines
         for (const Row& r : db_->query("SELECT id, file_name, taken_at, site_lines FROM"
                                        " zarn_inspection WHERE site_key = $1"
                                        " ORDER BY taken_at, id",
                                        key)) {
-            site = text(r[3]);
+            lines.push_back(text(r[3]));
             HistoryInspection h;
             h.id = number(r[0]);
             h.fileName = text(r[1]);
@@ -1083,37 +1115,22 @@ SiteValues Archive::circuitValues(const std::string& siteKey) {
             if (r[2] && !h.nextTest)
                 h.nextTest = dateOfDay(number(r[2]));
         }
-        std::vector<CircuitValue> values;
-        const auto rows = db_->query(
+        std::vector<CircuitValue> values = circuitRows(db_->query(
             "SELECT v.inspection_id, v.board_number, v.board_name, v.circuit_number,"
             " v.circuit_name, v.column_name, v.shown, v.value_number, v.limit_sign, v.failed,"
-            " v.limit_value, i.site_lines FROM zarn_circuit_value v JOIN zarn_inspection i"
+            " v.limit_value FROM zarn_circuit_value v JOIN zarn_inspection i"
             " ON i.id = v.inspection_id WHERE i.site_key = $1 ORDER BY v.inspection_id,"
             " v.value_no",
-            key);
-        values.reserve(rows.size());
-        for (const Row& r : rows) {
-            const auto column = trendColumnNamed(text(r[5]));
-            auto it = at.find(number(r[0]));
-            if (!column || it == at.end())
-                continue;
-            CircuitValue v;
-            v.inspection = it->first;
-            v.site = text(r[11]);
-            v.boardNumber = text(r[1]);
-            v.boardName = text(r[2]);
-            v.circuitNumber = text(r[3]);
-            v.circuitName = text(r[4]);
-            v.column = *column;
-            v.shown = text(r[6]);
-            v.number = exactNumber(r[7]);
-            v.limitSign = text(r[8]).empty() ? 0 : text(r[8])[0];
-            v.failed = number(r[9]) != 0;
-            v.limit = exactNumber(r[10]);
-            v.date = inspections[it->second].date;
-            v.nextTest = inspections[it->second].nextTest;
-            values.push_back(std::move(v));
+            key));
+        std::erase_if(values, [&](const CircuitValue& v) { return !at.count(v.inspection); });
+        for (CircuitValue& v : values) {
+            const size_t i = at.at(v.inspection);
+            const HistoryInspection& h = inspections[i];
+            v.site = lines[i];
+            v.date = h.date;
+            v.nextTest = h.nextTest;
         }
+        std::string site = lines.empty() ? std::string() : std::move(lines.back());
         return SiteValues{std::move(site), std::move(inspections), std::move(values)};
     });
 }

@@ -101,6 +101,18 @@ TEST_P(ArchiveTest, ACircuitsHistoryFollowsItsNumbersAcrossFourInspections) {
     EXPECT_DOUBLE_EQ(warnings[1].factor, 1.3 / 0.8);
 }
 
+// A sync copies each inspection's values with it, and load() gives them back.
+TEST_P(ArchiveTest, ASyncCopiesTheCircuitValues) {
+    auto from = openNew("from");
+    const auto records = fourInspections();
+    addAll(*from, records);
+    auto to = openNew("to");
+    EXPECT_EQ(to->syncFrom(*from).copied, 4);
+    EXPECT_EQ(to->circuitHistory(siteKey(*to)), from->circuitHistory(siteKey(*from)));
+    EXPECT_EQ(from->load(1)->circuits.size(), records[0].circuits.size());
+    EXPECT_EQ(from->load(1)->circuits[0].shown, records[0].circuits[0].shown);
+}
+
 TEST_P(ArchiveTest, AFilesOwnScheduleGivesItsValues) {
     auto archive = openNew();
     const InspectionRecord record =
