@@ -11,6 +11,8 @@
 #include "ui/CommentBox.h"
 #include "ui/CompareMode.h"
 #include "ui/ConfigureCOM.h"
+#include "ui/DocumentUndo.h"
+#include "ui/EditCommands.h"
 #include "ui/ExportDlg.h"
 #include "ui/GaugeDlg.h"
 #include "ui/HelpWindow.h"
@@ -20,6 +22,7 @@
 #include "ui/MessageDlg.h"
 #include "ui/PersonalData.h"
 #include "ui/Preview.h"
+#include "ui/PrintController.h"
 #include "ui/ProtocolWindow.h"
 #include "ui/QtInteraction.h"
 #include "ui/SelectLanguage.h"
@@ -66,6 +69,13 @@ TForm1::TForm1(ProgramPaths paths, UserInteraction* interaction, QWidget* parent
     commands_ = new QActionGroup(this);
     commands_->setExclusionPolicy(QActionGroup::ExclusionPolicy::None);
     connect(operations_, &JobRunner::busyChanged, this, &TForm1::setBusy);
+    undo_ = std::make_unique<DocumentUndo>(document_, *operations_);
+    connect(undo_.get(), &DocumentUndo::edited, this, [this](const DocumentCommand& step) {
+        if (step.parts() & (DocumentCommand::Part::Tree | DocumentCommand::Part::Results))
+            refreshView();
+        if (protocol_ && (step.parts() & DocumentCommand::Part::Protocol))
+            protocol_->namesChanged();
+    });
 
     buildMenus();
     buildToolBar();
@@ -76,7 +86,9 @@ TForm1::TForm1(ProgramPaths paths, UserInteraction* interaction, QWidget* parent
     compare_ = new CompareMode(document_, program_, *ui_, File1,
                                File1->actions().at(File1->actions().indexOf(Exit1) - 1), splitter_,
                                TabelaV, this);
-    connect(compare_, &CompareMode::printRequested, this, [this] { showReport(true); });
+    printing_ =
+        new PrintController(session_, *TabelaV, *Preview, *compare_, *operations_, *ui_, this);
+    connect(compare_, &CompareMode::printRequested, printing_, &PrintController::previewComparison);
     connect(compare_, &CompareMode::viewChanged, this, &TForm1::refreshView);
     // File › Archive… goes with the comparison, before Compare with….
     archive_ = new ArchiveWindow(session_, *ui_, *operations_, *compare_, File1,
@@ -135,6 +147,7 @@ void TForm1::buildMenus() {
     Exit1 = addEntry(File1, f, "Exit1", QStringLiteral("E&xit"));
     Open1->setShortcut(QKeySequence::Open);
     Save1->setShortcut(QKeySequence::Save);
+    undo_->addEditMenu(bar);
 
     Instrument1 = bar->addMenu(QStringLiteral("&Instrument"));
     Instrument1->setObjectName(QStringLiteral("Instrument1"));
@@ -321,11 +334,6 @@ void TForm1::createDialogs() {
     ConfigureCOM = new TConfigureCOM(Comm, *operations_, this);
     ConfigureCOM->setProbe(instrumentProbe());
     Preview = new TPreview(program_.texts(), *operations_, this);
-    Preview->setContentSource([this] {
-        return comparisonReport_ && compare_ ? compare_->reportContent(reportContent())
-                                             : reportContent();
-    });
-    Preview->setBoardsSource([this] { return boardResults(document_); });
     Margins = new TMargins(program_.settings(), this);
     Margins->setSavedHandler([this] { document_.printoutEdited(); });
     AboutBox = new TAboutBox(this);
@@ -335,10 +343,10 @@ void TForm1::createDialogs() {
     InstrumentData = new TInstrumentData(session_, Comm, *operations_, this);
     SelectLanguage->setOkHandler([this](int index) { languageChosen(index); });
     Help = new HelpWindow(this);
-    PersonalData = new TPersonalData(document_, *ui_, this);
+    PersonalData = new TPersonalData(*undo_, *ui_, this);
     SelectPages = new TSelectPages(this);
     Preview->setDialogs(Margins, SelectPages);
-    CommentBox = new TCommentBox(document_, this);
+    CommentBox = new TCommentBox(*undo_, this);
     setMessageHelpHandler([this](int, const std::string&) { Contents1Click(); });
 }
 
@@ -456,6 +464,7 @@ void TForm1::afterConfiguration() {
     ReceiveInto1->setText(toDisplay(ownKeyText(program_.texts(), "&ReceiveInto_30")));
     IcoProtocol->setToolTip(
         QString(protocolText).remove(QLatin1Char('&')).remove(QStringLiteral("...")));
+    undo_->applyTexts();
     if (protocol_)
         protocol_->applyTexts();
     refreshCaption();
@@ -596,10 +605,8 @@ void TForm1::refreshView() {
 }
 
 void TForm1::renameNode(NodeHandle node, const std::string& name) {
-    document_.renameNode(node, name);
-    if (protocol_)
-        protocol_->namesChanged();
-    refreshView();
+    if (document_.tree().isValid(node) && sanitiseNodeName(name) != document_.tree().text(node))
+        undo_->push(renameCommand(document_, node, name));
 }
 
 void TForm1::closeEvent(QCloseEvent* event) {
