@@ -129,8 +129,9 @@ ValueAxis valueAxis(const std::vector<HistorySeries>& series, bool logarithmic) 
         low = high = 1;
     ValueAxis axis;
     if (logarithmic) {
-        low = std::pow(10.0, std::floor(std::log10(low)));
-        high = std::pow(10.0, std::ceil(std::log10(high)));
+        // A value on a whole decade (a limit of 1 MΩ) stands above the axis's end, not on it.
+        low = std::pow(10.0, std::floor(std::log10(low * 0.999)));
+        high = std::pow(10.0, std::ceil(std::log10(high * 1.001)));
         if (high <= low)
             high = low * 10;
         for (double t = low; t <= high * 1.0001; t *= 10)
