@@ -11,6 +11,8 @@
 #include "ui/CommentBox.h"
 #include "ui/CompareMode.h"
 #include "ui/ConfigureCOM.h"
+#include "ui/DocumentUndo.h"
+#include "ui/EditCommands.h"
 #include "ui/ExportDlg.h"
 #include "ui/GaugeDlg.h"
 #include "ui/HelpWindow.h"
@@ -66,6 +68,13 @@ TForm1::TForm1(ProgramPaths paths, UserInteraction* interaction, QWidget* parent
     commands_ = new QActionGroup(this);
     commands_->setExclusionPolicy(QActionGroup::ExclusionPolicy::None);
     connect(operations_, &JobRunner::busyChanged, this, &TForm1::setBusy);
+    undo_ = std::make_unique<DocumentUndo>(document_, *operations_);
+    connect(undo_.get(), &DocumentUndo::edited, this, [this](const DocumentCommand& step) {
+        if (step.parts() & (DocumentCommand::Part::Tree | DocumentCommand::Part::Results))
+            refreshView();
+        if (protocol_ && (step.parts() & DocumentCommand::Part::Protocol))
+            protocol_->namesChanged();
+    });
 
     buildMenus();
     buildToolBar();
@@ -135,6 +144,7 @@ void TForm1::buildMenus() {
     Exit1 = addEntry(File1, f, "Exit1", QStringLiteral("E&xit"));
     Open1->setShortcut(QKeySequence::Open);
     Save1->setShortcut(QKeySequence::Save);
+    undo_->addEditMenu(bar);
 
     Instrument1 = bar->addMenu(QStringLiteral("&Instrument"));
     Instrument1->setObjectName(QStringLiteral("Instrument1"));
@@ -335,10 +345,10 @@ void TForm1::createDialogs() {
     InstrumentData = new TInstrumentData(session_, Comm, *operations_, this);
     SelectLanguage->setOkHandler([this](int index) { languageChosen(index); });
     Help = new HelpWindow(this);
-    PersonalData = new TPersonalData(document_, *ui_, this);
+    PersonalData = new TPersonalData(*undo_, *ui_, this);
     SelectPages = new TSelectPages(this);
     Preview->setDialogs(Margins, SelectPages);
-    CommentBox = new TCommentBox(document_, this);
+    CommentBox = new TCommentBox(*undo_, this);
     setMessageHelpHandler([this](int, const std::string&) { Contents1Click(); });
 }
 
@@ -456,6 +466,7 @@ void TForm1::afterConfiguration() {
     ReceiveInto1->setText(toDisplay(ownKeyText(program_.texts(), "&ReceiveInto_30")));
     IcoProtocol->setToolTip(
         QString(protocolText).remove(QLatin1Char('&')).remove(QStringLiteral("...")));
+    undo_->applyTexts();
     if (protocol_)
         protocol_->applyTexts();
     refreshCaption();
@@ -596,10 +607,8 @@ void TForm1::refreshView() {
 }
 
 void TForm1::renameNode(NodeHandle node, const std::string& name) {
-    document_.renameNode(node, name);
-    if (protocol_)
-        protocol_->namesChanged();
-    refreshView();
+    if (document_.tree().isValid(node) && sanitiseNodeName(name) != document_.tree().text(node))
+        undo_->push(renameCommand(document_, node, name));
 }
 
 void TForm1::closeEvent(QCloseEvent* event) {

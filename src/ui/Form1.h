@@ -39,6 +39,7 @@ class ProtocolWindow;
 enum class ProtocolPrint : uint8_t;
 class JobRunner;
 class CompareMode;
+class DocumentUndo;
 class HelpWindow;
 class InstallationTreeModel;
 class QtInteraction;
@@ -79,6 +80,8 @@ public:
     // flows.
     Document& document() { return document_; }
     const Document& document() const { return document_; }
+    // The document's one undo history: every window that edits it records its steps here.
+    DocumentUndo& undo() { return *undo_; }
     InstallationTreeModel* treeModel() const { return treeModel_; }
     // File › Compare with… and what follows from it.
     CompareMode* compareMode() const { return compare_; }
@@ -93,7 +96,7 @@ public:
     void refreshCaption();
     // Refills the results view for the selected node.
     void refreshView();
-    // Renames a node and the matching rows, then refreshes the view.
+    // Renames a node and the matching rows and pages: one step of the undo history.
     void renameNode(NodeHandle node, const std::string& name);
     // The caption shown by the panel of the results view while it has no rows.
     QString panelCaption() const;
@@ -187,6 +190,7 @@ private:
     ProgramContext& program_;
     Document& document_;
     TVaComm Comm;
+    std::unique_ptr<DocumentUndo> undo_; // goes before the document its steps refer to
 
     TOdlozisce Odlozisce;
     TreeImages images_;

@@ -62,7 +62,14 @@ void Document::setSaved(bool saved) {
     if (saved_ == saved)
         return;
     saved_ = saved;
+    if (onHistory_)
+        onHistory_(HistoryEvent::SavedChanged, saved_);
     changed();
+}
+
+void Document::partsReplaced() {
+    if (onHistory_)
+        onHistory_(HistoryEvent::Replaced, saved_);
 }
 
 std::string Document::saveFilter() const {
@@ -177,6 +184,7 @@ void Document::resetToNewStructure() {
     tree_.setSelected(root);
     setCurrentFileName(default_);
     setSaved(true);
+    partsReplaced();
 }
 
 void Document::renameNode(NodeHandle node, std::string_view newName) {
@@ -265,6 +273,7 @@ StructureReadResult Document::openFile(const std::string& path) {
     setCurrentFileName(path);
     setSaved(true);
     tookRead(result, path);
+    partsReplaced();
     return result;
 }
 
@@ -275,12 +284,15 @@ StructureReadResult Document::openBytes(std::string_view bytes, const std::strin
     setUnsavedName(name);
     setSaved(false);
     tookRead(result, name);
+    partsReplaced();
     return result;
 }
 
 StructureReadResult Document::readQuietly(const std::string& path) {
     const auto result = readStructureFile(path, parts(), {nullptr, &program_.texts(), nullptr});
     takeFamilyCode(result);
+    if (result.opened)
+        partsReplaced();
     return result;
 }
 
@@ -369,6 +381,7 @@ bool Document::save(const std::string& path, const StructureEnvironment& env) {
 
 void Document::close() {
     protocol_.clearProtocol(rememberDefaults_ ? &program_.settings() : nullptr);
+    partsReplaced();
 }
 
 } // namespace zarn

@@ -121,6 +121,7 @@ void ResultsReception::beginReception(const IdentificationRow& header) {
     document_.results().clear();
     setIdentificationRow(document_.results(), header);
     document_.applyConfiguration();
+    document_.partsReplaced();
 }
 
 void ResultsReception::addReceivedRow(ResultCells&& cells) {
@@ -159,6 +160,7 @@ bool ResultsReception::takeIntoInspection() {
     else
         document_.setCurrentFileName(document_.defaultFileName());
     document_.setSaved(false);
+    document_.partsReplaced();
     return true;
 }
 

@@ -340,6 +340,10 @@ std::vector<KeyStep> buildPlan() {
     p.optional("CmpStillFailing_20", "still failing");
     // A re-inspection: Instrument › Receive into This Inspection…, optional in the same way.
     p.optional("&ReceiveInto_30", "Receive &into This Inspection...");
+    // The one undo history: the Edit menu of the main window and of the protocol window.
+    p.optional("&Edit_20", "&Edit");
+    p.optional("&Undo_20", "&Undo");
+    p.optional("&Redo_20", "&Redo");
     // The inspection archive (File › Archive…), optional in the same way.
     p.optional("&Archive_30", "Ar&chive...");
     p.optional("&CompareWithArchive_30", "Compare with Arc&hived Inspection...");
@@ -399,9 +403,6 @@ std::vector<KeyStep> buildPlan() {
     p.optional("&ProtFill_30", "&Fill from Results");
     p.optional("&ProtFindings_30", "Fi&ndings...");
     p.optional("&ProtClose_20", "&Close");
-    p.optional("&ProtEdit_20", "&Edit");
-    p.optional("&ProtUndo_20", "&Undo");
-    p.optional("&ProtRedo_20", "&Redo");
     p.optional("ProtObjectName_20", "O&bject:");
     p.optional("ProtBlockName_20", "B&lock:");
     p.optional("ProtRemoveAsk_40", "Remove this page of the protocol?");
