@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The printed history of a site's circuits read back from its PDF and from its layout: a page
+// The printed history of a site's circuits (HistoryTables.h) read back from its PDF and from
+// its layout: a page
 // per board, a chart per measured column with each circuit's limit as a dashed line at the
 // limit's height, the board's warnings in words (or that there are none), and the page numbers
 // running on from the pages before.
@@ -9,6 +10,7 @@
 #include "core/lang/LStr.h"
 #include "print/HistoryPage.h"
 #include "print/PdfPrintTarget.h"
+#include "support/HistoryTables.h"
 
 #include <QTemporaryDir>
 #include <cmath>
@@ -17,45 +19,6 @@
 using namespace zarn;
 
 namespace {
-
-CalendarDate date(int year) {
-    return {year, 5, 2};
-}
-
-// Four inspections; board 1 with a steady kitchen and a bathroom drifting down towards its
-// limit, board 2 with a steady loop impedance.
-HistoryTable fourInspections() {
-    std::vector<HistoryInspection> inspections;
-    for (int i = 0; i < 4; ++i)
-        inspections.push_back({i + 1, date(2014 + 4 * i), date(2018 + 4 * i), "site.zrn"});
-    std::vector<CircuitValue> values;
-    auto value = [&](int inspection, const char* board, const char* number, const char* name,
-                     TrendColumn column, double v, double limit) {
-        CircuitValue c;
-        c.inspection = inspection;
-        c.site = "Site B";
-        c.boardNumber = board;
-        c.boardName = std::string("DB") + board;
-        c.circuitNumber = number;
-        c.circuitName = name;
-        c.column = column;
-        c.number = v;
-        c.limit = limit;
-        c.date = inspections[static_cast<size_t>(inspection - 1)].date;
-        c.nextTest = inspections[static_cast<size_t>(inspection - 1)].nextTest;
-        values.push_back(c);
-    };
-    const double kitchen[] = {200, 210, 190, 205};
-    const double bath[] = {800, 200, 30, 3};
-    const double loop[] = {0.5, 0.5, 0.6, 0.55};
-    for (int i = 0; i < 4; ++i) {
-        value(i + 1, "1", "1", "Kitchen", TrendColumn::Riso, kitchen[i], 1);
-        value(i + 1, "1", "2", "Bath", TrendColumn::Riso, bath[i], 1);
-        value(i + 1, "1", "1", "Kitchen", TrendColumn::Zloop, loop[i], 1.37);
-        value(i + 1, "2", "1", "Heating", TrendColumn::Zloop, loop[i], 1.37);
-    }
-    return buildHistoryTable(inspections, values);
-}
 
 class HistoryPrintTest : public ::testing::Test {
 protected:
@@ -72,10 +35,11 @@ protected:
 
 } // namespace
 
-// Each board gets a page with a chart per measured column; the bathroom's limit is a dashed
-// line at 1 MΩ on the logarithmic axis, and its drift is listed in words.
+// Each board gets a page with a chart per measured column; each limit is a dashed line at
+// 1 MΩ on the logarithmic axis, the garage's failed value is marked, and the warnings are
+// listed in words.
 TEST_F(HistoryPrintTest, APagePerBoardWithItsChartsLimitsAndWarnings) {
-    const HistoryPrint print = historyPrint(fourInspections(), TrendSettings{});
+    const HistoryPrint print = historyPrint(test::fourInspectionsOfASite(), TrendSettings{});
     ASSERT_FALSE(print.warnings.empty());
     const HistoryPages pages(printer_, content_, print);
     ASSERT_EQ(pages.pageCount(), 2);
@@ -96,18 +60,20 @@ TEST_F(HistoryPrintTest, APagePerBoardWithItsChartsLimitsAndWarnings) {
         for (const QPointF& p : line.points)
             EXPECT_NEAR(p.y(), limitY, 0.01);
     }
-    EXPECT_EQ(dashed, 2); // the kitchen's and the bathroom's
-    // The bathroom's line is the warning colour's, the kitchen's not.
+    EXPECT_EQ(riso.failed.size(), size_t(1)); // the garage's 0.5 MΩ
+    EXPECT_EQ(dashed, 3);                     // the kitchen's, the bathroom's and the garage's
+    // The bathroom's and the garage's lines are the warning colour's, the kitchen's not.
     int warned = 0;
     for (const ChartLayout::Line& line : riso.lines)
         warned += !line.dashed && line.colour == HistoryWarningColour;
-    EXPECT_EQ(warned, 1);
+    EXPECT_EQ(warned, 2);
     // The legend names each circuit of the board once, the bathroom in the warning colour.
-    ASSERT_EQ(first.legend.size(), size_t(2));
+    ASSERT_EQ(first.legend.size(), size_t(3));
     EXPECT_EQ(first.legend[1].text, QStringLiteral("DB1 / 2 Bath"));
     EXPECT_EQ(first.legend[1].colour, HistoryWarningColour);
     EXPECT_NE(first.legend[0].colour, HistoryWarningColour);
-    EXPECT_EQ(first.warningsTitle, QStringLiteral("Warnings: 1"));
+    EXPECT_EQ(first.legend[2].colour, HistoryWarningColour);
+    EXPECT_EQ(first.warningsTitle, QStringLiteral("Warnings: 2"));
     ASSERT_FALSE(first.warnings.empty());
     EXPECT_TRUE(first.warnings[0].contains(QStringLiteral("DB1 / 2 Bath")));
 
@@ -122,7 +88,7 @@ TEST_F(HistoryPrintTest, APagePerBoardWithItsChartsLimitsAndWarnings) {
 // pages before.
 TEST_F(HistoryPrintTest, ThePdfHoldsTheTitlesWarningsAndPageNumbers) {
     printer_.setDocument(std::make_shared<HistoryPages>(
-        printer_, content_, historyPrint(fourInspections(), TrendSettings{})));
+        printer_, content_, historyPrint(test::fourInspectionsOfASite(), TrendSettings{})));
     const QString path = dir_.filePath(QStringLiteral("history.pdf"));
     writePdfPages(printer_, QFile::encodeName(path).toStdString());
     ASSERT_EQ(test::pdfPageCount(path), 2);
@@ -147,10 +113,10 @@ TEST_F(HistoryPrintTest, TheTextsAreTheLanguages) {
         if (key.rfind("Hist", 0) == 0 || key.rfind("Trend", 0) == 0)
             texts.set(key, german->read("LANGUAGE", key));
     const HistoryPages pages(printer_, content_,
-                             historyPrint(fourInspections(), TrendSettings{}, &texts));
+                             historyPrint(test::fourInspectionsOfASite(), TrendSettings{}, &texts));
     ASSERT_EQ(pages.pageCount(), 2);
     EXPECT_EQ(pages.pages()[0].title, QStringLiteral("Verlauf der Stromkreise: 1 DB1"));
-    EXPECT_EQ(pages.pages()[0].warningsTitle, QStringLiteral("Warnungen: 1"));
+    EXPECT_EQ(pages.pages()[0].warningsTitle, QStringLiteral("Warnungen: 2"));
     QStringList lines;
     for (const QString& line : pages.pages()[0].warnings)
         lines << line;

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The History window against a site's history of four inspections: choosing a site by key
-// shows a chart per measured column with a line per circuit, insulation resistance on a
+// The History window against a site's history of four inspections (HistoryTables.h): choosing a
+// site by key shows a chart per measured column with a line per circuit, insulation resistance on a
 // logarithmic axis, limits dashed and failed results marked; unticking a circuit hides it in
 // every chart; a warned circuit is in the warning colour and its warning is listed in words;
 // the charts are exported as PNG, SVG and PDF, and a failed write keeps the earlier file.
@@ -9,6 +9,7 @@
 #include "core/base/AtomicFile.h"
 #include "core/inspection/CircuitHistory.h"
 #include "print/HistoryPlot.h"
+#include "support/HistoryTables.h"
 #include "support/ScriptedInteraction.h"
 #include "ui/Form1.h"
 #include "ui/HistoryChart.h"
@@ -32,49 +33,6 @@ using namespace zarn;
 
 namespace {
 
-CalendarDate date(int year) {
-    return {year, 5, 2};
-}
-
-// Four inspections of one site, four years apart: the kitchen's insulation steady, the
-// bathroom's drifting down towards its limit before the next test, the garage added in the
-// third inspection with a failed value; the kitchen's loop impedance steady.
-HistoryTable fourInspections() {
-    std::vector<HistoryInspection> inspections;
-    for (int i = 0; i < 4; ++i)
-        inspections.push_back({i + 1, date(2014 + 4 * i), date(2018 + 4 * i), "site.zrn"});
-    std::vector<CircuitValue> values;
-    auto value = [&](int inspection, const char* number, const char* name, TrendColumn column,
-                     double v, double limit, bool failed = false) {
-        CircuitValue c;
-        c.inspection = inspection;
-        c.site = "Site B";
-        c.boardNumber = "1";
-        c.boardName = "DB";
-        c.circuitNumber = number;
-        c.circuitName = name;
-        c.column = column;
-        c.number = v;
-        c.shown = QString::number(v).toStdString();
-        c.failed = failed;
-        c.limit = limit;
-        c.date = inspections[static_cast<size_t>(inspection - 1)].date;
-        c.nextTest = inspections[static_cast<size_t>(inspection - 1)].nextTest;
-        values.push_back(c);
-    };
-    const double kitchen[] = {200, 210, 190, 205};
-    const double bath[] = {800, 200, 30, 3};
-    const double loop[] = {0.5, 0.5, 0.6, 0.55};
-    for (int i = 0; i < 4; ++i) {
-        value(i + 1, "1", "Kitchen", TrendColumn::Riso, kitchen[i], 1);
-        value(i + 1, "2", "Bath", TrendColumn::Riso, bath[i], 1);
-        value(i + 1, "1", "Kitchen", TrendColumn::Zloop, loop[i], 1.37);
-    }
-    value(3, "3", "Garage", TrendColumn::Riso, 30, 1);
-    value(4, "3", "Garage", TrendColumn::Riso, 0.5, 1, true);
-    return buildHistoryTable(inspections, values);
-}
-
 // The place of a circuit in the window's list (and its key in the charts).
 size_t keyOf(const HistoryTable& table, const char* name) {
     const auto keys = historyCircuits(table);
@@ -94,7 +52,7 @@ struct Fixture {
     ScriptedInteraction ui;
     std::unique_ptr<TForm1> form;
     std::unique_ptr<HistoryWindow> window;
-    HistoryTable table = fourInspections();
+    HistoryTable table = test::fourInspectionsOfASite();
 
     Fixture() {
         form = std::make_unique<TForm1>(ProgramPaths::resolve("/nonexistent", dir.path()), &ui);
@@ -159,10 +117,11 @@ private slots:
         // The garage starts in the third inspection.
         QCOMPARE(riso->valuesOf(keyOf(f.table, "Garage"))->count(), 2);
         QVERIFY(zloop->valuesOf(keyOf(f.table, "Kitchen")));
+        QVERIFY(zloop->valuesOf(keyOf(f.table, "Heating")));
         QVERIFY(!zloop->valuesOf(keyOf(f.table, "Bath")));
         QVERIFY(qobject_cast<QLogValueAxis*>(riso->valueAxis()));
         QVERIFY(qobject_cast<QValueAxis*>(zloop->valueAxis()));
-        QCOMPARE(f.window->CircuitList->count(), 3);
+        QCOMPARE(f.window->CircuitList->count(), 4);
         QVERIFY(f.window->ExportBtn->isEnabled());
     }
 
@@ -220,7 +179,7 @@ private slots:
         QStringList listed;
         for (int i = 0; i < f.window->WarningList->count(); ++i)
             listed << f.window->WarningList->item(i)->text();
-        QVERIFY2(listed.filter(QStringLiteral("DB / 2 Bath")).size() >= 1,
+        QVERIFY2(listed.filter(QStringLiteral("DB1 / 2 Bath")).size() >= 1,
                  qPrintable(listed.join('\n')));
         QVERIFY(listed.filter(QStringLiteral("Kitchen")).isEmpty());
     }
