@@ -95,6 +95,19 @@ HistoryPrint historyPrint(HistoryTable table, const TrendSettings& settings, con
     return print;
 }
 
+Printout historyPrintout(const ReportContent& content, HistoryPrint history) {
+    Printout printout;
+    printout.content = content;
+    printout.content.grid = nullptr;
+    PrintoutPart part;
+    part.layOut = [history = std::make_shared<const HistoryPrint>(std::move(history))](
+                      PrintoutComposer& composer, const ReportContent& own, UserInteraction*) {
+        return std::make_shared<const HistoryPages>(composer.printer(), own, *history);
+    };
+    printout.parts.push_back(std::move(part));
+    return printout;
+}
+
 HistoryPages::HistoryPages(const TPagePrinter& prn, const ReportContent& content,
                            const HistoryPrint& print)
     : PrintUnits(prn.pixelsPerInchX(), prn.pixelsPerInchY()), frame_(prn, content),

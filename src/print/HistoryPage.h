@@ -9,6 +9,7 @@
 #include "core/inspection/CircuitHistory.h"
 #include "print/HistoryPlot.h"
 #include "print/PagePrinter.h"
+#include "print/Printout.h"
 #include "print/PrintoutFrame.h"
 
 #include <QString>
@@ -39,6 +40,10 @@ struct HistoryPrint {
 // language of `texts` (English without).
 HistoryPrint historyPrint(HistoryTable table, const TrendSettings& settings,
                           const TLStr* texts = nullptr);
+
+// The history pages as a printout of their own, to follow another (Printout::then): the
+// inspection report with its circuits' history. `content` is the report's.
+Printout historyPrintout(const ReportContent& content, HistoryPrint history);
 
 // The pages, one per board of the table that has values with a number, in the table's order.
 class HistoryPages : public PageSource, private PrintUnits {

@@ -99,9 +99,31 @@ TEST_F(HistoryPrintTest, ThePdfHoldsTheTitlesWarningsAndPageNumbers) {
     EXPECT_TRUE(first.contains(QStringLiteral("Insulation resistance Riso (MΩ)")));
     EXPECT_TRUE(first.contains(QStringLiteral("Loop impedance Zloop (Ω)")));
     EXPECT_TRUE(first.contains(QStringLiteral("DB1 / 2 Bath: Riso 800, 200, 30, 3 MΩ")));
-    EXPECT_TRUE(first.contains(QStringLiteral("7")));
+    EXPECT_TRUE(first.contains(QStringLiteral("-7-")));
     EXPECT_TRUE(
         pdfPages[1].simplified().contains(QStringLiteral("History of the circuits: 2 DB2")));
+}
+
+// After another printout (the inspection report), the history pages follow in the same
+// document, numbered on from its pages; the chain still offers the history switch.
+TEST_F(HistoryPrintTest, FollowsAnotherPrintoutNumberedOn) {
+    content_.firstPageNumber = 1;
+    Printout report = resultsPrintout(content_);
+    report.offersHistory = true;
+    const Printout chain = report.then(
+        historyPrintout(content_, historyPrint(test::fourInspectionsOfASite(), TrendSettings{})));
+    EXPECT_TRUE(chain.offersHistory);
+    PrintoutComposer composer(printer_);
+    composer.compose(chain);
+    ASSERT_EQ(printer_.pageCount(), 3);
+    const QString path = dir_.filePath(QStringLiteral("chain.pdf"));
+    writePdfPages(printer_, QFile::encodeName(path).toStdString());
+    const QStringList pdfPages = test::pdfText(path).split(QLatin1Char('\f'));
+    ASSERT_GE(pdfPages.size(), 3);
+    EXPECT_FALSE(pdfPages[0].contains(QStringLiteral("History of the circuits")));
+    EXPECT_TRUE(pdfPages[1].contains(QStringLiteral("History of the circuits: 1 DB1")));
+    EXPECT_TRUE(pdfPages[1].contains(QStringLiteral("-2-")));
+    EXPECT_TRUE(pdfPages[2].contains(QStringLiteral("-3-")));
 }
 
 // The page's texts come from the language: the German file's title and warnings' heading.
