@@ -135,6 +135,8 @@ void HistoryWindow::showSites(std::vector<HistorySite> sites, Query query,
                               const std::string& chosenKey) {
     sites_ = std::move(sites);
     query_ = std::move(query);
+    // The language may have changed since the window last showed.
+    applyTexts();
     SiteBox->clear();
     int chosen = 0;
     for (size_t i = 0; i < sites_.size(); ++i) {

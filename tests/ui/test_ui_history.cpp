@@ -54,8 +54,13 @@ struct Fixture {
     std::unique_ptr<HistoryWindow> window;
     HistoryTable table = test::fourInspectionsOfASite();
 
-    Fixture() {
+    // In the language at `language` of the list.
+    explicit Fixture(int language = 0) {
         form = std::make_unique<TForm1>(ProgramPaths::resolve("/nonexistent", dir.path()), &ui);
+        if (!form->startUp())
+            qFatal("the main window did not start");
+        if (language != 0)
+            test::selectLanguage(*form, language);
         window = std::make_unique<HistoryWindow>(form->session(), form->operations().interaction(),
                                                  form->operations(), nullptr);
         window->show();
@@ -182,6 +187,17 @@ private slots:
         QVERIFY2(listed.filter(QStringLiteral("DB1 / 2 Bath")).size() >= 1,
                  qPrintable(listed.join('\n')));
         QVERIFY(listed.filter(QStringLiteral("Kitchen")).isEmpty());
+    }
+
+    // In another language the window, the charts' titles and the warnings are that language's.
+    void theWindowSpeaksTheLanguageInUse() {
+        Fixture f(1); // Slovenian
+        f.showSites("b");
+        QCOMPARE(f.window->windowTitle(), QStringLiteral("Zgodovina tokokrogov"));
+        QCOMPARE(f.window->ExportBtn->text(), QStringLiteral("&Izvozi graf..."));
+        QCOMPARE(f.chart(TrendColumn::Riso)->chart()->title(),
+                 QStringLiteral("Izolacijska upornost Riso (MΩ)"));
+        QVERIFY(f.window->WarningList->item(0)->text().contains(QStringLiteral("doseže mejo")));
     }
 
     void exportWritesAPicture_data() {
