@@ -69,8 +69,10 @@ HistoryWindow::HistoryWindow(ProgramSession& session, UserInteraction& ui, JobRu
     CircuitsLab->setBuddy(CircuitList);
     sideLayout->addWidget(CircuitsLab);
     sideLayout->addWidget(CircuitList, 1);
+    // The charts take most of the width; the list keeps what its names need.
     splitter->setStretchFactor(0, 4);
     splitter->setStretchFactor(1, 1);
+    splitter->setSizes({760, 220});
 
     WarningsLab = new QLabel(this);
     WarningsLab->setObjectName(QStringLiteral("WarningsLab"));
