@@ -7,6 +7,7 @@
 #include "MainWindowSteps.h"
 #include "UiTestSupport.h"
 #include "core/base/AtomicFile.h"
+#include "core/base/IniFile.h"
 #include "core/inspection/CircuitHistory.h"
 #include "print/HistoryPlot.h"
 #include "support/HistoryTables.h"
@@ -15,7 +16,11 @@
 #include "ui/HistoryChart.h"
 #include "ui/HistoryWindow.h"
 #include "ui/JobRunner.h"
+#include "ui/Preview.h"
+#include "ui/ProtocolWindow.h"
 
+#include <QAction>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QImage>
 #include <QLabel>
@@ -261,6 +266,47 @@ private slots:
         QVERIFY(f.ui.messages[1].text.find("The chart cannot be written") != std::string::npos);
         QCOMPARE(fileBytes(path), earlier);
         QCOMPARE(QDir(out.path()).entryList(QDir::Files | QDir::Hidden).size(), 1);
+    }
+
+    // The inspection report's switch in the print preview: shown for the inspection report
+    // alone, off at first, and remembered in ZARN.INI once clicked, for the next printout too.
+    void theSwitchIsOffAtFirstAndRemembered() {
+        test::ProgramDir dir;
+        ScriptedInteraction ui;
+        TForm1 form(ProgramPaths::resolve("/nonexistent", dir.path()), &ui);
+        QVERIFY(form.startUp());
+        form.openStartupFile(ZARN_SOURCE_DIR "/tests/data/structfile/rich.zrn");
+        test::named<QAction>(form, "InspectionProtocol1")->trigger();
+        auto* preview = test::named<TPreview>(form, "TPreview");
+        auto* protocol = test::named<ProtocolWindow>(form, "ProtocolWindow");
+        const auto print = [&](const char* command) {
+            QAction* action = protocol->findChild<QAction*>(QString::fromLatin1(command));
+            if (!action)
+                action = test::named<QAction>(form, command);
+            action->trigger();
+            test::waitForTheJobs(form.operations());
+        };
+        const auto setting = [&] {
+            return PrivateProfile(dir.file(QStringLiteral("ZARN.INI")).toStdString())
+                .read("MARGINS", "PrintHistory", "");
+        };
+
+        print("PrintInspectionReport1");
+        QVERIFY(preview->HistoryBox->isVisible());
+        QVERIFY(!preview->HistoryBox->isChecked());
+        QCOMPARE(preview->HistoryBox->text(), QStringLiteral("Print the &history"));
+        QTest::mouseClick(preview->HistoryBox, Qt::LeftButton);
+        test::waitForTheJobs(form.operations());
+        QCOMPARE(setting(), std::string("1"));
+
+        print("PrintPreview1");
+        QVERIFY(!preview->HistoryBox->isVisible());
+        print("PrintInspectionReport1");
+        QVERIFY(preview->HistoryBox->isChecked());
+        QTest::mouseClick(preview->HistoryBox, Qt::LeftButton);
+        test::waitForTheJobs(form.operations());
+        QCOMPARE(setting(), std::string("0"));
+        preview->close();
     }
 };
 
