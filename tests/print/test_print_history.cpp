@@ -39,7 +39,7 @@ protected:
 // 1 MΩ on the logarithmic axis, the garage's failed value is marked, and the warnings are
 // listed in words.
 TEST_F(HistoryPrintTest, APagePerBoardWithItsChartsLimitsAndWarnings) {
-    const HistoryPrint print = historyPrint(test::fourInspectionsOfASite(), TrendSettings{});
+    const HistoryPrint print = historyPrint(test::historyTableOfASite(), TrendSettings{});
     ASSERT_FALSE(print.warnings.empty());
     const HistoryPages pages(printer_, content_, print);
     ASSERT_EQ(pages.pageCount(), 2);
@@ -88,7 +88,7 @@ TEST_F(HistoryPrintTest, APagePerBoardWithItsChartsLimitsAndWarnings) {
 // pages before.
 TEST_F(HistoryPrintTest, ThePdfHoldsTheTitlesWarningsAndPageNumbers) {
     printer_.setDocument(std::make_shared<HistoryPages>(
-        printer_, content_, historyPrint(test::fourInspectionsOfASite(), TrendSettings{})));
+        printer_, content_, historyPrint(test::historyTableOfASite(), TrendSettings{})));
     const QString path = dir_.filePath(QStringLiteral("history.pdf"));
     writePdfPages(printer_, QFile::encodeName(path).toStdString());
     ASSERT_EQ(test::pdfPageCount(path), 2);
@@ -111,7 +111,7 @@ TEST_F(HistoryPrintTest, FollowsAnotherPrintoutNumberedOn) {
     Printout report = resultsPrintout(content_);
     report.offersHistory = true;
     const Printout chain = report.then(
-        historyPrintout(content_, historyPrint(test::fourInspectionsOfASite(), TrendSettings{})));
+        historyPrintout(content_, historyPrint(test::historyTableOfASite(), TrendSettings{})));
     EXPECT_TRUE(chain.offersHistory);
     PrintoutComposer composer(printer_);
     composer.compose(chain);
@@ -135,7 +135,7 @@ TEST_F(HistoryPrintTest, TheTextsAreTheLanguages) {
         if (key.rfind("Hist", 0) == 0 || key.rfind("Trend", 0) == 0)
             texts.set(key, german->read("LANGUAGE", key));
     const HistoryPages pages(printer_, content_,
-                             historyPrint(test::fourInspectionsOfASite(), TrendSettings{}, &texts));
+                             historyPrint(test::historyTableOfASite(), TrendSettings{}, &texts));
     ASSERT_EQ(pages.pageCount(), 2);
     EXPECT_EQ(pages.pages()[0].title, QStringLiteral("Verlauf der Stromkreise: 1 DB1"));
     EXPECT_EQ(pages.pages()[0].warningsTitle, QStringLiteral("Warnungen: 2"));

@@ -6,7 +6,7 @@
 
 namespace zarn::test {
 
-HistoryTable fourInspectionsOfASite() {
+HistoryTable historyTableOfASite() {
     std::vector<HistoryInspection> inspections;
     for (int i = 0; i < 4; ++i)
         inspections.push_back(

@@ -12,6 +12,6 @@ namespace zarn::test {
 // towards its limit before the next test (800, 200, 30, 3 MΩ); the garage (No. 3), added in
 // the third inspection, whose insulation fell by a step to a failed 0.5 MΩ. Board "2 DB2":
 // the heating (No. 1) with a steady loop impedance.
-HistoryTable fourInspectionsOfASite();
+HistoryTable historyTableOfASite();
 
 } // namespace zarn::test

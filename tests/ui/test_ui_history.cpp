@@ -57,7 +57,7 @@ struct Fixture {
     ScriptedInteraction ui;
     std::unique_ptr<TForm1> form;
     std::unique_ptr<HistoryWindow> window;
-    HistoryTable table = test::fourInspectionsOfASite();
+    HistoryTable table = test::historyTableOfASite();
 
     // In the language at `language` of the list.
     explicit Fixture(int language = 0) {
