@@ -103,6 +103,17 @@ protected:
                            zarn::test::sampleFileBytes("f" + std::to_string(i), results)));
         return out;
     }
+    // The four files of a site's history written; the first three added to `archive`.
+    std::vector<std::string> siteWithThreeArchived(const std::string& archive) {
+        const auto files = zarn::test::fourInspectionsOfASite();
+        std::vector<std::string> paths;
+        for (size_t i = 0; i < files.size(); ++i)
+            paths.push_back(dir_.write("site" + std::to_string(i) + ".zrn", files[i]));
+        EXPECT_EQ(
+            zarnctl({"archive", "add", "--archive", archive, paths[0], paths[1], paths[2]}).status,
+            0);
+        return paths;
+    }
     // The inspections listed; none when no add has made the archive yet.
     static size_t listed(const std::string& archive) {
         const Outcome r = zarnctl({"archive", "list", "--json", "--archive", archive});
@@ -572,12 +583,7 @@ TEST_P(ZarnctlArchive, TrendShowsEachCircuitAcrossTheInspections) {
 // --history without --with-results and a missing archive asked for are refused.
 TEST_P(ZarnctlArchive, ProtocolReportWithHistoryAddsItsPages) {
     const std::string archive = newArchive();
-    const auto files = zarn::test::fourInspectionsOfASite();
-    std::vector<std::string> paths;
-    for (size_t i = 0; i < files.size(); ++i)
-        paths.push_back(dir_.write("site" + std::to_string(i) + ".zrn", files[i]));
-    ASSERT_EQ(
-        zarnctl({"archive", "add", "--archive", archive, paths[0], paths[1], paths[2]}).status, 0);
+    const std::vector<std::string> paths = siteWithThreeArchived(archive);
     // Pages of a PDF as Qt writes them: one page object each.
     const auto pages = [this](const std::string& name) {
         std::ifstream in(dir_.file(name), std::ios::binary);
@@ -606,12 +612,7 @@ TEST_P(ZarnctlArchive, ProtocolReportWithHistoryAddsItsPages) {
 // the latest inspection though it is not archived yet.
 TEST_P(ZarnctlArchive, ProtocolCheckWarnsOfTheTrendOfTheFilesSite) {
     const std::string archive = newArchive();
-    const auto files = zarn::test::fourInspectionsOfASite();
-    std::vector<std::string> paths;
-    for (size_t i = 0; i < files.size(); ++i)
-        paths.push_back(dir_.write("site" + std::to_string(i) + ".zrn", files[i]));
-    ASSERT_EQ(
-        zarnctl({"archive", "add", "--archive", archive, paths[0], paths[1], paths[2]}).status, 0);
+    const std::vector<std::string> paths = siteWithThreeArchived(archive);
 
     Outcome r = zarnctl({"protocol", "check", paths[3], "--history", archive});
     EXPECT_EQ(r.status, 1) << r.err;
