@@ -203,7 +203,9 @@ std::vector<HistoryWarning> analyse(const HistoryTable& table, const TrendSettin
             const auto& cell = circuit.cells[i];
             if (!cell)
                 continue;
-            limit = cell->limit;
+            // The latest limit known: a fuse typed once holds until another is.
+            if (cell->limit)
+                limit = cell->limit;
             nextTest = table.inspections[i].nextTest;
             if (cell->number && !cell->limitSign && std::isfinite(*cell->number) &&
                 (!logScale || *cell->number > 0))
