@@ -38,33 +38,15 @@ std::set<std::string> with(std::set<std::string> options) {
     return options;
 }
 
-// A text of the command line as a refusal quotes it: its first characters, control characters
-// and bytes that are no UTF-8 as \xNN, and its length when it was longer. The whole text could
-// fill the screen or move the cursor.
+// A text of the command line as a refusal quotes it: its first characters, with control
+// characters and bytes that are no UTF-8 escaped as everywhere on the terminal, and its length
+// when it was longer. The whole text could fill the screen or move the cursor.
 std::string shownArgument(const std::string& text) {
     constexpr size_t ShownCharacters = 40;
-    static constexpr char Hex[] = "0123456789abcdef";
-    std::string out;
     size_t at = 0;
-    for (size_t shown = 0; at < text.size() && shown < ShownCharacters; ++shown) {
-        const size_t length = zarn::utf8SequenceLength(text, at);
-        const auto c = static_cast<unsigned char>(text[at]);
-        const bool control =
-            c < 0x20 || c == 0x7f ||
-            (length == 2 && c == 0xc2 && static_cast<unsigned char>(text[at + 1]) < 0xa0);
-        if (length == 0 || control) {
-            for (size_t k = 0; k < std::max<size_t>(length, 1); ++k) {
-                const auto b = static_cast<unsigned char>(text[at + k]);
-                out += "\\x";
-                out += Hex[b >> 4];
-                out += Hex[b & 15];
-            }
-            at += std::max<size_t>(length, 1);
-        } else {
-            out.append(text, at, length);
-            at += length;
-        }
-    }
+    for (size_t shown = 0; at < text.size() && shown < ShownCharacters; ++shown)
+        at += std::max<size_t>(zarn::utf8SequenceLength(text, at), 1);
+    std::string out = zarn::escapeControls(std::string_view(text).substr(0, at));
     if (at < text.size())
         out += "... (" + std::to_string(text.size()) + " bytes)";
     return out;

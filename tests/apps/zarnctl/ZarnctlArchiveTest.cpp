@@ -7,6 +7,7 @@
 #include "archive/Database.h"
 #include "sim/InstrumentSimulator.h"
 #include "sim/SimulatorLink.h"
+#include "support/FileEvents.h"
 #include "support/PgCluster.h"
 #include "support/TempDir.h"
 #include "support/TestDocument.h"
@@ -25,6 +26,7 @@
 #include <optional>
 #include <set>
 #include <sstream>
+#include <sys/inotify.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -225,9 +227,23 @@ TEST_P(ZarnctlArchive, CtrlCDuringAnAddKeepsNothingOfThatFile) {
     const std::string big = dir_.write("big.zrn", large.write());
     zarn::archive::Archive::open(zarn::archive::parseLocation(archive)); // the schema
     const std::string exe = std::string(ZARN_BIN_DIR) + "/zarnctl";
-    // Interrupted at several moments: before, during or after the add, the archive holds the
-    // whole inspection or none of it.
-    for (int delayMs : {150, 400, 800}) {
+    // Interrupted at moments the program reaches: as it opens the file, once it has read it,
+    // and (SQLite) once the add writes, the archive holds the whole inspection or none of it.
+    struct Moment {
+        const char* name;
+        std::string watched;
+        uint32_t mask;
+        std::string entry;
+    };
+    std::vector<Moment> moments = {{"opening the file", big, IN_OPEN, ""},
+                                   {"the file read", big, IN_CLOSE_NOWRITE, ""}};
+    if (GetParam() == Engine::Sqlite)
+        moments.push_back({"writing the archive", dir_.path().string(), IN_CREATE,
+                           std::filesystem::path(archive).filename().string() + "-journal"});
+    for (const Moment& moment : moments) {
+        SCOPED_TRACE(moment.name);
+        zarn::test::FileEvents events;
+        ASSERT_TRUE(events.watch(moment.watched, moment.mask));
         const pid_t pid = ::fork();
         if (pid == 0) {
             if (!std::freopen("/dev/null", "w", stdout) || !std::freopen("/dev/null", "w", stderr))
@@ -236,10 +252,11 @@ TEST_P(ZarnctlArchive, CtrlCDuringAnAddKeepsNothingOfThatFile) {
                     big.c_str(), static_cast<char*>(nullptr));
             ::_exit(127);
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
+        const bool reached = events.await(moment.mask, moment.entry);
         ::kill(pid, SIGINT);
         int w = 0;
         ::waitpid(pid, &w, 0);
+        ASSERT_TRUE(reached) << "zarnctl never got there";
         const int status = WIFEXITED(w) ? WEXITSTATUS(w) : 128 + WTERMSIG(w);
         EXPECT_TRUE(status == 130 || status == 0) << status;
         const auto list =
@@ -940,11 +957,11 @@ INSTANTIATE_TEST_SUITE_P(
         BadCall{"DueBeforeWithControls",
                 {"archive", "due", "--before", "\x1b[2J\r1.3.2027\xff", "--archive", "@ARCHIVE"},
                 2,
-                "not \"\\x1b[2J\\x0d1.3.2027\\xff\""},
+                "not \"\\x1B[2J\\x0D1.3.2027\\xFF\""},
         BadCall{"SinceWithControls",
                 {"archive", "list", "--since", "\x1b]0;x\x07", "--archive", "@ARCHIVE"},
                 2,
-                "not \"\\x1b]0;x\\x07\""},
+                "not \"\\x1B]0;x\\x07\""},
         BadCall{"ConnectionString",
                 {"archive", "add", Samples + "rich.zrn", "--archive",
                  "dbname=x password=s3cret host=/nonexistent port=1"},
