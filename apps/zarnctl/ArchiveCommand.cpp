@@ -647,8 +647,9 @@ int trend(Context& ctx, const ParsedArgs& args) {
     const auto warnings = zarn::analyse(table, settings);
     const zarn::TLStr& texts = doc.program().texts();
     if (plot) {
-        const zarn::WriteResult written = zarn::writeFileAtomically(
-            *plot, trendPlot(table, warnings, *format), archiveFiles(args.value("--archive")));
+        const zarn::WriteResult written =
+            zarn::writeFileAtomically(*plot, trendPlot(table, warnings, texts, *format),
+                                      archiveFiles(args.value("--archive")));
         if (!written.ok)
             throw CommandError("cannot write " + *plot + ": " + written.message);
     }

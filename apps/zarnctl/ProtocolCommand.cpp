@@ -10,6 +10,7 @@
 #include "ReportFile.h"
 #include "TrendOutput.h"
 #include "archive/InspectionReader.h"
+#include "core/app/PrintMargins.h"
 #include "core/base/AtomicFile.h"
 #include "core/base/CalendarDate.h"
 #include "core/base/TextRoutines.h"
@@ -372,11 +373,12 @@ struct FileTrend {
     HistoryTable table;
     std::vector<HistoryWarning> warnings;
 };
-FileTrend fileTrend(LoadedDocument& doc, const std::string& in, const std::string& history,
-                    std::ostream& err) {
+FileTrend fileTrend(LoadedDocument& doc, const std::string& in,
+                    const std::optional<std::string>& history, std::ostream& err,
+                    const char* command = "zarnctl protocol check") {
     const TrendSettings settings = readTrendSettings(doc.program().settings());
     for (const UnreadableSetting& s : settings.unreadable)
-        err << "zarnctl protocol check: " << unreadableSettingText(s) << '\n';
+        err << command << ": " << unreadableSettingText(s) << '\n';
     auto file = readRegularFile(in);
     if (!file.ok)
         throw CommandError("cannot read " + in + ": " + file.message);
@@ -385,7 +387,7 @@ FileTrend fileTrend(LoadedDocument& doc, const std::string& in, const std::strin
                                 doc.codePage())
             .record;
     if (record.siteLines.empty())
-        err << "zarnctl protocol check: " << in
+        err << command << ": " << in
             << " names no test site: its history is its own values alone\n";
     auto archive = openArchive(history, archive::Archive::Access::Read);
     FileTrend out;
@@ -461,12 +463,22 @@ int runCheck(Context& ctx, const ParsedArgs& args) {
 
 int runReport(Context& ctx, const std::vector<std::string>& args) {
     std::set<std::string> flags = ReportFlags;
-    flags.insert({"--with-results", "--findings", "--no-findings"});
-    const ParsedArgs parsed = parseArgs(args, flags, ReportValues);
+    flags.insert({"--with-results", "--findings", "--no-findings", "--history", "--no-history"});
+    std::set<std::string> values = ReportValues;
+    values.insert("--archive");
+    const ParsedArgs parsed = parseArgs(args, flags, values);
     if (parsed.value("--node") && !parsed.has("--with-results"))
         throw UsageError("--node picks the results of --with-results");
     if (parsed.has("--findings") && parsed.has("--no-findings"))
         throw UsageError("give --findings or --no-findings, not both");
+    if (parsed.has("--history") && parsed.has("--no-history"))
+        throw UsageError("give --history or --no-history, not both");
+    const auto archiveName = parsed.value("--archive");
+    if ((parsed.has("--history") || archiveName) && !parsed.has("--with-results"))
+        throw UsageError("--history and --archive add the history to the inspection report of "
+                         "--with-results");
+    if (archiveName && archiveName->empty())
+        throw UsageError("--archive needs an archive (a file or a postgresql:// URL)");
     ProtocolPrintOptions options;
     options.withResults = parsed.has("--with-results");
     options.everyBoard = !parsed.value("--node");
@@ -474,6 +486,25 @@ int runReport(Context& ctx, const std::vector<std::string>& args) {
         options.findings = parsed.has("--findings");
     const ReportJob job = reportJobFromArgs(parsed);
     LoadedDocument doc(ctx);
+    // The history asked for must be there; the one the setting asks for is left out when the
+    // archive cannot be read, as the desktop leaves it out.
+    const bool asked = parsed.has("--history") || archiveName;
+    if (options.withResults && !parsed.has("--no-history") &&
+        (asked || PrintHistorySetting::load(doc.program().settings())))
+        options.history = [&ctx, &job, archiveName,
+                           asked](LoadedDocument& read) -> std::optional<HistoryTable> {
+            try {
+                return fileTrend(read, job.file, archiveName, ctx.err, "zarnctl protocol report")
+                    .table;
+            } catch (const CommandError& e) {
+                if (asked)
+                    throw;
+                ctx.err << "zarnctl protocol report: printed without the history of the "
+                           "circuits: "
+                        << e.what() << '\n';
+                return std::nullopt;
+            }
+        };
     messagesFor(ctx, job.pdf) << reportDoneText(
         job, runProtocolReportJob(doc, job, options, ctx.ui, ctx.err));
     return 0;
@@ -537,7 +568,8 @@ const RegisterCommand reg{
      "                              reaches the limit before the next test, a step (see\n"
      "                              `zarnctl archive trend`)\n"
      "  report FILE (-o OUT.pdf [--paper NAME] | --printer NAME) [--with-results\n"
-     "         [--node PATH]] [--findings | --no-findings] [--pages A-B] [--landscape]\n"
+     "         [--node PATH] [--history | --no-history] [--archive URL]]\n"
+     "         [--findings | --no-findings] [--pages A-B] [--landscape]\n"
      "         [--copies N] [--no-collate] [--force]\n"
      "                              prints every page in directory order on the printout\n"
      "                              heading, as the desktop's Print Protocol does: forms with\n"
@@ -551,7 +583,15 @@ const RegisterCommand reg{
      "                              --with-results adds the results report of every board\n"
      "                              (or of PATH alone) after it, in the same PDF or job, the\n"
      "                              pages numbered through (Print Inspection Report). The\n"
-     "                              other options are those of `zarnctl report`\n"
+     "                              history of the circuits follows it, a page per board\n"
+     "                              (charts, the trend warnings: FILE's own values the\n"
+     "                              latest, the archived inspections of its site before),\n"
+     "                              with --history, or without either switch when ZARN.INI\n"
+     "                              [MARGINS] PrintHistory=1 says so (then an archive that\n"
+     "                              cannot be read is named and the report printed without\n"
+     "                              it); the archive is --archive URL, else $ZARN_ARCHIVE,\n"
+     "                              else the default file. The other options are those of\n"
+     "                              `zarnctl report`\n"
      "OUT is replaced whole only once complete; OUT being FILE is refused. A FILE the reader\n"
      "cannot take whole is not written (see `convert`).\n"
      "Exit status: fill, set and report: 0 done, 2 wrong arguments (a field the page lacks,\n"

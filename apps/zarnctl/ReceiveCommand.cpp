@@ -211,7 +211,7 @@ int runReceive(Context& ctx) {
     if (args.has("--archive-add") && !ui.interrupted()) {
         // The file is saved whatever happens here; a failure to archive it is reported.
         try {
-            ArchiveForAdding archive(args.value("--archive"));
+            ArchiveForAdding archive(args.value("--archive"), &loaded.program().namef());
             const FileAdd added =
                 addStructureFile(archive, loaded, *output, false, ui, ctx.err, "zarnctl receive");
             if (added.status == FileAddStatus::Added || added.status == FileAddStatus::Present)

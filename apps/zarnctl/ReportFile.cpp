@@ -7,6 +7,7 @@
 #include "core/grid/StringGridData.h"
 #include "core/inspection/Protocol.h"
 #include "print/FloorPlanPictures.h"
+#include "print/HistoryPage.h"
 #include "print/PagePrinter.h"
 #include "print/PdfPrintTarget.h"
 #include "print/Printout.h"
@@ -253,9 +254,14 @@ ReportDone runProtocolReportJob(LoadedDocument& doc, const ReportJob& job,
         content.findings = checkProtocol(doc.document());
     withMarginsOfSettings([&] { marginsInMillimetres(content.margins); });
 
-    const Printout printout = options.withResults
-                                  ? inspectionReport(content, protocol, std::move(boards))
-                                  : protocolPrintout(content, protocol);
+    Printout printout = options.withResults ? inspectionReport(content, protocol, std::move(boards))
+                                            : protocolPrintout(content, protocol);
+    if (options.withResults && options.history)
+        if (std::optional<HistoryTable> table = options.history(doc))
+            printout = printout.then(
+                historyPrintout(content, historyPrint(std::move(*table),
+                                                      readTrendSettings(doc.program().settings()),
+                                                      &doc.program().texts())));
     TPagePrinter prn;
     preparePrinter(prn, job);
     PrintoutComposer composer(prn);

@@ -7,7 +7,9 @@
 #include "Command.h"
 #include "DocumentLoader.h"
 #include "core/app/PrintMargins.h"
+#include "core/inspection/CircuitHistory.h"
 
+#include <functional>
 #include <optional>
 #include <ostream>
 #include <set>
@@ -68,6 +70,9 @@ struct ProtocolPrintOptions {
     // The checks' findings in the tables and after each board; the setting of ZARN.INI
     // (MARGINS, PrintFindings) when not given.
     std::optional<bool> findings;
+    // The history of the file's site after the inspection report (withResults), read once the
+    // file is; nothing when it prints none.
+    std::function<std::optional<zarn::HistoryTable>(LoadedDocument& doc)> history;
 };
 
 // The same for the inspection protocol of `job.file`: its pages in directory order, followed

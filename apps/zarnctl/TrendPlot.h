@@ -1,8 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The charts of `zarnctl archive trend --plot`: one chart per measured column, a line per
-// circuit over the inspection dates (a logarithmic axis for insulation resistance), each
-// circuit's limit dashed, failed values marked, warned circuits in the warning colour and a
-// drift drawn on to the day it reaches its limit. Drawn without a display.
+// The charts of `zarnctl archive trend --plot`: the printed history's charts (print/HistoryPlot's
+// historyPicture), one per measured column, written as an SVG, PNG or PDF file without a
+// display.
 #pragma once
 
 #include "core/inspection/CircuitHistory.h"
@@ -10,6 +9,10 @@
 #include <optional>
 #include <string>
 #include <vector>
+
+namespace zarn {
+class TLStr;
+}
 
 namespace zarnctl {
 
@@ -19,16 +22,17 @@ enum class PlotFormat { Svg, Png, Pdf };
 std::optional<PlotFormat> plotFormatOf(const std::string& path);
 
 #if ZARNCTL_PLOT
-// The charts as the bytes of a file of `format`.
+// The charts as the bytes of a file of `format`, their titles in the language of `texts`.
 std::string trendPlot(const zarn::HistoryTable& table,
-                      const std::vector<zarn::HistoryWarning>& warnings, PlotFormat format);
+                      const std::vector<zarn::HistoryWarning>& warnings, const zarn::TLStr& texts,
+                      PlotFormat format);
 inline bool plotAvailable() {
     return true;
 }
 #else
 // Without the printing layer there is nothing to draw with.
 inline std::string trendPlot(const zarn::HistoryTable&, const std::vector<zarn::HistoryWarning>&,
-                             PlotFormat) {
+                             const zarn::TLStr&, PlotFormat) {
     return {};
 }
 inline bool plotAvailable() {

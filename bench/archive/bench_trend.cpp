@@ -263,11 +263,11 @@ BENCHMARK(Command_Trend)
 BENCHMARK(Add_BaselineWithoutCircuits)
     ->Name("Add/BaselineWithoutCircuits")
     ->Unit(benchmark::kMillisecond)
-    ->Iterations(10);
+    ->Iterations(30);
 BENCHMARK(Add_WithCircuits)
     ->Name("Add/WithCircuits")
     ->Unit(benchmark::kMillisecond)
-    ->Iterations(10);
+    ->Iterations(30);
 BENCHMARK(Upgrade_BaselineOpen)
     ->Name("Upgrade/BaselineOpen")
     ->Unit(benchmark::kMillisecond)

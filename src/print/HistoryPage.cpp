@@ -148,26 +148,10 @@ HistoryPages::HistoryPages(const TPagePrinter& prn, const ReportContent& content
         // Which line is which circuit, in rows as wide as the page.
         int y = chartsTop + rows * (chartHeight + mmY(3));
         const int mark = textHeight(chartFont_);
-        int x = left;
-        const std::vector<HistoryCircuitKey> keys = historyCircuits(part.table);
-        for (size_t k = 0; k < keys.size(); ++k) {
-            const auto circuit = std::find_if(
-                part.table.circuits.begin(), part.table.circuits.end(),
-                [&](const HistoryCircuit& c) { return historyCircuitKey(c) == keys[k]; });
-            const bool warned = std::any_of(
-                part.warnings.begin(), part.warnings.end(), [&](const HistoryWarning& w) {
-                    return historyCircuitKey(part.table.circuits[w.circuit]) == keys[k];
-                });
-            const QString text = toDisplay(circuitLabel(*circuit));
-            const int entryWidth = mark * 2 + textWidth(chartFont_, text) + mmX(4);
-            if (x > left && x + entryWidth > left + width) {
-                x = left;
-                y += mark + mmY(1);
-            }
-            page.legend.push_back(
-                {text, warned ? HistoryWarningColour : historyColour(k), QPointF(x, y)});
-            x += entryWidth;
-        }
+        page.legend = layOutLegend(part.table, part.warnings, chartFont_, QPointF(left, y), width,
+                                   mmX(4), mmY(1));
+        if (!page.legend.empty())
+            y = static_cast<int>(page.legend.back().at.y());
         y += mark + mmY(3);
 
         // The warnings below, as many lines as the page takes.
@@ -207,13 +191,7 @@ void HistoryPages::drawPage(QPainter& p, int n) const {
             page.title);
     for (const ChartLayout& chart : page.charts)
         drawChart(p, chart, chartFont_, pen);
-    const int mark = textHeight(chartFont_);
-    for (const Page::LegendEntry& entry : page.legend) {
-        p.fillRect(QRectF(entry.at.x(), entry.at.y() + mark / 4.0, mark * 1.5, mark / 2.0),
-                   entry.colour);
-        textOut(p, chartFont_, static_cast<int>(entry.at.x()) + mark * 2,
-                static_cast<int>(entry.at.y()), entry.text);
-    }
+    drawLegend(p, page.legend, chartFont_);
     for (size_t i = 0; i < page.warningsAt.size(); ++i) {
         const QString& text = i == 0 ? page.warningsTitle : page.warnings[i - 1];
         textOut(p, i == 0 ? printFont(TextPoints, true) : textFont_,

@@ -56,14 +56,7 @@ public:
         QString title;
         std::vector<TrendColumn> columns; // of the charts, in order
         std::vector<ChartLayout> charts;
-        // The circuits in their colours below the charts: each entry's text, colour and where
-        // its mark goes (the text follows it).
-        struct LegendEntry {
-            QString text;
-            QColor colour;
-            QPointF at;
-        };
-        std::vector<LegendEntry> legend;
+        std::vector<LegendEntry> legend; // the circuits in their colours below the charts
         QString warningsTitle;
         std::vector<QString> warnings; // as printed, the last perhaps "... and N more"
         // Where the title and each warning line go (their tops' left ends).

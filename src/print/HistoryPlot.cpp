@@ -209,18 +209,22 @@ ChartLayout layOutChart(const QRectF& rect, const HistoryTable& table, TrendColu
         chart.labels.push_back(
             {QPointF(f.left() - gap - metrics.horizontalAdvance(text), y(t) - line / 2), text});
     }
-    // Every inspection's date, unless it would run into the one before.
-    double free = -HUGE_VAL;
-    for (const HistoryInspection& i : table.inspections) {
-        const QString text = QString::fromStdString(isoDate(i.date));
-        const double width = metrics.horizontalAdvance(text);
-        const double left = std::clamp(x(i.date) - width / 2, rect.left(), rect.right() - width);
+    // Every inspection's date, unless it would run into the one after: the latest is always
+    // there, the one that tells how old the history is.
+    for (const HistoryInspection& i : table.inspections)
         chart.grid.emplace_back(x(i.date), f.top(), x(i.date), f.bottom());
-        if (left < free)
+    std::vector<ChartLayout::Label> dates;
+    double free = HUGE_VAL;
+    for (auto i = table.inspections.rbegin(); i != table.inspections.rend(); ++i) {
+        const QString text = QString::fromStdString(isoDate(i->date));
+        const double width = metrics.horizontalAdvance(text);
+        const double left = std::clamp(x(i->date) - width / 2, rect.left(), rect.right() - width);
+        if (left + width + gap * 2 > free)
             continue;
-        chart.labels.push_back({QPointF(left, f.bottom() + gap), text});
-        free = left + width + gap * 2;
+        dates.push_back({QPointF(left, f.bottom() + gap), text});
+        free = left;
     }
+    chart.labels.insert(chart.labels.end(), dates.rbegin(), dates.rend());
 
     for (size_t n = 0; n < series.size(); ++n) {
         const HistorySeries& s = series[n];
@@ -283,6 +287,98 @@ void drawChart(QPainter& painter, const ChartLayout& chart, const QFont& font, d
         painter.drawLine(p + QPointF(-r * 2, r * 2), p + QPointF(r * 2, -r * 2));
     }
     painter.restore();
+}
+
+std::vector<LegendEntry> layOutLegend(const HistoryTable& table,
+                                      const std::vector<HistoryWarning>& warnings,
+                                      const QFont& font, QPointF topLeft, double width, double gap,
+                                      double rowGap) {
+    const QFontMetricsF metrics(font);
+    const double mark = metrics.height();
+    std::vector<LegendEntry> legend;
+    double x = topLeft.x(), y = topLeft.y();
+    const std::vector<HistoryCircuitKey> keys = historyCircuits(table);
+    for (size_t k = 0; k < keys.size(); ++k) {
+        const auto circuit =
+            std::find_if(table.circuits.begin(), table.circuits.end(),
+                         [&](const HistoryCircuit& c) { return historyCircuitKey(c) == keys[k]; });
+        const bool warned =
+            std::any_of(warnings.begin(), warnings.end(), [&](const HistoryWarning& w) {
+                return w.circuit < table.circuits.size() &&
+                       historyCircuitKey(table.circuits[w.circuit]) == keys[k];
+            });
+        const QString text = toDisplay(circuitLabel(*circuit));
+        const double entryWidth = mark * 2 + metrics.horizontalAdvance(text) + gap;
+        if (x > topLeft.x() && x + entryWidth > topLeft.x() + width) {
+            x = topLeft.x();
+            y += mark + rowGap;
+        }
+        legend.push_back({text, warned ? HistoryWarningColour : historyColour(k), QPointF(x, y)});
+        x += entryWidth;
+    }
+    return legend;
+}
+
+void drawLegend(QPainter& painter, const std::vector<LegendEntry>& legend, const QFont& font) {
+    painter.save();
+    painter.setFont(font);
+    painter.setPen(Qt::black);
+    const QFontMetricsF metrics(font);
+    const double mark = metrics.height();
+    for (const LegendEntry& entry : legend) {
+        painter.fillRect(QRectF(entry.at.x(), entry.at.y() + mark / 4, mark * 1.5, mark / 2),
+                         entry.colour);
+        painter.drawText(entry.at + QPointF(mark * 2, metrics.ascent()), entry.text);
+    }
+    painter.restore();
+}
+
+namespace {
+
+constexpr int PictureWidth = 1200;
+constexpr int PictureMargin = 16;
+constexpr int PictureChartHeight = 400;
+
+} // namespace
+
+HistoryPicture historyPicture(const HistoryTable& table,
+                              const std::vector<HistoryWarning>& warnings, const TLStr* texts) {
+    HistoryPicture picture;
+    std::string site = table.site;
+    std::replace(site.begin(), site.end(), '\n', ' ');
+    picture.title = toDisplay(site);
+    picture.titleFont.setPixelSize(18);
+    picture.titleFont.setBold(true);
+    picture.font.setPixelSize(13);
+    const double line = QFontMetricsF(picture.font).height();
+    const double width = PictureWidth - 2 * PictureMargin;
+    double top = PictureMargin + QFontMetricsF(picture.titleFont).height() + PictureMargin;
+    for (TrendColumn column : measuredColumns(table)) {
+        picture.charts.push_back(layOutChart(QRectF(PictureMargin, top, width, PictureChartHeight),
+                                             table, column, historySeries(table, column, warnings),
+                                             historyChartTitle(texts, column), picture.font));
+        top += PictureChartHeight + PictureMargin;
+    }
+    picture.legend = layOutLegend(table, warnings, picture.font, QPointF(PictureMargin, top), width,
+                                  line * 2, line / 3);
+    if (!picture.legend.empty())
+        top = picture.legend.back().at.y() + line + PictureMargin;
+    picture.size = QSize(PictureWidth, static_cast<int>(std::ceil(top)));
+    return picture;
+}
+
+void drawPicture(QPainter& painter, const HistoryPicture& picture) {
+    painter.fillRect(QRect(QPoint(0, 0), picture.size), Qt::white);
+    painter.save();
+    painter.setPen(Qt::black);
+    painter.setFont(picture.titleFont);
+    painter.drawText(
+        QPointF(PictureMargin, PictureMargin + QFontMetricsF(picture.titleFont).ascent()),
+        picture.title);
+    painter.restore();
+    for (const ChartLayout& chart : picture.charts)
+        drawChart(painter, chart, picture.font, 1);
+    drawLegend(painter, picture.legend, picture.font);
 }
 
 } // namespace zarn

@@ -3,8 +3,9 @@
 // inspections' dates, the circuit's limit as a dashed line in its colour, failed results as
 // marked points, and the circuits with a warning in the warning colour. What a chart holds
 // (historySeries) is the one recipe that the desktop's chart (ui/HistoryChart) and the printed
-// history page share; the page draws it itself with a painter, so that it composes on any
-// thread and without a display.
+// history page share; the page and `zarnctl archive trend --plot` (historyPicture) draw it
+// with a painter (layOutChart, drawChart), so that it composes on any thread and without a
+// display.
 #pragma once
 
 #include "core/base/CalendarDate.h"
@@ -17,6 +18,7 @@
 #include <QPointF>
 #include <QPolygonF>
 #include <QRectF>
+#include <QSize>
 #include <QString>
 #include <string>
 #include <utility>
@@ -118,5 +120,36 @@ ChartLayout layOutChart(const QRectF& rect, const HistoryTable& table, TrendColu
                         const std::vector<HistorySeries>& series, const QString& title,
                         const QFont& font);
 void drawChart(QPainter& painter, const ChartLayout& chart, const QFont& font, double pen);
+
+// Which line is which circuit: each circuit of the table once, in its colour (the warning
+// colour when it has a warning in any column), its mark at `at` and its text after the mark.
+struct LegendEntry {
+    QString text;
+    QColor colour;
+    QPointF at;
+};
+// The entries in rows from `topLeft`, no wider than `width`, `gap` between entries and
+// `rowGap` between rows.
+std::vector<LegendEntry> layOutLegend(const HistoryTable& table,
+                                      const std::vector<HistoryWarning>& warnings,
+                                      const QFont& font, QPointF topLeft, double width, double gap,
+                                      double rowGap);
+void drawLegend(QPainter& painter, const std::vector<LegendEntry>& legend, const QFont& font);
+
+// The charts of every measured column one below the other under the site's name, the legend
+// below them, in pixels at 96 per inch: a picture of the history on its own.
+struct HistoryPicture {
+    QSize size;
+    QString title;
+    QFont titleFont;
+    QFont font;
+    std::vector<ChartLayout> charts;
+    std::vector<LegendEntry> legend;
+};
+// The charts' titles in the language of `texts` (English without).
+HistoryPicture historyPicture(const HistoryTable& table,
+                              const std::vector<HistoryWarning>& warnings, const TLStr* texts);
+// On white, from the painter's origin.
+void drawPicture(QPainter& painter, const HistoryPicture& picture);
 
 } // namespace zarn

@@ -8,6 +8,7 @@
 #include "core/session/ProgramSession.h"
 #include "print/DisplayText.h"
 #include "ui/CompareMode.h"
+#include "ui/HistoryWindow.h"
 #include "ui/JobRunner.h"
 
 #include <QAction>
@@ -174,6 +175,7 @@ ArchiveWindow::ArchiveWindow(ProgramSession& session, UserInteraction& ui, JobRu
     };
     OpenBtn = button("OpenBtn");
     CompareBtn = button("CompareBtn");
+    HistoryBtn = button("HistoryBtn");
     AddBtn = button("AddBtn");
     buttons->addStretch(1);
     CloseBtn = button("CloseBtn");
@@ -182,6 +184,7 @@ ArchiveWindow::ArchiveWindow(ProgramSession& session, UserInteraction& ui, JobRu
     connect(DueCheck, &QCheckBox::toggled, this, &ArchiveWindow::SearchBtnClick);
     connect(OpenBtn, &QPushButton::clicked, this, &ArchiveWindow::OpenBtnClick);
     connect(CompareBtn, &QPushButton::clicked, this, &ArchiveWindow::CompareBtnClick);
+    connect(HistoryBtn, &QPushButton::clicked, this, &ArchiveWindow::HistoryBtnClick);
     connect(AddBtn, &QPushButton::clicked, this, &ArchiveWindow::AddBtnClick);
     connect(CloseBtn, &QPushButton::clicked, this, &QDialog::reject);
     connect(List, &QTableWidget::itemSelectionChanged, this, &ArchiveWindow::updateButtons);
@@ -226,6 +229,7 @@ void ArchiveWindow::applyTexts() {
     List->setHorizontalHeaderLabels(headers);
     OpenBtn->setText(shown("ArcOpen_20"));
     CompareBtn->setText(shown("ArcCompare_20"));
+    HistoryBtn->setText(shown("&History_30"));
     AddBtn->setText(shown("ArcAdd_30"));
     CloseBtn->setText(shown("ArcClose_20"));
     if (archive_ && nextTests_)
@@ -387,6 +391,7 @@ void ArchiveWindow::updateButtons() {
     OpenBtn->setEnabled(one);
     CompareBtn->setEnabled(one);
     AddBtn->setEnabled(idle && archive_ != nullptr);
+    HistoryBtn->setEnabled(idle && archive_ != nullptr);
     SearchBtn->setEnabled(idle);
     DueCheck->setEnabled(idle);
     List->setEnabled(idle);
@@ -428,6 +433,34 @@ void ArchiveWindow::CompareBtnClick() {
     auto inspection = chosen();
     if (inspection && compare_.compareWith(inspection->bytes, inspection->shownName))
         accept();
+}
+
+void ArchiveWindow::HistoryBtnClick() {
+    if (operations_.busy() || !openArchive())
+        return;
+    std::vector<HistorySite> sites;
+    try {
+        WaitCursor wait;
+        for (za::SiteName& site : archive_->sites(""))
+            sites.push_back({std::move(site.key), std::move(site.lines)});
+    } catch (const za::ArchiveError& e) {
+        showError(e);
+        return;
+    }
+    // The chosen inspection's site first; any other is a choice away.
+    const int row = List->currentRow();
+    const std::string chosen =
+        row >= 0 && static_cast<size_t>(row) < listed_.size() && !List->selectedItems().isEmpty()
+            ? za::siteKeyOf(listed_[static_cast<size_t>(row)].siteLines)
+            : std::string();
+    if (!history_)
+        history_ = new HistoryWindow(session_, ui_, operations_, this);
+    // The query runs on the worker; the archive stays while it runs (done waits for it).
+    za::Archive* archive = archive_.get();
+    history_->showSites(
+        std::move(sites),
+        [archive](const std::string& siteKey) { return archive->circuitHistory(siteKey); }, chosen);
+    history_->exec();
 }
 
 void ArchiveWindow::AddBtnClick() {

@@ -6,7 +6,8 @@
 //
 // Open takes the chosen inspection into the main window as a document without a file, named
 // after the file it was archived from; Compare compares the document with it (CompareMode);
-// Add archives the document as Save would write it. The archive is open only while the window
+// Add archives the document as Save would write it; History shows the circuits' history of a
+// site (HistoryWindow). The archive is open only while the window
 // shows, so that the file is free for zarnctl otherwise. Until the user chooses the command,
 // nothing of the main window looks or works differently.
 #pragma once
@@ -34,6 +35,7 @@ class QTableWidget;
 namespace zarn {
 
 class CompareMode;
+class HistoryWindow;
 class JobRunner;
 class ProgramSession;
 class UserInteraction;
@@ -80,6 +82,7 @@ public:
     QLabel* CountLab = nullptr;
     QPushButton* OpenBtn = nullptr;
     QPushButton* CompareBtn = nullptr;
+    QPushButton* HistoryBtn = nullptr;
     QPushButton* AddBtn = nullptr;
     QPushButton* CloseBtn = nullptr;
 
@@ -90,6 +93,8 @@ public slots:
     void SearchBtnClick();
     void OpenBtnClick();
     void CompareBtnClick();
+    // History…: the circuits' history of the chosen inspection's site (any site to choose).
+    void HistoryBtnClick();
     void AddBtnClick();
 
 protected:
@@ -134,6 +139,7 @@ private:
     int lockWaitMs_ = archive::Archive::DefaultBusyMs;
     // Shown from Compare with Archived Inspection…: a double click compares, not opens.
     bool forComparison_ = false;
+    HistoryWindow* history_ = nullptr; // made at the first History…
 };
 
 } // namespace zarn

@@ -8,6 +8,7 @@
 #include "print/FloorPlanPictures.h"
 #include "ui/AboutBox.h"
 #include "ui/ArchiveWindow.h"
+#include "ui/ArchivedHistory.h"
 #include "ui/CommentBox.h"
 #include "ui/CompareMode.h"
 #include "ui/ConfigureCOM.h"
@@ -89,6 +90,8 @@ TForm1::TForm1(ProgramPaths paths, UserInteraction* interaction, QWidget* parent
     printing_ =
         new PrintController(session_, *TabelaV, *Preview, *compare_, *operations_, *ui_, this);
     connect(compare_, &CompareMode::printRequested, printing_, &PrintController::previewComparison);
+    // The inspection report's history is read from the archive the Archive window uses.
+    printing_->setHistorySource([this] { return archivedHistory(session_, *ui_); });
     connect(compare_, &CompareMode::viewChanged, this, &TForm1::refreshView);
     // File › Archive… goes with the comparison, before Compare with….
     archive_ = new ArchiveWindow(session_, *ui_, *operations_, *compare_, File1,

@@ -146,20 +146,30 @@ Kept keptOf(Archive& archive, const Location& location, const std::vector<int64_
     return k;
 }
 
-TEST_P(ArchiveTest, AnUpgradeFromVersion5ComputesTheValuesAndLeavesBytesAndHashes) {
-    const Location location = newArchiveLocation();
+// The four inspections in an archive brought back to version 5, with what the archive of
+// version 6 held.
+struct Version5 {
     std::vector<int64_t> ids;
-    HistoryTable before;
+    HistoryTable history;
     Kept kept;
+};
+Version5 atVersion5(const Location& location) {
+    Version5 v;
     {
         auto archive = Archive::open(location);
-        ids = addAll(*archive, fourInspections());
-        before = archive->circuitHistory(siteKey(*archive));
-        kept = keptOf(*archive, location, ids);
-        for (int64_t id : ids)
-            EXPECT_EQ(sha256Hex(*archive->bytes(id)), kept.hashes[static_cast<size_t>(id - 1)]);
+        v.ids = addAll(*archive, fourInspections());
+        v.history = archive->circuitHistory(siteKey(*archive));
+        v.kept = keptOf(*archive, location, v.ids);
+        for (int64_t id : v.ids)
+            EXPECT_EQ(sha256Hex(*archive->bytes(id)), v.kept.hashes[static_cast<size_t>(id - 1)]);
     }
     toVersion5(*rawDatabase(location));
+    return v;
+}
+
+TEST_P(ArchiveTest, AnUpgradeFromVersion5ComputesTheValuesAndLeavesBytesAndHashes) {
+    const Location location = newArchiveLocation();
+    const Version5 before = atVersion5(location);
     EXPECT_THROW(Archive::open(location, Archive::DefaultBusyMs, Archive::Access::Read),
                  ArchiveError);
     int64_t last = 0;
@@ -172,22 +182,13 @@ TEST_P(ArchiveTest, AnUpgradeFromVersion5ComputesTheValuesAndLeavesBytesAndHashe
     auto archive = Archive::open(location, Archive::DefaultBusyMs, Archive::Access::Write, context);
     EXPECT_EQ(last, 4);
     EXPECT_EQ(archive->schemaVersion(), 6);
-    EXPECT_EQ(archive->circuitHistory(siteKey(*archive)), before);
-    EXPECT_EQ(keptOf(*archive, location, ids), kept);
+    EXPECT_EQ(archive->circuitHistory(siteKey(*archive)), before.history);
+    EXPECT_EQ(keptOf(*archive, location, before.ids), before.kept);
 }
 
 TEST_P(ArchiveTest, AKilledUpgradeLeavesVersion5AndTheNextOneCompletes) {
     const Location location = newArchiveLocation();
-    std::vector<int64_t> ids;
-    HistoryTable before;
-    Kept kept;
-    {
-        auto archive = Archive::open(location);
-        ids = addAll(*archive, fourInspections());
-        before = archive->circuitHistory(siteKey(*archive));
-        kept = keptOf(*archive, location, ids);
-    }
-    toVersion5(*rawDatabase(location));
+    const Version5 before = atVersion5(location);
     const int status = inChild([&] {
         UpgradeContext context;
         context.progress = [](int64_t done, int64_t) {
@@ -211,8 +212,8 @@ TEST_P(ArchiveTest, AKilledUpgradeLeavesVersion5AndTheNextOneCompletes) {
               "5");
     auto archive = Archive::open(location);
     EXPECT_EQ(archive->schemaVersion(), 6);
-    EXPECT_EQ(archive->circuitHistory(siteKey(*archive)), before);
-    EXPECT_EQ(keptOf(*archive, location, ids), kept);
+    EXPECT_EQ(archive->circuitHistory(siteKey(*archive)), before.history);
+    EXPECT_EQ(keptOf(*archive, location, before.ids), before.kept);
 }
 
 class BothEngines : public ::testing::TestWithParam<Engine> {

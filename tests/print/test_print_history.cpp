@@ -12,7 +12,9 @@
 #include "print/PdfPrintTarget.h"
 #include "support/HistoryTables.h"
 
+#include <QFontMetricsF>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <cmath>
 #include <gtest/gtest.h>
 
@@ -145,6 +147,54 @@ TEST_F(HistoryPrintTest, TheTextsAreTheLanguages) {
     EXPECT_TRUE(lines.join(' ').contains(QStringLiteral("erreicht den Grenzwert")))
         << lines.join('\n').toStdString();
 }
+
+// A chart's dates along the bottom never run into each other; where they would, an earlier
+// one is left out, never the latest.
+struct DateLabelsCase {
+    const char* name;
+    CalendarDate latest; // the fourth inspection's date
+    double width;        // of the chart
+    std::vector<std::string> labelled;
+};
+
+class HistoryDateLabelsTest : public ::testing::TestWithParam<DateLabelsCase> {};
+
+TEST_P(HistoryDateLabelsTest, TheLatestIsAlwaysLabelled) {
+    const DateLabelsCase& c = GetParam();
+    HistoryTable table = test::historyTableOfASite();
+    table.inspections.back().date = c.latest;
+    QFont font;
+    font.setPixelSize(13);
+    const ChartLayout chart =
+        layOutChart(QRectF(0, 0, c.width, 300), table, TrendColumn::Riso,
+                    historySeries(table, TrendColumn::Riso, {}), QStringLiteral("Riso"), font);
+    const QFontMetricsF metrics(font);
+    std::vector<std::string> labelled;
+    double right = -HUGE_VAL;
+    for (const ChartLayout::Label& label : chart.labels) {
+        const std::string text = label.text.toStdString();
+        if (std::none_of(table.inspections.begin(), table.inspections.end(),
+                         [&](const HistoryInspection& i) { return isoDate(i.date) == text; }))
+            continue;
+        labelled.push_back(text);
+        EXPECT_GE(label.at.x(), right) << text << " runs into the date before it";
+        right = label.at.x() + metrics.horizontalAdvance(label.text);
+    }
+    EXPECT_EQ(labelled, c.labelled);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Charts, HistoryDateLabelsTest,
+    ::testing::Values(DateLabelsCase{"RoomForEveryDate",
+                                     {2026, 5, 2},
+                                     600,
+                                     {"2014-05-02", "2018-05-02", "2022-05-02", "2026-05-02"}},
+                      DateLabelsCase{"TheLatestAMonthAfterTheOneBefore",
+                                     {2022, 6, 2},
+                                     600,
+                                     {"2014-05-02", "2018-05-02", "2022-06-02"}},
+                      DateLabelsCase{"RoomForOneDate", {2026, 5, 2}, 100, {"2026-05-02"}}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // Printing the history is off until it is switched on, and the switch is remembered.
 TEST(PrintHistorySettingTest, OffByDefaultAndRemembered) {

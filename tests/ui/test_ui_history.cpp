@@ -6,12 +6,17 @@
 // the charts are exported as PNG, SVG and PDF, and a failed write keeps the earlier file.
 #include "MainWindowSteps.h"
 #include "UiTestSupport.h"
+#include "archive/Archive.h"
+#include "archive/InspectionReader.h"
 #include "core/base/AtomicFile.h"
 #include "core/base/IniFile.h"
 #include "core/inspection/CircuitHistory.h"
 #include "print/HistoryPlot.h"
+#include "print/PagePrinter.h"
 #include "support/HistoryTables.h"
 #include "support/ScriptedInteraction.h"
+#include "support/TestDocument.h"
+#include "ui/ArchiveWindow.h"
 #include "ui/Form1.h"
 #include "ui/HistoryChart.h"
 #include "ui/HistoryWindow.h"
@@ -24,14 +29,19 @@
 #include <QComboBox>
 #include <QImage>
 #include <QLabel>
+#include <QLineEdit>
 #include <QLineSeries>
 #include <QListWidget>
 #include <QLogValueAxis>
+#include <QProcess>
 #include <QPushButton>
 #include <QScatterSeries>
+#include <QTableWidget>
+#include <QToolButton>
 #include <QValueAxis>
 #include <QXmlStreamReader>
 #include <QtTest>
+#include <ctime>
 #include <sys/resource.h>
 
 using namespace zarn;
@@ -46,6 +56,35 @@ size_t keyOf(const HistoryTable& table, const char* name) {
             return k;
     qFatal("no circuit %s", name);
 }
+
+// A main window, started, whose archive (ZARN_ARCHIVE) is a file of its own holding the
+// archive tests' inspections of a site: the first `archived` of the four, and one of another
+// site.
+struct ArchivedSite {
+    test::ProgramDir dir;
+    QTemporaryDir archiveDir;
+    ScriptedInteraction ui;
+    std::unique_ptr<TForm1> form;
+    std::vector<std::string> files = test::fourInspectionsOfASite();
+
+    explicit ArchivedSite(size_t archived) {
+        qputenv("TZ", "UTC");
+        tzset();
+        qputenv("ZARN_ARCHIVE", archiveDir.filePath(QStringLiteral("archive.sqlite")).toUtf8());
+        form = std::make_unique<TForm1>(ProgramPaths::resolve("/nonexistent", dir.path()), &ui);
+        if (!form->startUp())
+            qFatal("the main window did not start");
+        auto archive = archive::Archive::open(archive::archiveLocation(std::nullopt));
+        std::vector<std::string> bytes(files.begin(), files.begin() + archived);
+        bytes.push_back(test::sampleFileBytes("other site", 3, {}));
+        for (size_t i = 0; i < bytes.size(); ++i)
+            archive->add(archive::readInspection(bytes[i], "site" + std::to_string(i) + ".zrn",
+                                                 1700000000 + static_cast<int64_t>(i) * 1000,
+                                                 form->session().program().namef(), 1250)
+                             .record);
+    }
+    ~ArchivedSite() { qunsetenv("ZARN_ARCHIVE"); }
+};
 
 QByteArray fileBytes(const QString& path) {
     QFile f(path);
@@ -268,10 +307,132 @@ private slots:
         QCOMPARE(QDir(out.path()).entryList(QDir::Files | QDir::Hidden).size(), 1);
     }
 
+    // The Archive window's History shows the chosen inspection's site: a renamed circuit keeps
+    // its history, one added later starts there, and the drifting one is warned of; the other
+    // site is a choice in the list.
+    void theArchiveWindowShowsTheChosenSitesHistory() {
+        ArchivedSite site(4);
+        bool shown = false;
+        const auto archiveStep = test::onNextModal([&](QWidget* modal) {
+            auto* window = qobject_cast<ArchiveWindow*>(modal);
+            QVERIFY(window);
+            window->SiteEdit->setText(QString::fromUtf8(test::HistorySite));
+            QTest::mouseClick(window->SearchBtn, Qt::LeftButton);
+            QCOMPARE(window->List->rowCount(), 4);
+            window->List->selectRow(0);
+            const auto historyStep = test::onNextModal([&](QWidget* inner) {
+                auto* history = qobject_cast<HistoryWindow*>(inner);
+                QVERIFY(history);
+                test::waitForTheJobs(site.form->operations());
+                shown = true;
+                QCOMPARE(history->SiteBox->count(), 2);
+                QCOMPARE(history->SiteBox->currentText(), QString::fromUtf8(test::HistorySite));
+                QCOMPARE(history->table().inspections.size(), size_t(4));
+                HistoryChart* riso = nullptr;
+                for (HistoryChart* c : history->charts())
+                    if (c->column() == TrendColumn::Riso)
+                        riso = c;
+                QVERIFY(riso);
+                QVERIFY(qobject_cast<QLogValueAxis*>(riso->valueAxis()));
+                QCOMPARE(riso->valuesOf(keyOf(history->table(), "Kitchen sockets"))->count(), 4);
+                QCOMPARE(riso->valuesOf(keyOf(history->table(), "Garage"))->count(), 2);
+                QCOMPARE(riso->valuesOf(keyOf(history->table(), "Kitchen sockets"))->pen().color(),
+                         HistoryWarningColour);
+                QStringList listed;
+                for (int i = 0; i < history->WarningList->count(); ++i)
+                    listed << history->WarningList->item(i)->text();
+                QVERIFY2(!listed.filter(QStringLiteral("Kitchen sockets")).isEmpty(),
+                         qPrintable(listed.join('\n')));
+                QTest::mouseClick(history->CloseBtn, Qt::LeftButton);
+            });
+            QTest::mouseClick(window->HistoryBtn, Qt::LeftButton);
+            QTest::mouseClick(window->CloseBtn, Qt::LeftButton);
+        });
+        test::chooseFromFileMenu(*site.form, "Archive1");
+        QVERIFY(shown);
+    }
+
+    // With the switch on, the inspection report of the latest inspection ends with a history
+    // page of its board: the three archived inspections and its own values; with it off, the
+    // report is as before.
+    void theInspectionReportEndsWithTheHistory() {
+        ArchivedSite site(3);
+        QTemporaryDir out;
+        const QString latest = out.filePath(QStringLiteral("latest.zrn"));
+        {
+            QFile f(latest);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(QByteArray::fromStdString(site.files[3]));
+        }
+        site.form->openStartupFile(latest.toStdString());
+        test::named<QAction>(*site.form, "InspectionProtocol1")->trigger();
+        auto* preview = test::named<TPreview>(*site.form, "TPreview");
+        auto* protocol = test::named<ProtocolWindow>(*site.form, "ProtocolWindow");
+        const auto report = [&] {
+            protocol->findChild<QAction*>(QStringLiteral("PrintInspectionReport1"))->trigger();
+            test::waitForTheJobs(site.form->operations());
+            return preview->Prn().pageCount();
+        };
+        const int without = report();
+        QTest::mouseClick(preview->HistoryBox, Qt::LeftButton);
+        test::waitForTheJobs(site.form->operations());
+        QCOMPARE(preview->Prn().pageCount(), without + 1);
+        QVERIFY(site.ui.messages.empty());
+        const QString pdf = out.filePath(QStringLiteral("report.pdf"));
+        site.ui.saveFileAnswers.push_back(pdf.toStdString());
+        test::clickAndWaitForTheJob(site.form->operations(), preview->IcoSavePdf);
+        QProcess text;
+        text.start(QStringLiteral("pdftotext"),
+                   {QStringLiteral("-f"), QString::number(without + 1), pdf, QStringLiteral("-")});
+        QVERIFY(text.waitForFinished(60000));
+        const QString last = QString::fromUtf8(text.readAllStandardOutput()).simplified();
+        QVERIFY2(last.contains(QStringLiteral("History of the circuits")), qPrintable(last));
+        QVERIFY2(last.contains(QStringLiteral("Kitchen sockets")), qPrintable(last));
+        QVERIFY(last.contains(QStringLiteral("2019-05-02")));
+        QVERIFY(last.contains(QStringLiteral("2025-05-05")));
+        QTest::mouseClick(preview->HistoryBox, Qt::LeftButton);
+        test::waitForTheJobs(site.form->operations());
+        QCOMPARE(preview->Prn().pageCount(), without);
+        preview->close();
+    }
+
+    // An archive that cannot be read (none made yet) is said, and the report prints without
+    // the history.
+    void noArchiveIsSaidAndTheReportPrintsWithout() {
+        test::ProgramDir dir;
+        QTemporaryDir archiveDir;
+        qputenv("ZARN_ARCHIVE", archiveDir.filePath(QStringLiteral("none.sqlite")).toUtf8());
+        dir.writeSettings("[MARGINS]\nPrintHistory=1\n");
+        ScriptedInteraction ui;
+        TForm1 form(ProgramPaths::resolve("/nonexistent", dir.path()), &ui);
+        QVERIFY(form.startUp());
+        form.openStartupFile(ZARN_SOURCE_DIR "/tests/data/structfile/rich.zrn");
+        test::named<QAction>(form, "InspectionProtocol1")->trigger();
+        auto* preview = test::named<TPreview>(form, "TPreview");
+        test::named<ProtocolWindow>(form, "ProtocolWindow")
+            ->findChild<QAction*>(QStringLiteral("PrintInspectionReport1"))
+            ->trigger();
+        test::waitForTheJobs(form.operations());
+        qunsetenv("ZARN_ARCHIVE");
+        // Said once, before the pages (the file's logo is said after them).
+        QVERIFY(!ui.messages.empty());
+        QVERIFY(ui.messages[0].text.find("without the history") != std::string::npos);
+        QVERIFY(ui.messages[0].text.find("none.sqlite") != std::string::npos);
+        for (size_t i = 1; i < ui.messages.size(); ++i)
+            QVERIFY(ui.messages[i].text.find("without the history") == std::string::npos);
+        QVERIFY(preview->HistoryBox->isChecked());
+        QVERIFY(preview->Prn().pageCount() >= 1);
+        QVERIFY(!QFile::exists(archiveDir.filePath(QStringLiteral("none.sqlite"))));
+        preview->close();
+    }
+
     // The inspection report's switch in the print preview: shown for the inspection report
     // alone, off at first, and remembered in ZARN.INI once clicked, for the next printout too.
     void theSwitchIsOffAtFirstAndRemembered() {
         test::ProgramDir dir;
+        // No archive: the history is said to be missing, and the switch works all the same.
+        QTemporaryDir archiveDir;
+        qputenv("ZARN_ARCHIVE", archiveDir.filePath(QStringLiteral("none.sqlite")).toUtf8());
         ScriptedInteraction ui;
         TForm1 form(ProgramPaths::resolve("/nonexistent", dir.path()), &ui);
         QVERIFY(form.startUp());
@@ -307,6 +468,7 @@ private slots:
         test::waitForTheJobs(form.operations());
         QCOMPARE(setting(), std::string("0"));
         preview->close();
+        qunsetenv("ZARN_ARCHIVE");
     }
 };
 

@@ -21,6 +21,7 @@
 #include "ui/Form1.h"
 #include "ui/GaugeDlg.h"
 #include "ui/HelpWindow.h"
+#include "ui/HistoryWindow.h"
 #include "ui/JobRunner.h"
 #include "ui/Preview.h"
 #include "ui/ProtocolWindow.h"
@@ -40,6 +41,7 @@
 #include <QFont>
 #include <QImage>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPainter>
@@ -190,17 +192,21 @@ QImage withMenuOpen(zarn::TForm1& form, const char* menuName) {
     return image;
 }
 
-// Chooses the command that opens the print preview and photographs its first page at page
-// width.
-void previewAtPageWidth(zarn::TForm1& form, const Camera& camera, QAction* command,
-                        const char* name, int page = 1, int height = 700) {
-    command->trigger();
-    // The composition is a job: the pages are there once it has ended.
+// Waits until the window's jobs have ended: a composition's pages are there then.
+void waitForJobs(zarn::TForm1& form) {
     while (form.operations().busy()) {
         QEventLoop ended;
         QObject::connect(&form.operations(), &zarn::JobRunner::ended, &ended, &QEventLoop::quit);
         ended.exec();
     }
+}
+
+// Chooses the command that opens the print preview and photographs its first page at page
+// width.
+void previewAtPageWidth(zarn::TForm1& form, const Camera& camera, QAction* command,
+                        const char* name, int page = 1, int height = 700) {
+    command->trigger();
+    waitForJobs(form);
     auto* preview = form.findChild<zarn::TPreview*>();
     if (!preview || !preview->isVisible())
         fail(QStringLiteral("%1: the print preview did not open").arg(command->objectName()));
@@ -424,6 +430,44 @@ int run(const QString& outDir, const QString& dataDir) {
     named<QAction>(form, "EndComparison1")->trigger();
     settle();
 
+    // The Archive window's History...: the school's circuits over its archived inspections.
+    {
+        bool taken = false;
+        QTimer poll;
+        poll.setInterval(20);
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            auto* archive = qobject_cast<zarn::ArchiveWindow*>(QApplication::activeModalWidget());
+            if (!archive || !archive->isVisible())
+                return;
+            poll.stop();
+            archive->SiteEdit->setText(QStringLiteral("riverside"));
+            archive->SearchBtn->click();
+            archive->List->selectRow(0);
+            // The History window opens modally over it: a timer of its own finds it.
+            QTimer inner;
+            inner.setInterval(20);
+            QObject::connect(&inner, &QTimer::timeout, [&] {
+                auto* history =
+                    qobject_cast<zarn::HistoryWindow*>(QApplication::activeModalWidget());
+                if (!history || !history->isVisible() || form.operations().busy())
+                    return;
+                inner.stop();
+                history->resize(1000, 720);
+                settle(300);
+                camera.save(history, "history.png");
+                taken = true;
+                history->reject();
+            });
+            inner.start();
+            archive->HistoryBtn->click();
+            archive->reject();
+        });
+        poll.start();
+        named<QAction>(form, "Archive1")->trigger();
+        if (!taken)
+            fail(QStringLiteral("the History window did not show"));
+    }
+
     // File > Print Preview: the first page at page width.
     previewAtPageWidth(form, camera, named<QAction>(form, "PrintPreview1"), "preview.png");
 
@@ -480,6 +524,29 @@ int run(const QString& outDir, const QString& dataDir) {
     // form is one page, so the printed page is the directory's.
     previewAtPageWidth(form, camera, protocol->PreviewProtocol1, "protocol-print.png",
                        firstOfKind(zarn::PageKind::BlockMeasurement), 900);
+    // The inspection report with the history of its circuits: its last page.
+    {
+        auto* preview = form.findChild<zarn::TPreview*>();
+        protocol->findChild<QAction*>(QStringLiteral("PrintInspectionReport1"))->trigger();
+        waitForJobs(form);
+        if (!preview || !preview->isVisible())
+            fail(QStringLiteral("the inspection report did not show"));
+        preview->HistoryBox->click();
+        waitForJobs(form);
+        preview->IcoRightKClick();
+        preview->setWindowState(Qt::WindowNoState);
+        preview->move(0, 0);
+        preview->resize(900, 900);
+        settle();
+        preview->Zoom->setCurrentIndex(zarn::TPreview::PageWidthItem);
+        preview->ZoomChange(zarn::TPreview::PageWidthItem);
+        settle(300);
+        camera.save(preview, "history-print.png");
+        // The next run starts without it, as a new user does.
+        preview->HistoryBox->click();
+        waitForJobs(form);
+        preview->close();
+    }
     protocol->close();
     settle();
 

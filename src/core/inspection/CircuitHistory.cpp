@@ -3,11 +3,11 @@
 
 #include "core/base/IniFile.h"
 #include "core/base/TextRoutines.h"
+#include "core/inspection/ProtocolFill.h"
 #include "core/lang/LanguageKeys.h"
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <map>
 #include <tuple>
 
@@ -56,16 +56,12 @@ const std::string& said(const TLStr* texts, std::string_view key) {
     return texts ? ownKeyText(*texts, key) : ownKeyFallback(key);
 }
 
-// A number of a warning: up to three significant digits, as an inspector reads a trend.
+// A number of a warning: three significant digits, as an inspector reads a trend.
 std::string shortNumber(double value) {
-    char buffer[64];
-    std::snprintf(buffer, sizeof buffer, "%.3g", value);
-    std::string s = buffer;
-    if (s.find('e') != std::string::npos) {
-        std::snprintf(buffer, sizeof buffer, "%.0f", value);
-        s = buffer;
-    }
-    return s;
+    if (value == 0 || !std::isfinite(value))
+        return formatCellNumber(value);
+    const double scale = std::pow(10.0, 2 - std::floor(std::log10(std::abs(value))));
+    return formatCellNumber(std::round(value * scale) / scale);
 }
 
 } // namespace
@@ -207,7 +203,9 @@ std::vector<HistoryWarning> analyse(const HistoryTable& table, const TrendSettin
             const auto& cell = circuit.cells[i];
             if (!cell)
                 continue;
-            limit = cell->limit;
+            // The latest limit known: a fuse typed once holds until another is.
+            if (cell->limit)
+                limit = cell->limit;
             nextTest = table.inspections[i].nextTest;
             if (cell->number && !cell->limitSign && std::isfinite(*cell->number) &&
                 (!logScale || *cell->number > 0))

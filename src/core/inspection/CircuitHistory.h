@@ -11,8 +11,8 @@
 //
 // Warnings:
 //  - drift: at least three values of a circuit, fitted over time (insulation resistance on a
-//    logarithmic scale, the others on a linear one), reach the circuit's limit before the next
-//    test date of the circuit's latest inspection;
+//    logarithmic scale, the others on a linear one), reach the circuit's limit (the latest
+//    one known) before the next test date of the circuit's latest inspection;
 //  - step: the latest value is worse than the one before by more than a factor (insulation
 //    resistance below a tenth, loop impedance above 1.5 times); the factors are settings.
 // Values given as a limit ("> 999") and texts that are no number take no part in either.

@@ -469,6 +469,8 @@ std::vector<KeyStep> buildPlan() {
     p.optional(
         "HintProtPrnHistory_40",
         "Adds a page per board with its circuits' history from the archive and the trend warnings");
+    p.optional("HistNotRead_40", "The report is printed without the history of the circuits: "
+                                 "the archive cannot be read.");
     // What a fill replaced and which places are gone (%1 the place "board / circuit"); the
     // mark of a gone place's row; the decimal separator of the filled cells.
     p.optional("ProtReplaced_40", "The fill replaced %1 measured value(s) with the results:");

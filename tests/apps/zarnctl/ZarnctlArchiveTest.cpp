@@ -103,6 +103,17 @@ protected:
                            zarn::test::sampleFileBytes("f" + std::to_string(i), results)));
         return out;
     }
+    // The four files of a site's history written; the first three added to `archive`.
+    std::vector<std::string> siteWithThreeArchived(const std::string& archive) {
+        const auto files = zarn::test::fourInspectionsOfASite();
+        std::vector<std::string> paths;
+        for (size_t i = 0; i < files.size(); ++i)
+            paths.push_back(dir_.write("site" + std::to_string(i) + ".zrn", files[i]));
+        EXPECT_EQ(
+            zarnctl({"archive", "add", "--archive", archive, paths[0], paths[1], paths[2]}).status,
+            0);
+        return paths;
+    }
     // The inspections listed; none when no add has made the archive yet.
     static size_t listed(const std::string& archive) {
         const Outcome r = zarnctl({"archive", "list", "--json", "--archive", archive});
@@ -568,15 +579,40 @@ TEST_P(ZarnctlArchive, TrendShowsEachCircuitAcrossTheInspections) {
 }
 
 // protocol check --history: the trend warnings of the file's site beside the checks, the file
+// The inspection report with --history ends with a page per board of the circuits' history;
+// --history without --with-results and a missing archive asked for are refused.
+TEST_P(ZarnctlArchive, ProtocolReportWithHistoryAddsItsPages) {
+    const std::string archive = newArchive();
+    const std::vector<std::string> paths = siteWithThreeArchived(archive);
+    // Pages of a PDF as Qt writes them: one page object each.
+    const auto pages = [this](const std::string& name) {
+        std::ifstream in(dir_.file(name), std::ios::binary);
+        const std::string pdf((std::istreambuf_iterator<char>(in)), {});
+        int n = 0;
+        for (size_t at = pdf.find("/Type /Page"); at != std::string::npos;
+             at = pdf.find("/Type /Page", at + 1))
+            n += pdf.compare(at, 12, "/Type /Pages") != 0;
+        return n;
+    };
+    Outcome r =
+        zarnctl({"protocol", "report", paths[3], "--with-results", "-o", dir_.file("without.pdf")});
+    ASSERT_EQ(r.status, 0) << r.err;
+    r = zarnctl({"protocol", "report", paths[3], "--with-results", "--history", "--archive",
+                 archive, "-o", dir_.file("with.pdf")});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(pages("with.pdf"), pages("without.pdf") + 1);
+    r = zarnctl({"protocol", "report", paths[3], "--history", "-o", dir_.file("x.pdf")});
+    EXPECT_EQ(r.status, 2);
+    r = zarnctl({"protocol", "report", paths[3], "--with-results", "--history", "--archive",
+                 dir_.file("none.sqlite"), "-o", dir_.file("x.pdf")});
+    EXPECT_NE(r.status, 0);
+    EXPECT_FALSE(std::filesystem::exists(dir_.file("x.pdf")));
+}
+
 // the latest inspection though it is not archived yet.
 TEST_P(ZarnctlArchive, ProtocolCheckWarnsOfTheTrendOfTheFilesSite) {
     const std::string archive = newArchive();
-    const auto files = zarn::test::fourInspectionsOfASite();
-    std::vector<std::string> paths;
-    for (size_t i = 0; i < files.size(); ++i)
-        paths.push_back(dir_.write("site" + std::to_string(i) + ".zrn", files[i]));
-    ASSERT_EQ(
-        zarnctl({"archive", "add", "--archive", archive, paths[0], paths[1], paths[2]}).status, 0);
+    const std::vector<std::string> paths = siteWithThreeArchived(archive);
 
     Outcome r = zarnctl({"protocol", "check", paths[3], "--history", archive});
     EXPECT_EQ(r.status, 1) << r.err;

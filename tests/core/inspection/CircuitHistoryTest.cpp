@@ -164,6 +164,19 @@ TEST(CircuitHistory, DriftSaysWhenTheLimitIsReached) {
                   isoDate(w.limitReached) + ", before the next test on 2027-03-01");
 }
 
+TEST(CircuitHistory, TheLatestLimitKnownHolds) {
+    // The fuse was typed in the first two inspections only.
+    std::vector<CircuitValue> values = {
+        value(1, "1", "3", "Kitchen", TrendColumn::Zloop, 0.6, 1.44),
+        value(2, "1", "3", "Kitchen", TrendColumn::Zloop, 0.8, 1.44),
+        value(3, "1", "3", "Kitchen", TrendColumn::Zloop, 1.0, std::nullopt),
+        value(4, "1", "3", "Kitchen", TrendColumn::Zloop, 1.2, std::nullopt),
+    };
+    const auto warnings = analyse(buildHistoryTable(fourInspections(), values), TrendSettings{});
+    ASSERT_EQ(warnings.size(), 1u);
+    EXPECT_EQ(warnings[0].limit, 1.44);
+}
+
 TEST(CircuitHistory, LimitsAndTextsTakeNoPartInTheTrend) {
     std::vector<CircuitValue> values = {
         value(1, "1", "3", "Kitchen", TrendColumn::Riso, 999, 1.0),
