@@ -184,6 +184,9 @@ private:
                        int column) const;
     // A cell the fill owns (names, numbers, marks): counted as a rename when it changes.
     void setOwn(TMeasurementPage& page, int table, int column, int row, const std::string& text);
+    // Rows of places that are gone keep what they hold, marked, and are named.
+    void markGone(TMeasurementPage& page, int keyColumn, const std::string& block,
+                  const std::vector<int>& rows);
     // A measured cell.
     void put(TMeasurementPage& page, int entry, int table, int column, int row,
              const std::string& value, const PlaceGroup& group, const std::string& name);
@@ -506,16 +509,20 @@ void Filler::fillGroup(const PlaceGroup& group, const GroupPages& at, TMeasureme
     if (options_.namesOnly)
         return;
 
-    // Rows of places that are gone keep what they hold, marked.
+    markGone(page, keyColumn, group.block, at.goneRows);
+}
+
+void Filler::markGone(TMeasurementPage& page, int keyColumn, const std::string& block,
+                      const std::vector<int>& rows) {
     const std::string& mark = goneMark_;
-    for (int r : at.goneRows) {
+    for (int r : rows) {
         const std::string name = std::as_const(page).table(0).cell(keyColumn, r);
         const bool marked = name.size() >= mark.size() && name.ends_with(mark);
         const std::string base =
             marked ? std::string(
                          text::trim(std::string_view(name).substr(0, name.size() - mark.size())))
                    : name;
-        report_.gone.push_back(group.block + " / " + oneLine(base));
+        report_.gone.push_back(block + " / " + oneLine(base));
         if (!marked) {
             page.setTableCell(0, keyColumn, r, name.empty() ? mark : name + " " + mark);
             ++report_.marked;
@@ -556,6 +563,16 @@ FillReport Filler::run() {
     }
     for (const std::string& object : plan_->objects)
         objectPage(object);
+    // The pages of a board or lightning rod that is gone keep every row, marked.
+    if (!options_.namesOnly)
+        for (const GonePage& gone : places.gonePages()) {
+            TMeasurementPage& page = *protocol_.measurementPage(protocol_.entry(gone.measurement));
+            const TStringGridAll2& t = std::as_const(page).table(0);
+            markGone(page,
+                     page.kind() == PageKind::LightningRodMeasurement ? rodtable::Joint
+                                                                      : schedule::Circuit,
+                     t.blockName, gone.goneRows);
+        }
     return report_;
 }
 

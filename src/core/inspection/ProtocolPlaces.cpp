@@ -292,6 +292,18 @@ ProtocolPlaces::ProtocolPlaces(const TProtocol& protocol, const ProtocolSource& 
     match([](const PlaceGroup& group, const Page& p) {
         return p.number.empty() && p.page->table(0).blockName == group.block;
     });
+    // A numbered page no group took belongs to a board or lightning rod that is gone.
+    for (const Page& p : pages) {
+        if (p.taken || p.number.empty())
+            continue;
+        const TStringGridAll2& t = p.page->table(0);
+        GonePage gone{p.entry, {}};
+        static_assert(schedule::No == rodtable::No);
+        for (int r = 2; r < t.rowCount(); ++r)
+            if (!text::trim(t.cell(schedule::No, r)).empty())
+                gone.goneRows.push_back(r);
+        gonePages_.push_back(std::move(gone));
+    }
     // A group without a measurement page may still have its form page.
     for (size_t g = 0; g < plan_.groups.size(); ++g) {
         if (groups_[g].measurement)
@@ -427,6 +439,9 @@ std::optional<ProtocolPlaces::Rows> ProtocolPlaces::rowsOf(NodeHandle place) con
 
 bool ProtocolPlaces::isGone(int entry, int row) const {
     for (const GroupPages& gp : groups_)
+        if (gp.measurement == entry)
+            return std::find(gp.goneRows.begin(), gp.goneRows.end(), row) != gp.goneRows.end();
+    for (const GonePage& gp : gonePages_)
         if (gp.measurement == entry)
             return std::find(gp.goneRows.begin(), gp.goneRows.end(), row) != gp.goneRows.end();
     return false;

@@ -512,6 +512,41 @@ TEST_F(ProtocolPlacesStories, CircuitGoneAndCircuitAdded) {
     EXPECT_EQ(at(1, 0, FuseType, 3), "C");
 }
 
+// A whole board that the tester no longer sends: its page keeps every row, each marked and
+// named as a circuit that is gone would be, so last year's values are not printed as this
+// year's; when the board comes back, its rows are its own again.
+TEST_F(ProtocolPlacesStories, BoardGoneKeepsItsRowsMarked) {
+    board(1, "DB", {{1, "Supply"}});
+    board(2, "DB", {{1, "Cooker"}, {2, "Sauna"}});
+    result(1, 1, 3, "004003>999");
+    result(2, 2, 3, "0040030.2");
+    fillProtocol(*document_, {});
+    schedulePage(2).setTableCell(0, FuseType, 3, "C");
+    document_->tree().deleteNode(document_->tree().child(NoNode, 1));
+
+    const FillReport r = fillProtocol(*document_, {});
+    EXPECT_EQ(r.gone, (std::vector<std::string>{"DB / Cooker", "DB / Sauna"}));
+    EXPECT_EQ(rowsOf(2),
+              (std::vector<std::pair<std::string, std::string>>{
+                  {"1", "Cooker (no longer measured)"}, {"2", "Sauna (no longer measured)"}}));
+    EXPECT_EQ(at(2, 0, Riso, 3), "0.2") << "the gone board keeps what it had";
+    EXPECT_EQ(at(2, 0, FuseType, 3), "C");
+    const ProtocolPlaces places(document_->protocol(), protocolSource(*document_));
+    const int page2 = document_->protocol().pageCount();
+    EXPECT_TRUE(places.isGone(page2, 3));
+
+    const FillReport again = fillProtocol(*document_, {});
+    EXPECT_EQ(again.gone, r.gone);
+    EXPECT_FALSE(again.changed());
+    board(2, "DB", {{1, "Cooker"}, {2, "Sauna"}});
+    const FillReport back = fillProtocol(*document_, {});
+    EXPECT_TRUE(back.gone.empty());
+    EXPECT_EQ(back.pagesAdded + back.rowsAdded, 0);
+    EXPECT_EQ(rowsOf(2),
+              (std::vector<std::pair<std::string, std::string>>{{"1", "Cooker"}, {"2", "Sauna"}}));
+    EXPECT_EQ(at(2, 0, FuseType, 3), "C");
+}
+
 // The new failure of the issue: last year's "> 999" MΩ must give way to this year's 0.8 MΩ,
 // listed, while the typed fuse type and RCD type stay.
 TEST_F(ProtocolPlacesStories, SecondFillShowsANewFailure) {
