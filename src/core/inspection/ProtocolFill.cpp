@@ -6,12 +6,14 @@
 #include "core/app/ValueEntry.h"
 #include "core/base/TextRoutines.h"
 #include "core/inspection/ProtocolMapping.h"
+#include "core/lang/Language.h"
 #include "core/lang/LanguageKeys.h"
 
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdio>
+#include <optional>
 #include <utility>
 
 namespace zarn {
@@ -196,6 +198,8 @@ private:
     const FillOptions& options_;
     const char separator_;
     const std::string& goneMark_ = said(options_.texts, "ProtGoneMark_20");
+    // The marks of the other languages, read at the first row of a place that is gone.
+    std::optional<std::vector<std::string>> otherGoneMarks_;
     const ProtocolPlan* plan_ = nullptr;
     std::unordered_map<std::string, int> objectPages_; // object name -> directory entry
     FillReport report_;
@@ -515,17 +519,31 @@ void Filler::fillGroup(const PlaceGroup& group, const GroupPages& at, TMeasureme
 void Filler::markGone(TMeasurementPage& page, int keyColumn, const std::string& block,
                       const std::vector<int>& rows) {
     const std::string& mark = goneMark_;
+    if (!rows.empty() && !otherGoneMarks_)
+        otherGoneMarks_ = options_.languageDir.empty()
+                              ? std::vector<std::string>{}
+                              : textInEveryLanguage(options_.languageDir, "ProtGoneMark_20");
     for (int r : rows) {
         const std::string name = std::as_const(page).table(0).cell(keyColumn, r);
-        const bool marked = name.size() >= mark.size() && name.ends_with(mark);
-        const std::string base =
-            marked ? std::string(
-                         text::trim(std::string_view(name).substr(0, name.size() - mark.size())))
-                   : name;
+        std::string_view base = name;
+        const bool marked = name.ends_with(mark);
+        bool markedElse = false; // in another language: its mark gives way to this one's
+        if (marked) {
+            base.remove_suffix(mark.size());
+        } else {
+            for (const std::string& other : *otherGoneMarks_)
+                if (!other.empty() && name.ends_with(other)) {
+                    base.remove_suffix(other.size());
+                    markedElse = true;
+                    break;
+                }
+        }
+        base = text::trim(base);
         report_.gone.push_back(block + " / " + oneLine(base));
         if (!marked) {
-            page.setTableCell(0, keyColumn, r, name.empty() ? mark : name + " " + mark);
-            ++report_.marked;
+            page.setTableCell(0, keyColumn, r,
+                              base.empty() ? mark : std::string(base) + " " + mark);
+            ++(markedElse ? report_.otherChanges : report_.marked);
         }
     }
 }

@@ -12,7 +12,9 @@
 #include "core/lang/LanguageFixture.h"
 #include "support/TestDocument.h"
 
+#include <fstream>
 #include <gtest/gtest.h>
+#include <iterator>
 
 using namespace zarn;
 
@@ -510,6 +512,29 @@ TEST_F(ProtocolPlacesStories, CircuitGoneAndCircuitAdded) {
     EXPECT_EQ(back.rowsAdded, 0);
     EXPECT_EQ(at(1, 0, Circuit, 3), "Garage");
     EXPECT_EQ(at(1, 0, FuseType, 3), "C");
+}
+
+// A row marked as no longer measured by a fill in one language is marked once when the next
+// fill runs in another: the mark of the language in use takes the other's place.
+TEST_F(ProtocolPlacesStories, GoneRowIsMarkedOnceWhateverTheLanguageOfTheFill) {
+    for (const char* name : {"DEUTSCH.LNG", "SLOVENSKI.LNG"}) {
+        std::ifstream in(std::string(ZARN_SOURCE_DIR) + "/data/" + name, std::ios::binary);
+        dir_.write(name, {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()});
+    }
+    board(1, "Block A", {{1, "L1"}, {2, "Garage"}});
+    result(1, 2, 3, "0040030.9");
+    fillProtocol(*document_, {});
+    document_->tree().deleteNode(document_->tree().child(document_->tree().child(NoNode, 0), 1));
+    TLStr& texts = document_->program().texts();
+    for (const char* mark : {"(no longer measured)", "(nicht mehr gemessen)",
+                             "(ni ve\xC4\x8D merjeno)", "(no longer measured)"}) {
+        texts.set("ProtGoneMark_20", mark);
+        const FillReport r = fillProtocol(*document_, {});
+        EXPECT_EQ(r.gone, std::vector<std::string>{"Block A / Garage"}) << mark;
+        EXPECT_EQ(at(1, 0, Circuit, 3), std::string("Garage ") + mark);
+        EXPECT_EQ(at(1, 0, Riso, 3), "0.9");
+        EXPECT_FALSE(fillProtocol(*document_, {}).changed()) << mark;
+    }
 }
 
 // A whole board that the tester no longer sends: its page keeps every row, each marked and
