@@ -73,8 +73,13 @@ struct ProtocolPlan {
 // (sanitiseNodeName).
 ProtocolPlan planProtocol(const InstallationTree& tree, const PrintoutHeading& heading);
 
+// A form page's kind and names as one key.
+std::string pageNameKey(PageKind kind, std::string_view object, std::string_view block);
+
 // The measurement page kind that goes with a form page kind of a group.
 PageKind measurementKindOf(PageKind form);
+// The form page kind that goes with a measurement page kind.
+PageKind formKindOf(PageKind measurement);
 
 // The number a measurement page's first table carries ("#3" gives "3"); empty for a page of an
 // earlier version, or a sub-data text of another kind.

@@ -666,9 +666,9 @@ TEST(ZarnctlReinspection, LastYearsFileThisYearsFailureFilledCheckedPrinted) {
     const auto filled = dir.file("site-2026-filled.zrn");
     const auto fill = zarnctl(dir.option() + " protocol fill " + now + " -o " + filled);
     ASSERT_EQ(fill.status, 0) << fill.output;
-    EXPECT_TRUE(contains(fill.output, "Board / Garage, Riso: > 999 \xE2\x86\x92 0.8"))
+    EXPECT_TRUE(contains(fill.output, "Board (1) / Garage, Riso: > 999 \xE2\x86\x92 0.8"))
         << fill.output;
-    EXPECT_TRUE(contains(fill.output, "Board / Sauna: no longer measured")) << fill.output;
+    EXPECT_TRUE(contains(fill.output, "Board (1) / Sauna: no longer measured")) << fill.output;
 
     const auto check = zarnctl(dir.option() + " protocol check " + filled);
     EXPECT_EQ(check.status, 1) << check.output;

@@ -514,6 +514,30 @@ TEST_F(ProtocolPlacesStories, CircuitGoneAndCircuitAdded) {
     EXPECT_EQ(at(1, 0, FuseType, 3), "C");
 }
 
+// What the fill lists names each board so that the inspector can find the row: boards of one
+// name by their numbers too. A trip time the RCD table repeats from the schedule is one change.
+TEST_F(ProtocolPlacesStories, WhatTheFillListsTellsBoardsOfOneNameApartAndEachChangeOnce) {
+    board(1, "DB", {{1, "Sauna"}});
+    board(2, "DB", {{1, "Sauna"}});
+    board(3, "Garage", {{1, "Door"}});
+    result(1, 1, 3, "004003>999");
+    result(2, 1, 3, "004003>999");
+    result(2, 1, 8, "01201023", "0100054.1", "01300730");
+    result(3, 1, 3, "004003>999");
+    fillProtocol(*document_, {});
+    ResultsTable& results = document_->results();
+    results.setCell(col::RValues, 2, "0040030.2");
+    results.setCell(col::RValues, 3, "01201041");
+    results.setCell(col::RValues, 4, "004003300");
+    const FillReport r = fillProtocol(*document_, {});
+    EXPECT_EQ(fillReportLines(r, nullptr),
+              (std::vector<std::string>{"The fill replaced 3 measured value(s) with the results:",
+                                        "DB (2) / Sauna, Riso: > 999 \xE2\x86\x92 0.2",
+                                        "DB (2) / Sauna, t\xCE\x94: 23 \xE2\x86\x92 41",
+                                        "Garage / Door, Riso: > 999 \xE2\x86\x92 300"}));
+    EXPECT_EQ(at(2, 1, rcdtable::RcdTime, 2), "41") << "the RCD table is filled all the same";
+}
+
 // A row marked as no longer measured by a fill in one language is marked once when the next
 // fill runs in another: the mark of the language in use takes the other's place.
 TEST_F(ProtocolPlacesStories, GoneRowIsMarkedOnceWhateverTheLanguageOfTheFill) {
@@ -550,7 +574,7 @@ TEST_F(ProtocolPlacesStories, BoardGoneKeepsItsRowsMarked) {
     document_->tree().deleteNode(document_->tree().child(NoNode, 1));
 
     const FillReport r = fillProtocol(*document_, {});
-    EXPECT_EQ(r.gone, (std::vector<std::string>{"DB / Cooker", "DB / Sauna"}));
+    EXPECT_EQ(r.gone, (std::vector<std::string>{"DB (2) / Cooker", "DB (2) / Sauna"}));
     EXPECT_EQ(rowsOf(2),
               (std::vector<std::pair<std::string, std::string>>{
                   {"1", "Cooker (no longer measured)"}, {"2", "Sauna (no longer measured)"}}));
