@@ -151,7 +151,7 @@ int runAdd(Context& ctx, const ParsedArgs& args) {
         try {
             added = addStructureFile(archive, doc, path, force, ui, ctx.err, "zarnctl archive add");
         } catch (const CommandError& e) {
-            ctx.err << "zarnctl archive add: " << e.what() << '\n';
+            ctx.err << "zarnctl archive add: " << errorText(e) << '\n';
             failed = true;
             continue;
         }

@@ -2,6 +2,7 @@
 #include "Command.h"
 
 #include "core/app/NumberArgument.h"
+#include "core/lang/TextEncoding.h"
 
 namespace zarnctl {
 
@@ -35,6 +36,10 @@ int numberOption(std::string_view option, std::string_view text, int min, int ma
     } catch (const zarn::NumberArgumentError& e) {
         throw UsageError(e.what());
     }
+}
+
+std::string errorText(const std::exception& e) {
+    return zarn::escapeControls(e.what(), "\n");
 }
 
 } // namespace zarnctl

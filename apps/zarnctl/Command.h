@@ -92,4 +92,9 @@ ParsedArgs parseArgs(const std::vector<std::string>& args, const std::set<std::s
 // is a UsageError naming the option and the range.
 int numberOption(std::string_view option, std::string_view text, int min, int max);
 
+// The message of an error as zarnctl prints it: the file names and values it quotes come from
+// the command line or a file, so their control characters and bytes that are no UTF-8 are shown
+// as \xNN and cannot move the cursor or retitle the terminal. Line breaks stay.
+std::string errorText(const std::exception& e);
+
 } // namespace zarnctl

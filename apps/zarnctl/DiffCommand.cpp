@@ -308,7 +308,7 @@ int runDiff(Context& ctx) {
         throw;
     } catch (const std::exception& e) {
         // Exit 1 says "changed": trouble has its own status.
-        ctx.err << "zarnctl diff: " << e.what() << '\n';
+        ctx.err << "zarnctl diff: " << errorText(e) << '\n';
         return ExitTrouble;
     }
 }

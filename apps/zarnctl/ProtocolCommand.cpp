@@ -115,7 +115,7 @@ int withTroubleStatus(Context& ctx, std::string_view command, const std::functio
     } catch (const UsageError&) {
         throw;
     } catch (const std::exception& e) {
-        ctx.err << command << ": " << e.what() << '\n';
+        ctx.err << command << ": " << errorText(e) << '\n';
         return ExitTrouble;
     }
 }

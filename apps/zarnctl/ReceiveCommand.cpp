@@ -221,8 +221,8 @@ int runReceive(Context& ctx) {
             else
                 return status ? status : 1;
         } catch (const CommandError& e) {
-            ctx.err << "zarnctl receive: " << *output << " is saved, but not archived: " << e.what()
-                    << '\n';
+            ctx.err << "zarnctl receive: " << *output
+                    << " is saved, but not archived: " << errorText(e) << '\n';
             return status ? status : 1;
         }
     }

@@ -162,14 +162,14 @@ int main(int argc, char** argv) {
     try {
         return command->run(ctx);
     } catch (const zarnctl::UsageError& e) {
-        std::cerr << "zarnctl " << name << ": " << e.what() << '\n';
+        std::cerr << "zarnctl " << name << ": " << zarnctl::errorText(e) << '\n';
         std::cerr << "Usage: zarnctl " << name << ' ' << command->synopsis << '\n';
         return 2;
     } catch (const zarnctl::NotWholeError& e) {
-        std::cerr << "zarnctl " << name << ": " << e.what() << '\n';
+        std::cerr << "zarnctl " << name << ": " << zarnctl::errorText(e) << '\n';
         return zarnctl::NotWholeError::ExitStatus;
     } catch (const std::exception& e) {
-        std::cerr << "zarnctl " << name << ": " << e.what() << '\n';
+        std::cerr << "zarnctl " << name << ": " << zarnctl::errorText(e) << '\n';
         return 1;
     }
 }

@@ -15,6 +15,8 @@ FillReport fillProtocol(Document& document, FillOptions options) {
     std::optional<RememberedDefaults> defaults;
     if (!options.texts)
         options.texts = &document.program().texts();
+    if (options.languageDir.empty())
+        options.languageDir = document.program().programDir();
     if (!options.defaults) {
         defaults = RememberedDefaults::read(document.program().settings());
         options.defaults = &*defaults;

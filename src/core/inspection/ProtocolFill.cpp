@@ -6,12 +6,14 @@
 #include "core/app/ValueEntry.h"
 #include "core/base/TextRoutines.h"
 #include "core/inspection/ProtocolMapping.h"
+#include "core/lang/Language.h"
 #include "core/lang/LanguageKeys.h"
 
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdio>
+#include <optional>
 #include <utility>
 
 namespace zarn {
@@ -184,6 +186,12 @@ private:
                        int column) const;
     // A cell the fill owns (names, numbers, marks): counted as a rename when it changes.
     void setOwn(TMeasurementPage& page, int table, int column, int row, const std::string& text);
+    // The board's name in what the fill lists, with its number where boards share the name.
+    std::string boardOf(PageKind form, const std::string& object, const std::string& block,
+                        const std::string& number) const;
+    // Rows of places that are gone keep what they hold, marked, and are named.
+    void markGone(TMeasurementPage& page, int keyColumn, const std::string& block,
+                  const std::vector<int>& rows);
     // A measured cell.
     void put(TMeasurementPage& page, int entry, int table, int column, int row,
              const std::string& value, const PlaceGroup& group, const std::string& name);
@@ -193,8 +201,11 @@ private:
     const FillOptions& options_;
     const char separator_;
     const std::string& goneMark_ = said(options_.texts, "ProtGoneMark_20");
+    // The marks of the other languages, read at the first row of a place that is gone.
+    std::optional<std::vector<std::string>> otherGoneMarks_;
     const ProtocolPlan* plan_ = nullptr;
     std::unordered_map<std::string, int> objectPages_; // object name -> directory entry
+    std::unordered_map<std::string, int> boardNames_;  // (object, block) -> boards so named
     FillReport report_;
     PlaceResultRows resultRows_{source_};
     // The units of the result codes, and of the columns of the page being filled.
@@ -398,10 +409,34 @@ void Filler::put(TMeasurementPage& page, int entry, int table, int column, int r
         ++report_.cellsFilled;
     else if (sameValue(current, value))
         ++report_.otherChanges;
-    else
-        report_.replaced.push_back({group.block + " / " + name,
-                                    oneLine(std::as_const(page).table(table).cell(column, 0)),
-                                    current, value, entry, table, row, column});
+    else {
+        ReplacedValue replaced{boardOf(group.form, group.object, group.block, group.number) +
+                                   " / " + name,
+                               oneLine(std::as_const(page).table(table).cell(column, 0)),
+                               current,
+                               value,
+                               entry,
+                               table,
+                               row,
+                               column};
+        // The RCD table repeats the schedule's IΔN and tΔ: the same change is listed once.
+        const bool listed =
+            table == 1 &&
+            std::any_of(report_.replaced.rbegin(), report_.replaced.rend(), [&](const auto& r) {
+                return r.entry == entry && r.table == 0 && r.place == replaced.place &&
+                       r.column == replaced.column && r.before == current && r.after == value;
+            });
+        if (!listed)
+            report_.replaced.push_back(std::move(replaced));
+    }
+}
+
+std::string Filler::boardOf(PageKind form, const std::string& object, const std::string& block,
+                            const std::string& number) const {
+    const auto it = boardNames_.find(pageNameKey(form, object, block));
+    return it != boardNames_.end() && it->second > 1 && !number.empty()
+               ? block + " (" + number + ")"
+               : block;
 }
 
 void Filler::fillGroup(const PlaceGroup& group, const GroupPages& at, TMeasurementPage& page,
@@ -506,19 +541,38 @@ void Filler::fillGroup(const PlaceGroup& group, const GroupPages& at, TMeasureme
     if (options_.namesOnly)
         return;
 
-    // Rows of places that are gone keep what they hold, marked.
+    markGone(page, keyColumn, boardOf(group.form, group.object, group.block, group.number),
+             at.goneRows);
+}
+
+void Filler::markGone(TMeasurementPage& page, int keyColumn, const std::string& block,
+                      const std::vector<int>& rows) {
     const std::string& mark = goneMark_;
-    for (int r : at.goneRows) {
+    if (!rows.empty() && !otherGoneMarks_)
+        otherGoneMarks_ = options_.languageDir.empty()
+                              ? std::vector<std::string>{}
+                              : textInEveryLanguage(options_.languageDir, "ProtGoneMark_20");
+    for (int r : rows) {
         const std::string name = std::as_const(page).table(0).cell(keyColumn, r);
-        const bool marked = name.size() >= mark.size() && name.ends_with(mark);
-        const std::string base =
-            marked ? std::string(
-                         text::trim(std::string_view(name).substr(0, name.size() - mark.size())))
-                   : name;
-        report_.gone.push_back(group.block + " / " + oneLine(base));
+        std::string_view base = name;
+        const bool marked = name.ends_with(mark);
+        bool markedElse = false; // in another language: its mark gives way to this one's
+        if (marked) {
+            base.remove_suffix(mark.size());
+        } else {
+            for (const std::string& other : *otherGoneMarks_)
+                if (!other.empty() && name.ends_with(other)) {
+                    base.remove_suffix(other.size());
+                    markedElse = true;
+                    break;
+                }
+        }
+        base = text::trim(base);
+        report_.gone.push_back(block + " / " + oneLine(base));
         if (!marked) {
-            page.setTableCell(0, keyColumn, r, name.empty() ? mark : name + " " + mark);
-            ++report_.marked;
+            page.setTableCell(0, keyColumn, r,
+                              base.empty() ? mark : std::string(base) + " " + mark);
+            ++(markedElse ? report_.otherChanges : report_.marked);
         }
     }
 }
@@ -527,6 +581,15 @@ FillReport Filler::run() {
     // Every page and row is found before the fill changes any.
     const ProtocolPlaces places(protocol_, source_);
     plan_ = &places.plan();
+    // Boards of one name are told apart in what the fill lists by their numbers.
+    for (const PlaceGroup& group : plan_->groups)
+        ++boardNames_[pageNameKey(group.form, group.object, group.block)];
+    for (const GonePage& gone : places.gonePages()) {
+        const TMeasurementPage& page =
+            *protocol_.measurementPage(protocol_.entry(gone.measurement));
+        ++boardNames_[pageNameKey(formKindOf(page.kind()), page.table(0).objectName,
+                                  page.table(0).blockName)];
+    }
     renameObjects(places);
     for (size_t g = 0; g < plan_->groups.size(); ++g) {
         const PlaceGroup& group = plan_->groups[g];
@@ -556,6 +619,15 @@ FillReport Filler::run() {
     }
     for (const std::string& object : plan_->objects)
         objectPage(object);
+    // The pages of a board or lightning rod that is gone keep every row, marked.
+    if (!options_.namesOnly)
+        for (const GonePage& gone : places.gonePages()) {
+            TMeasurementPage& page = *protocol_.measurementPage(protocol_.entry(gone.measurement));
+            const TStringGridAll2& t = std::as_const(page).table(0);
+            const PageKind form = formKindOf(page.kind());
+            markGone(page, form == PageKind::LightningRod ? rodtable::Joint : schedule::Circuit,
+                     boardOf(form, t.objectName, t.blockName, pageNumberOf(t)), gone.goneRows);
+        }
     return report_;
 }
 

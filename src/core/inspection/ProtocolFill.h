@@ -39,6 +39,10 @@ struct FillOptions {
     // The language of the mark of a place that is gone and of the decimal separator
     // (ProtGoneMark_20, ProtDecimalSeparator_3); none: the English ones.
     const TLStr* texts = nullptr;
+    // The folder of the language files: a row marked as no longer measured by a fill in another
+    // of its languages counts as marked, and takes the mark of the language in use. None: only
+    // the mark of `texts` is known.
+    std::string languageDir;
     // Only what follows the tree's names and numbers: pages and rows found again take the
     // names and numbers of their places; nothing is made, no value is written. A rename in
     // the tree runs this.

@@ -78,16 +78,6 @@ uint64_t rowKey(int entry, int table, int row) {
            (static_cast<uint64_t>(table & 1) << 32) | static_cast<uint32_t>(row);
 }
 
-// A page's kind and names as one key.
-std::string nameKey(PageKind kind, std::string_view object, std::string_view block) {
-    std::string k(1, static_cast<char>(kind));
-    k.reserve(2 + object.size() + block.size());
-    k += object;
-    k += '\0';
-    k += block;
-    return k;
-}
-
 } // namespace
 
 ProtocolPlan planProtocol(const InstallationTree& tree, const PrintoutHeading& heading) {
@@ -166,6 +156,11 @@ PageKind measurementKindOf(PageKind form) {
                                           : PageKind::BlockMeasurement;
 }
 
+PageKind formKindOf(PageKind measurement) {
+    return measurement == PageKind::LightningRodMeasurement ? PageKind::LightningRod
+                                                            : PageKind::Block;
+}
+
 bool isPageNumberText(std::string_view subText) {
     return subText.size() > 1 && subText.front() == '#';
 }
@@ -210,6 +205,15 @@ const std::vector<PlaceResultRows::Row>& PlaceResultRows::of(NodeHandle place) {
     return rows_;
 }
 
+std::string pageNameKey(PageKind kind, std::string_view object, std::string_view block) {
+    std::string k(1, static_cast<char>(kind));
+    k.reserve(2 + object.size() + block.size());
+    k += object;
+    k += '\0';
+    k += block;
+    return k;
+}
+
 ProtocolPlaces::ProtocolPlaces(const TProtocol& protocol, const ProtocolSource& source)
     : plan_(planProtocol(source.tree, source.heading)), groups_(plan_.groups.size()) {
     // The measurement pages, and their form pages by names and order.
@@ -229,7 +233,7 @@ ProtocolPlaces::ProtocolPlaces(const TProtocol& protocol, const ProtocolSource& 
         const TPages& e = directory[i];
         if (e.kind == PageKind::Block || e.kind == PageKind::LightningRod) {
             const TFormPage* f = protocol.formPage(e);
-            formsByName[nameKey(e.kind, f->objectName, f->blockName)].push_back(
+            formsByName[pageNameKey(e.kind, f->objectName, f->blockName)].push_back(
                 static_cast<int>(i) + 1);
         } else if (const TMeasurementPage* m = protocol.measurementPage(e)) {
             pages.push_back({static_cast<int>(i) + 1, m, pageNumberOf(m->table(0))});
@@ -237,10 +241,8 @@ ProtocolPlaces::ProtocolPlaces(const TProtocol& protocol, const ProtocolSource& 
     }
     for (Page& p : pages) {
         const TStringGridAll2& t = p.page->table(0);
-        const PageKind form = p.page->kind() == PageKind::LightningRodMeasurement
-                                  ? PageKind::LightningRod
-                                  : PageKind::Block;
-        const std::string names = nameKey(form, t.objectName, t.blockName);
+        const PageKind form = formKindOf(p.page->kind());
+        const std::string names = pageNameKey(form, t.objectName, t.blockName);
         const int k = measurementsSeen[names]++;
         auto it = formsByName.find(names);
         if (it != formsByName.end() && k < static_cast<int>(it->second.size())) {
@@ -292,12 +294,24 @@ ProtocolPlaces::ProtocolPlaces(const TProtocol& protocol, const ProtocolSource& 
     match([](const PlaceGroup& group, const Page& p) {
         return p.number.empty() && p.page->table(0).blockName == group.block;
     });
+    // A numbered page no group took belongs to a board or lightning rod that is gone.
+    for (const Page& p : pages) {
+        if (p.taken || p.number.empty())
+            continue;
+        const TStringGridAll2& t = p.page->table(0);
+        GonePage gone{p.entry, {}};
+        static_assert(schedule::No == rodtable::No);
+        for (int r = 2; r < t.rowCount(); ++r)
+            if (!text::trim(t.cell(schedule::No, r)).empty())
+                gone.goneRows.push_back(r);
+        gonePages_.push_back(std::move(gone));
+    }
     // A group without a measurement page may still have its form page.
     for (size_t g = 0; g < plan_.groups.size(); ++g) {
         if (groups_[g].measurement)
             continue;
         const PlaceGroup& group = plan_.groups[g];
-        const std::string names = nameKey(group.form, group.object, group.block);
+        const std::string names = pageNameKey(group.form, group.object, group.block);
         auto it = formsByName.find(names);
         size_t& taken = formsTaken[names];
         if (it != formsByName.end() && taken < it->second.size())
@@ -427,6 +441,9 @@ std::optional<ProtocolPlaces::Rows> ProtocolPlaces::rowsOf(NodeHandle place) con
 
 bool ProtocolPlaces::isGone(int entry, int row) const {
     for (const GroupPages& gp : groups_)
+        if (gp.measurement == entry)
+            return std::find(gp.goneRows.begin(), gp.goneRows.end(), row) != gp.goneRows.end();
+    for (const GonePage& gp : gonePages_)
         if (gp.measurement == entry)
             return std::find(gp.goneRows.begin(), gp.goneRows.end(), row) != gp.goneRows.end();
     return false;

@@ -23,7 +23,9 @@
 // made elsewhere with repeated Ids) take the rows of that number in order.
 //
 // A row of a numbered page whose number no place has any more is the row of a place that is
-// gone: it keeps its values, and the fill marks and names it.
+// gone: it keeps its values, and the fill marks and names it. A numbered page whose own number
+// no block or lightning rod has any more (the whole board is gone) keeps every row, each the
+// row of a place that is gone.
 #pragma once
 
 #include "core/app/InstallationTree.h"
@@ -71,8 +73,13 @@ struct ProtocolPlan {
 // (sanitiseNodeName).
 ProtocolPlan planProtocol(const InstallationTree& tree, const PrintoutHeading& heading);
 
+// A form page's kind and names as one key.
+std::string pageNameKey(PageKind kind, std::string_view object, std::string_view block);
+
 // The measurement page kind that goes with a form page kind of a group.
 PageKind measurementKindOf(PageKind form);
+// The form page kind that goes with a measurement page kind.
+PageKind formKindOf(PageKind measurement);
 
 // The number a measurement page's first table carries ("#3" gives "3"); empty for a page of an
 // earlier version, or a sub-data text of another kind.
@@ -118,6 +125,12 @@ struct GroupPages {
     int nextRcdRow = 2;
 };
 
+// A numbered measurement page that no group takes: its board or lightning rod is gone.
+struct GonePage {
+    int measurement = 0;       // directory entry, from 1
+    std::vector<int> goneRows; // rows of the first table that carry a number
+};
+
 class ProtocolPlaces {
 public:
     // Ties the protocol's pages and rows to the places of `source`'s tree as they are now.
@@ -126,6 +139,7 @@ public:
     const ProtocolPlan& plan() const { return plan_; }
     // Parallel to plan().groups.
     const std::vector<GroupPages>& groups() const { return groups_; }
+    const std::vector<GonePage>& gonePages() const { return gonePages_; }
 
     // The place a row of a measurement page belongs to (entry from 1, table 0 or 1, row from
     // 2); NoNode for a row of a place that is gone, a row typed by hand, or a page of no group.
@@ -146,6 +160,7 @@ private:
 
     ProtocolPlan plan_;
     std::vector<GroupPages> groups_;
+    std::vector<GonePage> gonePages_;
     mutable bool indexed_ = false;
     mutable std::unordered_map<uint64_t, NodeHandle> places_; // (entry, table, row) -> place
     mutable std::unordered_map<NodeHandle, std::pair<size_t, size_t>> index_; // (group, i)

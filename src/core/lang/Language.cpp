@@ -257,4 +257,24 @@ AppliedLanguage LanguageSelection::ok(std::string_view currentFileName) {
     return applied;
 }
 
+std::vector<std::string> textInEveryLanguage(const std::string& programDir, std::string_view key) {
+    std::vector<std::string> out;
+    const std::string dir = withTrailingSeparator(programDir);
+    const auto index = IniDocument::load(dir + std::string(IndexFileName));
+    if (!index)
+        return out;
+    for (const std::string& language : index->keys("Languages")) {
+        if (isRetired(language))
+            continue;
+        const std::string file = index->read(language, "File");
+        const auto texts = file.empty() ? std::nullopt : IniDocument::load(dir + file);
+        if (!texts)
+            continue;
+        const std::string value = texts->read(LanguageSection, key);
+        if (const std::string_view trimmed = text::trim(value); !trimmed.empty())
+            out.emplace_back(trimmed);
+    }
+    return out;
+}
+
 } // namespace zarn

@@ -37,6 +37,11 @@ struct AppliedLanguage {
     uint8_t charset = 1;         // font character set of the language
 };
 
+// The text of `key` in every language that LNG_MAIN.INI in `programDir` lists (retired ones
+// aside), for what a file may hold in a language other than the one in use. A language whose
+// file lacks the key gives nothing.
+std::vector<std::string> textInEveryLanguage(const std::string& programDir, std::string_view key);
+
 class TLanguage {
 public:
     static constexpr uint8_t DefaultCharset = 1;

@@ -30,16 +30,10 @@ struct Run {
     std::string output; // stdout and stderr
 };
 
-// zarnctl is built with these tests: a missing executable is a failure, not a skip. `env` goes
-// before the program ("NAME=VALUE ").
-Run zarnctl(const std::string& args, const std::string& env = {}) {
-    const std::string exe = std::string(ZARN_BIN_DIR) + "/zarnctl";
+// A command line run by the shell, with its standard output and error.
+Run run(const std::string& command) {
     Run r;
-    if (!std::filesystem::exists(exe)) {
-        ADD_FAILURE() << exe << " is missing";
-        return r;
-    }
-    FILE* p = ::popen((env + exe + " " + args + " 2>&1").c_str(), "r");
+    FILE* p = ::popen((command + " 2>&1").c_str(), "r");
     if (!p)
         return r;
     std::array<char, 4096> buf;
@@ -49,6 +43,17 @@ Run zarnctl(const std::string& args, const std::string& env = {}) {
     const int w = ::pclose(p);
     r.status = WIFEXITED(w) ? WEXITSTATUS(w) : -1;
     return r;
+}
+
+// zarnctl is built with these tests: a missing executable is a failure, not a skip. `env` goes
+// before the program ("NAME=VALUE ").
+Run zarnctl(const std::string& args, const std::string& env = {}) {
+    const std::string exe = std::string(ZARN_BIN_DIR) + "/zarnctl";
+    if (!std::filesystem::exists(exe)) {
+        ADD_FAILURE() << exe << " is missing";
+        return {};
+    }
+    return run(env + exe + " " + args);
 }
 
 struct ReceiveCase {
@@ -595,52 +600,128 @@ INSTANTIATE_TEST_SUITE_P(
         IntoCase{"AnotherFamily", "--into {DIR}/family4.zrn", "{DIR}/now.zrn", 1, "family4.zrn"}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// The re-inspection story, end to end: last year's file, filled; this year's reception into it
-// with a new failure (the garage circuit's insulation resistance fell from > 999 to 0.8 MΩ);
-// fill, check, print. The fill must write this year's value over last year's filled one, and
-// the check must name the failure.
+// The re-inspection story, end to end, as an inspector runs it against the instrument on a
+// pseudo-terminal. Last year: two boards of one name, received, renamed, filled and typed into.
+// A circuit is renamed in the file afterwards. This year the garage's insulation resistance has
+// fallen from > 999 to 0.8 MΩ, the sauna of board 1 is gone, board 1 has a new circuit and a
+// third board is new. The fill must write this year's value over last year's filled one and
+// list it, keep every row (the gone one marked), the check must name the failure, and the
+// printed protocol must show every row and the failure with its mark and finding. Every file
+// the story writes reads back to its own bytes, and last year's file never changes.
 TEST(ZarnctlReinspection, LastYearsFileThisYearsFailureFilledCheckedPrinted) {
     ProgramDir dir("");
+    const auto loop = [](uint16_t block, uint16_t element, const char* ohm) {
+        return recordPayload(block, element, 5, {{'R', 6, 1, ohm}});
+    };
     const auto first = dir.file("received-2025.zrn");
     {
-        SimulatorLink link(
-            InstrumentSimulator({defaultIdentificationPayload(),
-                                 {insulation(1, 1, "> 999"), insulation(1, 2, "> 999")}}));
+        SimulatorLink link(InstrumentSimulator(
+            {defaultIdentificationPayload(),
+             {insulation(1, 1, "> 999"), loop(1, 1, "0.45"), insulation(1, 2, "> 999"),
+              loop(1, 2, "0.60"), insulation(1, 3, "250"), loop(1, 3, "0.70"),
+              insulation(2, 1, "> 999"), loop(2, 1, "0.50"), insulation(2, 2, "300"),
+              loop(2, 2, "0.55")}}));
         const auto r =
             zarnctl(dir.option() + " receive --port " + link.slavePath() + " -o " + first);
         ASSERT_EQ(r.status, 0) << r.output;
     }
+    // The tree in file order: board 1 and its circuits, then board 2 and its circuits.
     std::string bytes = fileBytes(first);
-    renameNodeLine(bytes, "001\t1\t1\t", "House\t1\t1\t");
-    renameNodeLine(bytes, "001\t13\t1\t", "Garage\t13\t1\t");
+    const std::string tree = "\r\n001\t1\t1\t\r\n001\t13\t1\t\r\n002\t13\t2\t\r\n003\t13\t3\t"
+                             "\r\n002\t1\t2\t\r\n001\t13\t1\t\r\n002\t13\t2\t\r\n";
+    const size_t treeAt = bytes.find(tree);
+    ASSERT_NE(treeAt, std::string::npos) << bytes;
+    bytes.replace(treeAt, tree.size(),
+                  "\r\nBoard\t1\t1\t\r\nKitchen\t13\t1\t\r\nGarage\t13\t2\t\r\nSauna\t13\t3\t"
+                  "\r\nBoard\t1\t2\t\r\nCooker\t13\t1\t\r\nSauna\t13\t2\t\r\n");
     writeBytes(first, bytes);
-    const auto last = dir.file("site-2025.zrn");
-    const auto lastFill = zarnctl(dir.option() + " protocol fill " + first + " -o " + last);
+    const auto filled2025 = dir.file("filled-2025.zrn");
+    const auto lastFill = zarnctl(dir.option() + " protocol fill " + first + " -o " + filled2025);
     ASSERT_EQ(lastFill.status, 0) << lastFill.output;
+    // The fuse data typed on both boards' pages (3 and 5).
+    const auto last = dir.file("site-2025.zrn");
+    const auto typed =
+        zarnctl(dir.option() + " protocol set " + filled2025 + " -o " + last +
+                " --page 3 --field cell:1,2,2 --value C --field cell:1,2,3 --value 16"
+                " --field cell:1,3,2 --value C --field cell:1,3,3 --value '16 A'"
+                " --field cell:1,4,2 --value B --field cell:1,4,3 --value 10"
+                " --page 5 --field cell:1,2,2 --value B --field cell:1,2,3 --value 32"
+                " --field cell:1,3,2 --value C --field cell:1,3,3 --value 16");
+    ASSERT_EQ(typed.status, 0) << typed.output;
+    bytes = fileBytes(last);
+    renameNodeLine(bytes, "Kitchen\t13\t1\t", "Kitchen sockets\t13\t1\t");
+    writeBytes(last, bytes);
 
     SimulatorLink link(InstrumentSimulator(
         {defaultIdentificationPayload(),
-         {insulation(1, 1, "0.8"), insulation(1, 2, "> 999"), insulation(1, 3, "> 999")}}));
+         {insulation(1, 1, "> 999"), loop(1, 1, "0.45"), insulation(1, 2, "0.8"),
+          loop(1, 2, "0.62"), insulation(1, 4, "> 999"), loop(1, 4, "0.90"),
+          insulation(2, 1, "> 999"), loop(2, 1, "0.50"), insulation(2, 2, "300"),
+          loop(2, 2, "0.55"), insulation(3, 1, "> 999"), loop(3, 1, "0.30")}}));
     const auto now = dir.file("site-2026.zrn");
     const auto received = zarnctl(dir.option() + " receive --port " + link.slavePath() +
                                   " --into " + last + " -o " + now);
     ASSERT_EQ(received.status, 0) << received.output;
+    EXPECT_EQ(fileBytes(last), bytes) << "last year's file stays";
     const auto filled = dir.file("site-2026-filled.zrn");
     const auto fill = zarnctl(dir.option() + " protocol fill " + now + " -o " + filled);
     ASSERT_EQ(fill.status, 0) << fill.output;
+    EXPECT_TRUE(contains(fill.output, "Board (1) / Garage, Riso: > 999 \xE2\x86\x92 0.8"))
+        << fill.output;
+    EXPECT_TRUE(contains(fill.output, "Board (1) / Sauna: no longer measured")) << fill.output;
 
-    const auto shown = zarnctl(dir.option() + " protocol show " + filled);
-    EXPECT_EQ(shown.status, 0) << shown.output;
-    EXPECT_TRUE(contains(shown.output, "Garage")) << shown.output;
-    EXPECT_TRUE(contains(shown.output, "0.8")) << shown.output;
     const auto check = zarnctl(dir.option() + " protocol check " + filled);
     EXPECT_EQ(check.status, 1) << check.output;
-    EXPECT_TRUE(contains(check.output, "Riso 0.8")) << check.output;
+    EXPECT_TRUE(contains(check.output, "Circuit Garage: Riso 0.8 M\xCE\xA9 is below 1 M\xCE\xA9"))
+        << check.output;
+
+    for (const auto& file : {first, filled2025, last, now, filled}) {
+        const auto again = dir.file("again.zrn");
+        const auto r = zarnctl(dir.option() + " convert " + file + " -o " + again);
+        EXPECT_EQ(r.status, 0) << r.output;
+        EXPECT_EQ(fileBytes(again), fileBytes(file)) << file << " reads back to its bytes";
+    }
 #if ZARNCTL_HAS_DEMO
     const auto pdf = dir.file("protocol-2026.pdf");
     const auto printed = zarnctl(dir.option() + " protocol report " + filled + " -o " + pdf);
-    EXPECT_EQ(printed.status, 0) << printed.output;
-    EXPECT_EQ(fileBytes(pdf).substr(0, 5), "%PDF-");
+    ASSERT_EQ(printed.status, 0) << printed.output;
+    const auto text = run("pdftotext -layout " + pdf + " -");
+    ASSERT_EQ(text.status, 0) << text.output;
+    // Every row, in the order of its board's schedule, each on a line of its own.
+    std::vector<std::string> lines;
+    for (size_t at = 0, next; at < text.output.size(); at = next + 1) {
+        next = text.output.find('\n', at);
+        if (next == std::string::npos)
+            next = text.output.size();
+        lines.push_back(text.output.substr(at, next - at));
+    }
+    const std::vector<std::vector<std::string>> rows = {
+        {"1", "Kitchen sockets", "C", "16", "> 999", "0.45"},
+        {"2", "Garage", "C", "16 A", "0.8 !", "0.62"},
+        {"3", "Sauna (no longer measured)", "B", "10", "250", "0.70"},
+        {"4", "004", "> 999", "0.90"},
+        {"1", "Cooker", "B", "32", "> 999", "0.50"},
+        {"2", "Sauna", "C", "16", "300", "0.55"},
+        {"1", "001", "> 999", "0.30"}};
+    size_t from = 0;
+    for (const auto& row : rows) {
+        bool found = false;
+        for (; from < lines.size() && !found; ++from) {
+            size_t at = 0;
+            found = true;
+            for (const auto& cell : row) {
+                at = lines[from].find(cell, at);
+                if (at == std::string::npos) {
+                    found = false;
+                    break;
+                }
+                at += cell.size();
+            }
+        }
+        EXPECT_TRUE(found) << "row " << row[0] << " " << row[1] << "\n" << text.output;
+    }
+    EXPECT_TRUE(contains(text.output, "! Circuit Garage: Riso 0.8 M\xCE\xA9 is below 1 M\xCE\xA9"))
+        << text.output;
 #endif
 }
 

@@ -285,6 +285,32 @@ class Export(unittest.TestCase):
             self.assertEqual(run("export", RICH, "-o", os.path.join(tmp, "no", "x.txt")).returncode, 1)
 
 
+class ControlBytesInArguments(unittest.TestCase):
+    """A file name or value quoted by a refusal or a failure shows its control characters and
+    bytes that are no UTF-8 as \\xNN: it cannot clear the screen or retitle the terminal."""
+
+    def test_errors_escape_what_they_quote(self):
+        with tempfile.TemporaryDirectory() as tmp:
+            clear = b"\x1b[2J"
+            hostile = os.path.join(os.fsencode(tmp), clear + b"x\xff.zrn")
+            out = os.path.join(tmp, "o.zrn")
+            cases = [
+                (["protocol", "fill", hostile, "-o", out], 1),
+                (["protocol", "check", hostile], 2),
+                (["convert", hostile, "-o", out], 1),
+                (["receive", "--port", "/dev/null", "--into", hostile, "-o", out], 1),
+                (["protocol", "report", RICH, "-o", out + ".pdf", "--paper", clear + b"A4"], 2),
+                (["diff", hostile, RICH], 2),
+            ]
+            for args, status in cases:
+                with self.subTest(args=args):
+                    done = run(*args)
+                    self.assertEqual(done.returncode, status, done.stderr)
+                    self.assertNotIn(b"\x1b", done.stderr)
+                    self.assertIn(b"\\x1B[2J", done.stderr)
+                    self.assertEqual(sorted(os.listdir(tmp)), [])
+
+
 class RepeatedOptions(unittest.TestCase):
     """An option given twice, also under its other name, is refused: neither the first nor the
     last one silently wins."""

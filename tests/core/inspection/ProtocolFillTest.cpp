@@ -12,7 +12,9 @@
 #include "core/lang/LanguageFixture.h"
 #include "support/TestDocument.h"
 
+#include <fstream>
 #include <gtest/gtest.h>
+#include <iterator>
 
 using namespace zarn;
 
@@ -510,6 +512,88 @@ TEST_F(ProtocolPlacesStories, CircuitGoneAndCircuitAdded) {
     EXPECT_EQ(back.rowsAdded, 0);
     EXPECT_EQ(at(1, 0, Circuit, 3), "Garage");
     EXPECT_EQ(at(1, 0, FuseType, 3), "C");
+}
+
+// What the fill lists names each board so that the inspector can find the row: boards of one
+// name by their numbers too. A trip time the RCD table repeats from the schedule is one change.
+TEST_F(ProtocolPlacesStories, WhatTheFillListsTellsBoardsOfOneNameApartAndEachChangeOnce) {
+    board(1, "DB", {{1, "Sauna"}});
+    board(2, "DB", {{1, "Sauna"}});
+    board(3, "Garage", {{1, "Door"}});
+    result(1, 1, 3, "004003>999");
+    result(2, 1, 3, "004003>999");
+    result(2, 1, 8, "01201023", "0100054.1", "01300730");
+    result(3, 1, 3, "004003>999");
+    fillProtocol(*document_, {});
+    ResultsTable& results = document_->results();
+    results.setCell(col::RValues, 2, "0040030.2");
+    results.setCell(col::RValues, 3, "01201041");
+    results.setCell(col::RValues, 4, "004003300");
+    const FillReport r = fillProtocol(*document_, {});
+    EXPECT_EQ(fillReportLines(r, nullptr),
+              (std::vector<std::string>{"The fill replaced 3 measured value(s) with the results:",
+                                        "DB (2) / Sauna, Riso: > 999 \xE2\x86\x92 0.2",
+                                        "DB (2) / Sauna, t\xCE\x94: 23 \xE2\x86\x92 41",
+                                        "Garage / Door, Riso: > 999 \xE2\x86\x92 300"}));
+    EXPECT_EQ(at(2, 1, rcdtable::RcdTime, 2), "41") << "the RCD table is filled all the same";
+}
+
+// A row marked as no longer measured by a fill in one language is marked once when the next
+// fill runs in another: the mark of the language in use takes the other's place.
+TEST_F(ProtocolPlacesStories, GoneRowIsMarkedOnceWhateverTheLanguageOfTheFill) {
+    for (const char* name : {"DEUTSCH.LNG", "SLOVENSKI.LNG"}) {
+        std::ifstream in(std::string(ZARN_SOURCE_DIR) + "/data/" + name, std::ios::binary);
+        dir_.write(name, {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()});
+    }
+    board(1, "Block A", {{1, "L1"}, {2, "Garage"}});
+    result(1, 2, 3, "0040030.9");
+    fillProtocol(*document_, {});
+    document_->tree().deleteNode(document_->tree().child(document_->tree().child(NoNode, 0), 1));
+    TLStr& texts = document_->program().texts();
+    for (const char* mark : {"(no longer measured)", "(nicht mehr gemessen)",
+                             "(ni ve\xC4\x8D merjeno)", "(no longer measured)"}) {
+        texts.set("ProtGoneMark_20", mark);
+        const FillReport r = fillProtocol(*document_, {});
+        EXPECT_EQ(r.gone, std::vector<std::string>{"Block A / Garage"}) << mark;
+        EXPECT_EQ(at(1, 0, Circuit, 3), std::string("Garage ") + mark);
+        EXPECT_EQ(at(1, 0, Riso, 3), "0.9");
+        EXPECT_FALSE(fillProtocol(*document_, {}).changed()) << mark;
+    }
+}
+
+// A whole board that the tester no longer sends: its page keeps every row, each marked and
+// named as a circuit that is gone would be, so last year's values are not printed as this
+// year's; when the board comes back, its rows are its own again.
+TEST_F(ProtocolPlacesStories, BoardGoneKeepsItsRowsMarked) {
+    board(1, "DB", {{1, "Supply"}});
+    board(2, "DB", {{1, "Cooker"}, {2, "Sauna"}});
+    result(1, 1, 3, "004003>999");
+    result(2, 2, 3, "0040030.2");
+    fillProtocol(*document_, {});
+    schedulePage(2).setTableCell(0, FuseType, 3, "C");
+    document_->tree().deleteNode(document_->tree().child(NoNode, 1));
+
+    const FillReport r = fillProtocol(*document_, {});
+    EXPECT_EQ(r.gone, (std::vector<std::string>{"DB (2) / Cooker", "DB (2) / Sauna"}));
+    EXPECT_EQ(rowsOf(2),
+              (std::vector<std::pair<std::string, std::string>>{
+                  {"1", "Cooker (no longer measured)"}, {"2", "Sauna (no longer measured)"}}));
+    EXPECT_EQ(at(2, 0, Riso, 3), "0.2") << "the gone board keeps what it had";
+    EXPECT_EQ(at(2, 0, FuseType, 3), "C");
+    const ProtocolPlaces places(document_->protocol(), protocolSource(*document_));
+    const int page2 = document_->protocol().pageCount();
+    EXPECT_TRUE(places.isGone(page2, 3));
+
+    const FillReport again = fillProtocol(*document_, {});
+    EXPECT_EQ(again.gone, r.gone);
+    EXPECT_FALSE(again.changed());
+    board(2, "DB", {{1, "Cooker"}, {2, "Sauna"}});
+    const FillReport back = fillProtocol(*document_, {});
+    EXPECT_TRUE(back.gone.empty());
+    EXPECT_EQ(back.pagesAdded + back.rowsAdded, 0);
+    EXPECT_EQ(rowsOf(2),
+              (std::vector<std::pair<std::string, std::string>>{{"1", "Cooker"}, {"2", "Sauna"}}));
+    EXPECT_EQ(at(2, 0, FuseType, 3), "C");
 }
 
 // The new failure of the issue: last year's "> 999" MΩ must give way to this year's 0.8 MΩ,
