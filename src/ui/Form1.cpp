@@ -22,7 +22,6 @@
 #include "ui/MessageDlg.h"
 #include "ui/PersonalData.h"
 #include "ui/Preview.h"
-#include "ui/ProtocolWindow.h"
 #include "ui/QtInteraction.h"
 #include "ui/SelectLanguage.h"
 #include "ui/SelectPages.h"
@@ -30,6 +29,7 @@
 #include "ui/ToolbarGlyphs.h"
 #include "ui/TreeModel.h"
 #include "ui/WindowTexts.h"
+#include "ui/protocol/ProtocolWindow.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -72,8 +72,6 @@ TForm1::TForm1(ProgramPaths paths, UserInteraction* interaction, QWidget* parent
     connect(undo_.get(), &DocumentUndo::edited, this, [this](const DocumentCommand& step) {
         if (step.parts() & (DocumentCommand::Part::Tree | DocumentCommand::Part::Results))
             refreshView();
-        if (protocol_ && (step.parts() & DocumentCommand::Part::Protocol))
-            protocol_->namesChanged();
     });
 
     buildMenus();

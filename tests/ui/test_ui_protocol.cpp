@@ -12,8 +12,9 @@
 #include "print/DisplayText.h"
 #include "support/ScriptedInteraction.h"
 #include "support/TestDocument.h"
+#include "ui/DocumentUndo.h"
 #include "ui/Form1.h"
-#include "ui/ProtocolWindow.h"
+#include "ui/protocol/ProtocolWindow.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemModel>
@@ -34,7 +35,6 @@
 #include <QTableView>
 #include <QTableWidget>
 #include <QToolBar>
-#include <QUndoStack>
 #include <QtTest>
 
 using namespace zarn;
@@ -253,7 +253,7 @@ private slots:
             QStringLiteral("2|5|abc|") + ticked + QStringLiteral("|C16|3"),
             QStringLiteral("5|2|abc|") + ticked + QStringLiteral("|C16|3"), // moved
         };
-        QCOMPARE(p->undoStack().count(), states.size() - 1);
+        QCOMPARE(f.w().undo().count(), states.size() - 1);
         QCOMPARE(state(), states.last());
         // Back to the start with Ctrl+Z, the focus in an edit of the page shown.
         p->showPage(2);

@@ -22,9 +22,9 @@
 #include "ui/GaugeDlg.h"
 #include "ui/HelpWindow.h"
 #include "ui/Preview.h"
-#include "ui/ProtocolWindow.h"
 #include "ui/StringGridAll.h"
 #include "ui/TreeModel.h"
+#include "ui/protocol/ProtocolWindow.h"
 
 #include <QAbstractItemModel>
 #include <QAction>
