@@ -9,8 +9,7 @@
 #include "print/FloorPlanPictures.h"
 #include "print/PagePrinter.h"
 #include "print/PdfPrintTarget.h"
-#include "print/ProtocolReport.h"
-#include "print/ResultsReport.h"
+#include "print/Printout.h"
 
 #include <QGuiApplication>
 #include <QPrinter>
@@ -225,8 +224,8 @@ ReportDone runReportJob(LoadedDocument& doc, const ReportJob& job, UserInteracti
     guiApplication();
     TPagePrinter prn;
     preparePrinter(prn, job);
-    ResultsReport report(prn);
-    withMarginsOfSettings([&] { report.compose(content, &ui); });
+    PrintoutComposer composer(prn);
+    withMarginsOfSettings([&] { composer.compose(resultsPrintout(content), &ui); });
     return sendPages(prn, job, ui);
 }
 
@@ -255,18 +254,13 @@ ReportDone runProtocolReportJob(LoadedDocument& doc, const ReportJob& job,
         content.findings = checkProtocol(doc.document());
     withMarginsOfSettings([&] { marginsInMillimetres(content.margins); });
 
+    const Printout printout = options.withResults
+                                  ? inspectionReport(content, protocol, std::move(boards))
+                                  : protocolPrintout(content, protocol);
     TPagePrinter prn;
     preparePrinter(prn, job);
-    ProtocolReport report(prn);
-    std::vector<const StringGridData*> grids;
-    for (const StringGridData& board : boards)
-        grids.push_back(&board);
-    withMarginsOfSettings([&] {
-        if (options.withResults)
-            report.composeWithResults(content, protocol, grids, &ui);
-        else
-            report.compose(content, protocol, &ui);
-    });
+    PrintoutComposer composer(prn);
+    withMarginsOfSettings([&] { composer.compose(printout, &ui); });
     return sendPages(prn, job, ui);
 }
 

@@ -49,6 +49,30 @@ void ChainedPages::drawPage(QPainter& painter, int page) const {
     }
 }
 
+std::shared_ptr<const PageSource>
+layOutChain(ReportContent content, size_t count,
+            const std::function<std::shared_ptr<const PageSource>(size_t, const ReportContent&)>&
+                layOutPart,
+            const std::function<bool(size_t)>& printsComments) {
+    size_t last = count;
+    for (size_t i = 0; i < count; ++i)
+        if (printsComments(i))
+            last = i;
+    // The comments close the whole once: the parts before the last that prints them leave
+    // them out (the first two switches), and keep the others (the page numbers).
+    const std::string switches = content.comments.switches();
+    std::vector<std::shared_ptr<const PageSource>> parts;
+    for (size_t i = 0; i < count; ++i) {
+        content.comments.setSwitches(i < last && printsComments(i) ? "00" + switches.substr(2)
+                                                                   : switches);
+        parts.push_back(layOutPart(i, content));
+        content.firstPageNumber += parts.back()->pageCount();
+    }
+    if (parts.size() == 1)
+        return parts.front();
+    return std::make_shared<ChainedPages>(std::move(parts));
+}
+
 // --- the composed protocol ------------------------------------------------------------------
 
 namespace {
@@ -786,20 +810,18 @@ void ProtocolReport::compose(const ReportContent& content, const TProtocol& prot
 void ProtocolReport::composeWithResults(const ReportContent& content, const TProtocol& protocol,
                                         const std::vector<const StringGridData*>& boards,
                                         UserInteraction* ui) {
-    std::vector<std::shared_ptr<const PageSource>> parts{layOut(content, protocol, ui)};
-    ReportContent rest = content;
-    rest.firstPageNumber = content.firstPageNumber + parts.back()->pageCount();
     const std::vector<const StringGridData*> grids =
         boards.empty() ? std::vector{content.grid} : boards;
-    // The comments close the report once, after the last board's results.
-    const std::string switches = rest.comments.switches();
-    for (size_t i = 0; i < grids.size(); ++i) {
-        rest.grid = grids[i];
-        rest.comments.setSwitches(i + 1 < grids.size() ? "00" + switches.substr(2) : switches);
-        parts.push_back(results_.layOut(rest, ui));
-        rest.firstPageNumber += parts.back()->pageCount();
-    }
-    prn_.setDocument(std::make_shared<ChainedPages>(std::move(parts)));
+    prn_.setDocument(layOutChain(
+        content, grids.size() + 1,
+        [&](size_t i, const ReportContent& part) {
+            if (i == 0)
+                return layOut(part, protocol, ui);
+            ReportContent board = part;
+            board.grid = grids[i - 1];
+            return results_.layOut(board, ui);
+        },
+        [](size_t i) { return i > 0; }));
     if (!content.title.isEmpty())
         prn_.setTitle(content.title);
 }

@@ -235,20 +235,17 @@ void CompareMode::showSelected() {
     EarlierValue->setText(toDisplay(text));
 }
 
-ReportContent CompareMode::reportContent(ReportContent base) {
+Printout CompareMode::printout(const ReportContent& base) {
     if (!earlier_)
-        return base;
+        return resultsPrintout(base);
     refresh();
     const TLStr& texts = program_.texts();
-    fillComparisonGrid(printGrid_, comparison_, earlier_->view(), later(), program_.namef(), texts);
-    base.grid = &printGrid_;
-    const auto lines =
-        comparisonReportLines(comparison_, earlier_->name(), document_.currentFileName(), texts);
-    // The counts open the first page, above the table; the document's comments are not the
-    // comparison's. Page numbering stays as the user set it.
-    base.leadLines = lines;
-    base.comments.clearLines();
-    return base;
+    StringGridData table;
+    fillComparisonGrid(table, comparison_, earlier_->view(), later(), program_.namef(), texts);
+    // Page numbering stays as the user set it.
+    return comparisonPrintout(
+        base, std::move(table),
+        comparisonReportLines(comparison_, earlier_->name(), document_.currentFileName(), texts));
 }
 
 } // namespace zarn

@@ -10,7 +10,7 @@
 
 #include "core/compare/ComparedInspection.h"
 #include "core/grid/StringGridData.h"
-#include "print/ResultsReport.h"
+#include "print/Printout.h"
 
 #include <QObject>
 #include <memory>
@@ -54,9 +54,9 @@ public:
     void markView(StringGridData& grid, const ResultsViewContent& content);
     // The texts of the language in use, on the commands and the panel.
     void applyTexts();
-    // The printed comparison: the results report's content with the comparison's table, the
-    // summary lines above it on the first page, and no comments.
-    ReportContent reportContent(ReportContent base);
+    // The printed comparison in `base` (what every printout shares): the comparison's table
+    // and its counts; the results report of `base` when nothing is compared.
+    Printout printout(const ReportContent& base);
 
     QAction* CompareWith1 = nullptr;
     QAction* EndComparison1 = nullptr;
@@ -96,7 +96,6 @@ private:
     uint64_t treeRevision_ = 0;
     uint64_t tableRevision_ = 0;
     std::vector<int> shownRows_; // source row of each data row of the view
-    StringGridData printGrid_;
 };
 
 } // namespace zarn

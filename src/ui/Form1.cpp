@@ -22,6 +22,7 @@
 #include "ui/MessageDlg.h"
 #include "ui/PersonalData.h"
 #include "ui/Preview.h"
+#include "ui/PrintController.h"
 #include "ui/QtInteraction.h"
 #include "ui/SelectLanguage.h"
 #include "ui/SelectPages.h"
@@ -83,7 +84,9 @@ TForm1::TForm1(ProgramPaths paths, UserInteraction* interaction, QWidget* parent
     compare_ = new CompareMode(document_, program_, *ui_, File1,
                                File1->actions().at(File1->actions().indexOf(Exit1) - 1), splitter_,
                                TabelaV, this);
-    connect(compare_, &CompareMode::printRequested, this, [this] { showReport(true); });
+    printing_ =
+        new PrintController(session_, *TabelaV, *Preview, *compare_, *operations_, *ui_, this);
+    connect(compare_, &CompareMode::printRequested, printing_, &PrintController::previewComparison);
     connect(compare_, &CompareMode::viewChanged, this, &TForm1::refreshView);
     // File › Archive… goes with the comparison, before Compare with….
     archive_ = new ArchiveWindow(session_, *ui_, *operations_, *compare_, File1,
@@ -329,11 +332,6 @@ void TForm1::createDialogs() {
     ConfigureCOM = new TConfigureCOM(Comm, *operations_, this);
     ConfigureCOM->setProbe(instrumentProbe());
     Preview = new TPreview(program_.texts(), *operations_, this);
-    Preview->setContentSource([this] {
-        return comparisonReport_ && compare_ ? compare_->reportContent(reportContent())
-                                             : reportContent();
-    });
-    Preview->setBoardsSource([this] { return boardResults(document_); });
     Margins = new TMargins(program_.settings(), this);
     Margins->setSavedHandler([this] { document_.printoutEdited(); });
     AboutBox = new TAboutBox(this);

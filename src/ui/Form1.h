@@ -56,7 +56,7 @@ class TStringGridAll;
 class TPreview;
 class TMargins;
 class TSelectPages;
-struct ReportContent;
+class PrintController;
 class UserInteraction;
 
 class TForm1 : public QMainWindow {
@@ -111,11 +111,8 @@ public:
     // The visible toolbar buttons, left to right.
     std::vector<QAction*> visibleToolButtons() const;
 
-    // The printouts of the document's inspection protocol (the protocol window's commands),
-    // through the print preview as the results report goes: shown in the preview, printed
-    // (the pages asked for first) or saved as PDF; the inspection report (the protocol, then
-    // the results report of the view) is shown in the preview, to be printed or saved from
-    // there as one job or file. A protocol without pages says so.
+    // The printouts of the document's inspection protocol (the protocol window's commands):
+    // PrintController::printProtocol.
     void printProtocol(ProtocolPrint what);
 
 public slots:
@@ -257,16 +254,10 @@ private:
     TMargins* Margins = nullptr;
     TSelectPages* SelectPages = nullptr;
 
-    // Print Preview of the results report, or of the printed comparison.
-    void showReport(bool comparison);
-    // What the report shows: the results view, its font, the heading, the comments, the
-    // margins and the texts of the language in use.
-    ReportContent reportContent() const;
-
     CompareMode* compare_ = nullptr;
     ArchiveWindow* archive_ = nullptr;
     ProtocolWindow* protocol_ = nullptr;
-    bool comparisonReport_ = false; // the preview composes the printed comparison
+    PrintController* printing_ = nullptr; // what the print commands print
 
     QLabel* panelCaption_ = nullptr;
     QStackedLayout* viewStack_ = nullptr;

@@ -37,13 +37,19 @@ public:
 
 namespace zarn::test {
 
-// Clicks `button` and, when the click started a job on `runner`, waits until it has ended
-// (its results shown); the test fails when it never ends.
-inline void clickAndWaitForTheJob(zarn::JobRunner& runner, QWidget* button) {
+// Waits until `runner` runs no job: the jobs that a job's end starts too (a composition, then
+// the printing it was for); the test fails when one never ends.
+inline void waitForTheJobs(zarn::JobRunner& runner) {
     QSignalSpy ended(&runner, &zarn::JobRunner::ended);
-    QTest::mouseClick(button, Qt::LeftButton);
-    if (runner.busy())
+    while (runner.busy())
         QVERIFY(ended.wait(120000));
+}
+
+// Clicks `button` and, when the click started a job on `runner`, waits until it has ended
+// (its results shown), and the jobs its end started; the test fails when one never ends.
+inline void clickAndWaitForTheJob(zarn::JobRunner& runner, QWidget* button) {
+    QTest::mouseClick(button, Qt::LeftButton);
+    waitForTheJobs(runner);
 }
 
 // Clicks the window manager's close button of `window`.

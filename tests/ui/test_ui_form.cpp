@@ -635,6 +635,7 @@ private slots:
             };
             const bool protocolWasShown = protocolShown();
             a->trigger();
+            test::waitForTheJobs(w.operations());
             closer.stop();
             const bool reacted =
                 !opened.isEmpty() || f.ui.messages.size() > messages ||

@@ -434,6 +434,13 @@ std::vector<KeyStep> buildPlan() {
                "%1: %2 %3 %4 is not evaluated: it may lie on either side of the limit %5 %4");
     p.optional("ProtChkBadSetting_40", "ZARN.INI [%1] %2=%3 cannot be read; %4 is used.");
     p.optional("ProtChkFailed_40", "%1: the instrument marked %2 as failed");
+    // A circuit's history: %1 the circuit, %2 the column, %4 its unit. Drift: %3 the values,
+    // %5 their dates, %6 the limit, %7 the date the fit reaches it, %8 the next test. Step: %3
+    // and %5 the value before and its date, %6 and %7 the latest, %8 the factor.
+    p.optional("TrendDrift_40", "Trend: %1: %2 %3 %4 (%5) reaches the limit %6 %4 on %7, "
+                                "before the next test on %8");
+    p.optional("TrendStep_40",
+               "Trend: %1: %2 went from %3 %4 (%5) to %6 %4 (%7), %8 times the value before");
     // What a fill replaced and which places are gone (%1 the place "board / circuit"); the
     // mark of a gone place's row; the decimal separator of the filled cells.
     p.optional("ProtReplaced_40", "The fill replaced %1 measured value(s) with the results:");
