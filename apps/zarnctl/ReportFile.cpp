@@ -36,20 +36,6 @@ void withoutRuntimeFolderNotice(QtMsgType type, const QMessageLogContext& contex
         std::fputs(qPrintable(qFormatLogMessage(type, context, message) + u'\n'), stderr);
 }
 
-// The offscreen platform unless the caller chose one: no display is needed.
-QGuiApplication& guiApplication() {
-    if (auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
-        return *app;
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    qtHandler = qInstallMessageHandler(withoutRuntimeFolderNotice);
-    static int argc = 1;
-    static char name[] = "zarnctl";
-    static char* argv[] = {name, nullptr};
-    static QGuiApplication app(argc, argv);
-    return app;
-}
-
 // A machine without printers cannot turn its stand-in paper, so the stand-in is turned here.
 void setOrientation(TPagePrinter& prn, bool landscape) {
     const auto orientation =
@@ -163,6 +149,19 @@ void fillNodeGrid(LoadedDocument& doc, const ReportJob& job, StringGridData& gri
 }
 
 } // namespace
+
+QGuiApplication& guiApplication() {
+    if (auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+        return *app;
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    qtHandler = qInstallMessageHandler(withoutRuntimeFolderNotice);
+    static int argc = 1;
+    static char name[] = "zarnctl";
+    static char* argv[] = {name, nullptr};
+    static QGuiApplication app(argc, argv);
+    return app;
+}
 
 const std::set<std::string> ReportFlags = {"--landscape", "--no-collate", "--force"};
 const std::set<std::string> ReportValues = {"-o",        "--output", "--node", "--pages",

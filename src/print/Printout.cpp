@@ -124,6 +124,7 @@ Printout inspectionReport(const ReportContent& content, const TProtocol& protoco
                           std::vector<StringGridData> boards) {
     Printout printout = protocolPrintout(content, protocol);
     printout.pdfName = "inspection.pdf";
+    printout.offersHistory = true;
     if (boards.empty())
         return printout.then(resultsPrintout(content));
     for (StringGridData& board : boards)

@@ -47,6 +47,9 @@ struct Printout {
     std::vector<PrintoutPart> parts;
     // The name Save as PDF proposes.
     std::string pdfName = "report.pdf";
+    // An inspection report, which may end with the history of its circuits (the preview's
+    // switch, PrintHistorySetting).
+    bool offersHistory = false;
 
     bool showsFindings() const;
     // This printout followed by `next`'s parts, in this printout's content.

@@ -153,9 +153,10 @@ private:
     void layOutMeasurements(const TMeasurementPage& page, PageKind kind, int number);
     // `title` stands above the table; on a page the table runs onto, with `board` and the
     // word for "continued" after it. `findings` are the table's: each cell with one prints
-    // its marker after the value.
+    // its marker after the value. `header` replaces the heading and unit rows the table holds.
     void layOutTable(const TStringGridAll2& table, const QString& title, const QString& board,
-                     const std::vector<const Finding*>& findings);
+                     const std::vector<const Finding*>& findings,
+                     const ReportContent::ProtocolTitles::HeaderRows& header);
     void layOutFindings(const std::vector<const Finding*>& findings);
     void newPage();
     // Makes room for `height` below y_: a new page when it does not fit and the page holds
@@ -531,7 +532,9 @@ void ProtocolReport::Document::layOutMeasurements(const TMeasurementPage& mp, Pa
         for (const Finding* f : ofPage)
             if (f->table == t)
                 ofTable.push_back(f);
-        layOutTable(table, titles[t], board, ofTable);
+        // The heading rows in the language in use, as the rest of the page.
+        layOutTable(table, titles[t], board, ofTable,
+                    (rod ? titles_.rodHeaders : titles_.blockHeaders)[static_cast<size_t>(t)]);
         y_ += mmY(5);
     }
     layOutFindings(ofPage);
@@ -558,9 +561,10 @@ void ProtocolReport::Document::layOutFindings(const std::vector<const Finding*>&
 
 // The table's columns fitted to the width (smaller type first, then the widest columns
 // wrapped), the heading and unit rows repeated at the top of every page it runs onto.
-void ProtocolReport::Document::layOutTable(const TStringGridAll2& table, const QString& title,
-                                           const QString& board,
-                                           const std::vector<const Finding*>& findings) {
+void ProtocolReport::Document::layOutTable(
+    const TStringGridAll2& table, const QString& title, const QString& board,
+    const std::vector<const Finding*>& findings,
+    const ReportContent::ProtocolTitles::HeaderRows& header) {
     const int cols = std::max(0, table.colCount());
     const int rows = std::max(0, table.rowCount());
     if (cols == 0 || rows == 0)
@@ -575,8 +579,11 @@ void ProtocolReport::Document::layOutTable(const TStringGridAll2& table, const Q
     };
     for (int r = 0; r < rows; ++r)
         for (int c = 0; c < cols; ++c) {
+            const auto& texts = r < 2 ? header[static_cast<size_t>(r)] : header[0];
+            const bool own = r >= 2 || static_cast<size_t>(c) >= texts.size();
             const CellMarkup markup =
-                markupCell(table.cell(c, r), table.alignmentFor(c, r), table.object(c, r));
+                markupCell(own ? table.cell(c, r) : texts[static_cast<size_t>(c)],
+                           table.alignmentFor(c, r), table.object(c, r));
             for (const MarkupLine& line : markup.lines)
                 at(r, c).push_back({decoded(line.text), line.alignment == TSAlign::alsCenter  ? 1
                                                         : line.alignment == TSAlign::alsRight ? 2

@@ -377,7 +377,7 @@ void TConfigureCOM::FindBtnClick() {
     const TLStr& texts = texts_ ? *texts_ : noTexts;
     UserInteraction& ui = operations_.interaction();
     const ComSelection from = selection();
-    const auto trace = startTrace(traceSetting(), "Auto Find", ui, texts);
+    const auto trace = startTrace(traceSetting(), {comm_.devicePath()}, "Auto Find", ui, texts);
     operations_.run([&](UserInteraction& worker) {
         SearchInteraction search(worker, stop_);
         withTrace(comm_, trace.get(),

@@ -197,8 +197,8 @@ void TForm1::receive(ResultsReception::Keeping keeping) {
     if (busy())
         return;
     session_.preparePort(Comm);
-    const auto trace = startTrace(readPortTraceSetting(program_.settings()), "Receive Results",
-                                  *ui_, program_.texts());
+    const auto trace = startTrace(readPortTraceSetting(program_.settings()), {Comm.devicePath()},
+                                  "Receive Results", *ui_, program_.texts());
     std::optional<bool> shown; // whether the family matches, once the results are shown
     runOperation(true, [&](UserInteraction& ui) {
         ResultsReception host(document_, ui, keeping);

@@ -109,8 +109,8 @@ void TInstrumentData::ReceiveBtnClick() {
     session_.preparePort(comm_);
     UserInteraction& ui = operations_.interaction();
     const TLStr& texts = session_.program().texts();
-    const auto trace =
-        startTrace(readPortTraceSetting(session_.program().settings()), "Receive Data", ui, texts);
+    const auto trace = startTrace(readPortTraceSetting(session_.program().settings()),
+                                  {comm_.devicePath()}, "Receive Data", ui, texts);
     InstrumentDataOutcome out;
     operations_.run([&](UserInteraction& worker) {
         out = withTrace(comm_, trace.get(), [&](SerialPort& port) {

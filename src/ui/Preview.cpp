@@ -128,6 +128,11 @@ TPreview::TPreview(const TLStr& texts, JobRunner& operations, QWidget* parent)
     FindingsBox->setVisible(false);
     icons->addWidget(FindingsBox);
     connect(FindingsBox, &QCheckBox::clicked, this, &TPreview::FindingsBoxClick);
+    HistoryBox = new QCheckBox(PanelIcons);
+    HistoryBox->setObjectName(QStringLiteral("HistoryBox"));
+    HistoryBox->setVisible(false);
+    icons->addWidget(HistoryBox);
+    connect(HistoryBox, &QCheckBox::clicked, this, &TPreview::HistoryBoxClick);
     IcoExit = button("IcoExit", QStyle::SP_DialogCloseButton, QStringLiteral("Stop"),
                      &TPreview::IcoExitClick);
     IcoExit->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
@@ -173,6 +178,8 @@ void TPreview::applyTexts() {
     IcoSavePdf->setToolTip(ownText("HintSaveAsPdf_30"));
     FindingsBox->setText(ownText("ProtPrnFindings_30"));
     FindingsBox->setToolTip(ownText("HintProtPrnFindings_40"));
+    HistoryBox->setText(ownText("ProtPrnHistory_30"));
+    HistoryBox->setToolTip(ownText("HintProtPrnHistory_40"));
 }
 
 void TPreview::setContentSource(std::function<ReportContent()> source) {
@@ -184,6 +191,13 @@ void TPreview::FindingsBoxClick(bool on) {
     if (!margins_)
         return;
     PrintFindingsSetting::save(margins_->settings(), on);
+    composeReport(isVisible());
+}
+
+void TPreview::HistoryBoxClick(bool on) {
+    if (!margins_)
+        return;
+    PrintHistorySetting::save(margins_->settings(), on);
     composeReport(isVisible());
 }
 
@@ -204,8 +218,11 @@ bool TPreview::composeReport(bool show, std::function<void()> then) {
     }
     applyTexts();
     FindingsBox->setVisible(printout->showsFindings());
-    if (margins_)
+    HistoryBox->setVisible(printout->offersHistory);
+    if (margins_) {
         FindingsBox->setChecked(PrintFindingsSetting::load(margins_->settings()));
+        HistoryBox->setChecked(PrintHistorySetting::load(margins_->settings()));
+    }
     pdfName_ = printout->pdfName;
     if (show)
         showInFront();

@@ -97,6 +97,9 @@ public:
     // Whether a printed protocol shows the checks' findings (ZARN.INI, remembered); shown
     // while the printout holds a protocol.
     QCheckBox* FindingsBox = nullptr;
+    // Whether the inspection report ends with its circuits' history from the archive
+    // (ZARN.INI, remembered, off at first); shown while the printout is an inspection report.
+    QCheckBox* HistoryBox = nullptr;
     QToolButton* IcoExit = nullptr;
     QComboBox* Zoom = nullptr;
     QLabel* Page = nullptr;
@@ -113,6 +116,7 @@ public slots:
     void IcoPrintClick();
     void IcoSavePdfClick();
     void FindingsBoxClick(bool on);
+    void HistoryBoxClick(bool on);
     void IcoExitClick();
     // Chooses a zoom item (0 … 13).
     void ZoomChange(int item);

@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ui/PrintController.h"
 
+#include "core/app/PrintMargins.h"
 #include "core/base/UserInteraction.h"
 #include "core/lang/LanguageKeys.h"
 #include "core/session/ProgramSession.h"
+#include "print/HistoryPage.h"
 #include "print/PagePrinter.h"
 #include "print/Printout.h"
 #include "ui/CompareMode.h"
@@ -42,7 +44,13 @@ void PrintController::printProtocol(ProtocolPrint what) {
     if (what == ProtocolPrint::InspectionReport) {
         compose(
             [this, &document] {
-                return inspectionReport(content(), document.protocol(), boardResults(document));
+                const ReportContent shared = content();
+                Printout report =
+                    inspectionReport(shared, document.protocol(), boardResults(document));
+                if (history_ && PrintHistorySetting::load(session_.program().settings()))
+                    if (std::optional<HistoryPrint> history = history_())
+                        report = report.then(historyPrintout(shared, std::move(*history)));
+                return report;
             },
             true);
         return;

@@ -7,6 +7,7 @@
 #include <QObject>
 #include <cstdint>
 #include <functional>
+#include <optional>
 
 namespace zarn {
 
@@ -17,6 +18,7 @@ class TPreview;
 class TStringGridAll;
 class UserInteraction;
 enum class ProtocolPrint : uint8_t;
+struct HistoryPrint;
 struct Printout;
 struct ReportContent;
 
@@ -39,6 +41,11 @@ public:
     // pages says so.
     void printProtocol(ProtocolPrint what);
 
+    // Where the inspection report's history comes from while the preview's switch
+    // (PrintHistorySetting) asks for it: nothing after saying why there is none.
+    using HistorySource = std::function<std::optional<HistoryPrint>()>;
+    void setHistorySource(HistorySource source) { history_ = std::move(source); }
+
 private:
     // What every printout shares, with the results view as its table.
     ReportContent content() const;
@@ -51,6 +58,7 @@ private:
     CompareMode& compare_;
     JobRunner& jobs_;
     UserInteraction& ui_;
+    HistorySource history_;
 };
 
 } // namespace zarn

@@ -97,6 +97,18 @@ std::vector<std::string> records(int blocks, int elements) {
     return r;
 }
 
+// Starts the program with the COM dialog's trace on into `trace`, then runs Receive Results
+// (both results come) and Receive Data.
+void receiveBothTraced(Fixture& f, const std::string& trace) {
+    f.dir.writeSettings(
+        "[SETUP]\r\nCOM=5\r\n[TRACE]\r\nOn=1\r\nFile=" + QByteArray::fromStdString(trace) + "\r\n");
+    QVERIFY(f.form->startUp());
+    f.pointComOneAtTheInstrument();
+    test::named<QAction>(*f.form, "ReceiveResults1")->trigger();
+    QCOMPARE(f.form->document().results().resultCount(), 2);
+    test::named<TInstrumentData>(*f.form, "TInstrumentData")->ReceiveBtnClick();
+}
+
 } // namespace
 
 class InstrumentTest : public QObject {
@@ -474,14 +486,9 @@ private slots:
     void traceSettingTracesBothCommands() {
         Fixture f(records(1, 2));
         const std::string trace = f.file("line.trace");
-        f.dir.writeSettings("[SETUP]\r\nCOM=5\r\n[TRACE]\r\nOn=1\r\nFile=" +
-                            QByteArray::fromStdString(trace) + "\r\n");
-        QVERIFY(f.form->startUp());
-        f.pointComOneAtTheInstrument();
-        TForm1& w = *f.form;
-        test::named<QAction>(w, "ReceiveResults1")->trigger();
-        QCOMPARE(w.document().results().resultCount(), 2);
-        test::named<TInstrumentData>(w, "TInstrumentData")->ReceiveBtnClick();
+        receiveBothTraced(f, trace);
+        if (QTest::currentTestFailed())
+            return;
         QVERIFY2(f.ui.messages.empty(), f.ui.messages.empty() ? "" : f.ui.messages[0].text.c_str());
         QFile file(QString::fromStdString(trace));
         QVERIFY(file.open(QIODevice::ReadOnly));
@@ -493,6 +500,28 @@ private slots:
         QVERIFY(text.indexOf("next record  received", results) < data);
         QVERIFY(text.indexOf("identify  received", data) > data);
         QVERIFY(text.endsWith("close\n"));
+    }
+
+    // A trace naming the port, here through a link, would send the trace into the line: it is
+    // refused before the instrument is asked, and both commands run without it.
+    void traceNamingThePortIsRefused() {
+        Fixture f(records(1, 2));
+        const std::string trace = f.file("line.trace");
+        QVERIFY(QFile::link(QString::fromStdString(f.instrument->slavePath()),
+                            QString::fromStdString(trace)));
+        receiveBothTraced(f, trace);
+        if (QTest::currentTestFailed())
+            return;
+        QCOMPARE(f.ui.messages.size(), size_t(2));
+        for (const auto& message : f.ui.messages)
+            QCOMPARE(QByteArray::fromStdString(message.text),
+                     "The trace of the line cannot be written:\r" +
+                         QByteArray::fromStdString(trace) +
+                         ": it is the serial port, and the trace would be sent to the "
+                         "instrument: " +
+                         QByteArray::fromStdString(f.instrument->slavePath()));
+        for (const std::string& command : f.instrument->commandLog())
+            QVERIFY2(command.find("zarn port trace") == std::string::npos, command.c_str());
     }
 
     void traceThatCannotBeWrittenIsSaid() {

@@ -64,8 +64,9 @@ struct CircuitValue {
     std::optional<double> number; // in the column's unit; nothing when the text holds none
     char limitSign = 0;           // '>' or '<' when the value is given as a limit
     bool failed = false;          // the instrument marked it failed, or it fails its limit
-    // The circuit's limit in the column's unit, as the checks compute it (ZARN.INI
-    // [PROTOCOLCHECK] at the time of the add); nothing when the checks have none for it.
+    // The circuit's limit in the column's unit, as the checks compute it with their default
+    // limits (the archive keeps values of every program alike); nothing when the checks have
+    // none for it.
     std::optional<double> limit;
     CalendarDate date;                    // the inspection's date
     std::optional<CalendarDate> nextTest; // the inspection's next test date

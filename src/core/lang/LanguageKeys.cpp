@@ -313,6 +313,8 @@ std::vector<KeyStep> buildPlan() {
     p.optional("TraceTitle_30", "Trace file");
     p.optional("TraceFiles_13", "Trace files");
     p.optional("TraceNotWritten_40", "The trace of the line cannot be written:");
+    p.optional("TraceIsThePort_40",
+               "it is the serial port, and the trace would be sent to the instrument:");
     // Comparing two inspections, beyond the keys every language file holds: an older file
     // without them still loads and shows these English texts.
     p.optional("&CompareWith_30", "Compare &with...");
@@ -441,6 +443,32 @@ std::vector<KeyStep> buildPlan() {
                                 "before the next test on %8");
     p.optional("TrendStep_40",
                "Trend: %1: %2 went from %3 %4 (%5) to %6 %4 (%7), %8 times the value before");
+    // The archive window's History: its window, the charts' titles, the printed page (%1 the
+    // board; the warnings' count; how many more did not fit) and its switch in the preview.
+    p.optional("&History_30", "&History...");
+    p.optional("HistCaption_30", "Circuit history");
+    p.optional("HistSite_20", "&Site:");
+    p.optional("HistCircuits_20", "&Circuits:");
+    p.optional("HistWarnings_20", "&Warnings:");
+    p.optional("HistNoWarnings_30",
+               "No warnings: no circuit drifts towards its limit or changed by a step.");
+    p.optional("HistNoValues_40", "The archive holds no measured values of this site's circuits.");
+    p.optional("HistExport_30", "&Export Chart...");
+    p.optional("HistExportTitle_30", "Export the chart");
+    p.optional("HistExportFilter_30", "Pictures (PNG, SVG, PDF)");
+    p.optional("HistCannotWrite_40", "The chart cannot be written:");
+    p.optional("HistRiso_30", "Insulation resistance");
+    p.optional("HistRLow_30", "Continuity");
+    p.optional("HistZloop_30", "Loop impedance");
+    p.optional("HistIpsc_30", "Prospective short-circuit current");
+    p.optional("HistRcdTime_30", "RCD trip time");
+    p.optional("HistPrnTitle_30", "History of the circuits: %1");
+    p.optional("HistPrnWarnings_30", "Warnings: %1");
+    p.optional("HistPrnMore_30", "... and %1 more");
+    p.optional("ProtPrnHistory_30", "Print the &history");
+    p.optional(
+        "HintProtPrnHistory_40",
+        "Adds a page per board with its circuits' history from the archive and the trend warnings");
     // What a fill replaced and which places are gone (%1 the place "board / circuit"); the
     // mark of a gone place's row; the decimal separator of the filled cells.
     p.optional("ProtReplaced_40", "The fill replaced %1 measured value(s) with the results:");
