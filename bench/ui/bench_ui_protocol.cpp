@@ -7,7 +7,7 @@
 #include "support/ScriptedInteraction.h"
 #include "support/TestDocument.h"
 #include "ui/Form1.h"
-#include "ui/ProtocolWindow.h"
+#include "ui/protocol/ProtocolWindow.h"
 
 #include <QScrollArea>
 #include <memory>
@@ -56,7 +56,7 @@ struct ProtocolFixture {
     }
     // Opens the window and waits until its first page is shown and painted.
     void open() {
-        ProtocolWindow window(form.document(), form.operations(), &form);
+        ProtocolWindow window(form.undo(), form.operations(), &form);
         window.show();
         window.PageArea->widget()->repaint();
         QApplication::processEvents();

@@ -108,22 +108,23 @@ bool DocumentUndo::isClean() const {
 }
 
 QAction* DocumentUndo::makeUndoAction(QObject* parent) {
-    auto* a = new QAction(parent);
-    a->setObjectName(QStringLiteral("Undo1"));
-    a->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Z));
-    connect(a, &QAction::triggered, this, &DocumentUndo::undo);
-    undoActions_.emplace_back(a);
-    applyTexts();
-    updateActions();
-    return a;
+    return makeAction(parent, "Undo1", QKeySequence(Qt::CTRL | Qt::Key_Z), &DocumentUndo::undo,
+                      undoActions_);
 }
 
 QAction* DocumentUndo::makeRedoAction(QObject* parent) {
+    return makeAction(parent, "Redo1", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z),
+                      &DocumentUndo::redo, redoActions_);
+}
+
+QAction* DocumentUndo::makeAction(QObject* parent, const char* name, const QKeySequence& key,
+                                  void (DocumentUndo::*slot)(),
+                                  std::vector<QPointer<QAction>>& made) {
     auto* a = new QAction(parent);
-    a->setObjectName(QStringLiteral("Redo1"));
-    a->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z));
-    connect(a, &QAction::triggered, this, &DocumentUndo::redo);
-    redoActions_.emplace_back(a);
+    a->setObjectName(QString::fromLatin1(name));
+    a->setShortcut(key);
+    connect(a, &QAction::triggered, this, slot);
+    made.emplace_back(a);
     applyTexts();
     updateActions();
     return a;

@@ -21,6 +21,7 @@
 #include <vector>
 
 class QAction;
+class QKeySequence;
 class QMenu;
 class QMenuBar;
 class QUndoStack;
@@ -96,6 +97,8 @@ private:
     template <class Move>
     void drive(Move move);
     void updateActions();
+    QAction* makeAction(QObject* parent, const char* name, const QKeySequence& key,
+                        void (DocumentUndo::*slot)(), std::vector<QPointer<QAction>>& made);
 
     Document& document_;
     JobRunner& runner_;

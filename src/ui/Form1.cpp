@@ -24,7 +24,6 @@
 #include "ui/PersonalData.h"
 #include "ui/Preview.h"
 #include "ui/PrintController.h"
-#include "ui/ProtocolWindow.h"
 #include "ui/QtInteraction.h"
 #include "ui/SelectLanguage.h"
 #include "ui/SelectPages.h"
@@ -32,6 +31,7 @@
 #include "ui/ToolbarGlyphs.h"
 #include "ui/TreeModel.h"
 #include "ui/WindowTexts.h"
+#include "ui/protocol/ProtocolWindow.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -74,8 +74,6 @@ TForm1::TForm1(ProgramPaths paths, UserInteraction* interaction, QWidget* parent
     connect(undo_.get(), &DocumentUndo::edited, this, [this](const DocumentCommand& step) {
         if (step.parts() & (DocumentCommand::Part::Tree | DocumentCommand::Part::Results))
             refreshView();
-        if (protocol_ && (step.parts() & DocumentCommand::Part::Protocol))
-            protocol_->namesChanged();
     });
 
     buildMenus();

@@ -13,6 +13,7 @@
 #include "ui/AboutBox.h"
 #include "ui/CommentBox.h"
 #include "ui/ConfigureCOM.h"
+#include "ui/DocumentUndo.h"
 #include "ui/ExportDlg.h"
 #include "ui/Form1.h"
 #include "ui/HelpWindow.h"
@@ -22,10 +23,10 @@
 #include "ui/MessageDlg.h"
 #include "ui/PersonalData.h"
 #include "ui/PrintController.h"
-#include "ui/ProtocolWindow.h"
 #include "ui/SelectLanguage.h"
 #include "ui/StringGridAll.h"
 #include "ui/TreeModel.h"
+#include "ui/protocol/ProtocolWindow.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -51,7 +52,7 @@ void TForm1::InspectionProtocol1Click() {
     if (busy())
         return;
     if (!protocol_) {
-        protocol_ = new ProtocolWindow(document_, *operations_, this);
+        protocol_ = new ProtocolWindow(*undo_, *operations_, this);
         connect(protocol_, &ProtocolWindow::printRequested, this, &TForm1::printProtocol);
     }
     protocol_->show();

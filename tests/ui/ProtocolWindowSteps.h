@@ -6,7 +6,8 @@
 #include "MainWindowSteps.h"
 #include "UiTestSupport.h"
 #include "ui/Form1.h"
-#include "ui/ProtocolWindow.h"
+#include "ui/protocol/ProtocolDirectory.h"
+#include "ui/protocol/ProtocolWindow.h"
 
 #include <QApplication>
 #include <QCheckBox>

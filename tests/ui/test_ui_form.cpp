@@ -11,10 +11,10 @@
 #include "ui/HelpWindow.h"
 #include "ui/MessageDlg.h"
 #include "ui/Preview.h"
-#include "ui/ProtocolWindow.h"
 #include "ui/SelectLanguage.h"
 #include "ui/StringGridAll.h"
 #include "ui/TreeModel.h"
+#include "ui/protocol/ProtocolWindow.h"
 
 #include <QAbstractButton>
 #include <QAction>

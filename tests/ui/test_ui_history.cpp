@@ -22,7 +22,7 @@
 #include "ui/HistoryWindow.h"
 #include "ui/JobRunner.h"
 #include "ui/Preview.h"
-#include "ui/ProtocolWindow.h"
+#include "ui/protocol/ProtocolWindow.h"
 
 #include <QAction>
 #include <QCheckBox>

@@ -16,11 +16,11 @@
 #include "ui/PagePrinterView.h"
 #include "ui/Preview.h"
 #include "ui/PrinterSetup.h"
-#include "ui/ProtocolWindow.h"
 #include "ui/QtInteraction.h"
 #include "ui/SelectLanguage.h"
 #include "ui/SelectPages.h"
 #include "ui/StringGridAll.h"
+#include "ui/protocol/ProtocolWindow.h"
 
 #include <QAction>
 #include <QCheckBox>

@@ -11,8 +11,8 @@
 #include "ui/Form1.h"
 #include "ui/JobRunner.h"
 #include "ui/Preview.h"
-#include "ui/ProtocolWindow.h"
 #include "ui/StringGridAll.h"
+#include "ui/protocol/ProtocolWindow.h"
 
 #include <QAction>
 #include <QHeaderView>

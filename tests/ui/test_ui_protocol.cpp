@@ -12,8 +12,9 @@
 #include "print/DisplayText.h"
 #include "support/ScriptedInteraction.h"
 #include "support/TestDocument.h"
+#include "ui/DocumentUndo.h"
 #include "ui/Form1.h"
-#include "ui/ProtocolWindow.h"
+#include "ui/protocol/ProtocolWindow.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemModel>
@@ -34,7 +35,6 @@
 #include <QTableView>
 #include <QTableWidget>
 #include <QToolBar>
-#include <QUndoStack>
 #include <QtTest>
 
 using namespace zarn;
@@ -253,7 +253,7 @@ private slots:
             QStringLiteral("2|5|abc|") + ticked + QStringLiteral("|C16|3"),
             QStringLiteral("5|2|abc|") + ticked + QStringLiteral("|C16|3"), // moved
         };
-        QCOMPARE(p->undoStack().count(), states.size() - 1);
+        QCOMPARE(f.w().undo().count(), states.size() - 1);
         QCOMPARE(state(), states.last());
         // Back to the start with Ctrl+Z, the focus in an edit of the page shown.
         p->showPage(2);
@@ -780,13 +780,28 @@ private slots:
     }
 
     // Choose Picture… takes a PNG or JPEG and shows it; a file that is no picture is refused
-    // with its name and the page keeps what it had.
+    // with its name and the page keeps what it had. Each file chosen is decoded once: the step
+    // keeps the picture, and undo and redo decode nothing.
     void floorPlanPicture() {
         Fixture f;
         QVERIFY(test::startWithSample(f.w()));
         ProtocolWindow* p = f.open();
         QVERIFY(p);
         addPage(*p, 4);
+        // Counts the decodes of the program's decoder, for as long as the test runs.
+        struct Counting : PictureDecoder {
+            explicit Counting(TProtocol& p) : protocol(p), real(p.pictureDecoder()) {
+                protocol.setPictureDecoder(this);
+            }
+            ~Counting() override { protocol.setPictureDecoder(real); }
+            std::shared_ptr<const DecodedPicture> decode(std::string_view bytes) override {
+                ++calls;
+                return real->decode(bytes);
+            }
+            TProtocol& protocol;
+            PictureDecoder* real;
+            int calls = 0;
+        } counting(f.w().document().protocol());
         const QString png = f.path("plan.png");
         QImage image(200, 100, QImage::Format_RGB32);
         image.fill(Qt::blue);
@@ -813,8 +828,14 @@ private slots:
         QCOMPARE(f.ui.messages.size(), size_t(1));
         QVERIFY(f.ui.messages[0].text.find(broken.toStdString()) != std::string::npos);
         QCOMPARE(plan->pictureFile, png.toStdString());
+        QCOMPARE(counting.calls, 2); // the picture, then the file that is none
         undoKey(*p);
         QCOMPARE(f.w().document().protocol().floorPlanPage(1)->pictureFile, std::string());
+        QVERIFY(!f.w().document().protocol().floorPlanPage(1)->picture);
+        redoKey(*p);
+        QVERIFY(f.w().document().protocol().floorPlanPage(1)->picture);
+        QVERIFY(!test::named<QLabel>(*pageForm(*p), "Picture")->pixmap().isNull());
+        QCOMPARE(counting.calls, 2);
     }
 
     // Protocol › Findings… names the limits of ZARN.INI that cannot be read; the checks took

@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The document's one undo history, driven as a user drives it: a place renamed in the tree, the
-// heading and the comments changed in their dialogs, and Edit › Undo and Redo with their keys.
+// heading and the comments changed in their dialogs, a protocol field typed and a fill in the
+// protocol window, and Edit › Undo and Redo of the main window with their keys and the mouse.
 // Each step takes back every part it changed, the saved mark follows the history (a save, an
 // undo past it, a redo back to it), and a document opened starts a history of its own.
 #include "MainWindowSteps.h"
+#include "ProtocolWindowSteps.h"
 #include "UiTestSupport.h"
 #include "core/document/DocumentProtocol.h"
 #include "support/ScriptedInteraction.h"
@@ -14,6 +16,7 @@
 #include "ui/JobRunner.h"
 #include "ui/PersonalData.h"
 #include "ui/TreeModel.h"
+#include "ui/protocol/ProtocolWindow.h"
 
 #include <QAction>
 #include <QLineEdit>
@@ -171,6 +174,53 @@ private slots:
         QVERIFY(f.shownSaved());
         test::chooseFromMenu(f.w(), "Edit1", "Redo1");
         QCOMPARE(f.bytes(), edited);
+        QVERIFY(f.shownChanged());
+    }
+
+    // What the protocol window does is a step of the same history: a field typed letter by
+    // letter is one step, a fill is one step, and the main window's Edit › Undo and Redo take
+    // them back and make them again while the protocol window shows what they changed.
+    void protocolStepsAreUndoneFromTheMainWindow() {
+        using namespace test::protocol;
+        Fixture f;
+        QVERIFY(test::startWithSample(f.w()));
+        ProtocolWindow* p = test::openProtocolWindow(f.w());
+        QVERIFY(p);
+        choose(*p, p->ProtocolMenu, p->AddPage[1], p->AddPageMenu); // a block page
+        f.save();
+        const std::string saved = f.bytes();
+        const int steps = f.w().undo().count();
+
+        typeInto(edit(*p, 2), QStringLiteral("abc"));
+        QCOMPARE(f.w().undo().count(), steps + 1);
+        QCOMPARE(f.doc().protocol().blockPage(1)->edit(2), std::string("abc"));
+        const std::string typed = f.bytes();
+        QVERIFY(f.shownChanged());
+
+        test::chooseFromMenu(f.w(), "Edit1", "Undo1");
+        QCOMPARE(f.bytes(), saved);
+        QCOMPARE(edit(*p, 2)->text(), QString());
+        QVERIFY(f.shownSaved());
+        test::chooseFromMenu(f.w(), "Edit1", "Redo1");
+        QCOMPARE(f.bytes(), typed);
+        QCOMPARE(edit(*p, 2)->text(), QStringLiteral("abc"));
+        QVERIFY(f.shownChanged());
+
+        // Fill from Results: its pages come as one step, and go as one.
+        QSignalSpy filled(p, &ProtocolWindow::filled);
+        choose(*p, p->ProtocolMenu, p->FillFromResults1);
+        QVERIFY(filled.count() == 1 || filled.wait(60000));
+        const int pages = f.doc().protocol().pageCount();
+        QVERIFY(pages > 1);
+        QCOMPARE(f.w().undo().count(), steps + 2);
+        const std::string afterFill = f.bytes();
+        f.undoKey();
+        QCOMPARE(f.bytes(), typed);
+        QCOMPARE(p->Directory->count(), 1);
+        QCOMPARE(edit(*p, 2)->text(), QStringLiteral("abc"));
+        f.redoKey();
+        QCOMPARE(f.bytes(), afterFill);
+        QCOMPARE(p->Directory->count(), pages);
         QVERIFY(f.shownChanged());
     }
 

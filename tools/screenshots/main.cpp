@@ -24,9 +24,9 @@
 #include "ui/HistoryWindow.h"
 #include "ui/JobRunner.h"
 #include "ui/Preview.h"
-#include "ui/ProtocolWindow.h"
 #include "ui/StringGridAll.h"
 #include "ui/TreeModel.h"
+#include "ui/protocol/ProtocolWindow.h"
 
 #include <QAbstractItemModel>
 #include <QAction>

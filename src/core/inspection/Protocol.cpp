@@ -110,26 +110,26 @@ Page* TProtocol::at(const std::vector<std::unique_ptr<Page>>& pages, int index) 
     return pages[static_cast<size_t>(index - 1)].get();
 }
 
-TObjPage* TProtocol::objectPage(int index) const {
+const TObjPage* TProtocol::objectPage(int index) const {
     return at(objectPages_, index);
 }
-TBlokPage* TProtocol::blockPage(int index) const {
+const TBlokPage* TProtocol::blockPage(int index) const {
     return at(blockPages_, index);
 }
-TStrelaPage* TProtocol::lightningRodPage(int index) const {
+const TStrelaPage* TProtocol::lightningRodPage(int index) const {
     return at(lightningRodPages_, index);
 }
-TTlorisPage* TProtocol::floorPlanPage(int index) const {
+const TTlorisPage* TProtocol::floorPlanPage(int index) const {
     return at(floorPlanPages_, index);
 }
-TMeasurementPage* TProtocol::blockMeasurementPage(int index) const {
+const TMeasurementPage* TProtocol::blockMeasurementPage(int index) const {
     return at(blockMeasurementPages_, index);
 }
-TMeasurementPage* TProtocol::lightningRodMeasurementPage(int index) const {
+const TMeasurementPage* TProtocol::lightningRodMeasurementPage(int index) const {
     return at(lightningRodMeasurementPages_, index);
 }
 
-TFormPage* TProtocol::formPage(const TPages& e) const {
+const TFormPage* TProtocol::formPage(const TPages& e) const {
     switch (e.kind) {
     case PageKind::Object:
         return objectPage(e.index);
@@ -144,7 +144,7 @@ TFormPage* TProtocol::formPage(const TPages& e) const {
     }
 }
 
-TMeasurementPage* TProtocol::measurementPage(const TPages& e) const {
+const TMeasurementPage* TProtocol::measurementPage(const TPages& e) const {
     switch (e.kind) {
     case PageKind::BlockMeasurement:
         return blockMeasurementPage(e.index);

@@ -15,6 +15,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace zarn {
@@ -48,6 +49,7 @@ public:
     PictureDecoder* pictureDecoder() const { return decoder_; }
     // Character set of the language in use, for the header font of new measurement tables.
     void setHeaderCharset(int charset) { charset_ = charset; }
+    int headerCharset() const { return charset_; }
 
     // --- creation: each appends one page and its directory entry ------------------------------
     void addObjectPage();
@@ -88,16 +90,33 @@ public:
     // Number of pages of a kind (also the index of its last page).
     int countOf(PageKind kind) const;
 
-    // Pages by kind and index (from 1); null outside the range.
-    TObjPage* objectPage(int index) const;
-    TBlokPage* blockPage(int index) const;
-    TStrelaPage* lightningRodPage(int index) const;
-    TTlorisPage* floorPlanPage(int index) const;
-    TMeasurementPage* blockMeasurementPage(int index) const;
-    TMeasurementPage* lightningRodMeasurementPage(int index) const;
+    // Pages by kind and index (from 1); null outside the range. A const protocol gives its
+    // pages to read only.
+    const TObjPage* objectPage(int index) const;
+    const TBlokPage* blockPage(int index) const;
+    const TStrelaPage* lightningRodPage(int index) const;
+    const TTlorisPage* floorPlanPage(int index) const;
+    const TMeasurementPage* blockMeasurementPage(int index) const;
+    const TMeasurementPage* lightningRodMeasurementPage(int index) const;
+    TObjPage* objectPage(int index) { return mut(std::as_const(*this).objectPage(index)); }
+    TBlokPage* blockPage(int index) { return mut(std::as_const(*this).blockPage(index)); }
+    TStrelaPage* lightningRodPage(int index) {
+        return mut(std::as_const(*this).lightningRodPage(index));
+    }
+    TTlorisPage* floorPlanPage(int index) { return mut(std::as_const(*this).floorPlanPage(index)); }
+    TMeasurementPage* blockMeasurementPage(int index) {
+        return mut(std::as_const(*this).blockMeasurementPage(index));
+    }
+    TMeasurementPage* lightningRodMeasurementPage(int index) {
+        return mut(std::as_const(*this).lightningRodMeasurementPage(index));
+    }
     // The form page of a directory entry; null for measurement pages.
-    TFormPage* formPage(const TPages& e) const;
-    TMeasurementPage* measurementPage(const TPages& e) const;
+    const TFormPage* formPage(const TPages& e) const;
+    TFormPage* formPage(const TPages& e) { return mut(std::as_const(*this).formPage(e)); }
+    const TMeasurementPage* measurementPage(const TPages& e) const;
+    TMeasurementPage* measurementPage(const TPages& e) {
+        return mut(std::as_const(*this).measurementPage(e));
+    }
 
     // Stores a text in a measurement table, growing it until the cell exists.
     static void setTableCell(TStringGridAll2& table, int col, int row, std::string_view text);
@@ -112,6 +131,11 @@ public:
     void clearProtocol(const PrivateProfile* settings);
 
 private:
+    // The page of a protocol that is not const, found by the const look-up.
+    template <typename Page>
+    static Page* mut(const Page* page) {
+        return const_cast<Page*>(page);
+    }
     template <typename Page>
     static Page* at(const std::vector<std::unique_ptr<Page>>& pages, int index);
     void append(PageKind kind, int32_t index);

@@ -433,3 +433,36 @@ TEST_F(DocumentTest, TheFilesTimeIsTheDocumentsOnlyWhenItIsThatFileUnchanged) {
         EXPECT_EQ(doc_->unchangedFileTime("abc"), c.expected);
     }
 }
+
+// An undo history follows the saved flag as it changes and forgets its steps whenever the
+// parts are replaced as a whole: New, Open, a file that could not be read (nothing), closing.
+TEST_F(DocumentTest, TheHistoryHearsEverySavedChangeAndEveryReplacement) {
+    std::vector<std::string> heard;
+    doc_->setHistoryHandler([&heard](Document::HistoryEvent event, bool saved) {
+        heard.push_back(
+            std::string(event == Document::HistoryEvent::Replaced ? "replaced" : "saved-flag") +
+            (saved ? " saved" : " changed"));
+    });
+    fillStructure();
+    EXPECT_EQ(heard, (std::vector<std::string>{"saved-flag changed"}));
+    doc_->tree().setText(leaf_, "again"); // already changed: nothing new
+    EXPECT_EQ(heard.size(), 1u);
+    ScriptedInteraction ui;
+    const std::string path = (dir_ / "a.zst").string();
+    ui.saveFileAnswers = {path};
+    doc_->setFileWriter(nullptr);
+    ASSERT_TRUE(doc_->saveAs(ui));
+    EXPECT_EQ(heard.back(), "saved-flag saved");
+    heard.clear();
+    doc_->openFile((dir_ / "missing.zst").string());
+    EXPECT_TRUE(heard.empty());
+    doc_->openFile(path);
+    EXPECT_EQ(heard, (std::vector<std::string>{"saved-flag changed", "saved-flag saved",
+                                               "replaced saved"}));
+    heard.clear();
+    doc_->resetToNewStructure();
+    EXPECT_EQ(heard.back(), "replaced saved");
+    heard.clear();
+    doc_->close();
+    EXPECT_EQ(heard, (std::vector<std::string>{"replaced saved"}));
+}

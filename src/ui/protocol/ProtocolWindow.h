@@ -3,48 +3,44 @@
 //
 // Left, the page directory in order (kind, number, object and block name) with the commands
 // that add, remove and move pages (their keys, Del and Ctrl+Up/Down, work in the directory
-// alone); right, the chosen page: a form page's edits and check boxes beside the wrapping
-// captions of the language in use (in the order of formLayout), a measurement
-// page's two tables cell by cell under their fixed header and unit rows, the floor plan's
-// picture. Every change is a command of one undo stack and clears the document's saved flag.
+// alone); right, the chosen page (ProtocolPageForm). Every change is a step of the document's
+// one undo history (ProtocolCommands.h), which Edit › Undo and Redo here and in the main window
+// take back and make again.
 //
 // The window works on the document itself and holds no copy: it shows what the protocol holds
-// whenever it shows, so an open, a reception or New is simply shown again (documentReplaced
-// forgets the undo steps of the pages that went). Fill from Results runs on the operation
-// runner's worker; its checks mark the cells they concern and list them in Findings.
+// whenever it shows, so an open, a reception or New is simply shown again. Fill from Results is
+// a job of the runner on a copy of what it reads (ProtocolFillJob.h); its pages become the
+// document's as one step, and its checks mark the cells they concern and list them in Findings.
 //
 // The Protocol menu and the toolbar take further commands (printing) before `PrintSection`.
 #pragma once
 
-#include "core/inspection/Protocol.h"
 #include "core/inspection/ProtocolCheck.h"
 #include "core/inspection/ProtocolFill.h"
+#include "ui/protocol/ProtocolField.h"
 
 #include <QMainWindow>
 #include <array>
-#include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 class QAction;
-class QCheckBox;
-class QLabel;
-class QLineEdit;
-class QListWidget;
 class QMenu;
-class QPushButton;
 class QScrollArea;
 class QSplitter;
-class QTableView;
 class QToolBar;
-class QUndoStack;
 
 namespace zarn {
 
 class Document;
+class DocumentCommand;
+class DocumentUndo;
 class JobRunner;
-class ProtocolTableModel;
+class ProtocolDirectory;
+class ProtocolPageForm;
+struct FillOutcome;
 
 // The printing commands of the window: Print Protocol… (the pages asked for, then printed),
 // Preview, Save Protocol as PDF… and Print Inspection Report (the protocol and the results
@@ -54,13 +50,13 @@ enum class ProtocolPrint : uint8_t { Print, Preview, SavePdf, InspectionReport }
 class ProtocolWindow : public QMainWindow {
     Q_OBJECT
 public:
-    ProtocolWindow(Document& document, JobRunner& runner, QWidget* parent = nullptr);
+    ProtocolWindow(DocumentUndo& undo, JobRunner& runner, QWidget* parent = nullptr);
     ~ProtocolWindow() override;
 
     // The texts of the language in use: commands, directory and the page shown.
     void applyTexts();
-    // The document holds other pages now (New, Open, a reception): they are shown and the undo
-    // steps of the earlier ones are forgotten.
+    // The document holds other pages now (New, Open, a reception): they are shown, from the
+    // first, and the findings of the earlier ones go.
     void documentReplaced();
     // A place of the tree was renamed, and its pages and rows with it: the directory and the
     // page shown take the new names.
@@ -68,25 +64,9 @@ public:
     // Shows directory entry n (from 1).
     void showPage(int n);
     // The entry shown, from 1; 0 when there is none.
-    int currentPage() const;
-    QUndoStack& undoStack() const { return *undo_; }
+    int currentPage() const { return shownPage_; }
     // The findings of the last checks, as shown.
     const std::vector<Finding>& findings() const { return findings_; }
-
-    // A field of a page: what one undo step changes.
-    struct Field {
-        enum class Kind { Edit, Check, Cell, ObjectName, BlockName, Picture };
-        Kind kind = Kind::Edit;
-        int page = 0;   // directory entry, from 1
-        int number = 0; // edit or check box
-        int table = 0;
-        int row = 0; // as the file stores it: data rows from 2
-        int column = 0;
-    };
-    // The field's value as text ("1" / "0" for a check box).
-    std::string value(const Field& f) const;
-    // Sets the field (an undo step's work) and shows it.
-    void setValue(const Field& f, const std::string& text);
 
     QMenu* ProtocolMenu = nullptr;
     QMenu* AddPageMenu = nullptr;
@@ -104,9 +84,9 @@ public:
     QAction* SaveProtocolPdf1 = nullptr;
     QAction* PrintInspectionReport1 = nullptr;
     QAction* Close1 = nullptr;
-    QAction* Undo1 = nullptr;
+    QAction* Undo1 = nullptr; // the document's history, as in the main window
     QAction* Redo1 = nullptr;
-    QListWidget* Directory = nullptr;
+    ProtocolDirectory* Directory = nullptr;
     QScrollArea* PageArea = nullptr;
 
 signals:
@@ -126,64 +106,50 @@ public slots:
     void ChoosePictureClick();
 
 protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
     void showEvent(QShowEvent* event) override;
 
 private:
-    class FieldCommand;
-    class PagesCommand;
-
+    void buildMenus();
     std::string text(const char* key) const;
     QString shown(const char* key) const;
-    // The directory's line of entry n.
-    QString entryText(int n) const;
     void fillDirectory();
     void fitDirectory();
     // Beside `main` within the screen, when one side has room.
     void placeBeside(const QWidget& main);
     void showFillStatus();
+    // The page shown, built anew.
     void buildPage();
-    void buildFormPage(QWidget* form, TFormPage& page, PageKind kind);
-    void buildMeasurementPage(QWidget* form);
-    QLineEdit* addLineEdit(QWidget* parent, const Field& f);
-    void refreshField(const Field& f);
-    // A change the user made: one undo step (nothing when the value is the same).
-    void setValueByUser(const Field& f, const std::string& text);
+    // A change the user made: one step (nothing when the value is the same).
+    void setValueByUser(const ProtocolField& f, const std::string& text,
+                        std::shared_ptr<const DecodedPicture> picture = nullptr);
+    // Moves the page shown `by` entries down (up when negative): one step.
+    void movePage(int by);
     void updateCommands();
     void busyChanged(bool busy);
-    // The pages as they are now, to be put back by an undo step.
-    std::vector<TProtocol::DetachedPage> snapshot() const;
-    void restore(const std::vector<TProtocol::DetachedPage>& pages);
-    // Runs the checks again when they are shown, and marks their cells.
-    void recheck();
-    void markFindings();
-    void changed();
+    // A step of the history was made, undone or redone: what it changed is shown.
+    void stepDone(const DocumentCommand& step);
+    void fieldChanged(const ProtocolField& f);
     // After the pages themselves changed: the directory anew, entry `show` shown.
     void pagesChanged(int show);
+    // The pages of a fill become the document's; `shownBefore` was shown when it started.
+    void fillEnded(FillOutcome outcome, int shownBefore);
+    // Runs the checks again when they are shown, and marks their cells.
+    void recheck();
     // How many findings the checks gave, in words.
     QString findingsSummary() const;
-    // Shows the page and the cell of a finding.
-    void showFinding(const Finding& f);
 
+    DocumentUndo& undo_;
     Document& document_;
     JobRunner& runner_;
-    QUndoStack* undo_ = nullptr;
+    ProtocolPageForm* page_ = nullptr; // null while a job runs
     int shownPage_ = 0;
-    bool building_ = false;
-    int typingRun_ = 0; // a new undo step starts when the user leaves a field
+    int typingRun_ = 0; // a new step starts when the user leaves a field
     bool checksShown_ = false;
     std::vector<Finding> findings_;
     std::optional<FillReport> lastFill_; // shown in the status line
     QSplitter* splitter_ = nullptr;
     bool placed_ = false;         // placed beside the main window on the first show
     bool directorySized_ = false; // the user set the directory's width
-    std::map<std::pair<int, int>, QWidget*> fieldWidgets_; // (kind, number) on the page shown
-    std::array<ProtocolTableModel*, 2> models_{};
-    std::array<QTableView*, 2> tables_{};
-    QLabel* picture_ = nullptr;
-    QPushButton* choosePicture_ = nullptr;
-
-    friend class ProtocolTableModel;
 };
 
 } // namespace zarn
