@@ -19,6 +19,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPointer>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QVBoxLayout>
@@ -420,8 +421,10 @@ void ArchiveWindow::OpenBtnClick() {
     auto inspection = chosen();
     if (!inspection || !open_ || session_.document().askToKeepData(ui_) == modal::Cancel)
         return;
-    if (open_(inspection->bytes, inspection->fileName))
-        accept();
+    open_(inspection->bytes, inspection->fileName, [window = QPointer<ArchiveWindow>(this)] {
+        if (window)
+            window->accept();
+    });
 }
 
 void ArchiveWindow::CompareBtnClick() {

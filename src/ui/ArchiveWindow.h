@@ -49,9 +49,10 @@ public:
     ~ArchiveWindow() override;
 
     // Open takes an inspection into the main window: `open` reads the bytes as a document
-    // named `name` and says whether it was opened (the user was asked about unsaved data
-    // before).
-    using OpenHandler = std::function<bool(std::string_view bytes, const std::string& name)>;
+    // named `name` (the user was asked about unsaved data before) and calls `opened` once the
+    // document holds it.
+    using OpenHandler = std::function<void(std::string_view bytes, const std::string& name,
+                                           std::function<void()> opened)>;
     void setOpenHandler(OpenHandler open) { open_ = std::move(open); }
 
     // The texts of the language in use, on the command and the window.

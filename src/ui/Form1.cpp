@@ -11,6 +11,7 @@
 #include "ui/CommentBox.h"
 #include "ui/CompareMode.h"
 #include "ui/ConfigureCOM.h"
+#include "ui/DocumentJobs.h"
 #include "ui/ExportDlg.h"
 #include "ui/GaugeDlg.h"
 #include "ui/HelpWindow.h"
@@ -22,6 +23,7 @@
 #include "ui/Preview.h"
 #include "ui/ProtocolWindow.h"
 #include "ui/QtInteraction.h"
+#include "ui/ReceiveController.h"
 #include "ui/SelectLanguage.h"
 #include "ui/SelectPages.h"
 #include "ui/StringGridAll.h"
@@ -63,6 +65,10 @@ TForm1::TForm1(ProgramPaths paths, UserInteraction* interaction, QWidget* parent
             refreshCaption();
     });
     operations_ = new JobRunner(*ui_, this);
+    files_ = new DocumentJobs(session_, *operations_, this);
+    receiver_ = new ReceiveController(session_, Comm, *operations_, this);
+    connect(files_, &DocumentJobs::read, this, &TForm1::structureRead);
+    connect(receiver_, &ReceiveController::received, this, &TForm1::received);
     commands_ = new QActionGroup(this);
     commands_->setExclusionPolicy(QActionGroup::ExclusionPolicy::None);
     connect(operations_, &JobRunner::busyChanged, this, &TForm1::setBusy);
@@ -81,9 +87,13 @@ TForm1::TForm1(ProgramPaths paths, UserInteraction* interaction, QWidget* parent
     // File › Archive… goes with the comparison, before Compare with….
     archive_ = new ArchiveWindow(session_, *ui_, *operations_, *compare_, File1,
                                  compare_->CompareWith1, this);
-    archive_->setOpenHandler([this](std::string_view bytes, const std::string& name) {
-        return openInspection(bytes, name);
-    });
+    archive_->setOpenHandler(
+        [this](std::string_view bytes, const std::string& name, std::function<void()> opened) {
+            files_->openBytes(std::string(bytes), name, [opened](bool ok) {
+                if (ok)
+                    opened();
+            });
+        });
     resize(1000, 700);
 }
 
@@ -332,7 +342,7 @@ void TForm1::createDialogs() {
     AboutBox->loadPicture(QString::fromStdString(session_.paths().dataFile("images/PRODUCT.JPG")));
     SelectLanguage = new TSelectLanguage(this);
     ExportDlg = new TExportDlg(this);
-    InstrumentData = new TInstrumentData(session_, Comm, *operations_, this);
+    InstrumentData = new TInstrumentData(*receiver_, this);
     SelectLanguage->setOkHandler([this](int index) { languageChosen(index); });
     Help = new HelpWindow(this);
     PersonalData = new TPersonalData(document_, *ui_, this);

@@ -37,13 +37,18 @@ public:
 
 namespace zarn::test {
 
-// Clicks `button` and, when the click started a job on `runner`, waits until it has ended
-// (its results shown); the test fails when it never ends.
-inline void clickAndWaitForTheJob(zarn::JobRunner& runner, QWidget* button) {
+// Takes `step` (a command chosen, a button clicked) and, when it started a job on `runner`,
+// waits until the job has ended and its result is shown; the test fails when it never ends.
+inline void waitForTheJob(zarn::JobRunner& runner, const std::function<void()>& step) {
     QSignalSpy ended(&runner, &zarn::JobRunner::ended);
-    QTest::mouseClick(button, Qt::LeftButton);
+    step();
     if (runner.busy())
         QVERIFY(ended.wait(120000));
+}
+
+// Clicks `button` and waits for the job it started.
+inline void clickAndWaitForTheJob(zarn::JobRunner& runner, QWidget* button) {
+    waitForTheJob(runner, [button] { QTest::mouseClick(button, Qt::LeftButton); });
 }
 
 // Clicks the window manager's close button of `window`.

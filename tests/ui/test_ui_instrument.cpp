@@ -74,7 +74,8 @@ struct Fixture {
     // File > Save As to the given name.
     void saveAs(const std::string& path) {
         ui.saveFileAnswers.push_back(path);
-        test::named<QAction>(*form, "SaveAs1")->trigger();
+        test::waitForTheJob((*form).operations(),
+                            [&] { test::named<QAction>(*form, "SaveAs1")->trigger(); });
     }
     static QByteArray familyLine(const std::string& path) {
         QFile f(QString::fromStdString(path));
@@ -108,7 +109,8 @@ private slots:
         f.pointComOneAtTheInstrument();
         TForm1& w = *f.form;
         w.document().setCurrentFileName("/tmp/earlier.zrn");
-        test::named<QAction>(w, "ReceiveResults1")->trigger();
+        test::waitForTheJob((w).operations(),
+                            [&] { test::named<QAction>(w, "ReceiveResults1")->trigger(); });
 
         QVERIFY2(f.ui.messages.empty(), f.ui.messages.empty() ? "" : f.ui.messages[0].text.c_str());
         QCOMPARE(w.document().tree().childCount(NoNode), 3);
@@ -142,7 +144,8 @@ private slots:
                   "checks=100\r\n");
         QVERIFY(f.form->startUp());
         f.pointComOneAtTheInstrument();
-        test::named<QAction>(*f.form, "ReceiveResults1")->trigger();
+        test::waitForTheJob((*f.form).operations(),
+                            [&] { test::named<QAction>(*f.form, "ReceiveResults1")->trigger(); });
         QVERIFY2(f.ui.messages.empty(), f.ui.messages.empty() ? "" : f.ui.messages[0].text.c_str());
         const std::string desktop = f.file("desktop.zrn");
         f.saveAs(desktop);
@@ -169,8 +172,8 @@ private slots:
     }
 
     // While records arrive on the worker thread, no command can reach into the document or the
-    // port, the tree view lets go of the tree, and closing the window cancels the transfer and
-    // waits until it has ended.
+    // port, the tree view still shows the document as it was, and closing the window cancels
+    // the transfer and waits until it has ended.
     void commandsWaitForTheTransfer() {
         Fixture f(records(2, 20));
         QVERIFY(f.form->startUp());
@@ -196,10 +199,11 @@ private slots:
             renaming = test::named<QTreeView>(w, "Tree")->isEnabled();
             closed = w.close();
             portOpen = w.comm().isOpen();
-            // The worker is changing the tree: the view holds none of it meanwhile.
+            // The worker fills a tree of its own: the view shows the document's as it was.
             treeRows = w.treeModel()->rowCount();
         };
-        test::named<QAction>(w, "ReceiveResults1")->trigger();
+        test::waitForTheJob((w).operations(),
+                            [&] { test::named<QAction>(w, "ReceiveResults1")->trigger(); });
 
         QVERIFY(f.ui.look == nullptr); // the look was taken mid-transfer
         QVERIFY(running);
@@ -230,20 +234,24 @@ private slots:
         QVERIFY(f.form->startUp());
         f.pointComOneAtTheInstrument();
         TForm1& w = *f.form;
-        w.openStartupFile(f.file("foreign.zrn", "*** INSTAL STRUCTURE v11\r\n4\r\n"));
+        test::waitForTheJob(w.operations(), [&] {
+            w.openStartupFile(f.file("foreign.zrn", "*** INSTAL STRUCTURE v11\r\n4\r\n"));
+        });
         QVERIFY(test::named<QWidget>(w, "PanelStruct")->isHidden());
 
-        test::named<QAction>(w, "ReceiveResults1")->trigger();
+        test::waitForTheJob((w).operations(),
+                            [&] { test::named<QAction>(w, "ReceiveResults1")->trigger(); });
         QVERIFY(!test::named<QWidget>(w, "PanelStruct")->isHidden());
         QCOMPARE(w.document().results().resultCount(), 6);
         const std::string saved = f.file("received.zrn");
         f.saveAs(saved);
         QCOMPARE(Fixture::familyLine(saved), QByteArray("16\r\n"));
 
-        w.openStartupFile(f.file("hello.zrn", "hello\r\n"));
+        test::waitForTheJob(w.operations(),
+                            [&] { w.openStartupFile(f.file("hello.zrn", "hello\r\n")); });
         QVERIFY2(!test::named<QWidget>(w, "PanelStruct")->isHidden(),
                  "no structure file: the family stays");
-        w.openStartupFile(saved);
+        test::waitForTheJob(w.operations(), [&] { w.openStartupFile(saved); });
         QVERIFY(!test::named<QWidget>(w, "PanelStruct")->isHidden());
         QCOMPARE(w.document().results().resultCount(), 6);
         QCOMPARE(w.document().tree().childCount(NoNode), 2);
@@ -261,7 +269,8 @@ private slots:
         f.pointComOneAtTheInstrument();
         TForm1& w = *f.form;
         Document& doc = w.document();
-        test::named<QAction>(w, "ReceiveResults1")->trigger();
+        test::waitForTheJob((w).operations(),
+                            [&] { test::named<QAction>(w, "ReceiveResults1")->trigger(); });
         const NodeHandle board1 = doc.tree().child(NoNode, 0);
         const NodeHandle board2 = doc.tree().child(NoNode, 1);
         doc.renameNode(board1, "Board");
@@ -271,7 +280,7 @@ private slots:
         doc.protocol().objectPage(1)->setEdit(2, "Main street 5");
         const std::string last = f.file("last.zrn");
         f.saveAs(last);
-        w.openStartupFile(last);
+        test::waitForTheJob(w.operations(), [&] { w.openStartupFile(last); });
         const auto bytesOf = [](const std::string& path) {
             QFile file(QString::fromStdString(path));
             return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
@@ -286,7 +295,8 @@ private slots:
         f.pointComOneAtTheInstrument();
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
-        test::chooseFromMenu(w, "Instrument1", "ReceiveInto1");
+        test::waitForTheJob(w.operations(),
+                            [&] { test::chooseFromMenu(w, "Instrument1", "ReceiveInto1"); });
         QTRY_COMPARE(doc.results().resultCount(), 3);
         QVERIFY2(f.ui.messages.empty(), f.ui.messages.empty() ? "" : f.ui.messages[0].text.c_str());
         QCOMPARE(test::describeTree(doc.tree()),
@@ -301,7 +311,7 @@ private slots:
         QCOMPARE(bytesOf(last), lastBytes);
 
         f.ui.saveFileAnswers.push_back(std::nullopt);
-        test::named<QAction>(w, "Save1")->trigger();
+        test::waitForTheJob((w).operations(), [&] { test::named<QAction>(w, "Save1")->trigger(); });
         QCOMPARE(f.ui.saveFileRequests.size(), size_t(2));
         QCOMPARE(f.ui.saveFileRequests.back().proposedName, last);
         QCOMPARE(bytesOf(last), lastBytes);
@@ -320,7 +330,8 @@ private slots:
         Document& doc = w.document();
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
-        test::named<QAction>(w, "ReceiveResults1")->trigger();
+        test::waitForTheJob((w).operations(),
+                            [&] { test::named<QAction>(w, "ReceiveResults1")->trigger(); });
         QCOMPARE(doc.results().resultCount(), 4);
         const NodeHandle board2 = doc.tree().child(NoNode, 1);
         doc.renameNode(doc.tree().child(NoNode, 0), "Board");
@@ -360,7 +371,8 @@ private slots:
               recordPayload(2, 1, 3, {{'R', 4, 3, "> 999"}}),
               recordPayload(2, 2, 3, {{'R', 4, 3, "0.2"}})}}));
         f.pointComOneAtTheInstrument();
-        test::chooseFromMenu(w, "Instrument1", "ReceiveInto1");
+        test::waitForTheJob(w.operations(),
+                            [&] { test::chooseFromMenu(w, "Instrument1", "ReceiveInto1"); });
         QTRY_COMPARE(doc.results().resultCount(), 4);
         QVERIFY2(f.ui.messages.empty(), f.ui.messages.empty() ? "" : f.ui.messages[0].text.c_str());
         QCOMPARE(saunaRiso(), (std::vector<std::string>{"> 999"})); // until the fill
@@ -388,14 +400,15 @@ private slots:
         QVERIFY(f.form->startUp());
         f.pointComOneAtTheInstrument();
         TForm1& w = *f.form;
-        w.openStartupFile(ZARN_SOURCE_DIR "/tests/data/structfile/small.zrn"); // a structure
-        test::named<QAction>(w, "ReceiveResults1")->trigger();
+        test::openFile(w, ZARN_SOURCE_DIR "/tests/data/structfile/small.zrn"); // a structure
+        test::waitForTheJob((w).operations(),
+                            [&] { test::named<QAction>(w, "ReceiveResults1")->trigger(); });
         QVERIFY2(f.ui.messages.empty(), f.ui.messages.empty() ? "" : f.ui.messages[0].text.c_str());
         QCOMPARE(w.document().results().resultCount(), 0);
         const std::string saved = f.file("family4.zrn");
         f.saveAs(saved);
         QCOMPARE(Fixture::familyLine(saved), QByteArray("4\r\n"));
-        w.openStartupFile(saved);
+        test::waitForTheJob(w.operations(), [&] { w.openStartupFile(saved); });
         QVERIFY(test::named<QWidget>(w, "PanelStruct")->isHidden());
     }
 
@@ -403,7 +416,8 @@ private slots:
         Fixture f(records(1, 1));
         QVERIFY(f.form->startUp());
         f.form->session().setPortChoice({15, 3}); // COM16: no device on a test machine
-        test::named<QAction>(*f.form, "ReceiveResults1")->trigger();
+        test::waitForTheJob((*f.form).operations(),
+                            [&] { test::named<QAction>(*f.form, "ReceiveResults1")->trigger(); });
         QCOMPARE(f.ui.messages.size(), size_t(1));
         QVERIFY(f.ui.messages[0].text.rfind("11: COMM ERROR", 0) == 0);
         QCOMPARE(f.form->document().results().resultCount(), 0);
@@ -443,7 +457,7 @@ private slots:
         bool buttonsEnabled = true;
         f.ui.atCall = 1; // the search has begun
         f.ui.look = [&] { buttonsEnabled = d.ReceiveBtn->isEnabled() || d.OKbtn->isEnabled(); };
-        d.ReceiveBtnClick();
+        test::waitForTheJob(w.operations(), [&] { d.ReceiveBtnClick(); });
         QVERIFY(f.ui.look == nullptr);
         QVERIFY(!buttonsEnabled);
         QVERIFY(d.isVisible());
@@ -462,7 +476,7 @@ private slots:
             test::clickCloseButton(d);
             closedAtOnce = !d.isVisible();
         };
-        d.ReceiveBtnClick();
+        test::waitForTheJob(w.operations(), [&] { d.ReceiveBtnClick(); });
         QVERIFY(f.ui.look == nullptr);
         QVERIFY(!closedAtOnce);
         QCoreApplication::sendPostedEvents();
@@ -479,9 +493,12 @@ private slots:
         QVERIFY(f.form->startUp());
         f.pointComOneAtTheInstrument();
         TForm1& w = *f.form;
-        test::named<QAction>(w, "ReceiveResults1")->trigger();
+        test::waitForTheJob((w).operations(),
+                            [&] { test::named<QAction>(w, "ReceiveResults1")->trigger(); });
         QCOMPARE(w.document().results().resultCount(), 2);
-        test::named<TInstrumentData>(w, "TInstrumentData")->ReceiveBtnClick();
+        test::waitForTheJob(w.operations(), [&] {
+            test::named<TInstrumentData>(w, "TInstrumentData")->ReceiveBtnClick();
+        });
         QVERIFY2(f.ui.messages.empty(), f.ui.messages.empty() ? "" : f.ui.messages[0].text.c_str());
         QFile file(QString::fromStdString(trace));
         QVERIFY(file.open(QIODevice::ReadOnly));
@@ -502,7 +519,8 @@ private slots:
         f.dir.writeSettings("[SETUP]\r\nCOM=5\r\n[TRACE]\r\nOn=1\r\nFile=" + folder + "\r\n");
         QVERIFY(f.form->startUp());
         f.pointComOneAtTheInstrument();
-        test::named<QAction>(*f.form, "ReceiveResults1")->trigger();
+        test::waitForTheJob((*f.form).operations(),
+                            [&] { test::named<QAction>(*f.form, "ReceiveResults1")->trigger(); });
         QCOMPARE(f.form->document().results().resultCount(), 2);
         QCOMPARE(f.ui.messages.size(), size_t(1));
         QCOMPARE(QByteArray::fromStdString(f.ui.messages[0].text),

@@ -21,6 +21,7 @@
 #include "ui/Form1.h"
 #include "ui/GaugeDlg.h"
 #include "ui/HelpWindow.h"
+#include "ui/JobRunner.h"
 #include "ui/Preview.h"
 #include "ui/ProtocolWindow.h"
 #include "ui/StringGridAll.h"
@@ -34,6 +35,7 @@
 #include <QDialog>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QFont>
 #include <QImage>
@@ -319,7 +321,14 @@ int run(const QString& outDir, const QString& dataDir) {
         camera.save(gauge, "receiving.png");
     });
     watch.start();
-    named<QAction>(form, "ReceiveResults1")->trigger();
+    {
+        // The reception is a job: its end is waited for.
+        QEventLoop received;
+        QObject::connect(&form.operations(), &zarn::JobRunner::ended, &received, &QEventLoop::quit);
+        named<QAction>(form, "ReceiveResults1")->trigger();
+        if (form.operations().busy())
+            received.exec();
+    }
     watch.stop();
     if (form.document().results().rowCount() < 2)
         fail(QStringLiteral("no results arrived"));

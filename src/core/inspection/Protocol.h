@@ -49,6 +49,14 @@ public:
     // Character set of the language in use, for the header font of new measurement tables.
     void setHeaderCharset(int charset) { charset_ = charset; }
 
+    // An empty protocol with the same texts, templates, picture decoder and character set: what
+    // a reader fills apart from the document's own.
+    std::unique_ptr<TProtocol> emptyLike() const;
+    // A copy of every page (measurement tables stay shared until changed).
+    std::unique_ptr<TProtocol> copy() const;
+    // Exchanges the directory and the pages with `other`; the same call puts them back.
+    void exchangePages(TProtocol& other);
+
     // --- creation: each appends one page and its directory entry ------------------------------
     void addObjectPage();
     void addBlockPage();
