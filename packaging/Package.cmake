@@ -24,6 +24,8 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION electronics)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# dpkg-shlibdeps names every Qt library the programs link, Qt Charts and Qt SVG (the History
+# window's charts and their export) among them; the install test checks that they are named.
 # Reports ask for Arial and Courier New: Liberation has fonts of the same widths. Links in
 # the user guide that leave it open through xdg-open. Qt's own dialogs (file, print,
 # colour) speak the language in use with Qt's translations.

@@ -8,6 +8,10 @@ packages=(
     cmake ninja-build g++ clang clang-format libclang-rt-14-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     qt6-base-dev nlohmann-json3-dev libjpeg-dev
+    # The History window's charts, and SVG for their export and for zarnctl archive trend --plot.
+    qt6-charts-dev qt6-svg-dev
+    # Qt Charts' CMake files need Qt OpenGL's, which qt6-charts-dev does not bring in.
+    libqt6opengl6-dev
     # The inspection archive: SQLite and PostgreSQL client libraries, and the server that the
     # archive tests start a private cluster of; libcrypto's SHA-256 for the content hash and
     # ICU's Unicode case folding for the searched keys.

@@ -8,10 +8,13 @@
 namespace zarnctl {
 
 std::unique_ptr<zarn::archive::Archive> openArchive(const std::optional<std::string>& given,
-                                                    zarn::archive::Archive::Access access) {
+                                                    zarn::archive::Archive::Access access,
+                                                    const zarn::archive::UpgradeContext& upgrade) {
     try {
         return zarn::archive::Archive::open(zarn::archive::archiveLocation(given),
-                                            zarn::archive::Archive::DefaultBusyMs, access);
+                                            zarn::archive::Archive::DefaultBusyMs, access, upgrade);
+    } catch (const zarn::archive::ArchiveCancelled&) {
+        throw;
     } catch (const zarn::archive::ArchiveError& e) {
         throw CommandError(e.what());
     }
@@ -29,7 +32,7 @@ std::vector<std::string> archiveFiles(const std::optional<std::string>& given) {
 
 zarn::archive::Archive& ArchiveForAdding::get() {
     if (!archive_)
-        archive_ = openArchive(given_);
+        archive_ = openArchive(given_, zarn::archive::Archive::Access::Write, {namef_, {}});
     return *archive_;
 }
 

@@ -17,20 +17,26 @@ class InstrumentInteraction;
 
 // The archive of --archive URL, else of $ZARN_ARCHIVE, else the default file; a failure to
 // open it is a CommandError whose text shows no password. Commands that only read pass
-// Access::Read: the archive must exist, and nothing is written to it.
+// Access::Read: the archive must exist, and nothing is written to it. `upgrade` serves an
+// upgrade of an older archive (the language's unit names, the progress).
 std::unique_ptr<zarn::archive::Archive>
 openArchive(const std::optional<std::string>& given,
-            zarn::archive::Archive::Access access = zarn::archive::Archive::Access::Write);
+            zarn::archive::Archive::Access access = zarn::archive::Archive::Access::Write,
+            const zarn::archive::UpgradeContext& upgrade = {});
 
 // The archive to add to, opened for writing when the first file is about to be stored: files
 // that are all refused make no archive.
 class ArchiveForAdding {
 public:
-    explicit ArchiveForAdding(std::optional<std::string> given) : given_(std::move(given)) {}
+    // `namef`: the unit names an upgrade computes values with; it outlives the archive.
+    explicit ArchiveForAdding(std::optional<std::string> given,
+                              const zarn::NamefTables* namef = nullptr)
+        : given_(std::move(given)), namef_(namef) {}
     zarn::archive::Archive& get();
 
 private:
     std::optional<std::string> given_;
+    const zarn::NamefTables* namef_;
     std::unique_ptr<zarn::archive::Archive> archive_;
 };
 

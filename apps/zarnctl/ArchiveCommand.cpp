@@ -8,9 +8,13 @@
 #include "InstrumentAccess.h"
 #include "OutputArgument.h"
 #include "TextTable.h"
+#include "TrendOutput.h"
+#include "TrendPlot.h"
 #include "archive/ArchiveTexts.h"
 #include "core/base/AtomicFile.h"
 #include "core/base/CalendarDate.h"
+#include "core/base/TextRoutines.h"
+#include "core/inspection/ProtocolFill.h"
 #include "core/lang/TextEncoding.h"
 
 #include <climits>
@@ -34,33 +38,15 @@ std::set<std::string> with(std::set<std::string> options) {
     return options;
 }
 
-// A text of the command line as a refusal quotes it: its first characters, control characters
-// and bytes that are no UTF-8 as \xNN, and its length when it was longer. The whole text could
-// fill the screen or move the cursor.
+// A text of the command line as a refusal quotes it: its first characters, with control
+// characters and bytes that are no UTF-8 escaped as everywhere on the terminal, and its length
+// when it was longer. The whole text could fill the screen or move the cursor.
 std::string shownArgument(const std::string& text) {
     constexpr size_t ShownCharacters = 40;
-    static constexpr char Hex[] = "0123456789abcdef";
-    std::string out;
     size_t at = 0;
-    for (size_t shown = 0; at < text.size() && shown < ShownCharacters; ++shown) {
-        const size_t length = zarn::utf8SequenceLength(text, at);
-        const auto c = static_cast<unsigned char>(text[at]);
-        const bool control =
-            c < 0x20 || c == 0x7f ||
-            (length == 2 && c == 0xc2 && static_cast<unsigned char>(text[at + 1]) < 0xa0);
-        if (length == 0 || control) {
-            for (size_t k = 0; k < std::max<size_t>(length, 1); ++k) {
-                const auto b = static_cast<unsigned char>(text[at + k]);
-                out += "\\x";
-                out += Hex[b >> 4];
-                out += Hex[b & 15];
-            }
-            at += std::max<size_t>(length, 1);
-        } else {
-            out.append(text, at, length);
-            at += length;
-        }
-    }
+    for (size_t shown = 0; at < text.size() && shown < ShownCharacters; ++shown)
+        at += std::max<size_t>(zarn::utf8SequenceLength(text, at), 1);
+    std::string out = zarn::escapeControls(std::string_view(text).substr(0, at));
     if (at < text.size())
         out += "... (" + std::to_string(text.size()) + " bytes)";
     return out;
@@ -149,7 +135,7 @@ int runAdd(Context& ctx, const ParsedArgs& args) {
     InstrumentInteraction ui(ctx.err, 0, InstrumentInteraction::PipedProgress::None);
     Context quiet{ctx.paths, ctx.args, ctx.out, ctx.err, ui};
     LoadedDocument doc(quiet);
-    ArchiveForAdding archive(args.value("--archive"));
+    ArchiveForAdding archive(args.value("--archive"), &doc.program().namef());
     const bool force = args.has("--force");
     // Each file is reported and the next one tried; the exit status tells of the worst.
     bool failed = false, notWhole = false;
@@ -424,12 +410,29 @@ int runUpgrade(Context& ctx, const ParsedArgs& args) {
     if (where.kind == za::Location::Kind::Sqlite && where.refusal.empty() &&
         !where.target.empty() && ::access(where.target.c_str(), F_OK) != 0)
         throw CommandError("no archive exists at " + where.shown());
-    auto archive = openArchive(args.value("--archive"), Access::Write);
+    // Values computed again from the inspections' bytes take the language's unit names.
+    InstrumentInteraction ui(ctx.err, 0, InstrumentInteraction::PipedProgress::None);
+    Context quiet{ctx.paths, ctx.args, ctx.out, ctx.err, ui};
+    LoadedDocument doc(quiet);
+    ui.progressShow("");
+    ui.progressLabels("", "upgrade");
+    std::unique_ptr<za::Archive> archive;
     int64_t repaired = 0;
     try {
+        archive = openArchive(args.value("--archive"), Access::Write,
+                              {&doc.program().namef(), za::progressShownBy(ui)});
         repaired = archive->repair();
+        ui.progressHide();
+    } catch (const za::ArchiveCancelled&) {
+        ui.progressHide();
+        ctx.err << "zarnctl archive upgrade: interrupted; the archive stays as it was\n";
+        return InterruptedStatus;
     } catch (const za::ArchiveError& e) {
+        ui.progressHide();
         throw CommandError(e.what());
+    } catch (...) {
+        ui.progressHide();
+        throw;
     }
     ctx.out << "the archive " << archive->location().shown() << " is at schema version "
             << archive->schemaVersion() << '\n';
@@ -437,6 +440,236 @@ int runUpgrade(Context& ctx, const ParsedArgs& args) {
         ctx.out << repaired
                 << " inspection(s) that an earlier zarn added during an upgrade were completed\n";
     return 0;
+}
+
+// --- trend ---------------------------------------------------------------------------------
+
+// trend: 0 no warnings, 1 warnings, 2 wrong arguments or trouble (the archive cannot be read,
+// no site or several match).
+constexpr int ExitTrendWarnings = 1;
+constexpr int ExitTrendTrouble = 2;
+
+// The one site whose lines hold `text`: the site written exactly so (ignoring case), else the
+// only one that contains it.
+za::SiteName trendSite(za::Archive& archive, const std::string& text) {
+    const auto sites = archive.sites(text);
+    const std::string key = za::siteKeyOf(text);
+    for (const auto& s : sites)
+        if (s.key == key)
+            return s;
+    if (sites.size() == 1)
+        return sites.front();
+    if (sites.empty())
+        throw CommandError("no inspection of the archive " + archive.location().shown() +
+                           " has a test site containing \"" + shownArgument(text) + "\"");
+    std::string names;
+    for (const auto& s : sites)
+        names += "\n  " + oneLine(s.lines);
+    throw CommandError(std::to_string(sites.size()) + " sites contain \"" + shownArgument(text) +
+                       "\"; give more of the one meant:" + names);
+}
+
+// A board or circuit as --board and --circuit name it: by number, or by name ignoring case.
+bool named(const std::optional<std::string>& wanted, const std::string& number,
+           const std::string& name) {
+    return !wanted || *wanted == number ||
+           zarn::text::lowerAscii(*wanted) == zarn::text::lowerAscii(name);
+}
+
+// A value as the trend's table shows it: the number in the column's unit (with the sign of a
+// limit), else the text as shown; "!" marks a failed value, "*" one joined by names only.
+std::string trendCell(const std::optional<zarn::HistoryCell>& cell, bool marks) {
+    if (!cell)
+        return "-";
+    std::string out;
+    if (cell->number) {
+        if (cell->limitSign)
+            out = std::string(1, cell->limitSign) + " ";
+        out += zarn::formatCellNumber(*cell->number);
+    } else {
+        out = cell->shown;
+    }
+    if (marks) {
+        if (cell->failed)
+            out += " !";
+        if (cell->nameOnly)
+            out += " *";
+    }
+    return out;
+}
+
+std::string columnLabel(const zarn::HistoryCircuit& c) {
+    return std::string(zarn::trendColumnName(c.column)) + " " +
+           std::string(zarn::trendColumnUnit(c.column));
+}
+
+// A field of a CSV line (RFC 4180): quoted when it holds a separator, a quote or a line end.
+std::string csvField(const std::string& text) {
+    if (text.find_first_of(",\"\r\n") == std::string::npos)
+        return text;
+    std::string out = "\"";
+    for (char c : text)
+        out += c == '"' ? std::string("\"\"") : std::string(1, c);
+    return out + '"';
+}
+
+json trendJson(const zarn::HistoryTable& t, const std::vector<zarn::HistoryWarning>& warnings,
+               const zarn::TLStr& texts) {
+    auto optional = [](const std::optional<double>& v) { return v ? json(*v) : json(nullptr); };
+    json inspections = json::array();
+    for (const auto& i : t.inspections)
+        inspections.push_back(
+            {{"id", i.id},
+             {"date", zarn::isoDate(i.date)},
+             {"next_test", i.nextTest ? json(zarn::isoDate(*i.nextTest)) : json(nullptr)},
+             {"file", i.fileName}});
+    json circuits = json::array();
+    for (const auto& c : t.circuits) {
+        json values = json::array();
+        for (const auto& cell : c.cells) {
+            if (!cell) {
+                values.push_back(nullptr);
+                continue;
+            }
+            values.push_back({{"shown", cell->shown},
+                              {"number", optional(cell->number)},
+                              {"sign", cell->limitSign ? std::string(1, cell->limitSign) : ""},
+                              {"failed", cell->failed},
+                              {"limit", optional(cell->limit)},
+                              {"name_only", cell->nameOnly}});
+        }
+        circuits.push_back({{"column", zarn::trendColumnName(c.column)},
+                            {"unit", zarn::trendColumnUnit(c.column)},
+                            {"board_number", c.boardNumber},
+                            {"board", c.boardName},
+                            {"circuit_number", c.circuitNumber},
+                            {"circuit", c.circuitName},
+                            {"values", std::move(values)}});
+    }
+    json list = json::array();
+    for (const auto& w : warnings)
+        list.push_back(trendWarningJson(t, w, texts));
+    return {{"site", t.site},
+            {"inspections", std::move(inspections)},
+            {"circuits", std::move(circuits)},
+            {"warnings", std::move(list)}};
+}
+
+void printTrend(std::ostream& out, const zarn::HistoryTable& t,
+                const std::vector<zarn::HistoryWarning>& warnings, const zarn::TLStr& texts) {
+    out << "Site: " << oneLine(t.site) << '\n';
+    std::vector<std::string> headings = {"COLUMN", "BOARD", "CIRCUIT"};
+    for (const auto& i : t.inspections)
+        headings.push_back(zarn::isoDate(i.date));
+    std::vector<std::vector<std::string>> rows;
+    bool failed = false, nameOnly = false;
+    for (const auto& c : t.circuits) {
+        std::vector<std::string> row = {columnLabel(c), oneLine(c.boardNumber + " " + c.boardName),
+                                        oneLine(c.circuitNumber + " " + c.circuitName)};
+        for (const auto& cell : c.cells) {
+            row.push_back(trendCell(cell, true));
+            failed |= cell && cell->failed;
+            nameOnly |= cell && cell->nameOnly;
+        }
+        rows.push_back(std::move(row));
+    }
+    printTable(out, headings, rows);
+    if (failed)
+        out << "!: failed\n";
+    if (nameOnly)
+        out << "*: the same circuit by its board's and its own name only (their numbers differ)\n";
+    for (const auto& w : warnings)
+        out << zarn::warningText(t, w, &texts) << '\n';
+    out << warnings.size() << " warnings\n";
+}
+
+void printTrendCsv(std::ostream& out, const zarn::HistoryTable& t) {
+    out << "column,unit,board_number,board,circuit_number,circuit";
+    for (const auto& i : t.inspections)
+        out << ',' << zarn::isoDate(i.date);
+    out << "\r\n";
+    for (const auto& c : t.circuits) {
+        out << zarn::trendColumnName(c.column) << ',' << zarn::trendColumnUnit(c.column) << ','
+            << csvField(c.boardNumber) << ',' << csvField(c.boardName) << ','
+            << csvField(c.circuitNumber) << ',' << csvField(c.circuitName);
+        for (const auto& cell : c.cells)
+            out << ',' << (cell ? csvField(trendCell(cell, false)) : std::string());
+        out << "\r\n";
+    }
+}
+
+int trend(Context& ctx, const ParsedArgs& args) {
+    if (!args.positional.empty())
+        throw UsageError("unexpected argument " + shownArgument(args.positional.front()));
+    const auto site = textOption(args, "--site");
+    if (!site)
+        throw UsageError("the site is missing (--site TEXT)");
+    if (args.has("--json") && args.has("--csv"))
+        throw UsageError("give --json or --csv, not both");
+    const auto board = textOption(args, "--board");
+    const auto circuit = textOption(args, "--circuit");
+    std::optional<zarn::TrendColumn> column;
+    if (const auto v = args.value("--column")) {
+        column = zarn::trendColumnNamed(*v);
+        if (!column)
+            throw UsageError("--column takes one of Riso, RLOW, Zloop, Ipsc, tdelta, not \"" +
+                             shownArgument(*v) + "\"");
+    }
+    const auto plot = args.value("--plot");
+    std::optional<PlotFormat> format;
+    if (plot) {
+        format = plotFormatOf(*plot);
+        if (!format)
+            throw UsageError("--plot writes an .svg, .png or .pdf file, not \"" +
+                             shownArgument(*plot) + "\"");
+        if (!plotAvailable())
+            throw UsageError("--plot needs a zarnctl built with the printing layer (Qt)");
+        checkOutputArgument(*plot, archiveFiles(args.value("--archive")));
+    }
+    InstrumentInteraction ui(ctx.err, 0, InstrumentInteraction::PipedProgress::None);
+    Context quiet{ctx.paths, ctx.args, ctx.out, ctx.err, ui};
+    LoadedDocument doc(quiet);
+    const zarn::TrendSettings settings = zarn::readTrendSettings(doc.program().settings());
+    for (const auto& s : settings.unreadable)
+        ctx.err << "zarnctl archive trend: " << zarn::unreadableSettingText(s) << '\n';
+
+    auto archive = openArchive(args.value("--archive"), Access::Read);
+    zarn::HistoryTable table;
+    try {
+        table = archive->circuitHistory(trendSite(*archive, *site).key);
+    } catch (const za::ArchiveError& e) {
+        throw CommandError(e.what());
+    }
+    std::erase_if(table.circuits, [&](const zarn::HistoryCircuit& c) {
+        return (column && c.column != *column) || !named(board, c.boardNumber, c.boardName) ||
+               !named(circuit, c.circuitNumber, c.circuitName);
+    });
+    const auto warnings = zarn::analyse(table, settings);
+    const zarn::TLStr& texts = doc.program().texts();
+    if (plot) {
+        const zarn::WriteResult written = zarn::writeFileAtomically(
+            *plot, trendPlot(table, warnings, *format), archiveFiles(args.value("--archive")));
+        if (!written.ok)
+            throw CommandError("cannot write " + *plot + ": " + written.message);
+    }
+    if (args.has("--json"))
+        ctx.out << trendJson(table, warnings, texts).dump(2) << '\n';
+    else if (args.has("--csv"))
+        printTrendCsv(ctx.out, table);
+    else
+        printTrend(ctx.out, table, warnings, texts);
+    return warnings.empty() ? 0 : ExitTrendWarnings;
+}
+
+int runTrend(Context& ctx, const ParsedArgs& args) {
+    try {
+        return trend(ctx, args);
+    } catch (const UsageError&) {
+        throw;
+    } catch (const std::exception& e) {
+        ctx.err << "zarnctl archive trend: " << e.what() << '\n';
+        return ExitTrendTrouble;
+    }
 }
 
 // OLD or NEW of zarnctl diff given as archive:ID, in the archive of $ZARN_ARCHIVE or the
@@ -475,10 +708,15 @@ int runArchive(Context& ctx) {
         {"due", {"--json"}, with({"--before"}), runDue},
         {"sync", {}, {"--from", "--to"}, runSync},
         {"upgrade", {}, with({}), runUpgrade},
+        {"trend",
+         {"--json", "--csv"},
+         with({"--site", "--board", "--circuit", "--column", "--plot"}),
+         runTrend},
     };
     if (ctx.args.empty())
         throw UsageError(
-            "expected a subcommand: add, list, show, get, history, failures, due, sync, upgrade");
+            "expected a subcommand: add, list, show, get, history, failures, due, sync, upgrade, "
+            "trend");
     for (const auto& sub : subcommands) {
         if (ctx.args[0] != sub.name)
             continue;
@@ -489,7 +727,7 @@ int runArchive(Context& ctx) {
 }
 
 const RegisterCommand reg{
-    {"archive", "add|list|show|get|history|failures|due|sync|upgrade ... [--archive URL]",
+    {"archive", "add|list|show|get|history|failures|due|sync|upgrade|trend ... [--archive URL]",
      "The inspection archive: every structure file added keeps its exact bytes, with its\n"
      "heading, comments and results searchable.\n"
      "  add FILE... [--force]      archive structure files; the same bytes twice are kept once.\n"
@@ -513,6 +751,20 @@ const RegisterCommand reg{
      "                             interruption, it copies each one once\n"
      "  upgrade                    bring an archive of an earlier zarn up to date, and complete\n"
      "                             inspections an earlier zarn added meanwhile\n"
+     "  trend --site TEXT [--board B] [--circuit C] [--column Riso|RLOW|Zloop|Ipsc|tdelta]\n"
+     "        [--json | --csv] [--plot OUT.svg|OUT.png|OUT.pdf]\n"
+     "                             a site's circuits across its inspections: one line per\n"
+     "                             circuit and column, one column per inspection date, values\n"
+     "                             in the column's unit (\"!\" failed, \"*\" the same circuit by\n"
+     "                             names only), then the warnings: a drift that reaches the\n"
+     "                             limit before the next test (three inspections at least),\n"
+     "                             a step (Riso below a tenth, Zloop above 1.5 times the value\n"
+     "                             before; ZARN.INI [PROTOCOLCHECK] RisoStepFactor,\n"
+     "                             ZloopStepFactor). A circuit is the same by its board's and\n"
+     "                             its own number, whatever its name. TEXT picks the site\n"
+     "                             written so, else the only one containing it; B and C are a\n"
+     "                             number or a name. --plot draws the charts (no display\n"
+     "                             needed); OUT is replaced whole only once complete\n"
      "The archive: --archive URL, else $ZARN_ARCHIVE, else $XDG_DATA_HOME/zarn/archive.sqlite\n"
      "(~/.local/share/zarn/archive.sqlite). URL is an SQLite file (PATH or sqlite:PATH) or a\n"
      "PostgreSQL server (postgresql://[USER@]HOST/DB or \"host=... dbname=...\", with libpq's\n"
@@ -530,7 +782,8 @@ const RegisterCommand reg{
      "add goes on after a file it cannot archive and reports each one.\n"
      "Exit status: 0 done (due: also when no site is due), 3 a file not archived as it was not\n"
      "taken whole, 130 interrupted by Ctrl-C (nothing of the interrupted file is kept), 2 wrong\n"
-     "arguments, 1 other failures.",
+     "arguments, 1 other failures. trend: 0 no warnings, 1 warnings, 2 wrong arguments or\n"
+     "trouble (no such site, several sites match, the archive cannot be read).",
      runArchive}};
 
 } // namespace

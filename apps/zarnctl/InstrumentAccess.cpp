@@ -246,10 +246,9 @@ std::unique_ptr<zarn::PortTrace> traceOption(const ParsedArgs& args, std::string
     if (file->empty())
         throw UsageError("--trace FILE needs a file name");
     // A trace into the line would reach the instrument as commands.
-    for (const auto& port : ports)
-        if (!port.empty() && zarn::sameFileName(*file, port))
-            throw UsageError("--trace " + *file + " is the port " + port +
-                             "; the trace would be sent to the instrument");
+    if (const std::string* port = zarn::portNamedByTrace(*file, ports))
+        throw UsageError("--trace " + *file + " is the port " + *port +
+                         "; the trace would be sent to the instrument");
     if (output && zarn::sameFileName(*file, *output))
         throw UsageError("--trace and -o name the same file " + *file);
     for (const auto& input : inputs)

@@ -2,13 +2,19 @@
 // zarnctl protocol show|fill|set|check: the inspection protocol of a structure file, shown,
 // filled from the results, typed into by a script, and checked, with the document's own
 // operations (Document::fillProtocol, Document::checkProtocol).
+#include "ArchiveAccess.h"
 #include "Command.h"
 #include "DocumentLoader.h"
 #include "OutputArgument.h"
 #include "ProtocolJson.h"
 #include "ReportFile.h"
+#include "TrendOutput.h"
+#include "archive/InspectionReader.h"
+#include "core/base/AtomicFile.h"
+#include "core/base/CalendarDate.h"
 #include "core/base/TextRoutines.h"
 #include "core/document/DocumentProtocol.h"
+#include "core/inspection/CircuitHistory.h"
 #include "core/inspection/ProtocolTyping.h"
 
 #include <functional>
@@ -360,13 +366,53 @@ int runSet(Context& ctx, const ParsedArgs& args) {
 constexpr int ExitNoFindings = 0;
 constexpr int ExitFindings = 1;
 
+// The trend warnings of FILE's site in the archive `history`, FILE's own values the latest
+// unless the archive holds FILE already.
+struct FileTrend {
+    HistoryTable table;
+    std::vector<HistoryWarning> warnings;
+};
+FileTrend fileTrend(LoadedDocument& doc, const std::string& in, const std::string& history,
+                    std::ostream& err) {
+    const TrendSettings settings = readTrendSettings(doc.program().settings());
+    for (const UnreadableSetting& s : settings.unreadable)
+        err << "zarnctl protocol check: " << unreadableSettingText(s) << '\n';
+    auto file = readRegularFile(in);
+    if (!file.ok)
+        throw CommandError("cannot read " + in + ": " + file.message);
+    const archive::InspectionRecord record =
+        archive::readInspection(std::move(file.bytes), in, file.modified, doc.program().namef(),
+                                doc.codePage())
+            .record;
+    if (record.siteLines.empty())
+        err << "zarnctl protocol check: " << in
+            << " names no test site: its history is its own values alone\n";
+    auto archive = openArchive(history, archive::Archive::Access::Read);
+    FileTrend out;
+    try {
+        out.table = archive->circuitHistoryWith(
+            record, readCalendarDate(resultsDate(in)).value_or(CalendarDate{}));
+    } catch (const archive::ArchiveError& e) {
+        throw CommandError(e.what());
+    }
+    out.warnings = analyse(out.table, settings);
+    return out;
+}
+
 int check(Context& ctx, const ParsedArgs& args) {
     const std::string& in = oneFile(args);
+    const auto history = args.value("--history");
+    if (history && history->empty())
+        throw UsageError("--history needs an archive (a file or a postgresql:// URL)");
     LoadedDocument doc(ctx);
-    if (!readProtocolOf(doc, in, ctx.err, "zarnctl protocol check", true))
+    const bool pages = readProtocolOf(doc, in, ctx.err, "zarnctl protocol check", true);
+    if (!pages && !history)
         return ExitNoPages;
     nameUnreadableLimits(doc, ctx.err, "zarnctl protocol check");
-    const auto findings = checkProtocol(doc.document());
+    const auto findings = pages ? checkProtocol(doc.document()) : std::vector<Finding>();
+    const std::optional<FileTrend> trend =
+        history ? std::optional(fileTrend(doc, in, *history, ctx.err)) : std::nullopt;
+    const TLStr& texts = doc.program().texts();
     const TProtocol& protocol = doc.document().protocol();
     auto heading = [&](const Finding& f) {
         const TMeasurementPage* m = protocol.measurementPage(protocol.entry(f.page));
@@ -383,15 +429,30 @@ int check(Context& ctx, const ParsedArgs& args) {
                             {"kind", findingKindName(f.kind)},
                             {"marker", f.marker},
                             {"message", doc.display(f.message)}});
-        ctx.out << json{{"findings", std::move(list)}}.dump(2) << '\n';
+        json out = {{"findings", std::move(list)}};
+        if (trend) {
+            json warnings = json::array();
+            for (const HistoryWarning& w : trend->warnings)
+                warnings.push_back(trendWarningJson(trend->table, w, texts));
+            out["trend"] = std::move(warnings);
+        }
+        ctx.out << out.dump(2) << '\n';
     } else {
         for (const Finding& f : findings)
             ctx.out << "page " << f.page << ", table " << f.table + 1 << ", row " << f.row
                     << ", column " << f.column << " (" << heading(f) << ") " << f.marker << ' '
                     << doc.display(f.message) << '\n';
-        ctx.out << findings.size() << " findings\n";
+        if (trend)
+            for (const HistoryWarning& w : trend->warnings)
+                ctx.out << warningText(trend->table, w, &texts) << '\n';
+        ctx.out << findings.size() << " findings";
+        if (trend)
+            ctx.out << ", " << trend->warnings.size() << " trend warnings";
+        ctx.out << '\n';
     }
-    return findings.empty() ? ExitNoFindings : ExitFindings;
+    if (!pages)
+        return ExitNoPages;
+    return findings.empty() && (!trend || trend->warnings.empty()) ? ExitNoFindings : ExitFindings;
 }
 
 int runCheck(Context& ctx, const ParsedArgs& args) {
@@ -431,7 +492,7 @@ int runProtocol(Context& ctx) {
         return runSet(ctx,
                       parseArgs(rest, {}, {"-o", "--output"}, {"--page", "--field", "--value"}));
     if (sub == "check")
-        return runCheck(ctx, parseArgs(rest, {"--json"}, {}));
+        return runCheck(ctx, parseArgs(rest, {"--json"}, {"--history"}));
     if (sub == "report")
         return runReport(ctx, rest);
     throw UsageError("unknown subcommand \"" + sub + "\"");
@@ -469,7 +530,12 @@ const RegisterCommand reg{
      "                              Cmin x U0 / (k x In), RCD trip time (general, delayed);\n"
      "                              limits in ZARN.INI [PROTOCOLCHECK] U0, RisoMin, RcdTime,\n"
      "                              RcdTimeDelayed, Cmin, LoopFactor (a key that cannot be\n"
-     "                              read is named on standard error and its default used)\n"
+     "                              read is named on standard error and its default used).\n"
+     "         [--history ARCHIVE]  adds the trend warnings of FILE's test site in ARCHIVE\n"
+     "                              (a file or postgresql:// URL, only read), FILE being the\n"
+     "                              latest inspection unless it is archived: a drift that\n"
+     "                              reaches the limit before the next test, a step (see\n"
+     "                              `zarnctl archive trend`)\n"
      "  report FILE (-o OUT.pdf [--paper NAME] | --printer NAME) [--with-results\n"
      "         [--node PATH]] [--findings | --no-findings] [--pages A-B] [--landscape]\n"
      "         [--copies N] [--no-collate] [--force]\n"
@@ -493,7 +559,8 @@ const RegisterCommand reg{
      "other failures (the earlier OUT stays as it was; report of a file without protocol\n"
      "pages; a queue that refuses the job). show: 0 shown, 1 FILE has no protocol pages, 2\n"
      "wrong arguments or a FILE that cannot be read or holds another data family's results.\n"
-     "check: 0 no findings, 1 findings or no protocol pages, 2 as for show.",
+     "check: 0 no findings (nor trend warnings), 1 findings, trend warnings or no protocol\n"
+     "pages, 2 as for show (also an archive that cannot be read).",
      runProtocol}};
 
 } // namespace

@@ -9,8 +9,7 @@
 #include "print/FloorPlanPictures.h"
 #include "print/PagePrinter.h"
 #include "print/PdfPrintTarget.h"
-#include "print/ProtocolReport.h"
-#include "print/ResultsReport.h"
+#include "print/Printout.h"
 
 #include <QGuiApplication>
 #include <QPrinter>
@@ -35,20 +34,6 @@ void withoutRuntimeFolderNotice(QtMsgType type, const QMessageLogContext& contex
         qtHandler(type, context, message);
     else
         std::fputs(qPrintable(qFormatLogMessage(type, context, message) + u'\n'), stderr);
-}
-
-// The offscreen platform unless the caller chose one: no display is needed.
-QGuiApplication& guiApplication() {
-    if (auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
-        return *app;
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    qtHandler = qInstallMessageHandler(withoutRuntimeFolderNotice);
-    static int argc = 1;
-    static char name[] = "zarnctl";
-    static char* argv[] = {name, nullptr};
-    static QGuiApplication app(argc, argv);
-    return app;
 }
 
 // A machine without printers cannot turn its stand-in paper, so the stand-in is turned here.
@@ -165,6 +150,19 @@ void fillNodeGrid(LoadedDocument& doc, const ReportJob& job, StringGridData& gri
 
 } // namespace
 
+QGuiApplication& guiApplication() {
+    if (auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+        return *app;
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    qtHandler = qInstallMessageHandler(withoutRuntimeFolderNotice);
+    static int argc = 1;
+    static char name[] = "zarnctl";
+    static char* argv[] = {name, nullptr};
+    static QGuiApplication app(argc, argv);
+    return app;
+}
+
 const std::set<std::string> ReportFlags = {"--landscape", "--no-collate", "--force"};
 const std::set<std::string> ReportValues = {"-o",        "--output", "--node", "--pages",
                                             "--printer", "--copies", "--paper"};
@@ -225,8 +223,8 @@ ReportDone runReportJob(LoadedDocument& doc, const ReportJob& job, UserInteracti
     guiApplication();
     TPagePrinter prn;
     preparePrinter(prn, job);
-    ResultsReport report(prn);
-    withMarginsOfSettings([&] { report.compose(content, &ui); });
+    PrintoutComposer composer(prn);
+    withMarginsOfSettings([&] { composer.compose(resultsPrintout(content), &ui); });
     return sendPages(prn, job, ui);
 }
 
@@ -255,18 +253,13 @@ ReportDone runProtocolReportJob(LoadedDocument& doc, const ReportJob& job,
         content.findings = checkProtocol(doc.document());
     withMarginsOfSettings([&] { marginsInMillimetres(content.margins); });
 
+    const Printout printout = options.withResults
+                                  ? inspectionReport(content, protocol, std::move(boards))
+                                  : protocolPrintout(content, protocol);
     TPagePrinter prn;
     preparePrinter(prn, job);
-    ProtocolReport report(prn);
-    std::vector<const StringGridData*> grids;
-    for (const StringGridData& board : boards)
-        grids.push_back(&board);
-    withMarginsOfSettings([&] {
-        if (options.withResults)
-            report.composeWithResults(content, protocol, grids, &ui);
-        else
-            report.compose(content, protocol, &ui);
-    });
+    PrintoutComposer composer(prn);
+    withMarginsOfSettings([&] { composer.compose(printout, &ui); });
     return sendPages(prn, job, ui);
 }
 

@@ -13,6 +13,8 @@
 #include <set>
 #include <string>
 
+class QGuiApplication;
+
 namespace zarnctl {
 
 struct ReportJob {
@@ -33,6 +35,10 @@ struct ReportDone {
     int printed = 0; // pages written or sent
     int count = 0;   // pages of the report
 };
+
+// The application of a headless Qt run: the offscreen platform unless the caller chose one,
+// so that no display is needed. Made at the first call.
+QGuiApplication& guiApplication();
 
 // The options a report command shares, beside the ones named here (for `parseArgs`).
 extern const std::set<std::string> ReportFlags;

@@ -6,6 +6,12 @@
 //   run in turn, each against a simulator of its own, and every pair gives a ratio: on a
 //   shared machine only a ratio within a pair means something, and its spread says how noisy
 //   the machine was. The goal holds for the worst pair.
+// - The same pairs with both programs and their simulators kept on one processor: the share
+//   then holds the program's own work alone. On two processors each run also depends on where
+//   the kernel places the program, the simulator and the terminal's workers: when they share
+//   a processor the answers come at once, when they are split every request and answer waits
+//   for the other processor to wake, and a run of either program can take several times as
+//   long. That placement holds for a whole run, so it varies between pairs, not within one.
 // - Paced at 115200 baud with every answer held back 1 ms, as an adapter's latency timer does:
 //   the reference is the line time, the bytes both ways at 11 bits each plus every hold.
 #include "PacedReception.h"
@@ -21,6 +27,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
+#include <sched.h>
 #include <stdexcept>
 #include <string>
 #include <sys/resource.h>
@@ -32,15 +39,41 @@ namespace {
 
 constexpr int Records = 20000;
 
+// The processor a child is kept on, or -1 for any.
+using Cpu = int;
+constexpr Cpu AnyCpu = -1;
+
+// The first processor this process may run on.
+Cpu firstAllowedCpu() {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (::sched_getaffinity(0, sizeof set, &set) == 0)
+        for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
+            if (CPU_ISSET(cpu, &set))
+                return cpu;
+    return 0;
+}
+
+// In a child before exec: keeps it (and what it starts) on `cpu`.
+void keepOn(Cpu cpu) {
+    if (cpu == AnyCpu)
+        return;
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    CPU_SET(cpu, &set);
+    ::sched_setaffinity(0, sizeof set, &set);
+}
+
 // The simulator, started for one transfer; its first output line is the device.
 class Simulator {
 public:
-    explicit Simulator(int records) {
+    Simulator(int records, Cpu cpu) {
         int out[2];
         if (::pipe(out) != 0)
             throw std::runtime_error("pipe");
         pid_ = ::fork();
         if (pid_ == 0) {
+            keepOn(cpu);
             ::dup2(out[1], STDOUT_FILENO);
             ::close(out[0]);
             const std::string sim = std::string(ZARN_BIN_DIR) + "/zarn-sim";
@@ -75,10 +108,11 @@ struct Run {
 };
 
 // Runs the program with its output discarded.
-Run timed(const std::vector<std::string>& argv) {
+Run timed(const std::vector<std::string>& argv, Cpu cpu) {
     const auto start = std::chrono::steady_clock::now();
     const pid_t pid = ::fork();
     if (pid == 0) {
+        keepOn(cpu);
         const int null = ::open("/dev/null", O_WRONLY);
         ::dup2(null, STDOUT_FILENO);
         ::dup2(null, STDERR_FILENO);
@@ -115,50 +149,57 @@ struct Pairs {
     double worstShare = 0, medianShare = 0, bestShare = 0;
 };
 
-const Pairs& pairs() {
-    static const Pairs result = [] {
-        constexpr int Rounds = 7;
-        const zarn::test::TempDir dir("zarn-bench-receive");
-        const std::string bin = ZARN_BIN_DIR;
-        // ZARNCTL in the environment names another build's zarnctl, to compare with.
-        const char* other = std::getenv("ZARNCTL");
-        const std::string zarnctlPath = other && *other ? other : bin + "/zarnctl";
-        std::vector<double> bare, zarnctl, bareCpu, zarnctlCpu, shares;
-        Pairs p;
-        for (int i = 0; i < Rounds; ++i) {
-            Run b, z;
-            {
-                const Simulator sim(Records);
-                b = timed({bin + "/bare_receive", sim.device()});
-            }
-            {
-                const Simulator sim(Records);
-                z = timed({zarnctlPath, "receive", "--port", sim.device(), "-o",
-                           dir.file("received.zrn")});
-            }
-            if (b.seconds < 0 || z.seconds < 0)
-                return p;
-            bare.push_back(b.seconds);
-            zarnctl.push_back(z.seconds);
-            bareCpu.push_back(b.cpuSeconds);
-            zarnctlCpu.push_back(z.cpuSeconds);
-            shares.push_back(b.seconds / z.seconds);
+Pairs measurePairs(Cpu cpu) {
+    constexpr int Rounds = 7;
+    const zarn::test::TempDir dir("zarn-bench-receive");
+    const std::string bin = ZARN_BIN_DIR;
+    // ZARNCTL in the environment names another build's zarnctl, to compare with.
+    const char* other = std::getenv("ZARNCTL");
+    const std::string zarnctlPath = other && *other ? other : bin + "/zarnctl";
+    std::vector<double> bare, zarnctl, bareCpu, zarnctlCpu, shares;
+    Pairs p;
+    for (int i = 0; i < Rounds; ++i) {
+        Run b, z;
+        {
+            const Simulator sim(Records, cpu);
+            b = timed({bin + "/bare_receive", sim.device()}, cpu);
         }
-        p = {true,
-             median(bare),
-             median(zarnctl),
-             median(bareCpu),
-             median(zarnctlCpu),
-             *std::min_element(shares.begin(), shares.end()),
-             median(shares),
-             *std::max_element(shares.begin(), shares.end())};
-        return p;
-    }();
-    return result;
+        {
+            const Simulator sim(Records, cpu);
+            z = timed(
+                {zarnctlPath, "receive", "--port", sim.device(), "-o", dir.file("received.zrn")},
+                cpu);
+        }
+        if (b.seconds < 0 || z.seconds < 0)
+            return p;
+        bare.push_back(b.seconds);
+        zarnctl.push_back(z.seconds);
+        bareCpu.push_back(b.cpuSeconds);
+        zarnctlCpu.push_back(z.cpuSeconds);
+        shares.push_back(b.seconds / z.seconds);
+    }
+    p = {true,
+         median(bare),
+         median(zarnctl),
+         median(bareCpu),
+         median(zarnctlCpu),
+         *std::min_element(shares.begin(), shares.end()),
+         median(shares),
+         *std::max_element(shares.begin(), shares.end())};
+    return p;
 }
 
-void report(benchmark::State& state, bool bare) {
-    const Pairs& p = pairs();
+// Two processors as the machine gives them, or one.
+const Pairs& pairs(bool oneCpu) {
+    static const Pairs any = measurePairs(AnyCpu);
+    if (!oneCpu)
+        return any;
+    static const Pairs one = measurePairs(firstAllowedCpu());
+    return one;
+}
+
+void report(benchmark::State& state, bool bare, bool oneCpu = false) {
+    const Pairs& p = pairs(oneCpu);
     for (auto _ : state) {
         if (!p.ok) {
             state.SkipWithError("bare_receive or zarnctl receive failed");
@@ -185,6 +226,16 @@ void ReceiveBaselineBareLoop(benchmark::State& state) {
 void ReceiveZarnctl(benchmark::State& state) {
     report(state, false);
     state.SetLabel("goal: share_min>=0.85 (the bare loop's time / zarnctl's, worst pair)");
+}
+
+void ReceiveOneCpuBaseline(benchmark::State& state) {
+    report(state, true, true);
+    state.SetLabel("the bare loop, it and its simulator on one processor");
+}
+
+void ReceiveOneCpuZarnctl(benchmark::State& state) {
+    report(state, false, true);
+    state.SetLabel("on one processor: zarnctl's own work, without the kernel's placement");
 }
 
 constexpr int PacedRecords = 1000;
@@ -225,6 +276,17 @@ BENCHMARK(ReceiveBaselineBareLoop)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(ReceiveZarnctl)
     ->Name("Receive/Zarnctl20000")
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+BENCHMARK(ReceiveOneCpuBaseline)
+    ->Name("ReceiveOneCpu/Baseline_BareLoop20000")
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(ReceiveOneCpuZarnctl)
+    ->Name("ReceiveOneCpu/Zarnctl20000")
     ->Iterations(1)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);

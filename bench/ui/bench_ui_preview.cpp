@@ -10,10 +10,12 @@
 #include "support/ScriptedInteraction.h"
 #include "support/TestDocument.h"
 #include "ui/Form1.h"
+#include "ui/JobRunner.h"
 #include "ui/PagePrinterView.h"
 #include "ui/Preview.h"
 
 #include <QCoreApplication>
+#include <QEventLoop>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <chrono>
@@ -56,6 +58,12 @@ int previewChild(int argc, char** argv) {
     auto* preview = form.findChild<TPreview*>();
     if (!preview)
         return 3;
+    // The composition is a job: the pages are there once it has ended.
+    while (form.operations().busy()) {
+        QEventLoop ended;
+        QObject::connect(&form.operations(), &JobRunner::ended, &ended, &QEventLoop::quit);
+        ended.exec();
+    }
     // Page 1 painted on screen.
     preview->PrnView->viewport()->repaint();
     const double firstPage = msSince(start);

@@ -9,11 +9,13 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <set>
 #include <sys/stat.h>
 #include <unicode/ucasemap.h>
@@ -124,15 +126,98 @@ int addedCodePage(Database& db, int64_t id, const std::string& bytes) {
     return CodePages[0];
 }
 
+// A number as its shortest decimal text that reads back to the same double: numbers travel
+// as text, so that both engines keep them exactly alike.
+std::string exactText(double value) {
+    char buffer[32];
+    const auto end = std::to_chars(buffer, buffer + sizeof buffer, value).ptr;
+    return std::string(buffer, end);
+}
+
+std::optional<double> exactNumber(const std::optional<std::string>& cell) {
+    if (!cell || cell->empty())
+        return std::nullopt;
+    double value = 0;
+    const auto [end, error] = std::from_chars(cell->data(), cell->data() + cell->size(), value);
+    if (error != std::errc() || end != cell->data() + cell->size())
+        return std::nullopt;
+    return value;
+}
+
+// Circuit values of the rows of zarn_circuit_value: inspection_id, board_number, board_name,
+// circuit_number, circuit_name, column_name, shown, value_number, limit_sign, failed,
+// limit_value. A column this version does not know is left out.
+std::vector<CircuitValue> circuitRows(const std::vector<Row>& rows) {
+    std::vector<CircuitValue> out;
+    out.reserve(rows.size());
+    for (const Row& r : rows) {
+        const auto column = trendColumnNamed(r[5].value_or(""));
+        if (!column)
+            continue;
+        CircuitValue& v = out.emplace_back();
+        v.inspection = r[0] ? std::stoll(*r[0]) : 0;
+        v.boardNumber = r[1].value_or("");
+        v.boardName = r[2].value_or("");
+        v.circuitNumber = r[3].value_or("");
+        v.circuitName = r[4].value_or("");
+        v.column = *column;
+        v.shown = r[6].value_or("");
+        v.number = exactNumber(r[7]);
+        v.limitSign = r[8] && !r[8]->empty() ? (*r[8])[0] : 0;
+        v.failed = r[9] && *r[9] != "0";
+        v.limit = exactNumber(r[10]);
+    }
+    return out;
+}
+
+constexpr std::string_view CircuitColumnNames[] = {
+    "inspection_id", "value_no", "board_number", "board_name", "circuit_number", "circuit_name",
+    "column_name",   "shown",    "value_number", "limit_sign", "failed",         "limit_value"};
+constexpr size_t CircuitColumns = std::size(CircuitColumnNames);
+// Circuit values stored at once, as for the results.
+constexpr size_t CircuitsPerStatement = 300;
+
+// An inspection's circuit values (CircuitHistory.h).
+void storeCircuitValues(Database& db, int64_t id, const std::vector<CircuitValue>& values) {
+    std::vector<std::string> numbers; // the parameters are views of these texts
+    numbers.reserve(2 * std::min(values.size(), CircuitsPerStatement));
+    std::vector<Param> params;
+    params.reserve(CircuitsPerStatement * CircuitColumns);
+    static const std::string signs[] = {"", ">", "<"};
+    for (size_t first = 0; first < values.size(); first += CircuitsPerStatement) {
+        const size_t count = std::min(CircuitsPerStatement, values.size() - first);
+        params.clear();
+        numbers.clear();
+        for (size_t k = first; k < first + count; ++k) {
+            const CircuitValue& v = values[k];
+            numbers.push_back(v.number ? exactText(*v.number) : std::string());
+            numbers.push_back(v.limit ? exactText(*v.limit) : std::string());
+            const std::string& sign = signs[v.limitSign == '>' ? 1 : v.limitSign == '<' ? 2 : 0];
+            params.insert(params.end(),
+                          {Param::integer(id), Param::integer(static_cast<int64_t>(k + 1)),
+                           Param::text(v.boardNumber), Param::text(v.boardName),
+                           Param::text(v.circuitNumber), Param::text(v.circuitName),
+                           Param::text(trendColumnName(v.column)), Param::text(v.shown),
+                           v.number ? Param::text(numbers[numbers.size() - 2]) : Param::null(),
+                           Param::text(sign), Param::integer(v.failed ? 1 : 0),
+                           v.limit ? Param::text(numbers.back()) : Param::null()});
+        }
+        db.insertRows("zarn_circuit_value", CircuitColumnNames, params);
+    }
+}
+
 // Brings every inspection that lacks what this version computes from the bytes up to it: the
-// searched keys folded by Unicode's rules and the object pages read with the code page the
-// inspection was added with. The schema's own steps leave such rows, and so may an add by an
-// earlier program that raced an upgrade.
-void repairRows(Database& db) {
+// searched keys folded by Unicode's rules, and the object pages and circuit values read with
+// the code page the inspection was added with. The schema's own steps leave such rows, and so
+// may an add by an earlier program that raced an upgrade.
+void repairRows(Database& db, const UpgradeContext& context) {
     const auto rows = db.query("SELECT id, code_page, site_key, operator_key, text_key FROM"
                                " zarn_inspection WHERE computed IS NULL OR computed < $1"
                                " ORDER BY id",
                                {Param::integer(Archive::SchemaVersion)});
+    const NamefTables none;
+    const NamefTables& namef = context.namef ? *context.namef : none;
+    int64_t done = 0;
     for (const Row& row : rows) {
         const int64_t id = std::stoll(row[0].value_or("0"));
         const Param p[] = {Param::integer(id)};
@@ -145,13 +230,19 @@ void repairRows(Database& db) {
         const std::string siteKey = foldCase(row[2].value_or(""));
         const std::string operatorKey = foldCase(row[3].value_or(""));
         const std::string textKey = foldCase(row[4].value_or(""));
+        const ComputedParts computed = readComputedParts(bytes, codePage, namef);
         db.exec("DELETE FROM zarn_object_page WHERE inspection_id = $1", {Param::integer(id)});
-        storeObjectPages(db, id, readObjectPages(bytes, codePage));
+        storeObjectPages(db, id, computed.objectPages);
+        db.exec("DELETE FROM zarn_circuit_value WHERE inspection_id = $1", {Param::integer(id)});
+        storeCircuitValues(db, id, computed.circuits);
         db.exec("UPDATE zarn_inspection SET site_key = $1, operator_key = $2, text_key = $3,"
                 " code_page = $4, computed = $5 WHERE id = $6",
                 {Param::text(siteKey), Param::text(operatorKey), Param::text(textKey),
                  Param::integer(codePage), Param::integer(Archive::SchemaVersion),
                  Param::integer(id)});
+        ++done;
+        if (context.progress && !context.progress(done, static_cast<int64_t>(rows.size())))
+            throw ArchiveCancelled();
     }
 }
 
@@ -179,16 +270,16 @@ void fenceEarlierAdders(Database& db) {
 }
 
 // Version 5: each inspection keeps the code page it was added with and the version of what was
-// computed from its bytes; earlier adders are fenced out, and every row is computed again.
-void computeAgain(Database& db) {
+// computed from its bytes; earlier adders are fenced out (the fence compares with the
+// archive's version, so it holds for every later version too).
+void fenceOut(Database& db, const UpgradeContext&) {
     fenceEarlierAdders(db);
-    repairRows(db);
 }
 
 // One step of the schema: statements, then code for what SQL alone cannot do.
 struct Step {
     std::vector<std::string_view> statements;
-    void (*code)(Database&) = nullptr;
+    void (*code)(Database&, const UpgradeContext&) = nullptr;
 };
 
 // The schema, one step per version: step k brings version k - 1 to k. Statements name the
@@ -262,12 +353,33 @@ const std::vector<Step> Migrations = {
         " PRIMARY KEY (inspection_id, page_no))",
         "CREATE INDEX zarn_inspection_site ON zarn_inspection (site_key, taken_at, id)",
     }},
-    // Version 5 (computeAgain also fills the object pages of version 4).
+    // Version 5.
     {{
          "ALTER TABLE zarn_inspection ADD COLUMN code_page INTEGER",
          "ALTER TABLE zarn_inspection ADD COLUMN computed INTEGER",
      },
-     computeAgain},
+     fenceOut},
+    // Version 6: the values of each inspection's circuits, one row per place and measured
+    // column, for a circuit's history; numbers as exact decimal texts (exactText). Every
+    // inspection is computed again from its bytes (repairRows), which also fills what versions
+    // 3 to 5 ask for.
+    {{
+         "CREATE TABLE zarn_circuit_value ("
+         " inspection_id BIGINT NOT NULL,"
+         " value_no INTEGER NOT NULL,"
+         " board_number TEXT NOT NULL,"
+         " board_name TEXT NOT NULL,"
+         " circuit_number TEXT NOT NULL,"
+         " circuit_name TEXT NOT NULL,"
+         " column_name TEXT NOT NULL,"
+         " shown TEXT NOT NULL,"
+         " value_number TEXT,"
+         " limit_sign TEXT NOT NULL,"
+         " failed SMALLINT NOT NULL,"
+         " limit_value TEXT,"
+         " PRIMARY KEY (inspection_id, value_no))",
+     },
+     repairRows},
 };
 
 constexpr std::string_view SummaryColumns =
@@ -391,8 +503,8 @@ auto translated(Work&& work) {
 
 } // namespace
 
-Archive::Archive(Location location, std::unique_ptr<Database> db)
-    : location_(std::move(location)), db_(std::move(db)) {}
+Archive::Archive(Location location, std::unique_ptr<Database> db, UpgradeContext upgrade)
+    : location_(std::move(location)), db_(std::move(db)), upgrade_(std::move(upgrade)) {}
 
 Archive::~Archive() = default;
 
@@ -434,7 +546,8 @@ void makePrivateFolders(const std::filesystem::path& folder) {
 
 } // namespace
 
-std::unique_ptr<Archive> Archive::open(const Location& location, int busyMs, Access access) {
+std::unique_ptr<Archive> Archive::open(const Location& location, int busyMs, Access access,
+                                       const UpgradeContext& upgrade) {
     if (!location.refusal.empty())
         throw ArchiveError(location.refusal);
     if (location.kind == Location::Kind::Sqlite) {
@@ -489,7 +602,7 @@ std::unique_ptr<Archive> Archive::open(const Location& location, int busyMs, Acc
     } catch (const DbError& e) {
         throw ArchiveError(e.what());
     }
-    std::unique_ptr<Archive> archive(new Archive(location, std::move(db)));
+    std::unique_ptr<Archive> archive(new Archive(location, std::move(db), upgrade));
     archive->migrate(access);
     return archive;
 }
@@ -552,6 +665,8 @@ void Archive::migrate(Access access) {
     }
     try {
         upgrade();
+    } catch (const ArchiveCancelled&) {
+        throw;
     } catch (const std::exception& e) {
         // Typically a read-only file: say what was being done, not only what the engine says.
         throw ArchiveError("the archive " + location_.shown() + " has schema version " +
@@ -594,7 +709,7 @@ int64_t Archive::repair() {
                        .at(0)
                        .at(0));
         if (lacking > 0)
-            repairRows(*db_);
+            repairRows(*db_, upgrade_);
         return lacking;
     });
 }
@@ -612,7 +727,7 @@ void Archive::upgrade() {
             for (std::string_view statement : step.statements)
                 db_->exec(withSpellings(statement, *db_), {});
             if (step.code)
-                step.code(*db_);
+                step.code(*db_, upgrade_);
             db_->exec("DELETE FROM zarn_schema", {});
             db_->exec("INSERT INTO zarn_schema (version) VALUES ($1)",
                       {Param::integer(version + 1)});
@@ -641,7 +756,7 @@ AddOutcome Archive::add(const InspectionRecord& record, const AddProgress& progr
     for (const ResultRecord& r : record.results)
         failures += r.failed ? 1 : 0;
     const std::string textKey = textKeyOf(record);
-    const std::string siteKey = foldCase(record.siteLines);
+    const std::string siteKey = siteKeyOf(record.siteLines);
     const std::string operatorKey = foldCase(record.operatorLines);
 
     AddOutcome outcome;
@@ -691,6 +806,7 @@ AddOutcome Archive::add(const InspectionRecord& record, const AddProgress& progr
                     throw ArchiveCancelled();
             }
             storeObjectPages(*db_, id, record.objectPages);
+            storeCircuitValues(*db_, id, record.circuits);
             return {id, true};
         });
     } catch (const ArchiveCancelled&) {
@@ -885,6 +1001,12 @@ std::optional<InspectionRecord> Archive::load(int64_t id) {
                                        " ORDER BY page_no",
                                        {Param::integer(id)}))
             rec.objectPages.push_back({text(p[0]), text(p[1]), text(p[2])});
+        rec.circuits = circuitRows(
+            db_->query("SELECT inspection_id, board_number, board_name, circuit_number,"
+                       " circuit_name, column_name, shown, value_number, limit_sign, failed,"
+                       " limit_value FROM zarn_circuit_value WHERE inspection_id = $1"
+                       " ORDER BY value_no",
+                       {Param::integer(id)}));
         return rec;
     });
 }
@@ -896,6 +1018,120 @@ std::vector<InspectionSummary> Archive::history(const std::string& siteText) {
                                         " FROM zarn_inspection WHERE site_key LIKE $1 ESCAPE '\\'"
                                         " ORDER BY taken_at, id",
                                     {Param::text(pattern)}));
+    });
+}
+
+std::vector<SiteName> Archive::sites(const std::string& siteText) {
+    const std::string pattern = containsPattern(siteText);
+    // Each site's lines as its latest inspection writes them.
+    const auto rows = translated([&] {
+        return db_->query("SELECT i.site_key, i.site_lines FROM zarn_inspection i"
+                          " WHERE i.site_key LIKE $1 ESCAPE '\\' AND i.site_key <> ''"
+                          " AND NOT EXISTS (SELECT 1 FROM zarn_inspection n"
+                          " WHERE n.site_key = i.site_key AND (n.taken_at > i.taken_at"
+                          " OR (n.taken_at = i.taken_at AND n.id > i.id)))"
+                          " ORDER BY i.site_key",
+                          {Param::text(pattern)});
+    });
+    std::vector<SiteName> out;
+    out.reserve(rows.size());
+    for (const Row& r : rows)
+        out.push_back({text(r[0]), text(r[1])});
+    return out;
+}
+
+HistoryTable Archive::circuitHistory(const std::string& siteKey) {
+    const SiteValues site = circuitValues(siteKey);
+    HistoryTable table = buildHistoryTable(site.inspections, site.values);
+    table.site = site.siteLines;
+    return table;
+}
+
+HistoryTable Archive::circuitHistoryWith(const InspectionRecord& record, const CalendarDate& day) {
+    SiteValues site;
+    if (!record.siteLines.empty())
+        site = circuitValues(siteKeyOf(record.siteLines));
+    if (!findHash(sha256Hex(record.bytes))) {
+        HistoryInspection own;
+        own.date = day;
+        own.fileName = record.fileName;
+        for (const ObjectPageRecord& p : record.objectPages)
+            if (const auto date = readCalendarDate(p.testDate)) {
+                own.date = *date;
+                break;
+            }
+        for (const ObjectPageRecord& p : record.objectPages)
+            if ((own.nextTest = readCalendarDate(p.nextTest)))
+                break;
+        // Archived ids count from 1: 0 is the record's own.
+        for (CircuitValue v : record.circuits) {
+            v.inspection = 0;
+            v.site = record.siteLines;
+            v.date = own.date;
+            v.nextTest = own.nextTest;
+            site.values.push_back(std::move(v));
+        }
+        site.inspections.push_back(std::move(own));
+        site.siteLines = record.siteLines;
+    }
+    HistoryTable table = buildHistoryTable(site.inspections, site.values);
+    table.site = site.siteLines;
+    return table;
+}
+
+SiteValues Archive::circuitValues(const std::string& siteKey) {
+    return inTransaction(*db_, false, [&] {
+        const Param key[] = {Param::text(siteKey)};
+        std::vector<HistoryInspection> inspections;
+        std::map<int64_t, size_t> at;
+        std::vector<std::string> lines; // each inspection's site lines
+        for (const Row& r : db_->query("SELECT id, file_name, taken_at, site_lines FROM"
+                                       " zarn_inspection WHERE site_key = $1"
+                                       " ORDER BY taken_at, id",
+                                       key)) {
+            lines.push_back(text(r[3]));
+            HistoryInspection h;
+            h.id = number(r[0]);
+            h.fileName = text(r[1]);
+            // The day it was taken, UTC: the same on every computer.
+            const int64_t taken = number(r[2]);
+            h.date = dateOfDay(taken / 86400 - (taken % 86400 < 0 ? 1 : 0));
+            at.emplace(h.id, inspections.size());
+            inspections.push_back(std::move(h));
+        }
+        // The protocol's test date and next test: the first object page that gives each.
+        std::set<int64_t> dated;
+        for (const Row& r : db_->query("SELECT p.inspection_id, p.test_date, p.next_test_day"
+                                       " FROM zarn_object_page p JOIN zarn_inspection i"
+                                       " ON i.id = p.inspection_id WHERE i.site_key = $1"
+                                       " ORDER BY p.inspection_id, p.page_no",
+                                       key)) {
+            auto it = at.find(number(r[0]));
+            if (it == at.end())
+                continue;
+            HistoryInspection& h = inspections[it->second];
+            if (const auto date = readCalendarDate(text(r[1])); date && dated.insert(h.id).second)
+                h.date = *date;
+            if (r[2] && !h.nextTest)
+                h.nextTest = dateOfDay(number(r[2]));
+        }
+        std::vector<CircuitValue> values = circuitRows(db_->query(
+            "SELECT v.inspection_id, v.board_number, v.board_name, v.circuit_number,"
+            " v.circuit_name, v.column_name, v.shown, v.value_number, v.limit_sign, v.failed,"
+            " v.limit_value FROM zarn_circuit_value v JOIN zarn_inspection i"
+            " ON i.id = v.inspection_id WHERE i.site_key = $1 ORDER BY v.inspection_id,"
+            " v.value_no",
+            key));
+        std::erase_if(values, [&](const CircuitValue& v) { return !at.count(v.inspection); });
+        for (CircuitValue& v : values) {
+            const size_t i = at.at(v.inspection);
+            const HistoryInspection& h = inspections[i];
+            v.site = lines[i];
+            v.date = h.date;
+            v.nextTest = h.nextTest;
+        }
+        std::string site = lines.empty() ? std::string() : std::move(lines.back());
+        return SiteValues{std::move(site), std::move(inspections), std::move(values)};
     });
 }
 
@@ -947,6 +1183,10 @@ SyncOutcome Archive::syncFrom(Archive& from, const SyncProgress& progress) {
             throw ArchiveCancelled();
     }
     return out;
+}
+
+std::string siteKeyOf(std::string_view siteLines) {
+    return foldCase(siteLines);
 }
 
 std::string searchTextProblem(std::string_view text) {

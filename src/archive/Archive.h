@@ -16,6 +16,7 @@
 
 #include "archive/ArchiveLocation.h"
 #include "core/base/CalendarDate.h"
+#include "core/inspection/CircuitHistory.h"
 
 #include <cstdint>
 #include <functional>
@@ -27,8 +28,9 @@
 #include <vector>
 
 namespace zarn {
+class NamefTables;
 class UserInteraction;
-}
+} // namespace zarn
 
 namespace zarn::archive {
 
@@ -84,6 +86,9 @@ struct InspectionRecord {
     std::string comments;      // comment and autotest lines, empty ones left out
     std::vector<ResultRecord> results;
     std::vector<ObjectPageRecord> objectPages; // in the protocol's order
+    // The values of the schedule's circuits (core/inspection/ScheduleValues.h), texts in UTF-8;
+    // their inspection, site and dates are the inspection's own.
+    std::vector<CircuitValue> circuits;
     int codePage = 0; // what the file's texts that are not UTF-8 were read with; 0: not known
 };
 
@@ -162,6 +167,34 @@ using SyncProgress = std::function<bool(int64_t done, int64_t total)>;
 // processed between); it stops the work once the user cancels.
 std::function<bool(int64_t done, int64_t total)> progressShownBy(UserInteraction& ui);
 
+// What an upgrade needs to compute the values of the archived inspections again from their
+// bytes: the names of the instrument's units (a language's NAMEF; without them a value in
+// another unit than its column's is not converted), and its progress (inspections done, in
+// all; false stops it, and the archive stays as it was).
+struct UpgradeContext {
+    const NamefTables* namef = nullptr;
+    std::function<bool(int64_t done, int64_t total)> progress;
+};
+
+// A site of the archive: its test-site lines folded (the key inspections of one site share)
+// and as its latest inspection writes them.
+struct SiteName {
+    std::string key;
+    std::string lines;
+    friend bool operator==(const SiteName&, const SiteName&) = default;
+};
+
+// What the archive keeps of a site's circuits: its inspections (oldest first) and their values.
+struct SiteValues {
+    std::string siteLines; // as the latest inspection writes them
+    std::vector<HistoryInspection> inspections;
+    std::vector<CircuitValue> values;
+};
+
+// The key of test-site lines (UTF-8): folded as the archive folds site names, so that one site
+// written in other cases is one site.
+std::string siteKeyOf(std::string_view siteLines);
+
 struct SyncOutcome {
     int64_t copied = 0;  // inspections the target lacked
     int64_t present = 0; // inspections the target had already
@@ -173,7 +206,7 @@ public:
     // older one up to it; a reader refuses an older one, saying how to bring it up, or that this
     // user cannot. Once an archive is at a version, programs of earlier versions cannot add to
     // it (even one that opened it before the upgrade).
-    static constexpr int SchemaVersion = 5;
+    static constexpr int SchemaVersion = 6;
     // How long a lock held by another program is waited for, unless said otherwise.
     static constexpr int DefaultBusyMs = 5000;
 
@@ -186,8 +219,10 @@ public:
 
     // Opens the archive at `location`. `busyMs`: how long a lock held by another program is
     // waited for.
+    // `upgrade` serves an upgrade and repair(); its NamefTables must outlive the archive.
     static std::unique_ptr<Archive> open(const Location& location, int busyMs = DefaultBusyMs,
-                                         Access access = Access::Write);
+                                         Access access = Access::Write,
+                                         const UpgradeContext& upgrade = {});
     ~Archive();
     Archive(const Archive&) = delete;
     Archive& operator=(const Archive&) = delete;
@@ -214,6 +249,21 @@ public:
     // latest inspection that `filter` lets through; object pages whose next test is no date
     // are listed apart.
     DueList due(const CalendarDate& before, const ListFilter& filter = {});
+    // The sites whose test-site lines contain `siteText` (ignoring case, as list() does),
+    // by their key; inspections without site lines are no site.
+    std::vector<SiteName> sites(const std::string& siteText);
+    // The inspections of the site whose folded test-site lines are `siteKey` (SiteName::key),
+    // each dated by its protocol's test date (else the day it was taken, UTC) with its next
+    // test, and their circuits' values.
+    SiteValues circuitValues(const std::string& siteKey);
+    // The same, side by side (buildHistoryTable), with the site's lines as its latest
+    // inspection writes them.
+    HistoryTable circuitHistory(const std::string& siteKey);
+    // The history of the site of an inspection not necessarily archived (one being checked):
+    // its site's, with `record` as an inspection of its own unless the archive holds its bytes
+    // already. `record` is dated by its protocol's test date, else `day`, and its next test is
+    // its protocol's. Without test-site lines it has no site: the table holds it alone.
+    HistoryTable circuitHistoryWith(const InspectionRecord& record, const CalendarDate& day);
     // The id of the inspection with these bytes' hash.
     std::optional<int64_t> findHash(const std::string& hash);
 
@@ -222,7 +272,7 @@ public:
     SyncOutcome syncFrom(Archive& from, const SyncProgress& progress = {});
 
 private:
-    Archive(Location location, std::unique_ptr<Database> db);
+    Archive(Location location, std::unique_ptr<Database> db, UpgradeContext upgrade);
     void migrate(Access access);
     bool hasTable(std::string_view name);
     // Why this user cannot bring the archive up to date; empty when nothing is known to stop it.
@@ -232,6 +282,7 @@ private:
 
     Location location_;
     std::unique_ptr<Database> db_;
+    UpgradeContext upgrade_;
 };
 
 // The record of a structure file's bytes. Texts of the file are decoded with `codePage` where

@@ -3,9 +3,11 @@
 
 #include "core/app/ResultsView.h"
 #include "core/base/TextRoutines.h"
+#include "core/inspection/ScheduleValues.h"
 #include "core/lang/LStr.h"
 #include "core/lang/TextEncoding.h"
 
+#include <array>
 #include <filesystem>
 
 namespace zarn::archive {
@@ -79,11 +81,39 @@ std::vector<ObjectPageRecord> objectPagesOf(const TProtocol& protocol, int codeP
     return out;
 }
 
+// The values of the schedule's circuits (ScheduleValues.h), their texts in UTF-8, judged by
+// the checks' default limits.
+std::vector<CircuitValue> circuitsOf(FileParts& file, const NamefTables& namef, int codePage) {
+    const ProtocolSource source{file.tree, file.table, file.heading, namef};
+    std::vector<CircuitValue> values =
+        scheduleValues(file.protocol, source, CheckLimits{}, file.texts);
+    // A circuit's names recur in each of its columns: each is decoded once.
+    std::array<std::pair<std::string, std::string>, 4> last; // (as read, UTF-8)
+    for (CircuitValue& v : values) {
+        std::string* names[] = {&v.boardNumber, &v.boardName, &v.circuitNumber, &v.circuitName};
+        for (size_t k = 0; k < last.size(); ++k) {
+            if (*names[k] != last[k].first)
+                last[k] = {*names[k], utf8(*names[k], codePage)};
+            *names[k] = last[k].second;
+        }
+        v.shown = utf8(v.shown, codePage);
+    }
+    return values;
+}
+
 } // namespace
+
+std::string siteLinesOf(const PrintoutHeading& heading, int codePage) {
+    std::string out;
+    using H = PrintoutHeading;
+    for (H::Text t : {H::Site1, H::Site2, H::Site3})
+        appendLine(out, heading.text(t), codePage);
+    return out;
+}
 
 ReadInspection readInspection(std::string bytes, const std::string& fileName,
                               std::optional<int64_t> fileTime, const NamefTables& namef,
-                              int codePage) {
+                              int codePage, bool circuits) {
     FileParts file;
     const ResultsTable& table = file.table;
     const PrintoutHeading& heading = file.heading;
@@ -99,8 +129,7 @@ ReadInspection readInspection(std::string bytes, const std::string& fileName,
     using H = PrintoutHeading;
     for (H::Text t : {H::Op1, H::Op2, H::Op3})
         appendLine(rec.operatorLines, heading.text(t), codePage);
-    for (H::Text t : {H::Site1, H::Site2, H::Site3})
-        appendLine(rec.siteLines, heading.text(t), codePage);
+    rec.siteLines = siteLinesOf(heading, codePage);
     for (H::Text t : {H::Footer, H::Footer2, H::Footer3})
         appendLine(rec.footerLines, heading.text(t), codePage);
     for (int n = 1; n <= PrintoutComments::LineCount; ++n)
@@ -139,15 +168,17 @@ ReadInspection readInspection(std::string bytes, const std::string& fileName,
         rec.results.push_back(std::move(res));
     }
     rec.objectPages = objectPagesOf(file.protocol, codePage);
+    if (circuits)
+        rec.circuits = circuitsOf(file, namef, codePage);
     rec.codePage = codePage;
     rec.bytes = std::move(bytes);
     return out;
 }
 
-std::vector<ObjectPageRecord> readObjectPages(std::string_view bytes, int codePage) {
+ComputedParts readComputedParts(std::string_view bytes, int codePage, const NamefTables& namef) {
     FileParts file;
     readStructure(bytes, file.parts(), {});
-    return objectPagesOf(file.protocol, codePage);
+    return {objectPagesOf(file.protocol, codePage), circuitsOf(file, namef, codePage)};
 }
 
 } // namespace zarn::archive

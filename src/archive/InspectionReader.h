@@ -22,13 +22,24 @@ struct ReadInspection {
 };
 
 // `fileName` is kept without its folders. Texts that are not UTF-8 are decoded with
-// `codePage`; function names, quantities and units come from `namef`.
+// `codePage`; function names, quantities and units come from `namef`. `circuits`: compute the
+// circuit values too (without them: what an add computed before the archive kept them, the
+// reference of the benchmarks).
 ReadInspection readInspection(std::string bytes, const std::string& fileName,
                               std::optional<int64_t> fileTime, const NamefTables& namef,
-                              int codePage);
+                              int codePage, bool circuits = true);
 
-// The object pages of a structure file's protocol alone (for inspections archived before the
-// archive kept them); none when the file holds none or is no structure file.
-std::vector<ObjectPageRecord> readObjectPages(std::string_view bytes, int codePage);
+// An inspection's test-site lines as the archive keeps them: the heading's lines 1 to 3 that
+// are not empty, one per line, in UTF-8 (decoded with `codePage` where they are not).
+std::string siteLinesOf(const PrintoutHeading& heading, int codePage);
+
+// What the archive computes from an inspection's bytes beyond what earlier versions kept:
+// the object pages of its protocol and the values of its circuits (none when the file holds
+// none or is no structure file).
+struct ComputedParts {
+    std::vector<ObjectPageRecord> objectPages;
+    std::vector<CircuitValue> circuits;
+};
+ComputedParts readComputedParts(std::string_view bytes, int codePage, const NamefTables& namef);
 
 } // namespace zarn::archive

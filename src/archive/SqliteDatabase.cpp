@@ -3,6 +3,7 @@
 #include "archive/ArchiveLocation.h"
 #include "archive/Database.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -162,10 +163,10 @@ private:
         throw DbError(kind, what);
     }
 
-    // A prepared statement with the SQLite index of each parameter $1, $2, ... (0: unused).
+    // A prepared statement and the number of its parameters (the highest N of $N).
     struct Prepared {
         sqlite3_stmt* stmt = nullptr;
-        std::vector<int> indexes;
+        size_t parameters = 0;
     };
 
     Prepared& prepare(std::string_view sql) {
@@ -176,32 +177,51 @@ private:
             return it->second;
         }
         Prepared p;
-        const int rc = sqlite3_prepare_v3(db_, sql.data(), static_cast<int>(sql.size()),
+        // A named parameter ($N) costs SQLite a scan of the names before it, and so does
+        // ?N, when the statement is parsed: a batch of rows has thousands, which made parsing
+        // it take longer than running it. Parameters $1, $2, ... in order, each once (every
+        // batch), are prepared as "?", whose index is its place; any others as ?N, whose
+        // index is N. Quoted texts are left as they are.
+        std::string numbered(sql);
+        std::vector<size_t> at; // where each $N is
+        bool inOrder = true;
+        bool quoted = false;
+        for (size_t i = 0; i < numbered.size(); ++i) {
+            if (numbered[i] == '\'') {
+                quoted = !quoted;
+            } else if (!quoted && numbered[i] == '$' && i + 1 < numbered.size() &&
+                       numbered[i + 1] >= '0' && numbered[i + 1] <= '9') {
+                numbered[i] = '?';
+                at.push_back(i);
+                const unsigned long n = std::strtoul(numbered.c_str() + i + 1, nullptr, 10);
+                inOrder = inOrder && n == at.size();
+            }
+        }
+        if (inOrder && !at.empty()) {
+            std::string plain;
+            plain.reserve(numbered.size());
+            size_t from = 0;
+            for (size_t i : at) {
+                plain.append(numbered, from, i + 1 - from);
+                from = i + 1;
+                while (from < numbered.size() && numbered[from] >= '0' && numbered[from] <= '9')
+                    ++from;
+            }
+            plain.append(numbered, from);
+            numbered = std::move(plain);
+        }
+        const int rc = sqlite3_prepare_v3(db_, numbered.data(), static_cast<int>(numbered.size()),
                                           SQLITE_PREPARE_PERSISTENT, &p.stmt, nullptr);
         if (rc != SQLITE_OK)
             fail(rc);
-        // Looking a name up scans every parameter: do it once per statement.
-        const int count = sqlite3_bind_parameter_count(p.stmt);
-        for (int index = 1; index <= count; ++index) {
-            const char* name = sqlite3_bind_parameter_name(p.stmt, index);
-            if (!name || name[0] != '$')
-                continue;
-            const size_t number = static_cast<size_t>(std::strtoul(name + 1, nullptr, 10));
-            if (number == 0)
-                continue;
-            if (p.indexes.size() < number)
-                p.indexes.resize(number, 0);
-            p.indexes[number - 1] = index;
-        }
+        p.parameters = static_cast<size_t>(std::max(sqlite3_bind_parameter_count(p.stmt), 0));
         return statements_.emplace(std::string(sql), std::move(p)).first->second;
     }
 
     void bind(const Prepared& prepared, std::span<const Param> params) {
         sqlite3_stmt* stmt = prepared.stmt;
-        for (size_t i = 0; i < params.size(); ++i) {
-            const int index = i < prepared.indexes.size() ? prepared.indexes[i] : 0;
-            if (index == 0)
-                continue;
+        for (size_t i = 0; i < params.size() && i < prepared.parameters; ++i) {
+            const int index = static_cast<int>(i) + 1;
             const Param& p = params[i];
             int rc = SQLITE_OK;
             switch (p.kind) {

@@ -49,6 +49,30 @@ void ChainedPages::drawPage(QPainter& painter, int page) const {
     }
 }
 
+std::shared_ptr<const PageSource>
+layOutChain(ReportContent content, size_t count,
+            const std::function<std::shared_ptr<const PageSource>(size_t, const ReportContent&)>&
+                layOutPart,
+            const std::function<bool(size_t)>& printsComments) {
+    size_t last = count;
+    for (size_t i = 0; i < count; ++i)
+        if (printsComments(i))
+            last = i;
+    // The comments close the whole once: the parts before the last that prints them leave
+    // them out (the first two switches), and keep the others (the page numbers).
+    const std::string switches = content.comments.switches();
+    std::vector<std::shared_ptr<const PageSource>> parts;
+    for (size_t i = 0; i < count; ++i) {
+        content.comments.setSwitches(i < last && printsComments(i) ? "00" + switches.substr(2)
+                                                                   : switches);
+        parts.push_back(layOutPart(i, content));
+        content.firstPageNumber += parts.back()->pageCount();
+    }
+    if (parts.size() == 1)
+        return parts.front();
+    return std::make_shared<ChainedPages>(std::move(parts));
+}
+
 // --- the composed protocol ------------------------------------------------------------------
 
 namespace {
@@ -129,9 +153,10 @@ private:
     void layOutMeasurements(const TMeasurementPage& page, PageKind kind, int number);
     // `title` stands above the table; on a page the table runs onto, with `board` and the
     // word for "continued" after it. `findings` are the table's: each cell with one prints
-    // its marker after the value.
+    // its marker after the value. `header` replaces the heading and unit rows the table holds.
     void layOutTable(const TStringGridAll2& table, const QString& title, const QString& board,
-                     const std::vector<const Finding*>& findings);
+                     const std::vector<const Finding*>& findings,
+                     const ReportContent::ProtocolTitles::HeaderRows& header);
     void layOutFindings(const std::vector<const Finding*>& findings);
     void newPage();
     // Makes room for `height` below y_: a new page when it does not fit and the page holds
@@ -507,7 +532,9 @@ void ProtocolReport::Document::layOutMeasurements(const TMeasurementPage& mp, Pa
         for (const Finding* f : ofPage)
             if (f->table == t)
                 ofTable.push_back(f);
-        layOutTable(table, titles[t], board, ofTable);
+        // The heading rows in the language in use, as the rest of the page.
+        layOutTable(table, titles[t], board, ofTable,
+                    (rod ? titles_.rodHeaders : titles_.blockHeaders)[static_cast<size_t>(t)]);
         y_ += mmY(5);
     }
     layOutFindings(ofPage);
@@ -534,9 +561,10 @@ void ProtocolReport::Document::layOutFindings(const std::vector<const Finding*>&
 
 // The table's columns fitted to the width (smaller type first, then the widest columns
 // wrapped), the heading and unit rows repeated at the top of every page it runs onto.
-void ProtocolReport::Document::layOutTable(const TStringGridAll2& table, const QString& title,
-                                           const QString& board,
-                                           const std::vector<const Finding*>& findings) {
+void ProtocolReport::Document::layOutTable(
+    const TStringGridAll2& table, const QString& title, const QString& board,
+    const std::vector<const Finding*>& findings,
+    const ReportContent::ProtocolTitles::HeaderRows& header) {
     const int cols = std::max(0, table.colCount());
     const int rows = std::max(0, table.rowCount());
     if (cols == 0 || rows == 0)
@@ -551,8 +579,11 @@ void ProtocolReport::Document::layOutTable(const TStringGridAll2& table, const Q
     };
     for (int r = 0; r < rows; ++r)
         for (int c = 0; c < cols; ++c) {
+            const auto& texts = r < 2 ? header[static_cast<size_t>(r)] : header[0];
+            const bool own = r >= 2 || static_cast<size_t>(c) >= texts.size();
             const CellMarkup markup =
-                markupCell(table.cell(c, r), table.alignmentFor(c, r), table.object(c, r));
+                markupCell(own ? table.cell(c, r) : texts[static_cast<size_t>(c)],
+                           table.alignmentFor(c, r), table.object(c, r));
             for (const MarkupLine& line : markup.lines)
                 at(r, c).push_back({decoded(line.text), line.alignment == TSAlign::alsCenter  ? 1
                                                         : line.alignment == TSAlign::alsRight ? 2
@@ -786,20 +817,18 @@ void ProtocolReport::compose(const ReportContent& content, const TProtocol& prot
 void ProtocolReport::composeWithResults(const ReportContent& content, const TProtocol& protocol,
                                         const std::vector<const StringGridData*>& boards,
                                         UserInteraction* ui) {
-    std::vector<std::shared_ptr<const PageSource>> parts{layOut(content, protocol, ui)};
-    ReportContent rest = content;
-    rest.firstPageNumber = content.firstPageNumber + parts.back()->pageCount();
     const std::vector<const StringGridData*> grids =
         boards.empty() ? std::vector{content.grid} : boards;
-    // The comments close the report once, after the last board's results.
-    const std::string switches = rest.comments.switches();
-    for (size_t i = 0; i < grids.size(); ++i) {
-        rest.grid = grids[i];
-        rest.comments.setSwitches(i + 1 < grids.size() ? "00" + switches.substr(2) : switches);
-        parts.push_back(results_.layOut(rest, ui));
-        rest.firstPageNumber += parts.back()->pageCount();
-    }
-    prn_.setDocument(std::make_shared<ChainedPages>(std::move(parts)));
+    prn_.setDocument(layOutChain(
+        content, grids.size() + 1,
+        [&](size_t i, const ReportContent& part) {
+            if (i == 0)
+                return layOut(part, protocol, ui);
+            ReportContent board = part;
+            board.grid = grids[i - 1];
+            return results_.layOut(board, ui);
+        },
+        [](size_t i) { return i > 0; }));
     if (!content.title.isEmpty())
         prn_.setTitle(content.title);
 }

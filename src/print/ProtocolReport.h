@@ -22,6 +22,7 @@
 #include "print/ReportContent.h"
 #include "print/ResultsReport.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -46,6 +47,16 @@ private:
     std::vector<std::shared_ptr<const PageSource>> parts_;
     int count_ = 0;
 };
+
+// Lays out `count` parts as one document, the numbers running on from
+// `content.firstPageNumber`: `layOutPart(i, content)` gives part i in `content`, whose comments
+// (a results report's) are printed once, after the last part for which `printsComments(i)`
+// holds. One part is handed back as it is.
+std::shared_ptr<const PageSource>
+layOutChain(ReportContent content, size_t count,
+            const std::function<std::shared_ptr<const PageSource>(size_t, const ReportContent&)>&
+                layOutPart,
+            const std::function<bool(size_t)>& printsComments);
 
 class ProtocolReport {
 public:

@@ -5,6 +5,7 @@
 #include "core/app/ResultsView.h"
 #include "core/document/DocumentProtocol.h"
 #include "core/grid/StringGridData.h"
+#include "core/inspection/MeasurementPage.h"
 #include "core/lang/LanguageKeys.h"
 #include "core/lang/TextEncoding.h"
 #include "core/session/ProgramSession.h"
@@ -44,6 +45,12 @@ ReportContent reportContent(const ProgramSession& session, const StringGridData&
           std::pair{"ProtPrnContinued_20", &titles.continued}})
         *title =
             QString::fromStdString(displayText(ownKeyText(program.texts(), key), content.codePage));
+    for (int t = 0; t < 2; ++t) {
+        titles.blockHeaders[t] =
+            TMeasurementPage::headerRows(PageKind::BlockMeasurement, t, program.texts());
+        titles.rodHeaders[t] =
+            TMeasurementPage::headerRows(PageKind::LightningRodMeasurement, t, program.texts());
+    }
     if (document.protocol().pageCount() > 0 && PrintFindingsSetting::load(program.settings()))
         content.findings = checkProtocol(document);
     return content;

@@ -10,6 +10,7 @@
 #include "core/inspection/ProtocolCheck.h"
 
 #include <QString>
+#include <array>
 #include <string>
 #include <vector>
 
@@ -55,6 +56,12 @@ struct ReportContent {
         QString earth = QStringLiteral("Earth resistance of the object");
         QString findings = QStringLiteral("Findings of the checks: %1");
         QString continued = QStringLiteral("(continued)");
+        // The measurement tables' heading and unit rows (TMeasurementPage::headerRows): of the
+        // block measurement page and of the lightning-rod one, by table. Empty prints the rows
+        // each page holds.
+        using HeaderRows = std::array<std::vector<std::string>, 2>;
+        std::array<HeaderRows, 2> blockHeaders;
+        std::array<HeaderRows, 2> rodHeaders;
     } protocolTitles;
     // What the checks found: each cell with a finding prints its marker, and each board's
     // findings are listed after its tables. Empty for the bare schedule.

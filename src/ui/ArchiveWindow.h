@@ -42,10 +42,10 @@ class ArchiveWindow : public QDialog {
     Q_OBJECT
 public:
     // Archives the session's document, on the worker thread of `operations`; compares through
-    // `compare`; asks and tells the user through `ui`. Puts its commands into `fileMenu`
-    // before `before`.
+    // `compare`; asks and tells the user through `ui`. Its commands (Archive1,
+    // CompareWithArchive1) are placed by the window whose menu shows them.
     ArchiveWindow(ProgramSession& session, UserInteraction& ui, JobRunner& operations,
-                  CompareMode& compare, QMenu* fileMenu, QAction* before, QWidget* parent);
+                  CompareMode& compare, QWidget* parent);
     ~ArchiveWindow() override;
 
     // Open takes an inspection into the main window: `open` reads the bytes as a document

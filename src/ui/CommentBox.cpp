@@ -4,6 +4,7 @@
 #include "core/document/Document.h"
 #include "core/structfile/StructFile.h"
 #include "print/DisplayText.h"
+#include "ui/EditCommands.h"
 
 #include <QCheckBox>
 #include <QFontMetrics>
@@ -76,9 +77,9 @@ void setCaret(QPlainTextEdit* memo, int position) {
 
 } // namespace
 
-TCommentBox::TCommentBox(Document& document, QWidget* parent)
-    : QDialog(parent), document_(document), comments_(document.comments()),
-      settings_(document.program().settings()) {
+TCommentBox::TCommentBox(DocumentUndo& undo, QWidget* parent)
+    : QDialog(parent), undo_(undo), comments_(undo.document().comments()),
+      settings_(undo.document().program().settings()) {
     setObjectName(QStringLiteral("TCommentBox"));
     setWindowTitle(QStringLiteral("Comments"));
 
@@ -229,27 +230,28 @@ void TCommentBox::memoChanged(MemoState& m) {
 void TCommentBox::OkBtnClick() {
     // Lines go in as a structure file can hold them, so that memory and file agree.
     using structfile::CommentField;
-    const PrintoutComments before = comments_;
+    PrintoutComments after = comments_;
     const QStringList lines = memoLines(Comments->toPlainText());
     const StoredLines commentBytes(lines, PrintoutComments::LineCount,
                                    [this](int n) { return comments_.line(n); });
     for (int n = 1; n <= PrintoutComments::LineCount; ++n)
-        comments_.setLine(
-            n, structfile::storableCommentText(CommentField::Comment, commentBytes.line(n)));
+        after.setLine(n,
+                      structfile::storableCommentText(CommentField::Comment, commentBytes.line(n)));
     const QStringList autotest = memoLines(SComm->toPlainText());
     const StoredLines autotestBytes(autotest, PrintoutComments::AutotestLineCount,
                                     [this](int n) { return comments_.autotestLine(n); });
     for (int n = 1; n <= PrintoutComments::AutotestLineCount; ++n)
-        comments_.setAutotestLine(
+        after.setAutotestLine(
             n, structfile::storableCommentText(CommentField::Autotest, autotestBytes.line(n)));
     std::string switches;
     for (QCheckBox* box : {checkComments, checkSComm, checkPageNum})
         switches += box->isChecked() ? '1' : '0';
-    comments_.setSwitches(switches);
-    comments_.save(settings_);
-    // Only a real change makes the document count as changed, not OK itself.
-    if (comments_ != before)
-        document_.printoutEdited();
+    after.setSwitches(switches);
+    // Only a real change is a step, and makes the document count as changed, not OK itself.
+    if (after != comments_)
+        undo_.push(commentsCommand(undo_.document(), std::move(after)));
+    else
+        comments_.save(settings_);
     accept();
 }
 

@@ -15,7 +15,7 @@ class QPushButton;
 
 namespace zarn {
 
-class Document;
+class DocumentUndo;
 
 // Lines of a memo as the program counts them: a final line break opens no new line.
 int memoLineCount(const QString& text);
@@ -28,7 +28,7 @@ public:
 
     // Edits the document's comments; OK stores them in the program's settings too, and the
     // document counts as changed when they changed.
-    explicit TCommentBox(Document& document, QWidget* parent = nullptr);
+    explicit TCommentBox(DocumentUndo& undo, QWidget* parent = nullptr);
 
     QCheckBox* checkComments = nullptr;
     QPlainTextEdit* Comments = nullptr;
@@ -58,7 +58,7 @@ private:
     void memoChanged(MemoState& m);
     void remember(MemoState& m);
 
-    Document& document_;
+    DocumentUndo& undo_;
     PrintoutComments& comments_;
     const PrivateProfile& settings_;
     MemoState comments_state_{};

@@ -12,6 +12,8 @@
 #include "ui/CompareMode.h"
 #include "ui/ConfigureCOM.h"
 #include "ui/DocumentJobs.h"
+#include "ui/DocumentUndo.h"
+#include "ui/EditCommands.h"
 #include "ui/ExportDlg.h"
 #include "ui/GaugeDlg.h"
 #include "ui/HelpWindow.h"
@@ -21,6 +23,7 @@
 #include "ui/MessageDlg.h"
 #include "ui/PersonalData.h"
 #include "ui/Preview.h"
+#include "ui/PrintController.h"
 #include "ui/ProtocolWindow.h"
 #include "ui/QtInteraction.h"
 #include "ui/ReceiveController.h"
@@ -48,6 +51,8 @@
 #include <QToolBar>
 #include <QTreeView>
 #include <QVBoxLayout>
+#include <algorithm>
+#include <numeric>
 
 namespace zarn {
 
@@ -72,21 +77,31 @@ TForm1::TForm1(ProgramPaths paths, UserInteraction* interaction, QWidget* parent
     commands_ = new QActionGroup(this);
     commands_->setExclusionPolicy(QActionGroup::ExclusionPolicy::None);
     connect(operations_, &JobRunner::busyChanged, this, &TForm1::setBusy);
+    undo_ = std::make_unique<DocumentUndo>(document_, *operations_);
+    receiver_->setCommit([this](std::shared_ptr<ReplacedParts> parts) {
+        undo_->push(receptionCommand(document_, std::move(parts)));
+    });
+    connect(undo_.get(), &DocumentUndo::edited, this, [this](const DocumentCommand& step) {
+        if (isReception(step))
+            expandFirstNode(); // a tree replaced whole shows as a reception shows it
+        if (step.parts() & (DocumentCommand::Part::Tree | DocumentCommand::Part::Results))
+            refreshView();
+        if (protocol_ && (step.parts() & DocumentCommand::Part::Protocol))
+            protocol_->namesChanged();
+    });
 
     buildMenus();
     buildToolBar();
     buildClientArea();
     statusBar()->hide();
     createDialogs();
-    // Its commands go before the separator above Exit.
-    compare_ = new CompareMode(document_, program_, *ui_, File1,
-                               File1->actions().at(File1->actions().indexOf(Exit1) - 1), splitter_,
-                               TabelaV, this);
-    connect(compare_, &CompareMode::printRequested, this, [this] { showReport(true); });
+    compare_ = new CompareMode(document_, program_, *ui_, this);
+    printing_ =
+        new PrintController(session_, *TabelaV, *Preview, *compare_, *operations_, *ui_, this);
+    connect(compare_, &CompareMode::printRequested, printing_, &PrintController::previewComparison);
     connect(compare_, &CompareMode::viewChanged, this, &TForm1::refreshView);
-    // File › Archive… goes with the comparison, before Compare with….
-    archive_ = new ArchiveWindow(session_, *ui_, *operations_, *compare_, File1,
-                                 compare_->CompareWith1, this);
+    archive_ = new ArchiveWindow(session_, *ui_, *operations_, *compare_, this);
+    placeComparison();
     archive_->setOpenHandler(
         [this](std::string_view bytes, const std::string& name, std::function<void()> opened) {
             files_->openBytes(std::string(bytes), name, [opened](bool ok) {
@@ -95,6 +110,37 @@ TForm1::TForm1(ProgramPaths paths, UserInteraction* interaction, QWidget* parent
             });
         });
     resize(1000, 700);
+}
+
+// The comparison's and the archive's commands go before the separator above Exit, File ›
+// Archive… before Compare with… and Compare with Archived Inspection… after it; the
+// comparison's pane goes beside the results view and follows its chosen row.
+void TForm1::placeComparison() {
+    QList<QAction*> entries = compare_->fileCommands();
+    entries.insert(entries.indexOf(compare_->CompareWith1), archive_->Archive1);
+    entries.insert(entries.indexOf(compare_->CompareWith1) + 1, archive_->CompareWithArchive1);
+    File1->insertActions(File1->actions().at(File1->actions().indexOf(Exit1) - 1), entries);
+    splitter_->addWidget(compare_->PanelCompare);
+    connect(TabelaV->selectionModel(), &QItemSelectionModel::currentChanged, compare_,
+            [this](const QModelIndex& index) {
+                compare_->viewRowChanged(index.isValid() ? index.row() : -1);
+            });
+    // A view filled again has no chosen row.
+    connect(TabelaV->model(), &QAbstractItemModel::modelReset, compare_,
+            [this] { compare_->viewRowChanged(-1); });
+    // When it comes, the pane takes a quarter of the width from the results view (a file's
+    // path wraps one word per line in less); the user may move the splitter.
+    connect(compare_, &CompareMode::paneShown, this, [this](int minWidth) {
+        QList<int> sizes = splitter_->sizes();
+        const int index = splitter_->indexOf(compare_->PanelCompare);
+        const int total = std::accumulate(sizes.begin(), sizes.end(), 0);
+        if (index > 0 && total > 0) {
+            const int pane = std::max(minWidth, total / 4);
+            sizes[index - 1] = std::max(1, sizes[index - 1] + sizes[index] - pane);
+            sizes[index] = pane;
+            splitter_->setSizes(sizes);
+        }
+    });
 }
 
 // The tree model watches the session's tree and the protocol window shows the document's
@@ -145,6 +191,7 @@ void TForm1::buildMenus() {
     Exit1 = addEntry(File1, f, "Exit1", QStringLiteral("E&xit"));
     Open1->setShortcut(QKeySequence::Open);
     Save1->setShortcut(QKeySequence::Save);
+    undo_->addEditMenu(bar);
 
     Instrument1 = bar->addMenu(QStringLiteral("&Instrument"));
     Instrument1->setObjectName(QStringLiteral("Instrument1"));
@@ -331,11 +378,6 @@ void TForm1::createDialogs() {
     ConfigureCOM = new TConfigureCOM(Comm, *operations_, this);
     ConfigureCOM->setProbe(instrumentProbe());
     Preview = new TPreview(program_.texts(), *operations_, this);
-    Preview->setContentSource([this] {
-        return comparisonReport_ && compare_ ? compare_->reportContent(reportContent())
-                                             : reportContent();
-    });
-    Preview->setBoardsSource([this] { return boardResults(document_); });
     Margins = new TMargins(program_.settings(), this);
     Margins->setSavedHandler([this] { document_.printoutEdited(); });
     AboutBox = new TAboutBox(this);
@@ -345,10 +387,10 @@ void TForm1::createDialogs() {
     InstrumentData = new TInstrumentData(*receiver_, this);
     SelectLanguage->setOkHandler([this](int index) { languageChosen(index); });
     Help = new HelpWindow(this);
-    PersonalData = new TPersonalData(document_, *ui_, this);
+    PersonalData = new TPersonalData(*undo_, *ui_, this);
     SelectPages = new TSelectPages(this);
     Preview->setDialogs(Margins, SelectPages);
-    CommentBox = new TCommentBox(document_, this);
+    CommentBox = new TCommentBox(*undo_, this);
     setMessageHelpHandler([this](int, const std::string&) { Contents1Click(); });
 }
 
@@ -466,6 +508,7 @@ void TForm1::afterConfiguration() {
     ReceiveInto1->setText(toDisplay(ownKeyText(program_.texts(), "&ReceiveInto_30")));
     IcoProtocol->setToolTip(
         QString(protocolText).remove(QLatin1Char('&')).remove(QStringLiteral("...")));
+    undo_->applyTexts();
     if (protocol_)
         protocol_->applyTexts();
     refreshCaption();
@@ -606,10 +649,8 @@ void TForm1::refreshView() {
 }
 
 void TForm1::renameNode(NodeHandle node, const std::string& name) {
-    document_.renameNode(node, name);
-    if (protocol_)
-        protocol_->namesChanged();
-    refreshView();
+    if (document_.tree().isValid(node) && sanitiseNodeName(name) != document_.tree().text(node))
+        undo_->push(renameCommand(document_, node, name));
 }
 
 void TForm1::closeEvent(QCloseEvent* event) {

@@ -41,6 +41,7 @@ class JobRunner;
 class DocumentJobs;
 class ReceiveController;
 class CompareMode;
+class DocumentUndo;
 class HelpWindow;
 class InstallationTreeModel;
 class QtInteraction;
@@ -57,7 +58,7 @@ class TStringGridAll;
 class TPreview;
 class TMargins;
 class TSelectPages;
-struct ReportContent;
+class PrintController;
 class UserInteraction;
 
 class TForm1 : public QMainWindow {
@@ -81,6 +82,8 @@ public:
     // flows.
     Document& document() { return document_; }
     const Document& document() const { return document_; }
+    // The document's one undo history: every window that edits it records its steps here.
+    DocumentUndo& undo() { return *undo_; }
     InstallationTreeModel* treeModel() const { return treeModel_; }
     // File › Compare with… and what follows from it.
     CompareMode* compareMode() const { return compare_; }
@@ -95,7 +98,7 @@ public:
     void refreshCaption();
     // Refills the results view for the selected node.
     void refreshView();
-    // Renames a node and the matching rows, then refreshes the view.
+    // Renames a node and the matching rows and pages: one step of the undo history.
     void renameNode(NodeHandle node, const std::string& name);
     // The caption shown by the panel of the results view while it has no rows.
     QString panelCaption() const;
@@ -110,11 +113,8 @@ public:
     // The visible toolbar buttons, left to right.
     std::vector<QAction*> visibleToolButtons() const;
 
-    // The printouts of the document's inspection protocol (the protocol window's commands),
-    // through the print preview as the results report goes: shown in the preview, printed
-    // (the pages asked for first) or saved as PDF; the inspection report (the protocol, then
-    // the results report of the view) is shown in the preview, to be printed or saved from
-    // there as one job or file. A protocol without pages says so.
+    // The printouts of the document's inspection protocol (the protocol window's commands):
+    // PrintController::printProtocol.
     void printProtocol(ProtocolPrint what);
 
 public slots:
@@ -152,6 +152,7 @@ private:
     void buildToolBar();
     void buildClientArea();
     void createDialogs();
+    void placeComparison();
     void applyUiTexts(const std::vector<UiText>& texts);
     void applyMenuVisibility();
     void applyViewFont();
@@ -181,6 +182,7 @@ private:
     ProgramContext& program_;
     Document& document_;
     TVaComm Comm;
+    std::unique_ptr<DocumentUndo> undo_; // goes before the document its steps refer to
 
     TOdlozisce Odlozisce;
     TreeImages images_;
@@ -247,16 +249,10 @@ private:
     TMargins* Margins = nullptr;
     TSelectPages* SelectPages = nullptr;
 
-    // Print Preview of the results report, or of the printed comparison.
-    void showReport(bool comparison);
-    // What the report shows: the results view, its font, the heading, the comments, the
-    // margins and the texts of the language in use.
-    ReportContent reportContent() const;
-
     CompareMode* compare_ = nullptr;
     ArchiveWindow* archive_ = nullptr;
     ProtocolWindow* protocol_ = nullptr;
-    bool comparisonReport_ = false; // the preview composes the printed comparison
+    PrintController* printing_ = nullptr; // what the print commands print
 
     QLabel* panelCaption_ = nullptr;
     QStackedLayout* viewStack_ = nullptr;

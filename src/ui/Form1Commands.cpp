@@ -22,7 +22,7 @@
 #include "ui/Margins.h"
 #include "ui/MessageDlg.h"
 #include "ui/PersonalData.h"
-#include "ui/Preview.h"
+#include "ui/PrintController.h"
 #include "ui/ProtocolWindow.h"
 #include "ui/ReceiveController.h"
 #include "ui/SelectLanguage.h"
@@ -108,50 +108,13 @@ void TForm1::Export1Click() {
         files_->exportText(ExportDlg->format());
 }
 
-// The Print button and File > Print Preview: the report in portrait, in the preview.
+// The Print button and File > Print Preview.
 void TForm1::PrintPreview1Click() {
-    showReport(false);
-}
-
-void TForm1::showReport(bool comparison) {
-    comparisonReport_ = comparison;
-    Preview->setPrintout(TPreview::Printout::Results);
-    try {
-        Preview->Prn().setOrientation(TPrinterOrientation::poPortrait);
-    } catch (const EPagePrinter&) {
-        // A document being printed keeps its orientation.
-    }
-    Preview->composeReport();
+    printing_->previewResults();
 }
 
 void TForm1::printProtocol(ProtocolPrint what) {
-    const TProtocol& protocol = document_.protocol();
-    if (protocol.pageCount() == 0) {
-        ui_->messageDlg(ownKeyText(program_.texts(), "ProtNoPages_40"), DialogType::Information,
-                        {DialogButton::Ok});
-        return;
-    }
-    comparisonReport_ = false;
-    Preview->setPrintout(what == ProtocolPrint::InspectionReport
-                             ? TPreview::Printout::InspectionReport
-                             : TPreview::Printout::Protocol,
-                         &protocol);
-    try {
-        Preview->Prn().setOrientation(TPrinterOrientation::poPortrait);
-    } catch (const EPagePrinter&) {
-        // A document being printed keeps its orientation.
-    }
-    const bool show = what == ProtocolPrint::Preview || what == ProtocolPrint::InspectionReport;
-    if (!Preview->composeReport(show))
-        return;
-    if (what == ProtocolPrint::Print)
-        Preview->IcoPrintClick();
-    else if (what == ProtocolPrint::SavePdf)
-        Preview->IcoSavePdfClick();
-}
-
-ReportContent TForm1::reportContent() const {
-    return zarn::reportContent(session_, TabelaV->cells());
+    printing_->printProtocol(what);
 }
 
 void TForm1::Exit1Click() {

@@ -10,14 +10,69 @@
 #include <string>
 #include <utility>
 
+#if defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define ZARN_TSAN_BUILD 1
+#endif
+#endif
+#if defined(__SANITIZE_THREAD__) || defined(ZARN_TSAN_BUILD)
+#include <sanitizer/tsan_interface.h>
+#endif
+
 namespace zarn {
+
+namespace {
+
+// Qt orders the two threads where a call is handed over (its event queue and the semaphore of
+// a blocking call) with futexes, which ThreadSanitizer does not see: it is told of that order
+// at `token`, so that it checks everything else the threads share.
+#if defined(__SANITIZE_THREAD__) || defined(ZARN_TSAN_BUILD)
+void handOff(const void* token) {
+    __tsan_release(const_cast<void*>(token));
+}
+void takeOver(const void* token) {
+    __tsan_acquire(const_cast<void*>(token));
+}
+#else
+void handOff(const void*) {}
+void takeOver(const void*) {}
+#endif
+
+// The hand-over of a blocking call, which every call uses.
+char blockingCall;
+
+// The call as Qt carries it to the window thread. Qt frees its copy on whichever thread lets go
+// of it last, so each copy hands over when made and takes over before it is freed.
+class CarriedCall {
+public:
+    explicit CarriedCall(const std::function<void()>& call) : call_(&call) {
+        handOff(&blockingCall);
+    }
+    CarriedCall(CarriedCall&& other) noexcept : call_(other.call_) { handOff(&blockingCall); }
+    CarriedCall(const CarriedCall&) = delete;
+    CarriedCall& operator=(const CarriedCall&) = delete;
+    CarriedCall& operator=(CarriedCall&&) = delete;
+    ~CarriedCall() { takeOver(&blockingCall); }
+
+    void operator()() const {
+        takeOver(&blockingCall);
+        (*call_)();
+        handOff(&blockingCall);
+    }
+
+private:
+    const std::function<void()>* call_;
+};
+
+} // namespace
 
 void callOnThreadOf(QObject& context, const std::function<void()>& call) {
     if (QThread::currentThread() == context.thread()) {
         call();
         return;
     }
-    QMetaObject::invokeMethod(&context, call, Qt::BlockingQueuedConnection);
+    QMetaObject::invokeMethod(&context, CarriedCall(call), Qt::BlockingQueuedConnection);
+    takeOver(&blockingCall);
 }
 
 ModalResult WindowThreadInteraction::messageDlg(std::string_view message, DialogType type,
@@ -104,9 +159,11 @@ bool JobRunner::start(std::function<void(UserInteraction&)> job,
         } catch (...) {
             *failure = std::current_exception();
         }
+        handOff(failure.get());
     });
     connect(worker_, &QThread::finished, this, [this, failure, finished = std::move(finished)] {
         worker_->wait();
+        takeOver(failure.get());
         delete worker_;
         worker_ = nullptr;
         busy_ = false;

@@ -6,6 +6,7 @@
 #include "core/lang/LStr.h"
 #include "core/structfile/StructFile.h"
 #include "print/DisplayText.h"
+#include "ui/EditCommands.h"
 
 #include <QGroupBox>
 #include <QImage>
@@ -59,9 +60,10 @@ QSize fitLogo(QSize natural, int availableHeight, int availableWidth) {
     return {static_cast<int>(w), static_cast<int>(h)};
 }
 
-TPersonalData::TPersonalData(Document& document, UserInteraction& ui, QWidget* parent)
-    : QDialog(parent), document_(document), heading_(document.heading()),
-      settings_(document.program().settings()), texts_(document.program().texts()), ui_(ui) {
+TPersonalData::TPersonalData(DocumentUndo& undo, UserInteraction& ui, QWidget* parent)
+    : QDialog(parent), undo_(undo), heading_(undo.document().heading()),
+      settings_(undo.document().program().settings()), texts_(undo.document().program().texts()),
+      ui_(ui) {
     setObjectName(QStringLiteral("TPersonalData"));
     setWindowTitle(QStringLiteral("Operator/Test Site"));
     setFixedSize(400, 420);
@@ -194,16 +196,17 @@ void TPersonalData::OKBtnClick() {
         {Footer2, PrintoutHeading::Footer2}, {Footer3, PrintoutHeading::Footer3},
         {Site1, PrintoutHeading::Site1},     {Site2, PrintoutHeading::Site2},
         {Site3, PrintoutHeading::Site3}};
-    const PrintoutHeading before = heading_;
+    PrintoutHeading after = heading_;
     for (const auto& [edit, t] : edits)
-        heading_.setText(t, toStored(edit->text(), heading_.text(t)));
-    heading_.setText(PrintoutHeading::Logo, logo_);
-    heading_.setLogoMode(mode_);
-    heading_.save(settings_);
+        after.setText(t, toStored(edit->text(), heading_.text(t)));
+    after.setText(PrintoutHeading::Logo, logo_);
+    after.setLogoMode(mode_);
     accepted_ = true;
-    // Only a real change makes the document count as changed, not OK itself.
-    if (heading_ != before)
-        document_.printoutEdited();
+    // Only a real change is a step, and makes the document count as changed, not OK itself.
+    if (after != heading_)
+        undo_.push(headingCommand(undo_.document(), std::move(after)));
+    else
+        heading_.save(settings_);
     accept();
 }
 

@@ -18,7 +18,7 @@ class QGroupBox;
 
 namespace zarn {
 
-class Document;
+class DocumentUndo;
 class TLStr;
 class UserInteraction;
 
@@ -31,7 +31,7 @@ class TPersonalData : public QDialog, public UiTextTarget {
 public:
     // Edits the document's heading in the program's texts; OK stores it in the program's
     // settings too, and the document counts as changed when it changed.
-    TPersonalData(Document& document, UserInteraction& ui, QWidget* parent = nullptr);
+    TPersonalData(DocumentUndo& undo, UserInteraction& ui, QWidget* parent = nullptr);
     bool applyUiText(const UiText& text) override;
 
     // The working values while the dialog is open.
@@ -71,7 +71,7 @@ private:
     void updateView();
     void loadLogo();
 
-    Document& document_;
+    DocumentUndo& undo_;
     PrintoutHeading& heading_;
     const PrivateProfile& settings_;
     const TLStr& texts_;

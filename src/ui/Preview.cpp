@@ -51,8 +51,7 @@ int TPreview::zoomOutItem(int z) {
 TPreview::TPreview(const TLStr& texts, JobRunner& operations, QWidget* parent)
     : QWidget(parent, Qt::Window), texts_(texts), operations_(operations),
       ui_(operations.interaction()), prn_(std::make_unique<TPagePrinter>()),
-      report_(std::make_unique<ResultsReport>(*prn_)),
-      protocolReport_(std::make_unique<ProtocolReport>(*prn_, *report_)) {
+      composer_(std::make_unique<PrintoutComposer>(*prn_)) {
     setObjectName(QStringLiteral("TPreview"));
     setWindowTitle(QStringLiteral("Print Preview"));
     prn_->setMeasureUnit(TMeasureUnit::muMillimeters);
@@ -129,6 +128,11 @@ TPreview::TPreview(const TLStr& texts, JobRunner& operations, QWidget* parent)
     FindingsBox->setVisible(false);
     icons->addWidget(FindingsBox);
     connect(FindingsBox, &QCheckBox::clicked, this, &TPreview::FindingsBoxClick);
+    HistoryBox = new QCheckBox(PanelIcons);
+    HistoryBox->setObjectName(QStringLiteral("HistoryBox"));
+    HistoryBox->setVisible(false);
+    icons->addWidget(HistoryBox);
+    connect(HistoryBox, &QCheckBox::clicked, this, &TPreview::HistoryBoxClick);
     IcoExit = button("IcoExit", QStyle::SP_DialogCloseButton, QStringLiteral("Stop"),
                      &TPreview::IcoExitClick);
     IcoExit->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
@@ -174,12 +178,12 @@ void TPreview::applyTexts() {
     IcoSavePdf->setToolTip(ownText("HintSaveAsPdf_30"));
     FindingsBox->setText(ownText("ProtPrnFindings_30"));
     FindingsBox->setToolTip(ownText("HintProtPrnFindings_40"));
+    HistoryBox->setText(ownText("ProtPrnHistory_30"));
+    HistoryBox->setToolTip(ownText("HintProtPrnHistory_40"));
 }
 
-void TPreview::setPrintout(Printout printout, const TProtocol* protocol) {
-    printout_ = protocol ? printout : Printout::Results;
-    protocol_ = protocol;
-    FindingsBox->setVisible(printout_ != Printout::Results);
+void TPreview::setContentSource(std::function<ReportContent()> source) {
+    setPrintoutSource([source = std::move(source)] { return resultsPrintout(source()); });
 }
 
 // The switch is a setting: the next printout, here or from zarnctl, follows it too.
@@ -190,49 +194,50 @@ void TPreview::FindingsBoxClick(bool on) {
     composeReport(isVisible());
 }
 
-bool TPreview::composeReport(bool show) {
+void TPreview::HistoryBoxClick(bool on) {
+    if (!margins_)
+        return;
+    PrintHistorySetting::save(margins_->settings(), on);
+    composeReport(isVisible());
+}
+
+bool TPreview::composeReport(bool show, std::function<void()> then) {
     Page->clear();
-    if (!contentSource_ || operations_.busy())
+    if (!source_ || operations_.busy())
         return false;
+    std::shared_ptr<const Printout> printout;
     try {
-        const ReportContent content = contentSource_();
+        printout = std::make_shared<const Printout>(source_());
         // Margins that are no numbers, or leave no room, stop here, before the window shows.
-        requirePrintableArea(marginsInMillimetres(content.margins), prn_->paperMillimetres());
-        applyTexts();
-        if (margins_)
-            FindingsBox->setChecked(PrintFindingsSetting::load(margins_->settings()));
-        if (show)
-            showInFront();
-        // The wait notice belongs to the preview, which the window manager may not have
-        // activated yet.
-        const WorkWindow work(ui_, this);
-        switch (printout_) {
-        case Printout::Results:
-            operations_.run([&](UserInteraction& ui) { report_->compose(content, &ui); });
-            break;
-        case Printout::Protocol:
-            protocolReport_->compose(content, *protocol_, &ui_);
-            break;
-        case Printout::InspectionReport: {
-            const std::vector<StringGridData> boards =
-                boardsSource_ ? boardsSource_() : std::vector<StringGridData>{};
-            std::vector<const StringGridData*> grids;
-            for (const StringGridData& grid : boards)
-                grids.push_back(&grid);
-            protocolReport_->composeWithResults(content, *protocol_, grids, &ui_);
-            break;
-        }
-        }
+        requirePrintableArea(marginsInMillimetres(printout->content.margins),
+                             prn_->paperMillimetres());
     } catch (const std::exception& e) {
         ui_.messageDlg(e.what(), DialogType::Error, {DialogButton::Ok});
         updateNavigation();
         return false;
     }
-    updateNavigation();
-    // The wait notice had the keys; they come back to the pages.
+    applyTexts();
+    FindingsBox->setVisible(printout->showsFindings());
+    HistoryBox->setVisible(printout->offersHistory);
+    if (margins_) {
+        FindingsBox->setChecked(PrintFindingsSetting::load(margins_->settings()));
+        HistoryBox->setChecked(PrintHistorySetting::load(margins_->settings()));
+    }
+    pdfName_ = printout->pdfName;
     if (show)
-        activateWindow();
-    return true;
+        showInFront();
+    // The wait notice belongs to the preview, which the window manager may not have
+    // activated yet.
+    work_.reset();
+    work_ = std::make_unique<WorkWindow>(ui_, this);
+    return startJob([this, printout](UserInteraction& ui) { composer_->compose(*printout, &ui); },
+                    [this, show, then = std::move(then)] {
+                        // The wait notice had the keys; they come back to the pages.
+                        if (show)
+                            activateWindow();
+                        if (then)
+                            then();
+                    });
 }
 
 // Shown again while it is open behind the main window, it comes to the front all the same.
@@ -384,9 +389,13 @@ void TPreview::IcoPrintClick() {
         if (!printerSetup()->run(*prn_))
             return;
         // The paper may have changed.
-        if (!composeReport(isVisible()))
-            return;
+        composeReport(isVisible(), [this] { choosePagesAndPrint(); });
+        return;
     }
+    choosePagesAndPrint();
+}
+
+void TPreview::choosePagesAndPrint() {
     const QString name =
         printTarget_ || !prn_->hasPrinter() ? QString() : prn_->printer().printerName();
     selectPages_->prepare(*prn_, name.isEmpty() ? QString() : ownText("PrintOn_30").arg(name));
@@ -394,22 +403,34 @@ void TPreview::IcoPrintClick() {
 }
 
 void TPreview::printPages() {
-    runOnWorker([this](UserInteraction& ui) {
-        if (printTarget_)
-            prn_->print(*printTarget_, &ui);
+    startJob([this, target = printTarget_](UserInteraction& ui) {
+        if (target)
+            prn_->print(*target, &ui);
         else
             prn_->print(&ui);
     });
 }
 
-void TPreview::runOnWorker(const std::function<void(UserInteraction&)>& operation) {
-    if (operations_.busy())
-        return;
-    try {
-        operations_.run(operation);
-    } catch (const std::exception& e) {
-        ui_.messageDlg(e.what(), DialogType::Error, {DialogButton::Ok});
+bool TPreview::startJob(std::function<void(UserInteraction&)> job, std::function<void()> then) {
+    if (operations_.busy()) {
+        work_.reset();
+        return false;
     }
+    return operations_.start(
+        std::move(job), [this, then = std::move(then)](std::exception_ptr failure) {
+            work_.reset();
+            updateNavigation();
+            if (!failure) {
+                if (then)
+                    then();
+                return;
+            }
+            try {
+                std::rethrow_exception(failure);
+            } catch (const std::exception& e) {
+                ui_.messageDlg(e.what(), DialogType::Error, {DialogButton::Ok});
+            }
+        });
 }
 
 void TPreview::busyChanged(bool busy) {
@@ -426,13 +447,11 @@ void TPreview::IcoSavePdfClick() {
     request.title = fromDisplay(ownText("SaveAsPdfTitle_30"));
     request.filterName = fromDisplay(ownText("PdfFiles_13"));
     request.extension = "pdf";
-    request.proposedName = printout_ == Printout::Protocol           ? "protocol.pdf"
-                           : printout_ == Printout::InspectionReport ? "inspection.pdf"
-                                                                     : "report.pdf";
+    request.proposedName = pdfName_;
     const auto file = chooseFileToWrite(ui_, texts_, request);
     if (!file)
         return;
-    runOnWorker([&](UserInteraction&) { writePdfPages(*prn_, *file); });
+    startJob([this, file = *file](UserInteraction&) { writePdfPages(*prn_, file); });
 }
 
 // The composed document stays for the next showing.

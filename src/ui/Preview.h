@@ -1,26 +1,26 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// TPreview: the print preview. It composes the results report (or the inspection protocol, or
-// both as the inspection report) on its page printer, shows it with zoom and page navigation,
-// prints a page range, and saves the pages as PDF.
+// TPreview: the print preview. It composes a printout (the results report, the comparison, the
+// protocol or the inspection report: a value its source makes, src/print/Printout.h) on its
+// page printer, shows it with zoom and page navigation, prints a page range, and saves the
+// pages as PDF.
 //
-// Printing, writing the PDF and composing the results report run on the operation runner's
-// worker thread. The protocol's printouts are composed on the window thread: the protocol
-// window stays open and editable meanwhile, and the protocol is read while composing. While an
-// operation runs (its own or another's), the preview's buttons are disabled and the view is
-// held: the window thread reads nothing of the page printer until the operation has ended.
+// Composing, printing and writing the PDF are jobs of the job runner: each starts on the
+// worker and the window thread goes on at once. The printout is asked of its source on the
+// window thread when a composition starts, as a copy of what it prints, so nothing the user
+// does meanwhile changes the pages being composed. While a job runs (its own or another's),
+// the preview's buttons are disabled and the view is held: the window thread reads nothing of
+// the page printer until the job has ended.
 #pragma once
 
-#include "core/grid/StringGridData.h"
-#include "print/ProtocolReport.h"
-#include "print/ResultsReport.h"
+#include "print/Printout.h"
 
 #include <QWidget>
 #include <array>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 #include <string_view>
-#include <vector>
 
 class QCheckBox;
 class QComboBox;
@@ -36,9 +36,9 @@ class TLStr;
 class TMargins;
 class TPrinterSetup;
 class TPagePrinter;
-class TProtocol;
 class TSelectPages;
 class UserInteraction;
+class WorkWindow;
 
 class TPreview : public QWidget {
     Q_OBJECT
@@ -61,30 +61,22 @@ public:
     TPreview(const TLStr& texts, JobRunner& operations, QWidget* parent = nullptr);
     ~TPreview() override;
 
-    // What the report shows, asked for at every composition.
-    void setContentSource(std::function<ReportContent()> source) {
-        contentSource_ = std::move(source);
-    }
-    // The results of every board, which the inspection report prints after the protocol.
-    void setBoardsSource(std::function<std::vector<StringGridData>()> source) {
-        boardsSource_ = std::move(source);
-    }
+    // What the preview composes, asked for on the window thread at every composition (the
+    // margins, the paper or the findings switch changed).
+    void setPrintoutSource(std::function<Printout()> source) { source_ = std::move(source); }
+    // The results report of what `source` gives, its grid copied at every composition.
+    void setContentSource(std::function<ReportContent()> source);
     // The margins dialog that Margins shows, and the page-range dialog of Print. The margins'
     // settings keep the findings switch too.
     void setDialogs(TMargins* margins, TSelectPages* selectPages);
     // Where Print sends the pages; null sends them to the page printer's printer.
     void setPrintTarget(PrintTarget* target) { printTarget_ = target; }
 
-    // What composeReport lays out: the results report of the content source, or `protocol`
-    // alone or followed by that results report (the inspection report), as one document. The
-    // protocol must outlive its printout here; Results is the default.
-    enum class Printout { Results, Protocol, InspectionReport };
-    void setPrintout(Printout printout, const TProtocol* protocol = nullptr);
-    Printout printout() const { return printout_; }
-
-    // Composes the whole report anew and shows the window (unless `show` is false: to print
-    // or save the pages at once). False when it could not be composed (the reason was shown).
-    bool composeReport(bool show = true);
+    // Starts composing the source's printout anew and shows the window (unless `show` is
+    // false: to print or save the pages at once); `then` runs on the window thread once the
+    // pages are composed. False when it could not start: another job runs, or the margins
+    // leave no room (the reason was shown).
+    bool composeReport(bool show = true, std::function<void()> then = {});
     void updateNavigation();
 
     TPagePrinter& Prn() { return *prn_; }
@@ -103,8 +95,11 @@ public:
     QToolButton* IcoPrint = nullptr;
     QToolButton* IcoSavePdf = nullptr;
     // Whether a printed protocol shows the checks' findings (ZARN.INI, remembered); shown
-    // while the preview holds a protocol.
+    // while the printout holds a protocol.
     QCheckBox* FindingsBox = nullptr;
+    // Whether the inspection report ends with its circuits' history from the archive
+    // (ZARN.INI, remembered, off at first); shown while the printout is an inspection report.
+    QCheckBox* HistoryBox = nullptr;
     QToolButton* IcoExit = nullptr;
     QComboBox* Zoom = nullptr;
     QLabel* Page = nullptr;
@@ -121,6 +116,7 @@ public slots:
     void IcoPrintClick();
     void IcoSavePdfClick();
     void FindingsBoxClick(bool on);
+    void HistoryBoxClick(bool on);
     void IcoExitClick();
     // Chooses a zoom item (0 … 13).
     void ZoomChange(int item);
@@ -136,10 +132,12 @@ private:
     void applyTexts();
     // A text of the preview's own keys: the language's, or the key's English fallback.
     QString ownText(std::string_view key) const;
+    // Select Pages, then the pages chosen are printed.
+    void choosePagesAndPrint();
     void printPages();
-    // Runs `operation` on the worker with the page printer in its hands; its error is shown.
-    // Nothing while another operation runs.
-    void runOnWorker(const std::function<void(UserInteraction&)>& operation);
+    // Starts `job` on the worker with the page printer in its hands; its error is shown, and
+    // `then` follows its success. Nothing while another job runs.
+    bool startJob(std::function<void(UserInteraction&)> job, std::function<void()> then = {});
     void busyChanged(bool busy);
     void showPage(int page);
     // The decimal digits of the zoom box's text.
@@ -149,12 +147,12 @@ private:
     JobRunner& operations_;
     UserInteraction& ui_; // the window thread's
     std::unique_ptr<TPagePrinter> prn_;
-    std::unique_ptr<ResultsReport> report_;
-    std::unique_ptr<ProtocolReport> protocolReport_;
-    Printout printout_ = Printout::Results;
-    const TProtocol* protocol_ = nullptr;
-    std::function<ReportContent()> contentSource_;
-    std::function<std::vector<StringGridData>()> boardsSource_;
+    std::unique_ptr<PrintoutComposer> composer_;
+    std::function<Printout()> source_;
+    // The name Save as PDF proposes: the last composed printout's.
+    std::string pdfName_ = "report.pdf";
+    // What the desktop's interaction opens while a composition runs belongs to the preview.
+    std::unique_ptr<WorkWindow> work_;
     TMargins* margins_ = nullptr;
     TSelectPages* selectPages_ = nullptr;
     TPrinterSetup* printerSetup_ = nullptr;

@@ -491,9 +491,9 @@ void ProtocolWindow::applyTexts() {
     SaveProtocolPdf1->setText(shown("&ProtSavePdf_30"));
     PrintInspectionReport1->setText(shown("&ProtPrintReport_30"));
     Close1->setText(shown("&ProtClose_20"));
-    EditMenu->setTitle(shown("&ProtEdit_20"));
-    Undo1->setText(shown("&ProtUndo_20"));
-    Redo1->setText(shown("&ProtRedo_20"));
+    EditMenu->setTitle(shown("&Edit_20"));
+    Undo1->setText(shown("&Undo_20"));
+    Redo1->setText(shown("&Redo_20"));
     ToolBar->setWindowTitle(shown("&ProtMenu_20"));
     if (!building_ && Directory) {
         fillDirectory();
@@ -1007,7 +1007,7 @@ void ProtocolWindow::refreshField(const Field& f) {
 }
 
 void ProtocolWindow::changed() {
-    document_.protocolEdited();
+    document_.setSaved(false);
 }
 
 void ProtocolWindow::pagesChanged(int show) {

@@ -17,8 +17,10 @@ namespace zarn {
 namespace {
 
 QString filterOf(const FileDialogRequest& request) {
-    const QString ext = toDisplay(request.extension);
-    return QStringLiteral("%1 (*.%2)").arg(toDisplay(request.filterName), ext);
+    QString patterns = QStringLiteral("*.") + toDisplay(request.extension);
+    for (const std::string& more : request.moreExtensions)
+        patterns += QStringLiteral(" *.") + toDisplay(more);
+    return QStringLiteral("%1 (%2)").arg(toDisplay(request.filterName), patterns);
 }
 
 QString plainText(std::string_view bytes) {

@@ -4,6 +4,7 @@
 #include "core/comm/VaComm.h"
 #include "core/document/Document.h"
 #include "core/session/ProgramSession.h"
+#include "ui/DocumentUndo.h"
 #include "ui/JobRunner.h"
 
 #include <utility>
@@ -16,7 +17,8 @@ bool startOnPort(JobRunner& jobs, TVaComm& comm, const PortTraceSetting& trace,
                  std::function<void(std::exception_ptr)> done) {
     if (jobs.busy())
         return false;
-    std::shared_ptr<PortTrace> traced = startTrace(trace, title, jobs.interaction(), texts);
+    std::shared_ptr<PortTrace> traced =
+        startTrace(trace, {comm.devicePath()}, title, jobs.interaction(), texts);
     return jobs.start(
         [&comm, traced, command = std::move(command)](UserInteraction& ui) {
             withTrace(comm, traced.get(), [&](SerialPort& port) { command(port, ui); });
@@ -28,6 +30,35 @@ bool startOnPort(JobRunner& jobs, TVaComm& comm, const PortTraceSetting& trace,
             else if (failure)
                 std::rethrow_exception(failure);
         });
+}
+
+namespace {
+
+class ReceptionCommand : public DocumentCommand {
+public:
+    ReceptionCommand(Document& document, std::shared_ptr<ReplacedParts> parts)
+        : DocumentCommand(Part::Tree | Part::Results), document_(document),
+          parts_(std::move(parts)) {}
+
+protected:
+    // The parts are exchanged with the document's: each call puts back what the other took.
+    void apply() override { takeReceived(document_, *parts_); }
+    void revert() override { takeReceived(document_, *parts_); }
+
+private:
+    Document& document_;
+    std::shared_ptr<ReplacedParts> parts_;
+};
+
+} // namespace
+
+std::unique_ptr<DocumentCommand> receptionCommand(Document& document,
+                                                  std::shared_ptr<ReplacedParts> parts) {
+    return std::make_unique<ReceptionCommand>(document, std::move(parts));
+}
+
+bool isReception(const DocumentCommand& step) {
+    return dynamic_cast<const ReceptionCommand*>(&step) != nullptr;
 }
 
 ReceiveController::ReceiveController(ProgramSession& session, TVaComm& comm, JobRunner& jobs,
@@ -71,10 +102,12 @@ bool ReceiveController::receive(ResultsReception::Keeping keeping,
             // Nothing came (declined, cancelled, another family, no record): nothing changes.
             if (came->parts &&
                 (came->parts->whole || came->parts->familyCode != document.dataFamilyCode())) {
-                if (commit_)
+                if (commit_) {
                     commit_(came->parts);
-                else
+                } else {
                     takeReceived(document, *came->parts);
+                    document.partsReplaced();
+                }
                 if (came->parts->whole)
                     emit received(came->shown);
             }

@@ -21,6 +21,8 @@
 
 namespace zarn {
 
+class Document;
+class DocumentCommand;
 class JobRunner;
 class ProgramSession;
 class SerialPort;
@@ -37,6 +39,14 @@ bool startOnPort(JobRunner& jobs, TVaComm& comm, const PortTraceSetting& trace,
                  std::string_view title, const TLStr& texts,
                  std::function<void(SerialPort&, UserInteraction&)> command,
                  std::function<void(std::exception_ptr)> done);
+
+// What a reception brought as one step of the document's undo history: done, the document
+// takes it; undone, the tree, the results, the file name and the data family it replaced come
+// back.
+std::unique_ptr<DocumentCommand> receptionCommand(Document& document,
+                                                  std::shared_ptr<ReplacedParts> parts);
+// Whether the step is a reception's (the tree was replaced as a whole).
+bool isReception(const DocumentCommand& step);
 
 class ReceiveController : public QObject {
     Q_OBJECT
@@ -59,9 +69,9 @@ public:
     bool receiveData(const DialogueTimeouts& timeouts,
                      std::function<void(const InstrumentDataOutcome&)> done);
 
-    // How what a reception brought goes into the document (by default at once, with
-    // takeReceived; the main window pushes it on its undo stack). It is called on the window
-    // thread with the parts, and takes the reception's `shown` for received().
+    // How what a reception brought goes into the document: the main window pushes it on its
+    // undo history (receptionCommand). Without one the document takes it at once, and the
+    // history hears of parts replaced. Called on the window thread.
     using Commit = std::function<void(std::shared_ptr<ReplacedParts> parts)>;
     void setCommit(Commit commit) { commit_ = std::move(commit); }
 

@@ -5,6 +5,7 @@
 #include "support/TestDocument.h"
 
 #include <atomic>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace zarn::archive::test {
@@ -48,6 +49,54 @@ Location ArchiveTest::newArchiveLocation(const std::string& tag) {
 
 std::unique_ptr<Archive> ArchiveTest::openNew(const std::string& tag) {
     return Archive::open(newArchiveLocation(tag));
+}
+
+// Runs `child` in a forked process; its return value is the exit status.
+int inChild(const std::function<int()>& child) {
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        int status = 1;
+        try {
+            status = child();
+        } catch (...) {
+            status = 99;
+        }
+        ::_exit(status);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    if (WIFSIGNALED(status))
+        return 128 + WTERMSIG(status);
+    return WEXITSTATUS(status);
+}
+
+// Takes away what schema version 6 added (the circuit values), as in an archive of version 5.
+void toVersion5(Database& raw) {
+    raw.exec("DROP TABLE zarn_circuit_value");
+    raw.exec("UPDATE zarn_inspection SET computed = 5");
+    raw.exec("UPDATE zarn_schema SET version = 5");
+}
+
+// Takes away what schema versions 6 and 5 added (the fence, the code page, what was computed),
+// as in an archive of version 4.
+void toVersion4(Database& raw) {
+    toVersion5(raw);
+    if (raw.engine() == Engine::Sqlite) {
+        raw.exec("DROP TRIGGER zarn_inspection_fence");
+    } else {
+        raw.exec("DROP TRIGGER zarn_inspection_fence ON zarn_inspection");
+        raw.exec("DROP FUNCTION zarn_inspection_fence()");
+    }
+    raw.exec("ALTER TABLE zarn_inspection DROP COLUMN code_page");
+    raw.exec("ALTER TABLE zarn_inspection DROP COLUMN computed");
+    raw.exec("UPDATE zarn_schema SET version = 4");
+}
+
+// Takes away what schema versions 5 and 4 added, as in an archive of an earlier version.
+void dropObjectPages(Database& raw) {
+    toVersion4(raw);
+    raw.exec("DROP TABLE zarn_object_page");
+    raw.exec("DROP INDEX zarn_inspection_site");
 }
 
 std::string engineName(const ::testing::TestParamInfo<Engine>& info) {

@@ -8,6 +8,7 @@
 #include "support/PgCluster.h"
 #include "support/TempDir.h"
 
+#include <functional>
 #include <gtest/gtest.h>
 #include <memory>
 #include <string>
@@ -36,5 +37,14 @@ protected:
 };
 
 std::string engineName(const ::testing::TestParamInfo<Engine>& info);
+
+// Runs `child` in a forked process; its exit status, 128 + the signal when one ended it.
+int inChild(const std::function<int()>& child);
+
+// An archive of an earlier schema version, as the program of that version left it: what the
+// later versions added is taken away.
+void toVersion5(Database& raw);
+void toVersion4(Database& raw);
+void dropObjectPages(Database& raw); // version 3
 
 } // namespace zarn::archive::test

@@ -5,17 +5,17 @@
 // what it printed to /var/spool/cups-pdf/<queue>/. The printed PDF went through Ghostscript
 // and lost its text, so the page count is read from it and the texts from the job document.
 #include "PrintTestSupport.h"
+#include "support/FileEvents.h"
 
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <QRegularExpression>
 #include <QSet>
-#include <QThread>
 #include <gtest/gtest.h>
+#include <sys/inotify.h>
 #include <unistd.h>
 
 namespace zarn {
@@ -46,19 +46,6 @@ QSet<int> jobIds(const QString& which, const QString& queue = queueName()) {
     return ids;
 }
 
-// Waits, letting events run, until `done` holds or the time is up.
-template <typename Done>
-bool waitFor(Done done, int timeoutMs) {
-    QDeadlineTimer deadline(timeoutMs);
-    while (!done()) {
-        if (deadline.hasExpired())
-            return false;
-        QCoreApplication::processEvents();
-        QThread::msleep(200);
-    }
-    return true;
-}
-
 TEST(CupsPrinting, ThreePagesReachTheQueueWithTheirTexts) {
     const QPrinterInfo info = QPrinterInfo::printerInfo(queueName());
     ASSERT_FALSE(info.isNull()) << "no CUPS queue " << queueName().toStdString()
@@ -79,35 +66,26 @@ TEST(CupsPrinting, ThreePagesReachTheQueueWithTheirTexts) {
     test::drawTextPages(printer, 3);
     ASSERT_EQ(printer.pageCount(), 3);
 
+    // What the printer produced: cups-pdf writes a PDF of the job into the queue's folder.
+    const QDir out(QStringLiteral("/var/spool/cups-pdf/") + queueName());
+    test::FileEvents written;
+    ASSERT_TRUE(written.watch(out.path().toStdString(), IN_CLOSE_WRITE | IN_MOVED_TO));
     const QSet<int> before = jobIds(QStringLiteral("all"));
     ASSERT_TRUE(printer.print());
-
-    int job = 0;
-    ASSERT_TRUE(waitFor(
-        [&] {
-            const QSet<int> fresh = jobIds(QStringLiteral("all")) - before;
-            if (!fresh.isEmpty())
-                job = *std::max_element(fresh.begin(), fresh.end());
-            return job != 0;
-        },
-        30000))
-        << "the queue never listed the job";
-    ASSERT_TRUE(waitFor([&] { return jobIds(QStringLiteral("completed")).contains(job); }, 60000))
-        << "job " << job << " did not complete";
-
-    // What the printer produced: a PDF with one page per recorded page.
-    const QDir out(QStringLiteral("/var/spool/cups-pdf/") + queueName());
+    // The queue holds the job once print() has returned.
+    const QSet<int> fresh = jobIds(QStringLiteral("all")) - before;
+    ASSERT_EQ(fresh.size(), 1) << "the queue did not list the job";
+    const int job = *fresh.begin();
     QString printed;
-    ASSERT_TRUE(waitFor(
-        [&] {
-            const QStringList found =
-                out.entryList({QStringLiteral("*job_%1.pdf").arg(job)}, QDir::Files);
-            if (!found.isEmpty())
-                printed = out.filePath(found.first());
-            return !printed.isEmpty() && test::pdfPageCount(printed) > 0;
-        },
-        30000))
-        << "cups-pdf wrote no output for job " << job << " in " << out.path().toStdString();
+    // Looked for after each file written whole (closed or moved in), never while it is written.
+    while (printed.isEmpty()) {
+        ASSERT_TRUE(written.await(IN_CLOSE_WRITE | IN_MOVED_TO))
+            << "cups-pdf wrote no output for job " << job << " in " << out.path().toStdString();
+        const QStringList found =
+            out.entryList({QStringLiteral("*job_%1.pdf").arg(job)}, QDir::Files);
+        if (!found.isEmpty())
+            printed = out.filePath(found.first());
+    }
     EXPECT_EQ(test::pdfPageCount(printed), 3);
     QFile::remove(printed); // the spool keeps the job; the queue's output would only pile up
 

@@ -8,6 +8,7 @@
 #include "PrintTestSupport.h"
 #include "core/base/IniFile.h"
 #include "core/grid/StringGridData.h"
+#include "core/inspection/MeasurementPage.h"
 #include "core/inspection/ProtLanguage.h"
 #include "core/inspection/Protocol.h"
 #include "core/lang/LStr.h"
@@ -59,18 +60,25 @@ bool ticked(int box, int salt) {
 
 class ProtocolPrintTest : public ::testing::Test {
 protected:
+    // The measurement tables' heading texts as a shipped language file has them.
+    static TLStr tableTexts(const char* file) {
+        TLStr texts;
+        const auto language = IniDocument::load(std::string(ZARN_SOURCE_DIR) + "/data/" + file);
+        EXPECT_TRUE(language.has_value()) << file;
+        if (language)
+            for (const std::string& key : language->keys("LANGUAGE"))
+                if (key.rfind("Glava", 0) == 0) {
+                    std::string text = language->read("LANGUAGE", key);
+                    for (char& c : text)
+                        if (c == '$')
+                            c = '\r';
+                    texts.set(key, text);
+                }
+        return texts;
+    }
+
     void SetUp() override {
-        // The measurement tables' heading texts as the shipped English file has them.
-        const auto english = IniDocument::load(std::string(ZARN_SOURCE_DIR) + "/data/ENGLISH.LNG");
-        ASSERT_TRUE(english.has_value());
-        for (const std::string& key : english->keys("LANGUAGE"))
-            if (key.rfind("Glava", 0) == 0) {
-                std::string text = english->read("LANGUAGE", key);
-                for (char& c : text)
-                    if (c == '$')
-                        c = '\r';
-                texts_.set(key, text);
-            }
+        texts_ = tableTexts("ENGLISH.LNG");
         protocol_ = std::make_unique<TProtocol>(texts_);
         protocol_->setTemplateTexts(testCaptions());
         printer_.setFixedGeometry(test::a4At300());
@@ -429,6 +437,30 @@ TEST_F(ProtocolPrintTest, FormsPrintInTheCaptionsOfTheLanguageInUse) {
     EXPECT_TRUE(text.contains(QStringLiteral("Verteilerfeld 1")));
     EXPECT_FALSE(text.contains(QStringLiteral("Object label 1")));
     EXPECT_TRUE(text.contains(QStringLiteral("Block label 3")));
+}
+
+// The measurement tables' heading rows print in the language in use too, not in the one their
+// page was made in.
+TEST_F(ProtocolPrintTest, TableHeadingsPrintInTheLanguageInUse) {
+    fillEveryKind(); // made in English
+    const TLStr german = tableTexts("DEUTSCH.LNG");
+    ReportContent content = content_;
+    for (int t = 0; t < 2; ++t) {
+        content.protocolTitles.blockHeaders[static_cast<size_t>(t)] =
+            TMeasurementPage::headerRows(PageKind::BlockMeasurement, t, german);
+        content.protocolTitles.rodHeaders[static_cast<size_t>(t)] =
+            TMeasurementPage::headerRows(PageKind::LightningRodMeasurement, t, german);
+    }
+    ProtocolReport report(printer_);
+    report.compose(content, *protocol_);
+    const QString text = printedPages().join(QLatin1Char('\n'));
+    for (const char* word : {"Stromkreis", "Zschleife", "Bemerkung", "Erdungswiderstand"})
+        EXPECT_TRUE(text.contains(QString::fromUtf8(word))) << word;
+    for (const char* word : {"Circuit", "Zloop", "Remark"})
+        EXPECT_FALSE(text.contains(QString::fromUtf8(word))) << word;
+    // The data rows stay as they are.
+    EXPECT_TRUE(text.contains(QStringLiteral("row1circuit")));
+    EXPECT_TRUE(text.contains(QStringLiteral("jointA")));
 }
 
 // The inspection report prints the results of every board after the protocol, each from a new

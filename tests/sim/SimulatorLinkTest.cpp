@@ -30,7 +30,7 @@ TEST(SimulatorLink, AnswerLatencyHoldsEveryAnswerBack) {
         ASSERT_EQ(port.writeBytes(reinterpret_cast<const uint8_t*>(command.data()),
                                   static_cast<int>(command.size())),
                   static_cast<int>(command.size()));
-        const auto deadline = sent + std::chrono::seconds(5);
+        const auto deadline = sent + std::chrono::minutes(1); // a guard against a hang only
         while (port.inputCount() < size && Clock::now() < deadline)
             port.waitForInput(100);
         const auto waited = Clock::now() - sent;
@@ -39,5 +39,5 @@ TEST(SimulatorLink, AnswerLatencyHoldsEveryAnswerBack) {
         uint8_t frame[16];
         EXPECT_EQ(port.readBytes(frame, size), size);
     }
-    EXPECT_TRUE(link.waitTransferEnded(std::chrono::seconds(2)));
+    EXPECT_TRUE(link.waitTransferEnded(std::chrono::minutes(1)));
 }

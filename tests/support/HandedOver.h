@@ -1,10 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The desktop's hand-over between the window thread and a worker, without Qt, for the tests of
-// operations on a worker thread: the test's thread stands for the window thread, answers every
+// A hand-over between a window thread and a worker without Qt, for the print tests that run
+// without the desktop's JobRunner: the test's thread stands for the window thread, answers every
 // call the operation makes of the user, and may raise Cancel at any moment. It synchronises
 // with standard mutexes only, which ThreadSanitizer sees.
 #pragma once
 
+#include "support/RandomMoment.h"
 #include "support/ScriptedInteraction.h"
 
 #include <atomic>
@@ -14,7 +15,6 @@
 #include <deque>
 #include <functional>
 #include <mutex>
-#include <random>
 #include <thread>
 
 namespace zarn::test {
@@ -127,13 +127,6 @@ inline void runOnWorker(HandedOver& ui, const std::function<void()>& operation,
     });
     ui.serve(tick);
     worker.join();
-}
-
-// A moment drawn at random in [0, n); the seed is in the test's name of the failure.
-inline int randomMoment(int n, unsigned& seed) {
-    seed = std::random_device{}();
-    std::mt19937 random(seed);
-    return std::uniform_int_distribution<int>(0, n - 1)(random);
 }
 
 } // namespace zarn::test

@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "support/TestDocument.h"
 
+#include "core/inspection/ProtocolFill.h"
+#include "core/inspection/ProtocolMapping.h"
+
 namespace zarn::test {
 
 TestDocument::TestDocument() {
@@ -233,6 +236,57 @@ std::string sampleFileBytes(const std::string& tag, int results,
         page->setEdit(TObjPage::NextTestEdit, p.nextTest);
     }
     return doc.write();
+}
+
+std::string siteInspectionBytes(const std::string& testDate, const std::string& nextTest,
+                                const std::vector<HistoryCircuitResults>& circuits,
+                                const char* typedRiso) {
+    TestDocument doc;
+    const NodeHandle board = addNode(doc.tree, NoNode, "DB", kind::Object, 1);
+    for (const HistoryCircuitResults& c : circuits) {
+        addNode(doc.tree, board, c.name, kind::Particular, c.number);
+        for (const auto& [function, value] :
+             {std::pair{"3\rInsulation resistance", "004003" + c.riso},
+              std::pair{"5\rLoop impedance", "006001" + c.zloop}}) {
+            const int row = doc.table.addRow();
+            doc.table.setCell(col::Ids, row, "1\r1\r" + std::to_string(c.number));
+            doc.table.setCell(col::Names, row, "Object\rDB\r" + c.name + "\r6,13");
+            doc.table.setCell(col::Function, row, function);
+            doc.table.setCell(col::RValues, row, value);
+        }
+    }
+    doc.heading.setText(PrintoutHeading::Site1, HistorySite);
+    doc.protocol.addObjectPage();
+    TObjPage* page = doc.protocol.objectPage(1);
+    page->setEdit(TObjPage::TestDateEdit, testDate);
+    page->setEdit(TObjPage::NextTestEdit, nextTest);
+    if (typedRiso) {
+        const NamefTables namef;
+        fillProtocol(doc.protocol, {doc.tree, doc.table, doc.heading, namef}, {});
+        doc.protocol.blockMeasurementPage(1)->setTableCell(0, schedule::Riso, 2, typedRiso);
+    }
+    return doc.write();
+}
+
+std::vector<std::string> fourInspectionsOfASite() {
+    return {
+        siteInspectionBytes(
+            "2. 5. 2019", "2. 5. 2023",
+            {{1, "Kitchen", "250", "0.5"}, {2, "Lights", "300", "0.8"}, {3, "Bath", "200", "0.4"}}),
+        siteInspectionBytes(
+            "3. 5. 2021", "3. 5. 2025",
+            {{1, "Kitchen", "40", "0.5"}, {2, "Lights", "300", "0.8"}, {3, "Bath", "210", "0.4"}}),
+        siteInspectionBytes("2. 5. 2023", "2. 5. 2027",
+                            {{1, "Kitchen sockets", "6", "0.5"},
+                             {2, "Lights", "300", "0.8"},
+                             {3, "Bath", "190", "0.4"},
+                             {4, "Garage", "500", "0.6"}}),
+        siteInspectionBytes("5. 5. 2025", "5. 5. 2029",
+                            {{1, "Kitchen sockets", "2", "0.5"},
+                             {2, "Lights", "300", "1.3"},
+                             {4, "Garage", "480", "0.6"},
+                             {5, "Bath", "205", "0.4"}}),
+    };
 }
 
 } // namespace zarn::test

@@ -70,6 +70,32 @@ struct SampleObjectPage {
 std::string sampleFileBytes(const std::string& tag, int results,
                             const std::vector<SampleObjectPage>& objectPages);
 
+// The test site of the circuit-history files below: "Hiša Šmarje".
+inline constexpr const char* HistorySite = "Hi\xC5\xA1"
+                                           "a \xC5\xA0marje";
+
+// A circuit of a circuit-history file: its number (element id), name, insulation resistance
+// (MΩ) and loop impedance (Ω) as the instrument gives them.
+struct HistoryCircuitResults {
+    int number;
+    std::string name;
+    std::string riso;
+    std::string zloop;
+};
+
+// A structure file of HistorySite: one board "DB" (block 1) with the circuits' insulation and
+// loop results, and an object page with the test date and the next test as typed. With
+// `typedRiso` the protocol's schedule is filled and the first circuit's Riso typed over.
+std::string siteInspectionBytes(const std::string& testDate, const std::string& nextTest,
+                                const std::vector<HistoryCircuitResults>& circuits,
+                                const char* typedRiso = nullptr);
+
+// Four inspections of HistorySite two years apart (2019 to 2025; the next test four years
+// on). Kitchen (1) is renamed in the third and its insulation drifts towards 1 MΩ (250, 40,
+// 6, 2); the loop impedance of Lights (2) steps up 1.625 times in the fourth; Bath (3) is
+// steady, and numbered 5 in the fourth; Garage (4) comes in the third.
+std::vector<std::string> fourInspectionsOfASite();
+
 // The largest structure a file may hold: 200 roots of 9 leaves (2,000 nodes), the
 // identification row and 65,535 results (65,536 rows of 10 columns).
 void fillLarge(TestDocument& doc);

@@ -62,7 +62,8 @@ inline void renameInTree(TForm1& form, NodeHandle node, const QString& name) {
     QTest::keyClick(editor, Qt::Key_Return);
 }
 
-// Opens a menu of the menu bar with the mouse and clicks the entry.
+// Opens a menu of the menu bar with the mouse and clicks the entry; a job the entry starts
+// (a printout's composition) is waited for.
 inline void chooseFromMenu(TForm1& form, const char* menu, const char* entry) {
     QMenu* file = named<QMenu>(form, menu);
     QMenuBar* bar = form.menuBar();
@@ -72,6 +73,7 @@ inline void chooseFromMenu(TForm1& form, const char* menu, const char* entry) {
     QVERIFY(action->isVisible());
     QTest::mouseClick(file, Qt::LeftButton, {}, file->actionGeometry(action).center());
     QTRY_VERIFY(!file->isVisible());
+    waitForTheJobs(form.operations());
 }
 
 // Opens File with the mouse and clicks the entry.

@@ -37,13 +37,19 @@ public:
 
 namespace zarn::test {
 
-// Takes `step` (a command chosen, a button clicked) and, when it started a job on `runner`,
-// waits until the job has ended and its result is shown; the test fails when it never ends.
-inline void waitForTheJob(zarn::JobRunner& runner, const std::function<void()>& step) {
+// Waits until `runner` runs no job: the jobs that a job's end starts too (a composition, then
+// the printing it was for); the test fails when one never ends.
+inline void waitForTheJobs(zarn::JobRunner& runner) {
     QSignalSpy ended(&runner, &zarn::JobRunner::ended);
-    step();
-    if (runner.busy())
+    while (runner.busy())
         QVERIFY(ended.wait(120000));
+}
+
+// Takes `step` (a command chosen, a button clicked) and, when it started a job on `runner`,
+// waits until the job has ended and its result is shown, and the jobs its end started.
+inline void waitForTheJob(zarn::JobRunner& runner, const std::function<void()>& step) {
+    step();
+    waitForTheJobs(runner);
 }
 
 // Clicks `button` and waits for the job it started.

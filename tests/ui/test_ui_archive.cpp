@@ -239,7 +239,7 @@ private slots:
                  qPrintable(page.textList().join(QLatin1Char(' '))));
         const QString pdf = f.archiveDir.filePath(QStringLiteral("comparison.pdf"));
         f.ui.saveFileAnswers = {pdf.toStdString()};
-        QTest::mouseClick(preview->IcoSavePdf, Qt::LeftButton);
+        test::clickAndWaitForTheJob(w.operations(), preview->IcoSavePdf);
         QCOMPARE(fileBytes(pdf).substr(0, 5), std::string("%PDF-"));
         preview->close();
 

@@ -176,9 +176,10 @@ private slots:
 
         // File › Print Preview › Save as PDF.
         test::named<QAction>(form, "PrintPreview1")->trigger();
+        test::waitForTheJobs(form.operations());
         auto* preview = test::named<TPreview>(form, "TPreview");
         ui.saveFileAnswers = {deskPdf.toStdString()};
-        QTest::mouseClick(preview->IcoSavePdf, Qt::LeftButton);
+        test::clickAndWaitForTheJob(form.operations(), preview->IcoSavePdf);
         preview->close();
 
         // File › Save As.

@@ -132,8 +132,15 @@ private slots:
         QVERIFY(!test::named<QAction>(w, "SendStructure1")->isVisible());
         QVERIFY(!test::named<QAction>(w, "SetDefaultNames1")->isVisible());
         QVERIFY(!test::named<QAction>(w, "CalcLength1")->isVisible());
-        QCOMPARE(w.menuBar()->actions().size(), 5);
+        QCOMPARE(w.menuBar()->actions().size(), 6);
         QCOMPARE(test::named<QMenu>(w, "File1")->title(), QStringLiteral("&File"));
+        // Edit follows File; nothing to undo yet.
+        QCOMPARE(visibleTexts(test::named<QMenu>(w, "Edit1")), (QStringList{"&Undo", "&Redo"}));
+        QCOMPARE(w.menuBar()->actions().at(1)->menu(), test::named<QMenu>(w, "Edit1"));
+        QVERIFY(!test::named<QAction>(w, "Undo1")->isEnabled());
+        QVERIFY(test::named<QAction>(w, "Undo1")->shortcut() == QKeySequence(Qt::CTRL | Qt::Key_Z));
+        QVERIFY(test::named<QAction>(w, "Redo1")->shortcut() ==
+                QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z));
         QVERIFY(test::named<QAction>(w, "Contents1")->shortcut() == QKeySequence(Qt::Key_F1));
 
         const std::vector<QAction*> expected = {
@@ -593,8 +600,10 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&w));
 
         std::vector<QAction*> commands;
+        // Undo and Redo have nothing to take back here: the undo tests try them.
         for (QAction* a : test::menuEntries(w))
-            if (a->isVisible() && !a->isSeparator())
+            if (a->isVisible() && !a->isSeparator() &&
+                a->parent() != test::named<QMenu>(w, "Edit1"))
                 commands.push_back(a);
         for (QAction* a : w.visibleToolButtons())
             commands.push_back(a);

@@ -9,14 +9,17 @@
 #include "sim/InstrumentSimulator.h"
 #include "sim/SimulatorLink.h"
 #include "support/ScriptedInteraction.h"
+#include "ui/DocumentUndo.h"
 #include "ui/Form1.h"
 #include "ui/InstrumentData.h"
+#include "ui/ProtocolWindow.h"
 #include "ui/StringGridAll.h"
 #include "ui/TreeModel.h"
 
 #include <QAction>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
@@ -98,11 +101,143 @@ std::vector<std::string> records(int blocks, int elements) {
     return r;
 }
 
+// Starts the program with the COM dialog's trace on into `trace`, then runs Receive Results
+// (both results come) and Receive Data.
+void receiveBothTraced(Fixture& f, const std::string& trace) {
+    f.dir.writeSettings(
+        "[SETUP]\r\nCOM=5\r\n[TRACE]\r\nOn=1\r\nFile=" + QByteArray::fromStdString(trace) + "\r\n");
+    QVERIFY(f.form->startUp());
+    f.pointComOneAtTheInstrument();
+    test::choose(*f.form, "ReceiveResults1");
+    QCOMPARE(f.form->document().results().resultCount(), 2);
+    test::waitForTheJob(f.form->operations(), [&] {
+        test::named<TInstrumentData>(*f.form, "TInstrumentData")->ReceiveBtnClick();
+    });
+}
+
+// What a flow that changes nothing must leave as it was: the tree's expansion and chosen
+// place, the protocol window's page, the history's steps and the saved mark.
+struct WindowState {
+    std::vector<bool> expanded;
+    NodeHandle current = NoNode;
+    int protocolPage = 0;
+    int steps = 0;
+    int done = 0;
+    bool saved = false;
+    uint64_t treeRevision = 0;
+    uint64_t resultsRevision = 0;
+    bool operator==(const WindowState&) const = default;
+
+    static WindowState of(TForm1& w) {
+        WindowState s;
+        auto* tree = test::named<QTreeView>(w, "Tree");
+        for (const NodeHandle node : w.document().tree().allNodes())
+            s.expanded.push_back(tree->isExpanded(w.treeModel()->indexOf(node)));
+        s.current = w.treeModel()->nodeOf(tree->currentIndex());
+        s.protocolPage = w.protocolWindow() ? w.protocolWindow()->currentPage() : -1;
+        s.steps = w.undo().count();
+        s.done = w.undo().index();
+        s.saved = w.document().saved();
+        s.treeRevision = w.document().tree().revision();
+        s.resultsRevision = w.document().results().revision();
+        return s;
+    }
+};
+
 } // namespace
 
 class InstrumentTest : public QObject {
     Q_OBJECT
 private slots:
+    // A flow the user cancels (at "Save results?" or in the file dialog) changes nothing in
+    // any window: the tree keeps its expansion and its chosen place, the protocol window its
+    // page, and the history its steps.
+    void cancelledFlowsLeaveEveryWindowAsItWas_data() {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<int>("answer"); // to "Save results?"
+        QTest::newRow("open, question cancelled") << "Open1" << int(modal::Cancel);
+        QTest::newRow("open, no file chosen") << "Open1" << int(modal::No);
+        QTest::newRow("receive, question cancelled") << "ReceiveResults1" << int(modal::Cancel);
+        QTest::newRow("receive into, question cancelled") << "ReceiveInto1" << int(modal::Cancel);
+    }
+    void cancelledFlowsLeaveEveryWindowAsItWas() {
+        QFETCH(QString, command);
+        QFETCH(int, answer);
+        Fixture f(records(2, 3));
+        QVERIFY(f.form->startUp());
+        f.pointComOneAtTheInstrument();
+        TForm1& w = *f.form;
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        test::choose(w, "ReceiveResults1");
+        Document& doc = w.document();
+        QCOMPARE(doc.results().resultCount(), 6);
+        doc.protocol().addObjectPage();
+        doc.protocol().addBlockPage();
+        ProtocolWindow* p = test::openProtocolWindow(w);
+        QVERIFY(p);
+        QListWidget* pages = p->Directory;
+        QTest::mouseClick(pages->viewport(), Qt::LeftButton, {},
+                          pages->visualItemRect(pages->item(1)).center());
+        QCOMPARE(p->currentPage(), 2);
+        const NodeHandle first = doc.tree().child(NoNode, 0);
+        const NodeHandle second = doc.tree().child(NoNode, 1);
+        test::renameInTree(w, doc.tree().child(second, 1), QStringLiteral("Sauna"));
+        QTRY_COMPARE(w.undo().count(), 1);
+        auto* tree = test::named<QTreeView>(w, "Tree");
+        tree->collapse(w.treeModel()->indexOf(first));
+        tree->expand(w.treeModel()->indexOf(second));
+        tree->setCurrentIndex(w.treeModel()->indexOf(doc.tree().child(second, 2)));
+        const WindowState before = WindowState::of(w);
+        QVERIFY(!before.saved);
+
+        f.ui.answers = {ModalResult(answer)};
+        f.ui.openFileAnswers = {std::nullopt};
+        const size_t asked = f.ui.messages.size();
+        test::choose(w, command.toLatin1().constData());
+        QCOMPARE(f.ui.messages.size(), asked + 1); // "Save results?" only
+        QVERIFY(WindowState::of(w) == before);
+        QCOMPARE(p->currentPage(), 2);
+        QCOMPARE(doc.tree().text(doc.tree().child(second, 1)), std::string("Sauna"));
+    }
+
+    // A reception is one step of the history: Edit › Undo gives back the file's tree and
+    // results, the name and the saved mark; Redo the received ones, changed again.
+    void receptionIsOneStepOfTheHistory() {
+        Fixture f(records(2, 2));
+        QVERIFY(f.form->startUp());
+        f.pointComOneAtTheInstrument();
+        TForm1& w = *f.form;
+        Document& doc = w.document();
+        test::openFile(w, ZARN_SOURCE_DIR "/tests/data/structfile/small.zrn");
+        const std::vector<std::string> tree = test::describeTree(doc.tree());
+        const std::string bytes = doc.fileBytes().bytes;
+        const QString title = w.windowTitle();
+        QVERIFY(doc.saved());
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+
+        test::choose(w, "ReceiveResults1");
+        QCOMPARE(doc.results().resultCount(), 4);
+        const std::string received = doc.fileBytes().bytes;
+        QVERIFY(!doc.saved());
+        QCOMPARE(w.undo().count(), 1);
+
+        test::chooseFromMenu(w, "Edit1", "Undo1");
+        QCOMPARE(test::describeTree(doc.tree()), tree);
+        QCOMPARE(doc.fileBytes().bytes, bytes);
+        QVERIFY(doc.saved());
+        QVERIFY(!w.isWindowModified());
+        QCOMPARE(w.windowTitle(), title);
+        QCOMPARE(test::named<QTreeView>(w, "Tree")->model()->rowCount(),
+                 int(doc.tree().childCount(NoNode)));
+
+        test::chooseFromMenu(w, "Edit1", "Redo1");
+        QCOMPARE(doc.fileBytes().bytes, received);
+        QVERIFY(!doc.saved());
+        QVERIFY(w.isWindowModified());
+    }
+
     void receiveResultsFillsTreeViewAndCaption() {
         Fixture f(records(3, 4));
         QVERIFY(f.form->startUp());
@@ -197,7 +332,8 @@ private slots:
                 if (a->isEnabled())
                     enabled << a->objectName();
             renaming = test::named<QTreeView>(w, "Tree")->isEnabled();
-            closed = w.close();
+            test::clickCloseButton(w); // the title bar's close
+            closed = !w.isVisible();
             portOpen = w.comm().isOpen();
             // The worker fills a tree of its own: the view shows the document's as it was.
             treeRows = w.treeModel()->rowCount();
@@ -488,17 +624,9 @@ private slots:
     void traceSettingTracesBothCommands() {
         Fixture f(records(1, 2));
         const std::string trace = f.file("line.trace");
-        f.dir.writeSettings("[SETUP]\r\nCOM=5\r\n[TRACE]\r\nOn=1\r\nFile=" +
-                            QByteArray::fromStdString(trace) + "\r\n");
-        QVERIFY(f.form->startUp());
-        f.pointComOneAtTheInstrument();
-        TForm1& w = *f.form;
-        test::waitForTheJob((w).operations(),
-                            [&] { test::named<QAction>(w, "ReceiveResults1")->trigger(); });
-        QCOMPARE(w.document().results().resultCount(), 2);
-        test::waitForTheJob(w.operations(), [&] {
-            test::named<TInstrumentData>(w, "TInstrumentData")->ReceiveBtnClick();
-        });
+        receiveBothTraced(f, trace);
+        if (QTest::currentTestFailed())
+            return;
         QVERIFY2(f.ui.messages.empty(), f.ui.messages.empty() ? "" : f.ui.messages[0].text.c_str());
         QFile file(QString::fromStdString(trace));
         QVERIFY(file.open(QIODevice::ReadOnly));
@@ -510,6 +638,28 @@ private slots:
         QVERIFY(text.indexOf("next record  received", results) < data);
         QVERIFY(text.indexOf("identify  received", data) > data);
         QVERIFY(text.endsWith("close\n"));
+    }
+
+    // A trace naming the port, here through a link, would send the trace into the line: it is
+    // refused before the instrument is asked, and both commands run without it.
+    void traceNamingThePortIsRefused() {
+        Fixture f(records(1, 2));
+        const std::string trace = f.file("line.trace");
+        QVERIFY(QFile::link(QString::fromStdString(f.instrument->slavePath()),
+                            QString::fromStdString(trace)));
+        receiveBothTraced(f, trace);
+        if (QTest::currentTestFailed())
+            return;
+        QCOMPARE(f.ui.messages.size(), size_t(2));
+        for (const auto& message : f.ui.messages)
+            QCOMPARE(QByteArray::fromStdString(message.text),
+                     "The trace of the line cannot be written:\r" +
+                         QByteArray::fromStdString(trace) +
+                         ": it is the serial port, and the trace would be sent to the "
+                         "instrument: " +
+                         QByteArray::fromStdString(f.instrument->slavePath()));
+        for (const std::string& command : f.instrument->commandLog())
+            QVERIFY2(command.find("zarn port trace") == std::string::npos, command.c_str());
     }
 
     void traceThatCannotBeWrittenIsSaid() {

@@ -108,6 +108,15 @@ struct Preview {
         window.setDialogs(nullptr, &selectPages);
         window.setPrintTarget(&log);
     }
+    // Composes the report and waits for its pages.
+    bool compose() {
+        if (!window.composeReport())
+            return false;
+        test::waitForTheJobs(operations);
+        return true;
+    }
+    // Clicks a button of the preview and waits for the job it started.
+    void click(QWidget* button) { test::clickAndWaitForTheJob(operations, button); }
 };
 
 // A preview with the margins dialog, whose report takes the dialog's stored margins.
@@ -154,6 +163,7 @@ struct ProtocolDesktop {
         const QString pdf = dir.file(QStringLiteral("p%1.pdf").arg(ui.saveFileAnswers.size()));
         ui.saveFileAnswers.push_back(pdf.toStdString());
         preview->IcoSavePdfClick();
+        test::waitForTheJobs(form.operations());
         return layoutText(pdftotext, pdf);
     }
 };
@@ -184,7 +194,7 @@ private slots:
 
     void typedZoomThenZoomIn() {
         Preview p;
-        QVERIFY(p.window.composeReport());
+        QVERIFY(p.compose());
         QCOMPARE(p.window.Zoom->currentIndex(), 3);
         QCOMPARE(p.window.PrnView->zoomPercent(), 100);
         p.window.Zoom->lineEdit()->clear();
@@ -192,10 +202,10 @@ private slots:
         QTest::keyClick(p.window.Zoom->lineEdit(), Qt::Key_Return);
         QCOMPARE(p.window.PrnView->zoomPercent(), 150);
         QCOMPARE(p.window.Zoom->count(), 14); // Enter adds no item
-        QTest::mouseClick(p.window.IcoZoomIn, Qt::LeftButton);
+        p.click(p.window.IcoZoomIn);
         QCOMPARE(p.window.PrnView->zoomPercent(), 175);
         QCOMPARE(p.window.Zoom->currentIndex(), 6);
-        QTest::mouseClick(p.window.IcoZoomOut, Qt::LeftButton);
+        p.click(p.window.IcoZoomOut);
         QCOMPARE(p.window.PrnView->zoomPercent(), 150);
     }
 
@@ -230,7 +240,7 @@ private slots:
         QFETCH(int, zoom);
         QFETCH(bool, refused);
         Preview p;
-        QVERIFY(p.window.composeReport());
+        QVERIFY(p.compose());
         QCOMPARE(p.window.PrnView->zoomPercent(), 100);
         // The box completes only while it has the focus, as it has for a user: a click into
         // the active window's zoom box.
@@ -266,7 +276,7 @@ private slots:
         connect(
             &p.window.Prn(), &TPagePrinter::pageShown, &p.window,
             [&](int) { composedOn.push_back(QThread::currentThread()); }, Qt::DirectConnection);
-        QVERIFY(p.window.composeReport());
+        QVERIFY(p.compose());
         QCOMPARE(composedOn.size(), size_t(1));
         QVERIFY(composedOn[0] != window);
         QVERIFY(!p.window.PrnView->held());
@@ -284,7 +294,7 @@ private slots:
         };
         const auto pagesStep = test::onNextModal(
             [&](QWidget*) { QTest::mouseClick(p.selectPages.PrnBtn, Qt::LeftButton); });
-        QTest::mouseClick(p.window.IcoPrint, Qt::LeftButton);
+        p.click(p.window.IcoPrint);
         QCOMPARE(p.log.pages.size(), size_t(count));
         for (QThread* t : p.log.threads)
             QVERIFY(t != window);
@@ -297,21 +307,21 @@ private slots:
 
     void navigationAndPageLabel() {
         Preview p(3, PrintoutComments::LineCount);
-        QVERIFY(p.window.composeReport());
+        QVERIFY(p.compose());
         const int count = p.window.Prn().pageCount();
         QVERIFY(count >= 3);
         QCOMPARE(p.window.Page->text(), QStringLiteral("1 of %1").arg(count));
         QVERIFY(!p.window.IcoLeftK->isEnabled());
         QVERIFY(!p.window.IcoLeft->isEnabled());
         QVERIFY(p.window.IcoRight->isEnabled());
-        QTest::mouseClick(p.window.IcoRight, Qt::LeftButton);
+        p.click(p.window.IcoRight);
         QCOMPARE(p.window.Page->text(), QStringLiteral("2 of %1").arg(count));
         QVERIFY(p.window.IcoLeft->isEnabled());
-        QTest::mouseClick(p.window.IcoRightK, Qt::LeftButton);
+        p.click(p.window.IcoRightK);
         QCOMPARE(p.window.Prn().currentPage(), count);
         QVERIFY(!p.window.IcoRight->isEnabled());
         QVERIFY(!p.window.IcoRightK->isEnabled());
-        QTest::mouseClick(p.window.IcoLeftK, Qt::LeftButton);
+        p.click(p.window.IcoLeftK);
         QCOMPARE(p.window.Prn().currentPage(), 1);
     }
 
@@ -335,7 +345,7 @@ private slots:
         QFETCH(QString, to);
         QFETCH(QList<int>, printed);
         Preview p(3, PrintoutComments::LineCount);
-        QVERIFY(p.window.composeReport());
+        QVERIFY(p.compose());
         QVERIFY(p.window.Prn().pageCount() >= 3);
         const auto pagesStep = test::onNextModal([&](QWidget*) {
             QCOMPARE(p.selectPages.FromPage->text(), QStringLiteral("1"));
@@ -344,7 +354,7 @@ private slots:
             p.selectPages.ToPage->setText(to);
             QTest::mouseClick(p.selectPages.PrnBtn, Qt::LeftButton);
         });
-        QTest::mouseClick(p.window.IcoPrint, Qt::LeftButton);
+        p.click(p.window.IcoPrint);
         QVERIFY(!p.selectPages.isVisible());
         QCOMPARE(QList<int>(p.log.pages.begin(), p.log.pages.end()), printed);
         // A range that prints nothing says so, and names the pages there are.
@@ -362,7 +372,7 @@ private slots:
     // the last opening left: the same keys print the same pages three times in a row.
     void selectPagesStartsInFromEachTime() {
         Preview p(100, PrintoutComments::LineCount);
-        QVERIFY(p.window.composeReport());
+        QVERIFY(p.compose());
         QVERIFY(p.window.Prn().pageCount() >= 4);
         for (int opening = 1; opening <= 3; ++opening) {
             p.log.pages.clear();
@@ -390,7 +400,7 @@ private slots:
                 if (dialog->isVisible())
                     static_cast<QDialog*>(dialog)->reject();
             });
-            QTest::mouseClick(p.window.IcoPrint, Qt::LeftButton);
+            p.click(p.window.IcoPrint);
             QCOMPARE(focusAtOpening, QStringLiteral("FromPage"));
             QCOMPARE(selectedAtOpening, QStringLiteral("1"));
             QCOMPARE(QList<int>(p.log.pages.begin(), p.log.pages.end()), (QList<int>{2, 3, 4}));
@@ -403,14 +413,14 @@ private slots:
         Preview& p = w.p;
         TMargins& margins = w.margins;
         const PrivateProfile& settings = w.settings;
-        QVERIFY(p.window.composeReport());
+        QVERIFY(p.compose());
         QCOMPARE(p.window.Prn().marginLeft(), 25.4);
         const auto saveStep = test::onNextModal([&](QWidget*) {
             QCOMPARE(margins.MarLeft->text(), QStringLiteral("2.54"));
             margins.MarLeft->setText(QStringLiteral("3,5"));
             QTest::mouseClick(margins.SaveBtn, Qt::LeftButton);
         });
-        QTest::mouseClick(p.window.IcoMargins, Qt::LeftButton);
+        p.click(p.window.IcoMargins);
         QVERIFY(margins.saved());
         QCOMPARE(settings.read("MARGINS", "MarginLeft"), std::string("3,5"));
         QCOMPARE(p.window.Prn().marginLeft(), 35.0);
@@ -420,7 +430,7 @@ private slots:
             margins.MarLeft->setText(QStringLiteral("9"));
             QTest::mouseClick(margins.CancelBtn, Qt::LeftButton);
         });
-        QTest::mouseClick(p.window.IcoMargins, Qt::LeftButton);
+        p.click(p.window.IcoMargins);
         QVERIFY(!margins.saved());
         QCOMPARE(settings.read("MARGINS", "MarginLeft"), std::string("3,5"));
     }
@@ -431,14 +441,14 @@ private slots:
         TMargins& margins = w.margins;
         int edits = 0;
         margins.setSavedHandler([&edits] { ++edits; });
-        QVERIFY(w.p.window.composeReport());
+        QVERIFY(w.p.compose());
         for (const QString& typed : {QString(), QStringLiteral("3"), QStringLiteral("3")}) {
             const auto saveStep = test::onNextModal([&](QWidget*) {
                 if (!typed.isEmpty())
                     margins.MarLeft->setText(typed);
                 QTest::mouseClick(margins.SaveBtn, Qt::LeftButton);
             });
-            QTest::mouseClick(w.p.window.IcoMargins, Qt::LeftButton);
+            w.p.click(w.p.window.IcoMargins);
             QVERIFY(margins.saved());
         }
         QCOMPARE(edits, 1); // only the Save that changed the left margin
@@ -446,7 +456,7 @@ private slots:
 
     void invalidMarginIsReportedAndNothingComposed() {
         Preview p;
-        QVERIFY(p.window.composeReport());
+        QVERIFY(p.compose());
         const PageSource* before = p.window.Prn().document();
         p.margins.setText(MarginSide::Right, "wide");
         QVERIFY(!p.window.composeReport());
@@ -459,9 +469,9 @@ private slots:
         QTemporaryDir dir;
         const QString file = dir.filePath(QStringLiteral("report.pdf"));
         Preview p;
-        QVERIFY(p.window.composeReport());
+        QVERIFY(p.compose());
         p.ui.saveFileAnswers.push_back(file.toStdString());
-        QTest::mouseClick(p.window.IcoSavePdf, Qt::LeftButton);
+        p.click(p.window.IcoSavePdf);
         QFile pdf(file);
         QVERIFY(pdf.open(QIODevice::ReadOnly));
         QVERIFY(pdf.read(5) == "%PDF-");
@@ -470,7 +480,7 @@ private slots:
         // Cancelled: nothing written.
         QVERIFY(QFile::remove(file));
         p.ui.saveFileAnswers.push_back(std::nullopt);
-        QTest::mouseClick(p.window.IcoSavePdf, Qt::LeftButton);
+        p.click(p.window.IcoSavePdf);
         QVERIFY(!QFile::exists(file));
     }
 
@@ -479,10 +489,10 @@ private slots:
     void saveAsPdfAsksBeforeReplacing() {
         QTemporaryDir dir;
         Preview p;
-        QVERIFY(p.window.composeReport());
+        QVERIFY(p.compose());
         const QString bare = dir.filePath(QStringLiteral("report200"));
         p.ui.saveFileAnswers.push_back(bare.toStdString());
-        QTest::mouseClick(p.window.IcoSavePdf, Qt::LeftButton);
+        p.click(p.window.IcoSavePdf);
         QVERIFY(!QFile::exists(bare));
         QVERIFY(QFile::exists(bare + QStringLiteral(".pdf")));
         QVERIFY(p.ui.messages.empty());
@@ -501,7 +511,7 @@ private slots:
         // Cancel: nothing written.
         p.ui.saveFileAnswers.push_back(victim.toStdString());
         p.ui.answers.push_back(modal::Cancel);
-        QTest::mouseClick(p.window.IcoSavePdf, Qt::LeftButton);
+        p.click(p.window.IcoSavePdf);
         QCOMPARE(p.ui.messages.size(), size_t(1));
         QVERIFY(p.ui.messages[0].text.find(victim.toStdString()) != std::string::npos);
         QCOMPARE(content(), structure);
@@ -509,13 +519,13 @@ private slots:
         p.ui.saveFileAnswers.push_back(victim.toStdString());
         p.ui.saveFileAnswers.push_back(std::nullopt);
         p.ui.answers.push_back(modal::No);
-        QTest::mouseClick(p.window.IcoSavePdf, Qt::LeftButton);
+        p.click(p.window.IcoSavePdf);
         QCOMPARE(p.ui.saveFileRequests.back().proposedName, victim.toStdString());
         QCOMPARE(content(), structure);
         // Yes: replaced by the PDF.
         p.ui.saveFileAnswers.push_back(victim.toStdString());
         p.ui.answers.push_back(modal::Yes);
-        QTest::mouseClick(p.window.IcoSavePdf, Qt::LeftButton);
+        p.click(p.window.IcoSavePdf);
         QVERIFY(content().startsWith("%PDF-"));
     }
 
@@ -526,12 +536,12 @@ private slots:
         p.texts.set("HintSaveAsPdf_30", "Die Seiten als PDF-Datei speichern");
         p.texts.set("SaveAsPdfTitle_30", "Als PDF speichern");
         p.texts.set("PdfFiles_13", "PDF-Dateien");
-        QVERIFY(p.window.composeReport());
+        QVERIFY(p.compose());
         QCOMPARE(p.window.IcoSavePdf->text(), QStringLiteral("Als PDF speichern..."));
         QCOMPARE(p.window.IcoSavePdf->toolTip(),
                  QStringLiteral("Die Seiten als PDF-Datei speichern"));
         p.ui.saveFileAnswers.push_back(std::nullopt);
-        QTest::mouseClick(p.window.IcoSavePdf, Qt::LeftButton);
+        p.click(p.window.IcoSavePdf);
         QCOMPARE(p.ui.saveFileRequests.size(), size_t(1));
         QCOMPARE(p.ui.saveFileRequests[0].title, std::string("Als PDF speichern"));
         QCOMPARE(p.ui.saveFileRequests[0].filterName, std::string("PDF-Dateien"));
@@ -583,7 +593,7 @@ private slots:
     // again for them. Cancel changes nothing.
     void printerSetupTurnsThePage() {
         Preview p;
-        QVERIFY(p.window.composeReport());
+        QVERIFY(p.compose());
         QCOMPARE(p.window.Prn().orientation(), TPrinterOrientation::poPortrait);
         TPrinterSetup* setup = p.window.printerSetup();
         QCOMPARE(setup->parentWidget(), &p.window);
@@ -593,13 +603,13 @@ private slots:
             QTest::mouseClick(setup->LandscapeBtn, Qt::LeftButton);
             QTest::mouseClick(setup->CancelBtn, Qt::LeftButton);
         });
-        QTest::mouseClick(p.window.IcoPrintSet, Qt::LeftButton);
+        p.click(p.window.IcoPrintSet);
         QCOMPARE(p.window.Prn().orientation(), TPrinterOrientation::poPortrait);
         const auto okStep = test::onNextModal([&](QWidget*) {
             QTest::mouseClick(setup->LandscapeBtn, Qt::LeftButton);
             QTest::mouseClick(setup->OkBtn, Qt::LeftButton);
         });
-        QTest::mouseClick(p.window.IcoPrintSet, Qt::LeftButton);
+        p.click(p.window.IcoPrintSet);
         QCOMPARE(p.window.Prn().orientation(), TPrinterOrientation::poLandscape);
         QVERIFY(p.log.pages.empty()); // nothing printed
         const PageSource* document = p.window.Prn().document();
@@ -649,7 +659,7 @@ private slots:
         Preview& p = w.p;
         TMargins& margins = w.margins;
         const PrivateProfile& settings = w.settings;
-        QVERIFY(p.window.composeReport());
+        QVERIFY(p.compose());
         const PageSource* before = p.window.Prn().document();
         const auto correctStep = test::onNextModal([&](QWidget*) {
             margins.MarTop->setText(QStringLiteral("15"));
@@ -661,7 +671,7 @@ private slots:
             QCOMPARE(margins.focusWidget(), static_cast<QWidget*>(margins.MarTop));
             QTest::mouseClick(margins.CancelBtn, Qt::LeftButton);
         });
-        QTest::mouseClick(p.window.IcoMargins, Qt::LeftButton);
+        p.click(p.window.IcoMargins);
         QVERIFY(!margins.saved());
         QCOMPARE(p.ui.messages.size(), size_t(1));
         QVERIFY2(p.ui.messages[0].text.find("top") != std::string::npos,
@@ -689,7 +699,7 @@ private slots:
                                    ->widgetForAction(test::named<QAction>(form, "IcoPrint"));
         QVERIFY(printButton);
         for (int showing = 1; showing <= 3; ++showing) {
-            QTest::mouseClick(printButton, Qt::LeftButton);
+            test::clickAndWaitForTheJob(form.operations(), printButton);
             QTRY_COMPARE(QApplication::activeWindow(), preview);
             QCOMPARE(test::named<TGaugeDlg>(form, "TGaugeDlg")->parentWidget(), preview);
             // Back to the main window: the preview stays open behind it.
@@ -698,12 +708,12 @@ private slots:
             QTRY_COMPARE(QApplication::activeWindow(), &form);
             QVERIFY(preview->isVisible());
         }
-        QTest::mouseClick(printButton, Qt::LeftButton);
+        test::clickAndWaitForTheJob(form.operations(), printButton);
         QTRY_COMPARE(QApplication::activeWindow(), preview);
         const auto marginsStep = test::onNextModal([&](QWidget*) {
             QTest::mouseClick(test::named<TMargins>(form, "TMargins")->SaveBtn, Qt::LeftButton);
         });
-        QTest::mouseClick(preview->IcoMargins, Qt::LeftButton);
+        test::clickAndWaitForTheJob(form.operations(), preview->IcoMargins);
         QVERIFY(test::named<TMargins>(form, "TMargins")->saved());
         QTRY_COMPARE(QApplication::activeWindow(), preview);
 
@@ -737,6 +747,7 @@ private slots:
         preview->Prn().setFixedGeometry(test::a4At(300));
         preview->Prn().setOrientation(TPrinterOrientation::poLandscape);
         test::named<QAction>(form, "IcoPrint")->trigger();
+        test::waitForTheJobs(form.operations());
         QVERIFY(preview->isVisible());
         QCOMPARE(preview->Prn().orientation(), TPrinterOrientation::poPortrait);
         QCOMPARE(preview->Prn().pageCount(), 1);
@@ -748,6 +759,7 @@ private slots:
         QVERIFY(preview->Page->text().startsWith(QStringLiteral("1 of 1")));
         preview->close();
         test::named<QAction>(form, "PrintPreview1")->trigger();
+        test::waitForTheJobs(form.operations());
         QVERIFY(preview->isVisible());
     }
 
@@ -779,6 +791,7 @@ private slots:
         const QString desktop = dir.file(QStringLiteral("desktop.pdf"));
         ui.saveFileAnswers.push_back(desktop.toStdString());
         window->SaveProtocolPdf1->trigger();
+        test::waitForTheJobs(form.operations());
         QVERIFY(!preview->isVisible());
         const QString cli = dir.file(QStringLiteral("cli.pdf"));
         QProcess zarnctl;
@@ -796,20 +809,24 @@ private slots:
         QVERIFY(protocolPages >= form.document().protocol().pageCount());
 
         window->PreviewProtocol1->trigger();
+        test::waitForTheJobs(form.operations());
         QVERIFY(preview->isVisible());
         QCOMPARE(preview->Prn().pageCount(), protocolPages);
 
         // The results report alone, then the inspection report: the protocol and the results
         // of every board, in one job, as zarnctl prints it.
         test::named<QAction>(form, "PrintPreview1")->trigger();
+        test::waitForTheJobs(form.operations());
         const int resultPages = preview->Prn().pageCount();
         QVERIFY(resultPages >= 1);
         window->PrintInspectionReport1->trigger();
+        test::waitForTheJobs(form.operations());
         const int reportPages = preview->Prn().pageCount();
         QVERIFY(reportPages >= protocolPages + resultPages);
         const QString desktopReport = dir.file(QStringLiteral("desktop-report.pdf"));
         ui.saveFileAnswers.push_back(desktopReport.toStdString());
         preview->IcoSavePdfClick();
+        test::waitForTheJobs(form.operations());
         const QString cliReport = dir.file(QStringLiteral("cli-report.pdf"));
         zarnctl.start(QStringLiteral(ZARN_BIN_DIR "/zarnctl"),
                       {QStringLiteral("--program-dir"), QString::fromStdString(dir.path()),
@@ -823,7 +840,7 @@ private slots:
         auto* selectPages = test::named<TSelectPages>(form, "TSelectPages");
         const auto pagesStep = test::onNextModal(
             [&](QWidget*) { QTest::mouseClick(selectPages->PrnBtn, Qt::LeftButton); });
-        QTest::mouseClick(preview->IcoPrint, Qt::LeftButton);
+        test::clickAndWaitForTheJob(form.operations(), preview->IcoPrint);
         QCOMPARE(static_cast<int>(log.pages.size()), reportPages);
         preview->setPrintTarget(nullptr);
         QVERIFY(ui.messages.size() <= 1); // at most the missing logo, once
@@ -845,26 +862,29 @@ private slots:
             return PrivateProfile(d.dir.path() + "ZARN.INI").read("MARGINS", "PrintFindings", "");
         };
         window->PreviewProtocol1->trigger();
+        test::waitForTheJobs(d.form.operations());
         QVERIFY(preview->FindingsBox->isVisible());
         QVERIFY(preview->FindingsBox->isChecked());
         QString text = printed();
         QVERIFY(text.contains(QStringLiteral("Findings of the checks: 4")));
         QVERIFY(text.contains(QRegularExpression(QStringLiteral("\\s!\\s"))));
 
-        QTest::mouseClick(preview->FindingsBox, Qt::LeftButton);
+        test::clickAndWaitForTheJob(d.form.operations(), preview->FindingsBox);
         QCOMPARE(setting(), std::string("0"));
         text = printed();
         QVERIFY(!text.contains(QStringLiteral("Findings of the checks")));
         QVERIFY(!text.contains(QRegularExpression(QStringLiteral("\\s!\\s"))));
         // Remembered: the next printout starts without them.
         window->PreviewProtocol1->trigger();
+        test::waitForTheJobs(d.form.operations());
         QVERIFY(!preview->FindingsBox->isChecked());
 
-        QTest::mouseClick(preview->FindingsBox, Qt::LeftButton);
+        test::clickAndWaitForTheJob(d.form.operations(), preview->FindingsBox);
         QCOMPARE(setting(), std::string("1"));
         QVERIFY(printed().contains(QStringLiteral("Findings of the checks: 4")));
 
         test::named<QAction>(d.form, "PrintPreview1")->trigger();
+        test::waitForTheJobs(d.form.operations());
         QVERIFY(!preview->FindingsBox->isVisible());
     }
 
@@ -878,6 +898,7 @@ private slots:
         QVERIFY(d.open());
         const auto printed = [&d] {
             d.window->PreviewProtocol1->trigger();
+            test::waitForTheJobs(d.form.operations());
             return d.printed();
         };
         QString text = printed();

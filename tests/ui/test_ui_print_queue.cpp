@@ -60,6 +60,7 @@ private slots:
         });
         QVERIFY(preview.Prn().printerGuessed());
         QVERIFY(preview.composeReport());
+        test::waitForTheJobs(operations);
 
         QString named;
         std::optional<test::ModalStep> pages;
@@ -75,7 +76,7 @@ private slots:
             }));
             QTest::mouseClick(preview.printerSetup()->OkBtn, Qt::LeftButton);
         });
-        QTest::mouseClick(preview.IcoPrint, Qt::LeftButton);
+        test::clickAndWaitForTheJob(operations, preview.IcoPrint);
         QCOMPARE(ui.messages.size(), size_t(1));
         QVERIFY(ui.messages[0].text.find("No printer is set as the default") == 0);
         pages.reset();

@@ -10,6 +10,8 @@
 #include "print/DisplayText.h"
 #include "support/ScriptedInteraction.h"
 #include "ui/CommentBox.h"
+#include "ui/DocumentUndo.h"
+#include "ui/JobRunner.h"
 #include "ui/PersonalData.h"
 
 #include <QCheckBox>
@@ -53,10 +55,14 @@ private:
     std::string settingsPath() const {
         return dir_.filePath(QStringLiteral("ZARN.INI")).toStdString();
     }
-    // A document of a program whose settings are settingsPath(), as the dialogs edit it.
+    // A document of a program whose settings are settingsPath(), as the dialogs edit it, with
+    // its undo history.
     struct Doc {
         ProgramContext program;
         Document document;
+        ScriptedInteraction jobUi;
+        JobRunner runner{jobUi};
+        DocumentUndo undo{document, runner};
         explicit Doc(const QTemporaryDir& dir)
             : program(dir.path().toStdString() + "/",
                       dir.filePath(QStringLiteral("ZARN.INI")).toStdString()),
@@ -86,7 +92,7 @@ private slots:
         PrintoutComments& comments = doc.document.comments();
         for (int n = 1; n <= before; ++n)
             comments.setLine(n, "line " + std::to_string(n));
-        TCommentBox box(doc.document);
+        TCommentBox box(doc.undo);
         box.show();
         QPlainTextEdit* memo = autotest ? box.SComm : box.Comments;
         const QString original = memo->toPlainText();
@@ -116,7 +122,7 @@ private slots:
         Doc doc(dir_);
         PrintoutComments& comments = doc.document.comments();
         comments = fullComments();
-        TCommentBox box(doc.document);
+        TCommentBox box(doc.undo);
         box.show();
         QVERIFY(QTest::qWaitForWindowExposed(&box));
         QPlainTextEdit* memo = box.Comments;
@@ -156,7 +162,7 @@ private slots:
         Doc doc(dir_);
         PrintoutComments& comments = doc.document.comments();
         comments = fullComments();
-        TCommentBox box(doc.document);
+        TCommentBox box(doc.undo);
         box.show();
         box.Comments->setFocus();
         box.Comments->moveCursor(QTextCursor::End);
@@ -170,7 +176,7 @@ private slots:
 
     void trailingBlanksAreTrimmedWhileTypingElsewhere() {
         Doc doc(dir_);
-        TCommentBox box(doc.document);
+        TCommentBox box(doc.undo);
         box.show();
         box.Comments->setPlainText(QStringLiteral("abc   \n\n  "));
         box.Comments->setFocus();
@@ -188,7 +194,7 @@ private slots:
         PrintoutComments& comments = doc.document.comments();
         comments.setLine(7, "old");
         comments.setSwitches("1");
-        TCommentBox box(doc.document);
+        TCommentBox box(doc.undo);
         QVERIFY(doc.document.saved());
         box.show();
         // A switches text shorter than three characters shows every box unticked.
@@ -241,7 +247,7 @@ private slots:
         const NodeHandle root = tree.createNode(NoNode);
         tree.initialiseNode(root, kind::Object);
         tree.setText(root, "root");
-        TCommentBox box(doc.document);
+        TCommentBox box(doc.undo);
         box.show();
         box.Comments->setPlainText(memo);
         box.SComm->setPlainText(autotest);
@@ -268,7 +274,7 @@ private slots:
         Doc doc(dir_);
         PrintoutComments& comments = doc.document.comments();
         comments.setLine(1, "keep");
-        TCommentBox box(doc.document);
+        TCommentBox box(doc.undo);
         box.show();
         box.Comments->setPlainText(QStringLiteral("changed"));
         QTest::mouseClick(box.CancelBtn, Qt::LeftButton);
@@ -302,7 +308,7 @@ private slots:
         QVERIFY(doc.document.saved());
         if (step.startsWith(QStringLiteral("heading"))) {
             ScriptedInteraction ui;
-            TPersonalData dlg(doc.document, ui);
+            TPersonalData dlg(doc.undo, ui);
             dlg.show();
             if (step.endsWith(QStringLiteral("toggle2")) || step.endsWith(QStringLiteral("toggle")))
                 QTest::mouseClick(dlg.ToBtn, Qt::LeftButton);
@@ -319,7 +325,7 @@ private slots:
             }
             QTest::mouseClick(dlg.OKBtn, Qt::LeftButton);
         } else {
-            TCommentBox box(doc.document);
+            TCommentBox box(doc.undo);
             box.show();
             if (step.endsWith(QStringLiteral("line"))) {
                 box.Comments->moveCursor(QTextCursor::End);
@@ -362,7 +368,7 @@ private slots:
         heading.setText(PrintoutHeading::Logo, logo.toStdString());
         heading.setLogoMode(1);
         ScriptedInteraction ui;
-        TPersonalData dlg(doc.document, ui);
+        TPersonalData dlg(doc.undo, ui);
         QVERIFY(doc.document.saved());
         dlg.show();
         QVERIFY(dlg.PicturePanel->isVisible());
@@ -402,7 +408,7 @@ private slots:
         heading.setLogoMode(1);
         ScriptedInteraction ui;
         ui.openFileAnswers.push_back(jpeg.toStdString());
-        TPersonalData dlg(doc.document, ui);
+        TPersonalData dlg(doc.undo, ui);
         dlg.show();
         QVERIFY(dlg.OpImage->pixmap().isNull()); // missing file: empty, no message
         QVERIFY(ui.messages.empty());
@@ -439,7 +445,7 @@ private slots:
         heading.setText(PrintoutHeading::Logo, good.toStdString());
         heading.setLogoMode(1);
         ScriptedInteraction ui;
-        TPersonalData dlg(doc.document, ui);
+        TPersonalData dlg(doc.undo, ui);
         dlg.show();
         QVERIFY(!dlg.OpImage->pixmap().isNull());
         QTest::mouseClick(dlg.CancelBtn, Qt::LeftButton);
@@ -484,11 +490,11 @@ private slots:
         PrintoutHeading& heading = doc.document.heading();
         PrintoutComments& comments = doc.document.comments();
         ScriptedInteraction ui;
-        TPersonalData dlg(doc.document, ui);
+        TPersonalData dlg(doc.undo, ui);
         dlg.show();
         dlg.Site2->setText(typed);
         QTest::mouseClick(dlg.OKBtn, Qt::LeftButton);
-        TCommentBox box(doc.document);
+        TCommentBox box(doc.undo);
         box.show();
         box.Comments->setPlainText(QStringLiteral("first\n") + typed);
         QTest::mouseClick(box.OkBtn, Qt::LeftButton);
@@ -520,10 +526,10 @@ private slots:
         comments.setLine(2, utf8);
         comments.setLine(3, undefined);
         ScriptedInteraction ui;
-        TPersonalData dlg(doc.document, ui);
+        TPersonalData dlg(doc.undo, ui);
         dlg.show();
         QTest::mouseClick(dlg.OKBtn, Qt::LeftButton);
-        TCommentBox box(doc.document);
+        TCommentBox box(doc.undo);
         box.show();
         QTest::mouseClick(box.OkBtn, Qt::LeftButton);
         QCOMPARE(heading.text(PrintoutHeading::Op1), codePage);

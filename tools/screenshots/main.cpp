@@ -195,6 +195,12 @@ QImage withMenuOpen(zarn::TForm1& form, const char* menuName) {
 void previewAtPageWidth(zarn::TForm1& form, const Camera& camera, QAction* command,
                         const char* name, int page = 1, int height = 700) {
     command->trigger();
+    // The composition is a job: the pages are there once it has ended.
+    while (form.operations().busy()) {
+        QEventLoop ended;
+        QObject::connect(&form.operations(), &zarn::JobRunner::ended, &ended, &QEventLoop::quit);
+        ended.exec();
+    }
     auto* preview = form.findChild<zarn::TPreview*>();
     if (!preview || !preview->isVisible())
         fail(QStringLiteral("%1: the print preview did not open").arg(command->objectName()));

@@ -29,6 +29,14 @@ void PrintFindingsSetting::save(const PrivateProfile& settings, bool on) {
     settings.write(MarginTexts::Section, Key, on ? "1" : "0");
 }
 
+bool PrintHistorySetting::load(const PrivateProfile& settings) {
+    return text::trim(settings.read(MarginTexts::Section, Key, "0")) == "1";
+}
+
+void PrintHistorySetting::save(const PrivateProfile& settings, bool on) {
+    settings.write(MarginTexts::Section, Key, on ? "1" : "0");
+}
+
 std::string_view marginName(MarginSide side) {
     switch (side) {
     case MarginSide::Left:

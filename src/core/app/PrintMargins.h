@@ -48,6 +48,16 @@ struct PrintFindingsSetting {
     static void save(const PrivateProfile& settings, bool on);
 };
 
+// Whether the inspection report adds a page per board with the history of its circuits from
+// the archive (charts and trend warnings), kept beside the margins: key PrintHistory of
+// section MARGINS, "1" adds them; anything else (and no key) leaves them out, for it reads the
+// archive.
+struct PrintHistorySetting {
+    static constexpr std::string_view Key = "PrintHistory";
+    static bool load(const PrivateProfile& settings);
+    static void save(const PrivateProfile& settings, bool on);
+};
+
 struct MarginsMm {
     double left = 0;
     double right = 0;

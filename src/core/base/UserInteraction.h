@@ -105,6 +105,8 @@ struct FileDialogRequest {
     std::string filterName;   // e.g. "Structure files"
     std::string extension;    // without dot
     std::string proposedName; // full path or bare name
+    // Further extensions the filter shows beside `extension` (a picture as PNG, SVG or PDF).
+    std::vector<std::string> moreExtensions;
 };
 
 class UserInteraction {

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/comm/PortTrace.h"
 
+#include "core/base/AtomicFile.h"
 #include "core/base/IniFile.h"
 #include "core/base/TextRoutines.h"
 #include "core/base/UserInteraction.h"
@@ -266,26 +267,40 @@ void writePortTraceSetting(const PrivateProfile& settings, const PortTraceSettin
 
 namespace {
 
-void sayNotWritten(const std::string& file, const WriteResult& result, UserInteraction& ui,
+void sayNotWritten(const std::string& file, const std::string& reason, UserInteraction& ui,
                    const TLStr& texts) {
     ui.messageDlg(ownKeyText(texts, "TraceNotWritten_40") + text::CR +
-                      (file.empty() ? "" : file + ": ") + result.message,
+                      (file.empty() ? "" : file + ": ") + reason,
                   DialogType::Error, {DialogButton::Ok});
 }
 
 } // namespace
 
-std::unique_ptr<PortTrace> startTrace(const PortTraceSetting& setting, std::string_view title,
+const std::string* portNamedByTrace(const std::string& file,
+                                    const std::vector<std::string>& ports) {
+    for (const auto& port : ports)
+        if (!port.empty() && sameFileName(file, port))
+            return &port;
+    return nullptr;
+}
+
+std::unique_ptr<PortTrace> startTrace(const PortTraceSetting& setting,
+                                      const std::vector<std::string>& ports, std::string_view title,
                                       UserInteraction& ui, const TLStr& texts) {
     if (!setting.on)
         return nullptr;
     if (setting.file.empty()) {
-        sayNotWritten("", writeFailure("open", ENOENT), ui, texts);
+        sayNotWritten("", writeFailure("open", ENOENT).message, ui, texts);
+        return nullptr;
+    }
+    if (const std::string* port = portNamedByTrace(setting.file, ports)) {
+        sayNotWritten(setting.file, ownKeyText(texts, "TraceIsThePort_40") + " " + *port, ui,
+                      texts);
         return nullptr;
     }
     auto trace = std::make_unique<PortTrace>(setting.file, title);
     if (!trace->ok()) {
-        sayNotWritten(setting.file, trace->result(), ui, texts);
+        sayNotWritten(setting.file, trace->result().message, ui, texts);
         return nullptr;
     }
     return trace;
@@ -293,7 +308,7 @@ std::unique_ptr<PortTrace> startTrace(const PortTraceSetting& setting, std::stri
 
 void endTrace(const PortTrace* trace, UserInteraction& ui, const TLStr& texts) {
     if (trace && !trace->ok())
-        sayNotWritten(trace->target(), trace->result(), ui, texts);
+        sayNotWritten(trace->target(), trace->result().message, ui, texts);
 }
 
 } // namespace zarn

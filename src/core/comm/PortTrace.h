@@ -144,10 +144,17 @@ struct PortTraceSetting {
 PortTraceSetting readPortTraceSetting(const PrivateProfile& settings);
 void writePortTraceSetting(const PrivateProfile& settings, const PortTraceSetting& setting);
 
+// The port among `ports` that a trace into `file` would write into (links followed, and a name
+// not made yet resolved as it would be), or null. A trace into the line reaches the instrument
+// as commands, so it is refused before the instrument is asked.
+const std::string* portNamedByTrace(const std::string& file, const std::vector<std::string>& ports);
+
 // The trace of one desktop command as the setting asks for it; nothing when it is off. One that
-// cannot be started is said through `ui` (language text TraceNotWritten_40, the file and the
-// reason), and the command then runs without it.
-std::unique_ptr<PortTrace> startTrace(const PortTraceSetting& setting, std::string_view title,
+// cannot be started, or that names one of the `ports` the command uses, is said through `ui`
+// (language text TraceNotWritten_40, the file and the reason), and the command then runs
+// without it.
+std::unique_ptr<PortTrace> startTrace(const PortTraceSetting& setting,
+                                      const std::vector<std::string>& ports, std::string_view title,
                                       UserInteraction& ui, const TLStr& texts);
 // After the command: says through `ui` when the trace stopped early (a full disk).
 void endTrace(const PortTrace* trace, UserInteraction& ui, const TLStr& texts);

@@ -62,7 +62,14 @@ void Document::setSaved(bool saved) {
     if (saved_ == saved)
         return;
     saved_ = saved;
+    if (onHistory_)
+        onHistory_(HistoryEvent::SavedChanged, saved_);
     changed();
+}
+
+void Document::partsReplaced() {
+    if (onHistory_)
+        onHistory_(HistoryEvent::Replaced, saved_);
 }
 
 std::string Document::saveFilter() const {
@@ -257,6 +264,7 @@ void Document::resetToNewStructure() {
     startNewStructure(tree_, results_, program_);
     setCurrentFileName(default_);
     setSaved(true);
+    partsReplaced();
 }
 
 void Document::renameNode(NodeHandle node, std::string_view newName) {
@@ -382,6 +390,7 @@ StructureReadResult Document::takeRead(StructureRead read) {
         setSaved(false);
     }
     tookRead(result, read.name);
+    partsReplaced();
     return result;
 }
 
@@ -396,6 +405,8 @@ StructureReadResult Document::openBytes(std::string_view bytes, const std::strin
 StructureReadResult Document::readQuietly(const std::string& path) {
     const auto result = readStructureFile(path, parts(), {nullptr, &program_.texts(), nullptr});
     takeFamilyCode(result);
+    if (result.opened)
+        partsReplaced();
     return result;
 }
 
@@ -484,6 +495,7 @@ bool Document::save(const std::string& path, const StructureEnvironment& env) {
 
 void Document::close() {
     protocol_.clearProtocol(rememberDefaults_ ? &program_.settings() : nullptr);
+    partsReplaced();
 }
 
 } // namespace zarn

@@ -5,9 +5,10 @@
 // read and write it (New, Open, the start-up file, Save, Save As, and the question before unsaved
 // data is lost).
 //
-// The saved flag is the document's own: every change of the tree, the results, the heading or
-// the comments clears it; New, Open and a written file set it. The desktop and zarnctl drive
-// the same object; every question goes through UserInteraction.
+// The saved flag is the document's own: every change of the tree or the results clears it;
+// New, Open and a written file set it. The desktop keeps an undo history beside it (its
+// history handler), whose clean state sets the flag for the edits it makes. The desktop and
+// zarnctl drive the same object; every question goes through UserInteraction.
 #pragma once
 
 #include "core/app/Configuration.h"
@@ -107,12 +108,9 @@ public:
     TProtocol& protocol() { return protocol_; }
     const TProtocol& protocol() const { return protocol_; }
     StructureParts parts();
-    // The user accepted an edit of the heading or the comments, or saved the printout's
-    // margins: the document counts as changed, as what it prints changed.
+    // The user saved the printout's margins: the document counts as changed, as what it
+    // prints changed.
     void printoutEdited() { setSaved(false); }
-    // The user changed the protocol's pages (the protocol window): the document counts as
-    // changed.
-    void protocolEdited() { setSaved(false); }
 
     // Data family code of the results: the product's until a structure file or an
     // instrument's identification says otherwise. Saving writes it as the file's family line.
@@ -153,6 +151,15 @@ public:
 
     // Called whenever the caption or the saved flag may have changed.
     void setChangeHandler(std::function<void()> handler) { onChange_ = std::move(handler); }
+    // What an undo history follows: the saved flag set or cleared, and the parts replaced as a
+    // whole (New, Open, a reception's new tree, closing), after which no earlier edit applies.
+    // Called on the thread that changed the document, with the saved flag as it then is.
+    enum class HistoryEvent : uint8_t { SavedChanged, Replaced };
+    using HistoryHandler = std::function<void(HistoryEvent, bool saved)>;
+    void setHistoryHandler(HistoryHandler handler) { onHistory_ = std::move(handler); }
+    // The tree, the results or the pages were replaced as a whole outside the flows here (a
+    // reception's rebuild): the history handler hears of it.
+    void partsReplaced();
     // Replaces the structure-file writer of Save, Save As and the question before data is
     // lost (tests).
     void setFileWriter(FileWriter writer) { writer_ = std::move(writer); }
@@ -305,6 +312,7 @@ private:
 
     FileWriter writer_;
     std::function<void()> onChange_;
+    HistoryHandler onHistory_;
     UserInteraction* ui_ = nullptr;
     bool rememberDefaults_ = true;
     std::string writeError_;

@@ -41,8 +41,19 @@ const TableLayout* layoutsOf(PageKind kind) {
     return kind == PageKind::LightningRodMeasurement ? kRodTables : kBlockTables;
 }
 
+std::array<std::vector<std::string>, 2> headerRowsOf(const TableLayout& layout,
+                                                     const TLStr& texts) {
+    std::array<std::vector<std::string>, 2> rows;
+    for (int c = 0; c < layout.columns; ++c) {
+        rows[0].push_back(texts.text(headingKey(layout, c)));
+        rows[1].push_back(hasUnit(layout, c) ? texts.text(unitKey(layout, c)) : std::string());
+    }
+    return rows;
+}
+
 std::shared_ptr<TStringGridAll2> makeTable(const TableLayout& layout, const TLStr& texts,
                                            int charset) {
+    const auto header = headerRowsOf(layout, texts);
     auto t = std::make_shared<TStringGridAll2>(layout.columns, 3);
     t->setDefaultColWidth(30);
     t->setDefaultRowHeight(10);
@@ -50,8 +61,8 @@ std::shared_ptr<TStringGridAll2> makeTable(const TableLayout& layout, const TLSt
     t->setFixedCols(0);
     t->setAlignment(TSAlign::alsCenter);
     for (int c = 0; c < layout.columns; ++c) {
-        TProtocol::setTableCell(*t, c, 0, texts.text(headingKey(layout, c)));
-        TProtocol::setTableCell(*t, c, 1, hasUnit(layout, c) ? texts.text(unitKey(layout, c)) : "");
+        TProtocol::setTableCell(*t, c, 0, header[0][static_cast<size_t>(c)]);
+        TProtocol::setTableCell(*t, c, 1, header[1][static_cast<size_t>(c)]);
         t->setColAlignment(c, TSAlign::alsCenter);
         t->setFixedAlignment(c, TSAlign::alsCenter);
         auto data = std::make_unique<TCellData>();
@@ -96,6 +107,11 @@ TMeasurementPage::Tables TMeasurementPage::makeTables(PageKind kind, const TLStr
     return {makeTable(layouts[0], texts, charset), makeTable(layouts[1], texts, charset)};
 }
 
+std::array<std::vector<std::string>, 2> TMeasurementPage::headerRows(PageKind kind, int n,
+                                                                     const TLStr& texts) {
+    return headerRowsOf(layoutsOf(kind)[n == 1 ? 1 : 0], texts);
+}
+
 bool TMeasurementPage::headersMatch(const Tables& tables, PageKind kind, const TLStr& texts,
                                     int charset) {
     const TableLayout* layouts = layoutsOf(kind);
@@ -104,11 +120,12 @@ bool TMeasurementPage::headersMatch(const Tables& tables, PageKind kind, const T
         const TableLayout& layout = layouts[i];
         if (!t || t->colCount() != layout.columns)
             return false;
+        const auto header = headerRowsOf(layout, texts);
         for (int c = 0; c < layout.columns; ++c) {
             const TCellData* data = t->object(c, 0);
             if (!data || !data->font || data->font->charset != charset ||
-                t->cell(c, 0) != texts.text(headingKey(layout, c)) ||
-                t->cell(c, 1) != (hasUnit(layout, c) ? texts.text(unitKey(layout, c)) : kEmpty))
+                t->cell(c, 0) != header[0][static_cast<size_t>(c)] ||
+                t->cell(c, 1) != header[1][static_cast<size_t>(c)])
                 return false;
         }
     }

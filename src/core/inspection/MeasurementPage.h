@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace zarn {
 
@@ -38,6 +39,10 @@ public:
     // Both tables of a page of `kind` with their header rows from the language texts; `charset`
     // is the character set of the language in use, given to the header font.
     static Tables makeTables(PageKind kind, const TLStr& texts, int charset);
+    // The header rows of table n (0 or 1) of a page of `kind` in the language of `texts`, as
+    // makeTables writes them: [0] the headings, [1] the units, one text per column.
+    static std::array<std::vector<std::string>, 2> headerRows(PageKind kind, int n,
+                                                              const TLStr& texts);
     // True when `tables` hold the header rows and font that makeTables would give now.
     static bool headersMatch(const Tables& tables, PageKind kind, const TLStr& texts, int charset);
 

@@ -175,12 +175,29 @@ Fuse readFuse(std::string_view typeCell, std::string_view inCell, std::string_vi
     return f;
 }
 
+// The multiple of In at which a miniature circuit breaker trips at once (Ia = k × In).
+int tripFactor(const Fuse& fuse) {
+    return fuse.letter == 'B' ? 5 : fuse.letter == 'C' ? 10 : 20;
+}
+
+// The disconnection condition's highest loop impedance for a readable B, C or D fuse, in Ω.
+double loopLimit(const Fuse& fuse, const CheckLimits& limits) {
+    return limits.loopFactor * limits.cmin * limits.u0 / (tripFactor(fuse) * fuse.in);
+}
+
+// The fuse of a schedule row.
+Fuse fuseOf(const TStringGridAll2& t, int row) {
+    return readFuse(t.cell(schedule::FuseType, row),
+                    schedule::RatedCurrent < t.colCount() ? t.cell(schedule::RatedCurrent, row)
+                                                          : std::string(),
+                    t.cell(schedule::RatedCurrent, 1));
+}
+
 // The place of each schedule row, (directory entry from 1, row) to place, as the fill ties
 // them (ProtocolPlaces.h).
 using SchedulePlaces = std::map<std::pair<int, int>, NodeHandle>;
-SchedulePlaces schedulePlaces(const TProtocol& protocol, const ProtocolSource& source) {
+SchedulePlaces schedulePlaces(const ProtocolPlaces& places) {
     SchedulePlaces out;
-    const ProtocolPlaces places(protocol, source);
     const ProtocolPlan& plan = places.plan();
     for (size_t g = 0; g < plan.groups.size(); ++g) {
         const PlaceGroup& group = plan.groups[g];
@@ -242,9 +259,13 @@ public:
         : protocol_(protocol), limits_(limits), texts_(texts) {}
 
     // The source whose results give the test voltages of insulation tests.
-    void useSource(const ProtocolSource& source) { source_ = &source; }
+    // `places`: the source's places tied to the protocol's rows.
+    void useSource(const ProtocolSource& source, const ProtocolPlaces& places) {
+        source_ = &source;
+        tied_ = &places;
+    }
     void checkSchedule(int page, const TStringGridAll2& schedule, const TStringGridAll2& rcd);
-    void checkFailures(const ProtocolSource& source);
+    void checkFailures();
     std::vector<Finding> take();
 
 private:
@@ -273,6 +294,7 @@ private:
     const CheckLimits& limits_;
     const TLStr* texts_;
     const ProtocolSource* source_ = nullptr;
+    const ProtocolPlaces* tied_ = nullptr;
     // The source's places of the schedule rows, looked up at the first Riso that needs its
     // test voltage.
     std::optional<SchedulePlaces> places_;
@@ -323,7 +345,7 @@ void Checker::checkRiso(int page, const TStringGridAll2& t, int row, const std::
     std::optional<double> voltage;
     if (source_) {
         if (!places_)
-            places_ = schedulePlaces(protocol_, *source_);
+            places_ = schedulePlaces(*tied_);
         if (const auto place = places_->find({page, row}); place != places_->end())
             voltage = risoTestVoltage(*source_, place->second);
     }
@@ -349,10 +371,7 @@ void Checker::checkLoop(int page, const TStringGridAll2& t, int row, const std::
     const auto zs = value(page, 0, t, row, schedule::Zloop, Ohm, 1.0, "Zloop", who);
     if (!zs)
         return;
-    const Fuse fuse = readFuse(
-        t.cell(schedule::FuseType, row),
-        schedule::RatedCurrent < t.colCount() ? t.cell(schedule::RatedCurrent, row) : std::string(),
-        t.cell(schedule::RatedCurrent, 1));
+    const Fuse fuse = fuseOf(t, row);
     if (!fuse.type.empty() && !fuse.letter) {
         add(page, 0, row, schedule::FuseType, FindingKind::NotEvaluated,
             say("ProtChkFuseType_40", {who, oneLine(fuse.type)}));
@@ -364,8 +383,8 @@ void Checker::checkLoop(int page, const TStringGridAll2& t, int row, const std::
         add(page, 0, row, column, FindingKind::NotEvaluated, say("ProtChkFuseMissing_40", {who}));
         return;
     }
-    const int k = fuse.letter == 'B' ? 5 : fuse.letter == 'C' ? 10 : 20;
-    const double limit = limits_.loopFactor * limits_.cmin * limits_.u0 / (k * fuse.in);
+    const int k = tripFactor(fuse);
+    const double limit = loopLimit(fuse, limits_);
     // How the limit was computed: the factors that are not 1, U0, k and In.
     const bool comma = zs->comma;
     std::string how;
@@ -436,8 +455,9 @@ void Checker::checkSchedule(int page, const TStringGridAll2& t, const TStringGri
     }
 }
 
-void Checker::checkFailures(const ProtocolSource& source) {
-    const ProtocolPlaces places(protocol_, source);
+void Checker::checkFailures() {
+    const ProtocolSource& source = *source_;
+    const ProtocolPlaces& places = *tied_;
     const ProtocolPlan& plan = places.plan();
     for (size_t g = 0; g < plan.groups.size(); ++g) {
         const PlaceGroup& group = plan.groups[g];
@@ -494,6 +514,32 @@ std::vector<Finding> Checker::take() {
 
 } // namespace
 
+std::optional<CellNumber> readCellNumber(std::string_view cell, std::string_view columnUnit,
+                                         std::string_view base, double factor) {
+    const auto r = readValue(cell, columnUnit, base, factor);
+    if (!r)
+        return std::nullopt;
+    return CellNumber{r->value, r->sign};
+}
+
+std::optional<double> scheduleLimit(const TStringGridAll2& schedule, int row, int column,
+                                    std::string_view rcdType, const CheckLimits& limits) {
+    switch (column) {
+    case schedule::Riso:
+        return limits.risoMin;
+    case schedule::Zloop: {
+        const Fuse fuse = fuseOf(schedule, row);
+        if (!fuse.letter || !fuse.readable)
+            return std::nullopt;
+        return loopLimit(fuse, limits);
+    }
+    case schedule::RcdTime:
+        return isDelayedRcdType(rcdType) ? limits.rcdTimeDelayedMs : limits.rcdTimeMs;
+    default:
+        return std::nullopt;
+    }
+}
+
 CheckLimits readCheckLimits(const PrivateProfile& settings) {
     CheckLimits limits;
     const auto ini = IniDocument::load(settings.path());
@@ -543,11 +589,14 @@ const char* findingKindName(FindingKind kind) {
     return "?";
 }
 
-std::vector<Finding> checkProtocol(const TProtocol& protocol, const CheckLimits& limits,
-                                   const ProtocolSource* source, const TLStr* texts) {
+namespace {
+
+std::vector<Finding> runChecks(const TProtocol& protocol, const CheckLimits& limits,
+                               const ProtocolSource* source, const ProtocolPlaces* places,
+                               const TLStr* texts) {
     Checker checker(protocol, limits, texts);
     if (source)
-        checker.useSource(*source);
+        checker.useSource(*source, *places);
     const auto& directory = protocol.directory();
     for (size_t i = 0; i < directory.size(); ++i) {
         if (directory[i].kind != PageKind::BlockMeasurement)
@@ -557,8 +606,24 @@ std::vector<Finding> checkProtocol(const TProtocol& protocol, const CheckLimits&
             checker.checkSchedule(static_cast<int>(i) + 1, m->table(0), m->table(1));
     }
     if (source)
-        checker.checkFailures(*source);
+        checker.checkFailures();
     return checker.take();
+}
+
+} // namespace
+
+std::vector<Finding> checkProtocol(const TProtocol& protocol, const CheckLimits& limits,
+                                   const ProtocolSource* source, const TLStr* texts) {
+    if (!source)
+        return runChecks(protocol, limits, nullptr, nullptr, texts);
+    const ProtocolPlaces places(protocol, *source);
+    return runChecks(protocol, limits, source, &places, texts);
+}
+
+std::vector<Finding> checkProtocol(const TProtocol& protocol, const CheckLimits& limits,
+                                   const ProtocolSource& source, const ProtocolPlaces& places,
+                                   const TLStr* texts) {
+    return runChecks(protocol, limits, &source, &places, texts);
 }
 
 } // namespace zarn

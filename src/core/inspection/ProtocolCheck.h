@@ -24,6 +24,7 @@
 #include "core/base/IniFile.h"
 #include "core/inspection/ProtocolFill.h"
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -95,10 +96,33 @@ struct Finding {
 // The stable word of a kind, for the command line's JSON ("not-measured", "failed", ...).
 const char* findingKindName(FindingKind kind);
 
+// A schedule cell's number as the checks read it, in the unit `base` × `factor` (MΩ is "Ω",
+// 1e6): the unit written after the number decides, else the column's unit row
+// (`columnUnit`); `sign` is '>' or '<' for a value given as a limit. Nothing when the cell
+// holds no number, or one in a unit of another base.
+struct CellNumber {
+    double value = 0;
+    char sign = 0;
+};
+std::optional<CellNumber> readCellNumber(std::string_view cell, std::string_view columnUnit,
+                                         std::string_view base, double factor);
+
+// The limit the checks hold a schedule row's value of `column` to, in the unit they give it
+// (Riso MΩ, at a test voltage above 250 V or unknown; Zloop Ω from the fuse; tΔ ms for the
+// RCD of type `rcdType`); nothing for a column the checks have no limit for, or a fuse they
+// cannot read.
+std::optional<double> scheduleLimit(const TStringGridAll2& schedule, int row, int column,
+                                    std::string_view rcdType, const CheckLimits& limits);
+
 // Every finding, by page, table, row and column. Without `source` no result can be looked at,
 // so failed results are not found; everything else reads the tables alone. The messages are
 // the language's texts (ProtChk… keys) of `texts`; without it, the English ones.
 std::vector<Finding> checkProtocol(const TProtocol& protocol, const CheckLimits& limits,
                                    const ProtocolSource* source, const TLStr* texts = nullptr);
+// The same, with the source's places tied to the protocol already (a caller that needs them
+// too ties them once).
+std::vector<Finding> checkProtocol(const TProtocol& protocol, const CheckLimits& limits,
+                                   const ProtocolSource& source, const ProtocolPlaces& places,
+                                   const TLStr* texts = nullptr);
 
 } // namespace zarn

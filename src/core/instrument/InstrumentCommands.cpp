@@ -123,6 +123,9 @@ public:
     Read read(int factor) {
         Read r;
         std::vector<std::string> payloads;
+        // The count is two bytes from the line: at most 65,535 places, none of them touched
+        // until a record comes, and the vector never moves its strings while records come.
+        payloads.reserve(static_cast<size_t>(std::clamp(out_.count, 0, 65535)));
         bool ended = false; // the loop ran to its end
         int result = RecordRead;
         const bool loopClean = errors_.step(message::Records, [&] {

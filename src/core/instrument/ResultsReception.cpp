@@ -34,23 +34,23 @@ void rebuildTreeFromResults(const ResultsTable& table, InstallationTree& tree, U
     int previousElement = -1;
     const int results = table.rowCount() - 1;
     for (int r = 1; r <= results; ++r) {
-        const std::string& names = table.cell(col::Names, r);
-        int leafKind = text::digitsToInt(text::field(text::field(names, 4), 2, ','));
+        const std::string_view names = table.cell(col::Names, r);
+        int leafKind = text::digitsToInt(text::fieldView(text::fieldView(names, 4), 2, ','));
         if (leafKind < 1 || leafKind > kind::Last)
             leafKind = kind::Particular; // received rows always name PARTICULAR leaves
-        const RowIds ids = parseRowIds(table.cell(col::Ids, r));
+        const RowIds& ids = table.ids(r);
         if (ids.block != previousBlock) {
             previousElement = 0;
             const NodeHandle root = tree.createNode(NoNode);
             tree.initialiseNode(root, kind::Object);
-            tree.setText(root, text::field(names, 2));
+            tree.setText(root, text::fieldView(names, 2));
             tree.setId(root, ids.block);
         }
         if (ids.element != previousElement) {
             const NodeHandle root = tree.rootOf(tree.lastNode());
             const NodeHandle leaf = tree.createNode(root);
             tree.initialiseNode(leaf, static_cast<uint8_t>(leafKind));
-            tree.setText(leaf, text::field(names, 3));
+            tree.setText(leaf, text::fieldView(names, 3));
             tree.setId(leaf, ids.element);
         }
         previousBlock = ids.block;

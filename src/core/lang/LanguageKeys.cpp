@@ -313,6 +313,8 @@ std::vector<KeyStep> buildPlan() {
     p.optional("TraceTitle_30", "Trace file");
     p.optional("TraceFiles_13", "Trace files");
     p.optional("TraceNotWritten_40", "The trace of the line cannot be written:");
+    p.optional("TraceIsThePort_40",
+               "it is the serial port, and the trace would be sent to the instrument:");
     // Comparing two inspections, beyond the keys every language file holds: an older file
     // without them still loads and shows these English texts.
     p.optional("&CompareWith_30", "Compare &with...");
@@ -340,6 +342,10 @@ std::vector<KeyStep> buildPlan() {
     p.optional("CmpStillFailing_20", "still failing");
     // A re-inspection: Instrument › Receive into This Inspection…, optional in the same way.
     p.optional("&ReceiveInto_30", "Receive &into This Inspection...");
+    // The one undo history: the Edit menu of the main window and of the protocol window.
+    p.optional("&Edit_20", "&Edit");
+    p.optional("&Undo_20", "&Undo");
+    p.optional("&Redo_20", "&Redo");
     // The inspection archive (File › Archive…), optional in the same way.
     p.optional("&Archive_30", "Ar&chive...");
     p.optional("&CompareWithArchive_30", "Compare with Arc&hived Inspection...");
@@ -399,9 +405,6 @@ std::vector<KeyStep> buildPlan() {
     p.optional("&ProtFill_30", "&Fill from Results");
     p.optional("&ProtFindings_30", "Fi&ndings...");
     p.optional("&ProtClose_20", "&Close");
-    p.optional("&ProtEdit_20", "&Edit");
-    p.optional("&ProtUndo_20", "&Undo");
-    p.optional("&ProtRedo_20", "&Redo");
     p.optional("ProtObjectName_20", "O&bject:");
     p.optional("ProtBlockName_20", "B&lock:");
     p.optional("ProtRemoveAsk_40", "Remove this page of the protocol?");
@@ -433,6 +436,39 @@ std::vector<KeyStep> buildPlan() {
                "%1: %2 %3 %4 is not evaluated: it may lie on either side of the limit %5 %4");
     p.optional("ProtChkBadSetting_40", "ZARN.INI [%1] %2=%3 cannot be read; %4 is used.");
     p.optional("ProtChkFailed_40", "%1: the instrument marked %2 as failed");
+    // A circuit's history: %1 the circuit, %2 the column, %4 its unit. Drift: %3 the values,
+    // %5 their dates, %6 the limit, %7 the date the fit reaches it, %8 the next test. Step: %3
+    // and %5 the value before and its date, %6 and %7 the latest, %8 the factor.
+    p.optional("TrendDrift_40", "Trend: %1: %2 %3 %4 (%5) reaches the limit %6 %4 on %7, "
+                                "before the next test on %8");
+    p.optional("TrendStep_40",
+               "Trend: %1: %2 went from %3 %4 (%5) to %6 %4 (%7), %8 times the value before");
+    // The archive window's History: its window, the charts' titles, the printed page (%1 the
+    // board; the warnings' count; how many more did not fit) and its switch in the preview.
+    p.optional("&History_30", "&History...");
+    p.optional("HistCaption_30", "Circuit history");
+    p.optional("HistSite_20", "&Site:");
+    p.optional("HistCircuits_20", "&Circuits:");
+    p.optional("HistWarnings_20", "&Warnings:");
+    p.optional("HistNoWarnings_30",
+               "No warnings: no circuit drifts towards its limit or changed by a step.");
+    p.optional("HistNoValues_40", "The archive holds no measured values of this site's circuits.");
+    p.optional("HistExport_30", "&Export Chart...");
+    p.optional("HistExportTitle_30", "Export the chart");
+    p.optional("HistExportFilter_30", "Pictures (PNG, SVG, PDF)");
+    p.optional("HistCannotWrite_40", "The chart cannot be written:");
+    p.optional("HistRiso_30", "Insulation resistance");
+    p.optional("HistRLow_30", "Continuity");
+    p.optional("HistZloop_30", "Loop impedance");
+    p.optional("HistIpsc_30", "Prospective short-circuit current");
+    p.optional("HistRcdTime_30", "RCD trip time");
+    p.optional("HistPrnTitle_30", "History of the circuits: %1");
+    p.optional("HistPrnWarnings_30", "Warnings: %1");
+    p.optional("HistPrnMore_30", "... and %1 more");
+    p.optional("ProtPrnHistory_30", "Print the &history");
+    p.optional(
+        "HintProtPrnHistory_40",
+        "Adds a page per board with its circuits' history from the archive and the trend warnings");
     // What a fill replaced and which places are gone (%1 the place "board / circuit"); the
     // mark of a gone place's row; the decimal separator of the filled cells.
     p.optional("ProtReplaced_40", "The fill replaced %1 measured value(s) with the results:");

@@ -377,7 +377,8 @@ class DebianPackage(unittest.TestCase):
         self.assertIn(f"Version: {package_version()}\n", fields)
         self.assertIn("Section: electronics\n", fields)
         # From dpkg-shlibdeps: the Qt libraries the programs link.
-        for lib in ("libqt6widgets6", "libqt6printsupport6", "libc6"):
+        for lib in ("libqt6widgets6", "libqt6printsupport6", "libqt6charts6", "libqt6svg6",
+                    "libc6"):
             self.assertIn(lib, fields)
         # Qt's own dialogs in the language in use.
         self.assertRegex(fields, r"Recommends: .*qt6-translations-l10n")

@@ -7,6 +7,7 @@
 #include "archive/Database.h"
 #include "sim/InstrumentSimulator.h"
 #include "sim/SimulatorLink.h"
+#include "support/FileEvents.h"
 #include "support/PgCluster.h"
 #include "support/TempDir.h"
 #include "support/TestDocument.h"
@@ -25,6 +26,7 @@
 #include <optional>
 #include <set>
 #include <sstream>
+#include <sys/inotify.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -225,9 +227,23 @@ TEST_P(ZarnctlArchive, CtrlCDuringAnAddKeepsNothingOfThatFile) {
     const std::string big = dir_.write("big.zrn", large.write());
     zarn::archive::Archive::open(zarn::archive::parseLocation(archive)); // the schema
     const std::string exe = std::string(ZARN_BIN_DIR) + "/zarnctl";
-    // Interrupted at several moments: before, during or after the add, the archive holds the
-    // whole inspection or none of it.
-    for (int delayMs : {150, 400, 800}) {
+    // Interrupted at moments the program reaches: as it opens the file, once it has read it,
+    // and (SQLite) once the add writes, the archive holds the whole inspection or none of it.
+    struct Moment {
+        const char* name;
+        std::string watched;
+        uint32_t mask;
+        std::string entry;
+    };
+    std::vector<Moment> moments = {{"opening the file", big, IN_OPEN, ""},
+                                   {"the file read", big, IN_CLOSE_NOWRITE, ""}};
+    if (GetParam() == Engine::Sqlite)
+        moments.push_back({"writing the archive", dir_.path().string(), IN_CREATE,
+                           std::filesystem::path(archive).filename().string() + "-journal"});
+    for (const Moment& moment : moments) {
+        SCOPED_TRACE(moment.name);
+        zarn::test::FileEvents events;
+        ASSERT_TRUE(events.watch(moment.watched, moment.mask));
         const pid_t pid = ::fork();
         if (pid == 0) {
             if (!std::freopen("/dev/null", "w", stdout) || !std::freopen("/dev/null", "w", stderr))
@@ -236,10 +252,11 @@ TEST_P(ZarnctlArchive, CtrlCDuringAnAddKeepsNothingOfThatFile) {
                     big.c_str(), static_cast<char*>(nullptr));
             ::_exit(127);
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
+        const bool reached = events.await(moment.mask, moment.entry);
         ::kill(pid, SIGINT);
         int w = 0;
         ::waitpid(pid, &w, 0);
+        ASSERT_TRUE(reached) << "zarnctl never got there";
         const int status = WIFEXITED(w) ? WEXITSTATUS(w) : 128 + WTERMSIG(w);
         EXPECT_TRUE(status == 130 || status == 0) << status;
         const auto list =
@@ -428,6 +445,7 @@ TEST_P(ZarnctlArchive, DueOnAnEarlierArchiveAsksForTheUpgrade) {
         auto raw = GetParam() == Engine::Sqlite
                        ? zarn::archive::openSqlite(archive, 5000, zarn::archive::SqliteOpen::Write)
                        : zarn::archive::openPostgres(archive, "server", 5000, false);
+        raw->exec("DROP TABLE zarn_circuit_value");
         if (GetParam() == Engine::Sqlite) {
             raw->exec("DROP TRIGGER zarn_inspection_fence");
         } else {
@@ -443,18 +461,153 @@ TEST_P(ZarnctlArchive, DueOnAnEarlierArchiveAsksForTheUpgrade) {
     const std::string before = GetParam() == Engine::Sqlite ? fileBytes(archive) : "";
     Outcome r = zarnctl({"archive", "due", "--before", "2030-01-01", "--archive", archive});
     EXPECT_EQ(r.status, 1);
-    EXPECT_THAT(r.err, HasSubstr("has schema version 3, older than this program's 5"));
+    EXPECT_THAT(r.err, HasSubstr("has schema version 3, older than this program's 6"));
     EXPECT_THAT(r.err, HasSubstr("zarnctl archive upgrade"));
     EXPECT_EQ(GetParam() == Engine::Sqlite ? fileBytes(archive) : "", before);
     r = zarnctl({"archive", "upgrade", "--archive", archive});
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_THAT(r.out, HasSubstr("schema version 5"));
+    EXPECT_THAT(r.out, HasSubstr("schema version 6"));
     r = zarnctl({"archive", "due", "--before", "2030-01-01", "--json", "--archive", archive});
     ASSERT_EQ(r.status, 0) << r.err;
     const auto j = nlohmann::json::parse(r.out);
     ASSERT_EQ(j["due"].size(), 1u);
     EXPECT_EQ(j["due"][0]["next_test"], "2027-03-01");
     EXPECT_EQ(j["due"][0]["protocol_number"], "P-9");
+}
+
+// trend: a site's circuits across four inspections as a table, JSON and CSV, the warnings
+// with exit status 1, a circuit picked by name without any, and the charts written whole.
+TEST_P(ZarnctlArchive, TrendShowsEachCircuitAcrossTheInspections) {
+    const std::string archive = newArchive();
+    std::vector<std::string> args = {"archive", "add", "--archive", archive};
+    const auto files = zarn::test::fourInspectionsOfASite();
+    for (size_t i = 0; i < files.size(); ++i)
+        args.push_back(dir_.write("site" + std::to_string(i) + ".zrn", files[i]));
+    ASSERT_EQ(zarnctl(args).status, 0);
+    const std::vector<std::string> trend = {"archive", "trend",  "--archive",
+                                            archive,   "--site", "\xC5\xA1MARJE"};
+    auto with = [&trend](std::vector<std::string> more) {
+        more.insert(more.begin(), trend.begin(), trend.end());
+        return more;
+    };
+
+    Outcome r = zarnctl(trend);
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_EQ(r.err, "");
+    EXPECT_THAT(r.out, HasSubstr("2019-05-02  2021-05-03  2023-05-02  2025-05-05"));
+    EXPECT_THAT(r.out, HasSubstr("1 Kitchen sockets  250         40          6           2\n"));
+    EXPECT_THAT(r.out, HasSubstr("4 Garage           -           -           500         480\n"));
+    EXPECT_THAT(r.out, HasSubstr("205 *"));
+    EXPECT_THAT(r.out, HasSubstr("Trend: DB / 1 Kitchen sockets: Riso 250, 40, 6, 2 M\xCE\xA9"));
+    EXPECT_THAT(r.out, HasSubstr("Trend: DB / 2 Lights: Zloop went from 0.8"));
+    EXPECT_THAT(r.out, HasSubstr("\n2 warnings\n"));
+
+    r = zarnctl(with({"--circuit", "bath"}));
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_THAT(r.out, HasSubstr("\n0 warnings\n"));
+    EXPECT_THAT(r.out, Not(HasSubstr("Kitchen")));
+
+    r = zarnctl(with({"--json"}));
+    ASSERT_EQ(r.status, 1) << r.err;
+    const auto j = nlohmann::json::parse(r.out);
+    EXPECT_EQ(j["site"], zarn::test::HistorySite);
+    EXPECT_EQ(j["inspections"].size(), 4u);
+    EXPECT_EQ(j["circuits"].size(), 8u);
+    ASSERT_EQ(j["warnings"].size(), 2u);
+    EXPECT_EQ(j["warnings"][0]["kind"], "drift");
+    EXPECT_EQ(j["warnings"][0]["values"].size(), 4u);
+    EXPECT_EQ(j["warnings"][1]["kind"], "step");
+    EXPECT_EQ(j["warnings"][1]["previous"]["value"], 0.8);
+
+    r = zarnctl(with({"--csv", "--column", "zloop", "--board", "DB"}));
+    ASSERT_EQ(r.status, 1) << r.err;
+    EXPECT_EQ(r.out, "column,unit,board_number,board,circuit_number,circuit,2019-05-02,2021-05-03,"
+                     "2023-05-02,2025-05-05\r\n"
+                     "Zloop,\xCE\xA9,1,DB,1,Kitchen sockets,0.5,0.5,0.5,0.5\r\n"
+                     "Zloop,\xCE\xA9,1,DB,2,Lights,0.8,0.8,0.8,1.3\r\n"
+                     "Zloop,\xCE\xA9,1,DB,4,Garage,,,0.6,0.6\r\n"
+                     "Zloop,\xCE\xA9,1,DB,5,Bath,0.4,0.4,0.4,0.4\r\n");
+
+    // The charts, each written whole over what was there.
+    for (const auto& [name, magic] : {std::pair{"chart.svg", std::string("<?xml")},
+                                      {"chart.PNG", std::string("\x89PNG")},
+                                      {"chart.pdf", std::string("%PDF")}}) {
+        const std::string out = dir_.write(name, "earlier");
+        r = zarnctl(with({"--plot", out}));
+        EXPECT_EQ(r.status, 1) << r.err;
+        EXPECT_EQ(fileBytes(out).substr(0, magic.size()), magic) << name;
+    }
+    // Never over the archive it reads.
+    if (GetParam() == Engine::Sqlite) {
+        const std::string before = fileBytes(archive);
+        r = zarnctl(with({"--plot", archive + ".svg"}));
+        EXPECT_EQ(r.status, 1) << r.err;
+        r = zarnctl(
+            {"archive", "trend", "--archive", archive, "--site", "marje", "--plot", archive});
+        EXPECT_EQ(r.status, 2);
+        EXPECT_EQ(fileBytes(archive), before);
+    }
+    // A chart that cannot be written leaves nothing, and says why.
+    r = zarnctl(with({"--plot", dir_.file("missing/chart.svg")}));
+    EXPECT_EQ(r.status, 2);
+    EXPECT_THAT(r.err, HasSubstr("zarnctl archive trend: "));
+    EXPECT_FALSE(std::filesystem::exists(dir_.file("missing")));
+
+    // A site that is not there, and one text that several sites contain.
+    r = zarnctl({"archive", "trend", "--archive", archive, "--site", "Nowhere"});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_THAT(r.err, HasSubstr("has a test site containing \"Nowhere\""));
+    ASSERT_EQ(zarnctl({"archive", "add", "--archive", archive,
+                       dir_.write("other.zrn", zarn::test::sampleFileBytes("marje", 4))})
+                  .status,
+              0);
+    r = zarnctl({"archive", "trend", "--archive", archive, "--site", "marje"});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_THAT(r.err, HasSubstr("2 sites contain \"marje\"; give more of the one meant:"));
+    EXPECT_EQ(zarnctl(trend).status, 1);
+}
+
+// protocol check --history: the trend warnings of the file's site beside the checks, the file
+// the latest inspection though it is not archived yet.
+TEST_P(ZarnctlArchive, ProtocolCheckWarnsOfTheTrendOfTheFilesSite) {
+    const std::string archive = newArchive();
+    const auto files = zarn::test::fourInspectionsOfASite();
+    std::vector<std::string> paths;
+    for (size_t i = 0; i < files.size(); ++i)
+        paths.push_back(dir_.write("site" + std::to_string(i) + ".zrn", files[i]));
+    ASSERT_EQ(
+        zarnctl({"archive", "add", "--archive", archive, paths[0], paths[1], paths[2]}).status, 0);
+
+    Outcome r = zarnctl({"protocol", "check", paths[3], "--history", archive});
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_THAT(r.out, HasSubstr("Trend: DB / 1 Kitchen sockets: Riso 250, 40, 6, 2 M\xCE\xA9"));
+    EXPECT_THAT(r.out, HasSubstr("0 findings, 2 trend warnings\n"));
+    r = zarnctl({"protocol", "check", paths[3], "--json", "--history=" + archive});
+    ASSERT_EQ(r.status, 1) << r.err;
+    const auto j = nlohmann::json::parse(r.out);
+    ASSERT_EQ(j["trend"].size(), 2u);
+    EXPECT_EQ(j["trend"][0]["kind"], "drift");
+    EXPECT_EQ(j["trend"][1]["kind"], "step");
+    // Without its history the file has nothing to say; two inspections are no trend.
+    r = zarnctl({"protocol", "check", paths[3]});
+    EXPECT_THAT(r.out, Not(HasSubstr("trend")));
+    const std::string first = newArchive("first");
+    ASSERT_EQ(zarnctl({"archive", "add", "--archive", first, paths[0]}).status, 0);
+    r = zarnctl({"protocol", "check", paths[1], "--history", first});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_THAT(r.out, HasSubstr("0 findings, 0 trend warnings\n"));
+    // The file archived is counted once.
+    ASSERT_EQ(zarnctl({"archive", "add", "--archive", archive, paths[3]}).status, 0);
+    r = zarnctl({"protocol", "check", paths[3], "--json", "--history", archive});
+    EXPECT_EQ(nlohmann::json::parse(r.out)["trend"][0]["values"].size(), 4u);
+
+    r = zarnctl({"protocol", "check", paths[3], "--history", dir_.file("none.sqlite")});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_THAT(r.err, HasSubstr("no archive exists at"));
+    EXPECT_FALSE(std::filesystem::exists(dir_.file("none.sqlite")));
+    r = zarnctl({"protocol", "check", paths[3], "--history="});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_THAT(r.err, HasSubstr("--history needs an archive"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, ZarnctlArchive, testing::Values(Engine::Sqlite, Engine::Postgres),
@@ -604,6 +757,7 @@ TEST_P(ZarnctlArchiveTypos, ShowNoPasswordAndMakeNoFile) {
         {"archive", "failures", "--archive", typo},
         {"archive", "due", "--archive", typo},
         {"archive", "upgrade", "--archive", typo},
+        {"archive", "trend", "--site", "x", "--archive", typo},
         {"archive", "sync", "--from", typo, "--to", "target.sqlite"},
         {"archive", "sync", "--from", source, "--to", typo},
         {"receive", "--port", "/nonexistent/tty", "-o", "received.zrn", "--archive-add",
@@ -749,6 +903,48 @@ INSTANTIATE_TEST_SUITE_P(
                 {"archive", "add", Samples + "rich.zrn", "--archive", "@DIR"},
                 1,
                 "is a folder, not a file"},
+        BadCall{"TrendWithoutSite", {"archive", "trend", "--archive", "@ARCHIVE"}, 2, "--site"},
+        BadCall{"TrendEmptySite",
+                {"archive", "trend", "--site=", "--archive", "@ARCHIVE"},
+                2,
+                "--site needs a text"},
+        BadCall{"TrendSiteNotUtf8",
+                {"archive", "trend", "--site", "\xff\x1b[2J", "--archive", "@ARCHIVE"},
+                2,
+                "UTF-8"},
+        BadCall{"TrendSiteTwice",
+                {"archive", "trend", "--site", "a", "--site=b", "--archive", "@ARCHIVE"},
+                2,
+                "option --site is given more than once"},
+        BadCall{"TrendUnknownColumn",
+                {"archive", "trend", "--site", "a", "--column", "Rx", "--archive", "@ARCHIVE"},
+                2,
+                "--column takes one of Riso, RLOW, Zloop, Ipsc, tdelta, not \"Rx\""},
+        BadCall{"TrendJsonAndCsv",
+                {"archive", "trend", "--site", "a", "--json", "--csv", "--archive", "@ARCHIVE"},
+                2,
+                "give --json or --csv, not both"},
+        BadCall{"TrendPlotOfAnotherKind",
+                {"archive", "trend", "--site", "a", "--plot", "chart.gif", "--archive", "@ARCHIVE"},
+                2,
+                "--plot writes an .svg, .png or .pdf file, not \"chart.gif\""},
+        BadCall{"TrendPlotWithoutName",
+                {"archive", "trend", "--site", "a", "--archive", "@ARCHIVE", "--plot"},
+                2,
+                "--plot"},
+        BadCall{"TrendArgument",
+                {"archive", "trend", "x", "--site", "a", "--archive", "@ARCHIVE"},
+                2,
+                "unexpected argument x"},
+        BadCall{
+            "TrendUnknownOption",
+            {"archive", "trend", "--site", "a", "--since", "2020-01-01", "--archive", "@ARCHIVE"},
+            2,
+            "--since"},
+        BadCall{"TrendOfNoArchive",
+                {"archive", "trend", "--site", "a", "--archive", "@ARCHIVE"},
+                2,
+                "no archive exists at "},
         BadCall{"DueWithATime",
                 {"archive", "due", "--before", "2027-03-01T10:00", "--archive", "@ARCHIVE"},
                 2,
@@ -761,11 +957,11 @@ INSTANTIATE_TEST_SUITE_P(
         BadCall{"DueBeforeWithControls",
                 {"archive", "due", "--before", "\x1b[2J\r1.3.2027\xff", "--archive", "@ARCHIVE"},
                 2,
-                "not \"\\x1b[2J\\x0d1.3.2027\\xff\""},
+                "not \"\\x1B[2J\\x0D1.3.2027\\xFF\""},
         BadCall{"SinceWithControls",
                 {"archive", "list", "--since", "\x1b]0;x\x07", "--archive", "@ARCHIVE"},
                 2,
-                "not \"\\x1b]0;x\\x07\""},
+                "not \"\\x1B]0;x\\x07\""},
         BadCall{"ConnectionString",
                 {"archive", "add", Samples + "rich.zrn", "--archive",
                  "dbname=x password=s3cret host=/nonexistent port=1"},

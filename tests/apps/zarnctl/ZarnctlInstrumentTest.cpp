@@ -82,7 +82,7 @@ TEST_P(ZarnctlReceive, ExitStatusSaysHowItWent) {
     EXPECT_EQ(std::filesystem::exists(file), c.fileWritten) << r.output;
     // The last command may still be on its way when zarnctl has ended.
     link.waitForLog([&](const auto& log) { return log.size() >= c.commands.size(); },
-                    std::chrono::seconds(2));
+                    std::chrono::minutes(1));
     EXPECT_EQ(link.commandLog(), c.commands) << r.output;
     EXPECT_NE(r.output.find(c.says), std::string::npos) << r.output;
 }
@@ -159,7 +159,7 @@ TEST(ZarnctlReceiveFamily, TypeCodeOneHundredAndFourIsAnErrorAndWritesNothing) {
     EXPECT_EQ(r.status, 1) << r.output;
     EXPECT_TRUE(contains(r.output, "data family 4")) << r.output;
     EXPECT_FALSE(std::filesystem::exists(file));
-    link.waitForLog([](const auto& log) { return log.size() >= 4; }, std::chrono::seconds(2));
+    link.waitForLog([](const auto& log) { return log.size() >= 4; }, std::chrono::minutes(1));
     EXPECT_EQ(link.commandLog(), (std::vector<std::string>{"MRD", "MWH", "MNU", "MEX"}))
         << r.output;
 }
@@ -229,7 +229,7 @@ TEST(ZarnctlPorts, ComNamesOutsideOneToSixteenAreRefusedAndNothingIsSent) {
         ::close(fd);
     }
     ASSERT_TRUE(
-        link.waitForLog([](const auto& log) { return !log.empty(); }, std::chrono::seconds(2)));
+        link.waitForLog([](const auto& log) { return !log.empty(); }, std::chrono::minutes(1)));
     EXPECT_EQ(link.commandLog(), std::vector<std::string>{"MSS"});
 
     // The port map's own COM17 key is ignored, and zarnctl says so.

@@ -16,12 +16,15 @@
 #include <chrono>
 #include <csignal>
 #include <fcntl.h>
+#include <filesystem>
 #include <gtest/gtest.h>
 #include <regex>
 #include <sstream>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <utility>
+#include <vector>
 
 using namespace zarn;
 
@@ -347,15 +350,45 @@ TEST(PortTraceSettingTest, IsReadAsWritten) {
     EXPECT_EQ(ini.read("SETUP", "COM"), "2");
     ScriptedInteraction ui;
     const TLStr texts;
-    EXPECT_EQ(startTrace({false, dir.file("x.trace")}, "off", ui, texts), nullptr);
+    EXPECT_EQ(startTrace({false, dir.file("x.trace")}, {}, "off", ui, texts), nullptr);
     EXPECT_FALSE(std::filesystem::exists(dir.file("x.trace")));
     // One that cannot be written is said, and the command goes on without it.
-    EXPECT_EQ(startTrace({true, dir.file("ZARN.INI")}, "refused", ui, texts), nullptr);
+    EXPECT_EQ(startTrace({true, dir.file("ZARN.INI")}, {}, "refused", ui, texts), nullptr);
     ASSERT_EQ(ui.messages.size(), 1u);
     EXPECT_EQ(ui.messages[0].text, "The trace of the line cannot be written:\r" +
                                        dir.file("ZARN.INI") +
                                        ": it is not a file of this kind (it does not begin "
                                        "with \"# zarn port trace\")");
-    EXPECT_NE(startTrace({true, dir.file("x.trace")}, "on", ui, texts), nullptr);
+    EXPECT_NE(startTrace({true, dir.file("x.trace")}, {dir.file("ZARN.INI")}, "on", ui, texts),
+              nullptr);
     EXPECT_EQ(ui.messages.size(), 1u);
+}
+
+// A trace into the port would reach the instrument as commands: a trace naming the port, by
+// its name, through a link or by a name yet to be made, is refused before anything is opened.
+TEST(PortTraceSettingTest, ATraceNamingThePortIsRefused) {
+    const test::TempDir dir("zarn-trace");
+    const std::string port = dir.write("ttyUSB0", "");
+    std::filesystem::create_symlink(port, dir.file("link"));
+    std::filesystem::create_symlink(dir.file("later"), dir.file("dangling"));
+    const TLStr texts;
+    for (const auto& [trace, ports] : std::vector<std::pair<std::string, std::vector<std::string>>>{
+             {port, {port}},
+             {dir.file("link"), {"", port}},
+             {dir.path().string() + "/./ttyUSB0", {port}},
+             {dir.file("dangling"), {dir.file("later")}}}) {
+        SCOPED_TRACE(trace);
+        ScriptedInteraction ui;
+        EXPECT_EQ(startTrace({true, trace}, ports, "refused", ui, texts), nullptr);
+        ASSERT_EQ(ui.messages.size(), 1u);
+        EXPECT_EQ(ui.messages[0].text, "The trace of the line cannot be written:\r" + trace +
+                                           ": it is the serial port, and the trace would be "
+                                           "sent to the instrument: " +
+                                           ports.back());
+        EXPECT_FALSE(std::filesystem::exists(dir.file("later")));
+    }
+    EXPECT_EQ(dir.read("ttyUSB0"), "");
+    ScriptedInteraction ui;
+    EXPECT_NE(startTrace({true, dir.file("x.trace")}, {port}, "another file", ui, texts), nullptr);
+    EXPECT_TRUE(ui.messages.empty());
 }

@@ -393,7 +393,7 @@ TEST_F(DocumentTest, ViewFontAndMenus) {
 TEST_F(DocumentTest, ProtocolPagesAloneAreAskedAbout) {
     ASSERT_TRUE(doc_->nothingToKeep());
     addNewPage(doc_->protocol(), PageKind::Object, nullptr);
-    doc_->protocolEdited();
+    doc_->setSaved(false); // as a step of the protocol window does
     EXPECT_FALSE(doc_->saved());
     EXPECT_FALSE(doc_->nothingToKeep());
     ScriptedInteraction ui;

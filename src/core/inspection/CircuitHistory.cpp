@@ -1,0 +1,307 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "core/inspection/CircuitHistory.h"
+
+#include "core/base/IniFile.h"
+#include "core/base/TextRoutines.h"
+#include "core/lang/LanguageKeys.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <map>
+#include <tuple>
+
+namespace zarn {
+
+namespace {
+
+struct ColumnInfo {
+    std::string_view name;
+    std::string_view unit;
+    LimitSide fault;
+};
+
+constexpr ColumnInfo Columns[] = {
+    {"Riso", "M\xCE\xA9", LimitSide::Below}, {"RLOW", "\xCE\xA9", LimitSide::Above},
+    {"Zloop", "\xCE\xA9", LimitSide::Above}, {"Ipsc", "A", LimitSide::Below},
+    {"tdelta", "ms", LimitSide::Above},
+};
+
+const ColumnInfo& infoOf(TrendColumn column) {
+    return Columns[static_cast<size_t>(column)];
+}
+
+// Circuit numbers as the instrument counts them: "2" before "10", "4.2" after "4".
+bool numberBefore(std::string_view a, std::string_view b) {
+    while (!a.empty() || !b.empty()) {
+        if (a.empty() || b.empty())
+            return a.empty();
+        const size_t da = std::min(a.find('.'), a.size());
+        const size_t db = std::min(b.find('.'), b.size());
+        const auto na = text::strictNumber(a.substr(0, da));
+        const auto nb = text::strictNumber(b.substr(0, db));
+        if (na && nb && *na != *nb)
+            return *na < *nb;
+        if (na.has_value() != nb.has_value())
+            return na.has_value();
+        if (!na && a.substr(0, da) != b.substr(0, db))
+            return a.substr(0, da) < b.substr(0, db);
+        a.remove_prefix(std::min(da + 1, a.size()));
+        b.remove_prefix(std::min(db + 1, b.size()));
+    }
+    return false;
+}
+
+const std::string& said(const TLStr* texts, std::string_view key) {
+    return texts ? ownKeyText(*texts, key) : ownKeyFallback(key);
+}
+
+// A number of a warning: up to three significant digits, as an inspector reads a trend.
+std::string shortNumber(double value) {
+    char buffer[64];
+    std::snprintf(buffer, sizeof buffer, "%.3g", value);
+    std::string s = buffer;
+    if (s.find('e') != std::string::npos) {
+        std::snprintf(buffer, sizeof buffer, "%.0f", value);
+        s = buffer;
+    }
+    return s;
+}
+
+} // namespace
+
+std::string_view trendColumnName(TrendColumn column) {
+    return infoOf(column).name;
+}
+
+std::optional<TrendColumn> trendColumnNamed(std::string_view name) {
+    for (TrendColumn c : TrendColumns)
+        if (text::lowerAscii(name) == text::lowerAscii(infoOf(c).name))
+            return c;
+    return std::nullopt;
+}
+
+std::string_view trendColumnUnit(TrendColumn column) {
+    return infoOf(column).unit;
+}
+
+LimitSide faultSide(TrendColumn column) {
+    return infoOf(column).fault;
+}
+
+HistoryTable buildHistoryTable(const std::vector<HistoryInspection>& inspections,
+                               const std::vector<CircuitValue>& values) {
+    HistoryTable table;
+    table.inspections = inspections;
+    std::stable_sort(table.inspections.begin(), table.inspections.end(),
+                     [](const HistoryInspection& a, const HistoryInspection& b) {
+                         return std::tie(a.date, a.id) < std::tie(b.date, b.id);
+                     });
+    std::map<int64_t, size_t> columnOf;
+    for (size_t i = 0; i < table.inspections.size(); ++i)
+        columnOf.emplace(table.inspections[i].id, i);
+    // Each inspection's values, in the inspections' order.
+    std::vector<std::vector<const CircuitValue*>> byInspection(table.inspections.size());
+    for (const CircuitValue& v : values)
+        if (auto it = columnOf.find(v.inspection); it != columnOf.end())
+            byInspection[it->second].push_back(&v);
+
+    using NumberKey = std::tuple<TrendColumn, std::string, std::string>;
+    std::map<NumberKey, size_t> byNumber;
+    std::multimap<NumberKey, size_t> byName;
+    auto& lines = table.circuits;
+    for (size_t i = 0; i < byInspection.size(); ++i) {
+        // Numbers first, so that a circuit found by its number is never taken by names.
+        std::vector<std::optional<size_t>> lineOf(byInspection[i].size());
+        for (size_t k = 0; k < byInspection[i].size(); ++k) {
+            const CircuitValue& v = *byInspection[i][k];
+            if (v.boardNumber.empty() || v.circuitNumber.empty())
+                continue;
+            auto it = byNumber.find({v.column, v.boardNumber, v.circuitNumber});
+            if (it != byNumber.end() && !lines[it->second].cells[i]) {
+                lineOf[k] = it->second;
+                lines[it->second].cells[i] = HistoryCell{};
+            }
+        }
+        for (size_t k = 0; k < byInspection[i].size(); ++k) {
+            const CircuitValue& v = *byInspection[i][k];
+            const NumberKey nameKey{v.column, v.boardName, v.circuitName};
+            bool nameOnly = false;
+            if (!lineOf[k]) {
+                // Names alone: a circuit of those names that lacks a value in this inspection.
+                auto [from, to] = byName.equal_range(nameKey);
+                for (auto it = from; it != to && !lineOf[k]; ++it)
+                    if (!lines[it->second].cells[i] && lines[it->second].boardName == v.boardName &&
+                        lines[it->second].circuitName == v.circuitName)
+                        lineOf[k] = it->second;
+                nameOnly = lineOf[k].has_value();
+            }
+            const bool made = !lineOf[k];
+            if (made) {
+                lineOf[k] = lines.size();
+                lines.push_back({});
+                lines.back().column = v.column;
+                lines.back().cells.resize(table.inspections.size());
+            }
+            HistoryCircuit& c = lines[*lineOf[k]];
+            c.cells[i] = HistoryCell{v.shown, v.number, v.limitSign, v.failed, v.limit, nameOnly};
+            if (made || c.boardName != v.boardName || c.circuitName != v.circuitName)
+                byName.emplace(nameKey, *lineOf[k]);
+            c.boardNumber = v.boardNumber;
+            c.boardName = v.boardName;
+            c.circuitNumber = v.circuitNumber;
+            c.circuitName = v.circuitName;
+            if (!v.boardNumber.empty() && !v.circuitNumber.empty())
+                byNumber[{v.column, v.boardNumber, v.circuitNumber}] = *lineOf[k];
+            table.site = v.site;
+        }
+    }
+    std::stable_sort(lines.begin(), lines.end(),
+                     [](const HistoryCircuit& a, const HistoryCircuit& b) {
+                         if (a.column != b.column)
+                             return a.column < b.column;
+                         if (a.boardNumber != b.boardNumber)
+                             return numberBefore(a.boardNumber, b.boardNumber);
+                         if (a.boardName != b.boardName)
+                             return a.boardName < b.boardName;
+                         if (a.circuitNumber != b.circuitNumber)
+                             return numberBefore(a.circuitNumber, b.circuitNumber);
+                         return a.circuitName < b.circuitName;
+                     });
+    return table;
+}
+
+TrendSettings readTrendSettings(const PrivateProfile& settings) {
+    TrendSettings out;
+    const auto ini = IniDocument::load(settings.path());
+    auto read = [&](std::string_view key, double& value, auto inRange) {
+        const std::string written(
+            text::trim(ini ? ini->read(CheckLimits::Section, key) : std::string()));
+        if (written.empty())
+            return;
+        const auto number = text::strictNumber(written);
+        if (number && inRange(*number))
+            value = *number;
+        else
+            out.unreadable.push_back({std::string(key), written, value});
+    };
+    read("RisoStepFactor", out.risoStepFactor, [](double f) { return f > 0 && f < 1; });
+    read("ZloopStepFactor", out.zloopStepFactor, [](double f) { return f > 1 && f <= 100; });
+    return out;
+}
+
+const char* warningKindName(WarningKind kind) {
+    return kind == WarningKind::Drift ? "drift" : "step";
+}
+
+std::vector<HistoryWarning> analyse(const HistoryTable& table, const TrendSettings& settings) {
+    std::vector<HistoryWarning> out;
+    for (size_t c = 0; c < table.circuits.size(); ++c) {
+        const HistoryCircuit& circuit = table.circuits[c];
+        const bool logScale = circuit.column == TrendColumn::Riso;
+        // The values that are numbers, not limits; the latest inspection's limit and next test.
+        std::vector<TrendPoint> points;
+        std::optional<double> limit;
+        std::optional<CalendarDate> nextTest;
+        for (size_t i = 0; i < circuit.cells.size() && i < table.inspections.size(); ++i) {
+            const auto& cell = circuit.cells[i];
+            if (!cell)
+                continue;
+            limit = cell->limit;
+            nextTest = table.inspections[i].nextTest;
+            if (cell->number && !cell->limitSign && std::isfinite(*cell->number) &&
+                (!logScale || *cell->number > 0))
+                points.push_back({table.inspections[i].date, *cell->number});
+        }
+        const bool below = faultSide(circuit.column) == LimitSide::Below;
+        if (points.size() >= 3 && limit && *limit > 0 && nextTest) {
+            // Least squares of the value (its logarithm for Riso) over the day.
+            const double x0 = static_cast<double>(dayNumber(points.front().date));
+            double sx = 0, sy = 0, sxx = 0, sxy = 0;
+            for (const TrendPoint& p : points) {
+                const double x = static_cast<double>(dayNumber(p.date)) - x0;
+                const double y = logScale ? std::log10(p.value) : p.value;
+                sx += x;
+                sy += y;
+                sxx += x * x;
+                sxy += x * y;
+            }
+            const double n = static_cast<double>(points.size());
+            const double spread = n * sxx - sx * sx;
+            if (spread > 0) {
+                const double slope = (n * sxy - sx * sy) / spread;
+                const double intercept = (sy - slope * sx) / n;
+                const double target = logScale ? std::log10(*limit) : *limit;
+                if (below ? slope < 0 : slope > 0) {
+                    const double day = x0 + (target - intercept) / slope;
+                    const double next = static_cast<double>(dayNumber(*nextTest));
+                    if (day <= next) {
+                        HistoryWarning w;
+                        w.kind = WarningKind::Drift;
+                        w.circuit = c;
+                        w.column = circuit.column;
+                        w.points = points;
+                        w.limit = *limit;
+                        const double first =
+                            static_cast<double>(dayNumber({FirstCalendarYear, 1, 1}));
+                        w.limitReached =
+                            dateOfDay(static_cast<int64_t>(std::floor(std::max(day, first))));
+                        w.nextTest = *nextTest;
+                        out.push_back(std::move(w));
+                    }
+                }
+            }
+        }
+        if (points.size() >= 2 &&
+            (circuit.column == TrendColumn::Riso || circuit.column == TrendColumn::Zloop)) {
+            const TrendPoint& before = points[points.size() - 2];
+            const TrendPoint& now = points.back();
+            const bool step = circuit.column == TrendColumn::Riso
+                                  ? now.value < before.value * settings.risoStepFactor
+                                  : now.value > before.value * settings.zloopStepFactor;
+            if (before.value > 0 && step) {
+                HistoryWarning w;
+                w.kind = WarningKind::Step;
+                w.circuit = c;
+                w.column = circuit.column;
+                w.previous = before;
+                w.current = now;
+                w.factor = now.value / before.value;
+                out.push_back(std::move(w));
+            }
+        }
+    }
+    return out;
+}
+
+std::string circuitLabel(const HistoryCircuit& circuit) {
+    std::string out = circuit.boardName + " / ";
+    if (!circuit.circuitNumber.empty())
+        out += circuit.circuitNumber + " ";
+    return out + circuit.circuitName;
+}
+
+std::string warningText(const HistoryTable& table, const HistoryWarning& warning,
+                        const TLStr* texts) {
+    const std::string who = warning.circuit < table.circuits.size()
+                                ? circuitLabel(table.circuits[warning.circuit])
+                                : std::string();
+    const std::string_view name = trendColumnName(warning.column);
+    const std::string_view unit = trendColumnUnit(warning.column);
+    if (warning.kind == WarningKind::Drift) {
+        std::string values, dates;
+        for (const TrendPoint& p : warning.points) {
+            values += (values.empty() ? "" : ", ") + shortNumber(p.value);
+            dates += (dates.empty() ? "" : ", ") + isoDate(p.date);
+        }
+        return text::withArgs(said(texts, "TrendDrift_40"),
+                              {who, name, values, unit, dates, shortNumber(warning.limit),
+                               isoDate(warning.limitReached), isoDate(warning.nextTest)});
+    }
+    return text::withArgs(said(texts, "TrendStep_40"),
+                          {who, name, shortNumber(warning.previous.value), unit,
+                           isoDate(warning.previous.date), shortNumber(warning.current.value),
+                           isoDate(warning.current.date), shortNumber(warning.factor)});
+}
+
+} // namespace zarn

@@ -1,0 +1,179 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// A circuit's history: the measured values of every inspection of one site side by side, and
+// the warnings an inspector can act on before a circuit fails.
+//
+// A circuit of one inspection is the same circuit in another when the site matches (the
+// archive folds site names) and its board and circuit numbers match, whatever their names are
+// now: a renamed circuit keeps its history. A circuit of a page without numbers (made by an
+// earlier version) or one whose numbers changed is joined to a circuit of the same board and
+// circuit names that lacks a value in that inspection, and that cell is marked as matched by
+// names only.
+//
+// Warnings:
+//  - drift: at least three values of a circuit, fitted over time (insulation resistance on a
+//    logarithmic scale, the others on a linear one), reach the circuit's limit before the next
+//    test date of the circuit's latest inspection;
+//  - step: the latest value is worse than the one before by more than a factor (insulation
+//    resistance below a tenth, loop impedance above 1.5 times); the factors are settings.
+// Values given as a limit ("> 999") and texts that are no number take no part in either.
+#pragma once
+
+#include "core/base/CalendarDate.h"
+#include "core/inspection/ProtocolCheck.h"
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace zarn {
+
+class TLStr;
+
+// The measured columns of the schedule whose history is kept.
+enum class TrendColumn : uint8_t { Riso, RLow, Zloop, Ipsc, RcdTime };
+inline constexpr std::array<TrendColumn, 5> TrendColumns = {TrendColumn::Riso, TrendColumn::RLow,
+                                                            TrendColumn::Zloop, TrendColumn::Ipsc,
+                                                            TrendColumn::RcdTime};
+
+// The column's name on the command line and in files: "Riso", "RLOW", "Zloop", "Ipsc",
+// "tdelta".
+std::string_view trendColumnName(TrendColumn column);
+// The column a name gives, ignoring ASCII case; nothing for any other text.
+std::optional<TrendColumn> trendColumnNamed(std::string_view name);
+// The unit the history keeps the column's numbers in (UTF-8): MΩ, Ω, Ω, A, ms.
+std::string_view trendColumnUnit(TrendColumn column);
+
+// Which side of its limit is a fault: below (insulation resistance, prospective short-circuit
+// current), above (continuity, loop impedance, trip time).
+enum class LimitSide : uint8_t { Below, Above };
+LimitSide faultSide(TrendColumn column);
+
+// One circuit's value in one column of one inspection, as the archive keeps it.
+struct CircuitValue {
+    int64_t inspection = 0;    // the archive's id of the inspection
+    std::string site;          // the inspection's test-site lines
+    std::string boardNumber;   // the measurement page's number ("3"); empty on an earlier page
+    std::string boardName;     // the block's name
+    std::string circuitNumber; // "No." ("5", "4.2"); empty when the row has none
+    std::string circuitName;
+    TrendColumn column = TrendColumn::Riso;
+    std::string shown;            // the cell's text as the schedule shows it
+    std::optional<double> number; // in the column's unit; nothing when the text holds none
+    char limitSign = 0;           // '>' or '<' when the value is given as a limit
+    bool failed = false;          // the instrument marked it failed, or it fails its limit
+    // The circuit's limit in the column's unit, as the checks compute it with their default
+    // limits (the archive keeps values of every program alike); nothing when the checks have
+    // none for it.
+    std::optional<double> limit;
+    CalendarDate date;                    // the inspection's date
+    std::optional<CalendarDate> nextTest; // the inspection's next test date
+    friend bool operator==(const CircuitValue&, const CircuitValue&) = default;
+};
+
+// One inspection of a site, a column of the history table.
+struct HistoryInspection {
+    int64_t id = 0;
+    CalendarDate date;
+    std::optional<CalendarDate> nextTest;
+    std::string fileName;
+    friend bool operator==(const HistoryInspection&, const HistoryInspection&) = default;
+};
+
+// A circuit's value in one inspection of the table.
+struct HistoryCell {
+    std::string shown;
+    std::optional<double> number; // in the column's unit
+    char limitSign = 0;
+    bool failed = false;
+    std::optional<double> limit;
+    bool nameOnly = false; // joined to the circuit by its names alone
+    friend bool operator==(const HistoryCell&, const HistoryCell&) = default;
+};
+
+// One circuit in one column across the inspections; names as the latest inspection has them.
+struct HistoryCircuit {
+    std::string boardNumber;
+    std::string boardName;
+    std::string circuitNumber;
+    std::string circuitName;
+    TrendColumn column = TrendColumn::Riso;
+    // Parallel to HistoryTable::inspections: nothing where the circuit has no value (not yet
+    // there, gone, or not measured in this column).
+    std::vector<std::optional<HistoryCell>> cells;
+    friend bool operator==(const HistoryCircuit&, const HistoryCircuit&) = default;
+};
+
+// The history of a site: inspections oldest first; circuits by column (in TrendColumns'
+// order), then by board and circuit number as the instrument counts them.
+struct HistoryTable {
+    std::string site; // as the latest inspection writes it
+    std::vector<HistoryInspection> inspections;
+    std::vector<HistoryCircuit> circuits;
+    friend bool operator==(const HistoryTable&, const HistoryTable&) = default;
+};
+
+// The table of the values of one site's inspections (any order; each inspection's values
+// carry its date and next test). An inspection without values still gets its column.
+HistoryTable buildHistoryTable(const std::vector<HistoryInspection>& inspections,
+                               const std::vector<CircuitValue>& values);
+
+// The factors of the step warning, settings of ZARN.INI section PROTOCOLCHECK:
+//   RisoStepFactor   an insulation resistance below this share of the previous one (0.1)
+//   ZloopStepFactor  a loop impedance above this multiple of the previous one (1.5)
+// A key that is missing or empty keeps its default; one that holds no number in its range
+// (RisoStepFactor above 0 and below 1, ZloopStepFactor above 1 and at most 100) keeps it too,
+// and is listed in `unreadable` (told as the checks' limits are, unreadableSettingText).
+struct TrendSettings {
+    double risoStepFactor = 0.1;
+    double zloopStepFactor = 1.5;
+    std::vector<UnreadableSetting> unreadable;
+    friend bool operator==(const TrendSettings&, const TrendSettings&) = default;
+};
+TrendSettings readTrendSettings(const PrivateProfile& settings);
+
+enum class WarningKind : uint8_t { Drift, Step };
+
+// The stable word of a kind, for files: "drift", "step".
+const char* warningKindName(WarningKind kind);
+
+struct TrendPoint {
+    CalendarDate date;
+    double value = 0; // in the column's unit
+    friend bool operator==(const TrendPoint&, const TrendPoint&) = default;
+};
+
+struct HistoryWarning {
+    WarningKind kind = WarningKind::Drift;
+    size_t circuit = 0; // index into HistoryTable::circuits
+    TrendColumn column = TrendColumn::Riso;
+    // Drift: the values fitted, oldest first; the limit; the date the fit reaches it; the next
+    // test date it is before.
+    std::vector<TrendPoint> points;
+    double limit = 0;
+    CalendarDate limitReached;
+    CalendarDate nextTest;
+    // Step: the value before and the latest, with their dates, and the factor of the change
+    // (latest / before).
+    TrendPoint previous;
+    TrendPoint current;
+    double factor = 0;
+    friend bool operator==(const HistoryWarning&, const HistoryWarning&) = default;
+};
+
+// Every warning of the table, by circuit (drift before step).
+std::vector<HistoryWarning> analyse(const HistoryTable& table, const TrendSettings& settings);
+
+// The circuit as a warning names it: "DB / 3 Kitchen".
+std::string circuitLabel(const HistoryCircuit& circuit);
+
+// The warning in words, one line, in the language of `texts` (TrendDrift_40, TrendStep_40;
+// without texts the English ones), numbers in the column's unit: "Trend: DB / 3 Kitchen: Riso
+// 250, 40, 6 MΩ (2018-05-02, 2022-05-03, 2026-05-04) reaches the limit 1 MΩ on 2027-02-11,
+// before the next test on 2030-05-04".
+std::string warningText(const HistoryTable& table, const HistoryWarning& warning,
+                        const TLStr* texts = nullptr);
+
+} // namespace zarn

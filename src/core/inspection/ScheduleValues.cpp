@@ -1,0 +1,133 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "core/inspection/ScheduleValues.h"
+
+#include "core/base/TextRoutines.h"
+#include "core/inspection/ProtocolFill.h"
+#include "core/inspection/ProtocolMapping.h"
+
+#include <algorithm>
+#include <iterator>
+#include <set>
+#include <tuple>
+
+namespace zarn {
+
+namespace {
+
+// Where each column of the history stands in the schedule, and the unit its numbers are kept
+// in (its base and the factor of the prefix).
+struct ColumnPlace {
+    TrendColumn column;
+    int scheduleColumn;
+    std::string_view base;
+    double factor;
+};
+constexpr ColumnPlace Places[] = {
+    {TrendColumn::Riso, schedule::Riso, "\xCE\xA9", 1e6},
+    {TrendColumn::RLow, schedule::RLow, "\xCE\xA9", 1.0},
+    {TrendColumn::Zloop, schedule::Zloop, "\xCE\xA9", 1.0},
+    {TrendColumn::Ipsc, schedule::Ipsc, "A", 1.0},
+    {TrendColumn::RcdTime, schedule::RcdTime, "s", 1e-3},
+};
+
+bool rowUsed(const TStringGridAll2& t, int row) {
+    for (int c = 0; c < t.colCount(); ++c)
+        if (!text::trim(t.cell(c, row)).empty())
+            return true;
+    return false;
+}
+
+std::string oneLine(std::string_view s) {
+    return text::replaceChar(text::replaceChar(text::trim(s), '\r', ' '), '\n', ' ');
+}
+
+const std::string& cellOf(const TStringGridAll2& t, int column, int row) {
+    static const std::string none;
+    return column < t.colCount() && row < t.rowCount() ? t.cell(column, row) : none;
+}
+
+void readSchedule(const TProtocol& protocol, const ProtocolSource& source,
+                  const CheckLimits& limits, std::vector<CircuitValue>& out) {
+    const ProtocolPlaces places(protocol, source);
+    // The cells the checks find failed: (page, table, row, column).
+    std::set<std::tuple<int, int, int, int>> failed;
+    for (const Finding& f : checkProtocol(protocol, limits, source, places))
+        if (f.kind == FindingKind::Failed || f.kind == FindingKind::InsulationLow ||
+            f.kind == FindingKind::LoopTooHigh || f.kind == FindingKind::RcdTooSlow)
+            failed.insert({f.page, f.table, f.row, f.column});
+    const auto& directory = protocol.directory();
+    for (size_t i = 0; i < directory.size(); ++i) {
+        if (directory[i].kind != PageKind::BlockMeasurement)
+            continue;
+        const TMeasurementPage* page = protocol.measurementPage(directory[i]);
+        if (!page)
+            continue;
+        const int entry = static_cast<int>(i) + 1;
+        const TStringGridAll2& t = page->table(0);
+        const TStringGridAll2& rcd = page->table(1);
+        const std::string board = pageNumberOf(t);
+        out.reserve(out.size() +
+                    static_cast<size_t>(std::max(t.rowCount() - 2, 0)) * std::size(Places));
+        for (int r = 2; r < t.rowCount(); ++r) {
+            if (!rowUsed(t, r) || places.isGone(entry, r))
+                continue;
+            const std::string number(text::trim(cellOf(t, schedule::No, r)));
+            // The circuit's row of the RCD table: its trip time is judged there, with the type.
+            int rcdRow = -1;
+            for (int k = 2; k < rcd.rowCount() && rcdRow < 0 && !number.empty(); ++k)
+                if (text::trim(cellOf(rcd, rcdtable::No, k)) == number && rowUsed(rcd, k))
+                    rcdRow = k;
+            const std::string name = oneLine(cellOf(t, schedule::Circuit, r));
+            const std::string_view rcdType =
+                rcdRow >= 0 ? std::string_view(cellOf(rcd, rcdtable::Type, rcdRow)) : "";
+            for (const ColumnPlace& place : Places) {
+                int table = 0;
+                int row = r;
+                int column = place.scheduleColumn;
+                const TStringGridAll2* grid = &t;
+                if (place.column == TrendColumn::RcdTime && rcdRow >= 0 &&
+                    !text::trim(cellOf(rcd, rcdtable::RcdTime, rcdRow)).empty()) {
+                    table = 1;
+                    row = rcdRow;
+                    column = rcdtable::RcdTime;
+                    grid = &rcd;
+                }
+                const std::string& cell = cellOf(*grid, column, row);
+                if (text::trim(cell).empty())
+                    continue;
+                CircuitValue& v = out.emplace_back();
+                v.boardNumber = board;
+                v.boardName = t.blockName;
+                v.circuitNumber = number;
+                v.circuitName = name;
+                v.column = place.column;
+                v.shown = oneLine(cell);
+                if (const auto n =
+                        readCellNumber(cell, cellOf(*grid, column, 1), place.base, place.factor)) {
+                    v.number = n->value;
+                    v.limitSign = n->sign;
+                }
+                v.failed = failed.count({entry, table, row, column}) > 0 ||
+                           (table == 1 && failed.count({entry, 0, r, schedule::RcdTime}) > 0);
+                v.limit = scheduleLimit(t, r, place.scheduleColumn, rcdType, limits);
+            }
+        }
+    }
+}
+
+} // namespace
+
+std::vector<CircuitValue> scheduleValues(const TProtocol& protocol, const ProtocolSource& source,
+                                         const CheckLimits& limits, const TLStr& texts) {
+    std::vector<CircuitValue> out;
+    if (protocol.countOf(PageKind::BlockMeasurement) > 0) {
+        readSchedule(protocol, source, limits, out);
+        return out;
+    }
+    TProtocol filled(texts);
+    fillProtocol(filled, source, {});
+    readSchedule(filled, source, limits, out);
+    return out;
+}
+
+} // namespace zarn

@@ -1,0 +1,288 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "print/HistoryPlot.h"
+
+#include "core/lang/LanguageKeys.h"
+#include "print/DisplayText.h"
+
+#include <QFontMetricsF>
+#include <QPen>
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+namespace zarn {
+
+HistoryCircuitKey historyCircuitKey(const HistoryCircuit& circuit) {
+    return {circuit.boardNumber, circuit.boardName, circuit.circuitNumber, circuit.circuitName};
+}
+
+std::vector<HistoryCircuitKey> historyCircuits(const HistoryTable& table) {
+    std::vector<HistoryCircuitKey> keys;
+    for (const HistoryCircuit& circuit : table.circuits) {
+        HistoryCircuitKey key = historyCircuitKey(circuit);
+        if (std::find(keys.begin(), keys.end(), key) == keys.end())
+            keys.push_back(std::move(key));
+    }
+    return keys;
+}
+
+QColor historyColour(size_t index) {
+    // Told apart from each other, from the warning colour and from the failed marks.
+    static const std::array<QColor, 8> palette = {
+        QColor(31, 90, 180), QColor(40, 140, 60), QColor(120, 60, 170), QColor(0, 140, 150),
+        QColor(120, 80, 40), QColor(90, 90, 90),  QColor(0, 50, 110),   QColor(170, 60, 130)};
+    return palette[index % palette.size()];
+}
+
+std::vector<TrendColumn> measuredColumns(const HistoryTable& table) {
+    std::vector<TrendColumn> columns;
+    for (TrendColumn column : TrendColumns)
+        for (const HistoryCircuit& circuit : table.circuits)
+            if (circuit.column == column &&
+                std::any_of(circuit.cells.begin(), circuit.cells.end(),
+                            [](const auto& cell) { return cell && cell->number; })) {
+                columns.push_back(column);
+                break;
+            }
+    return columns;
+}
+
+std::vector<HistorySeries> historySeries(const HistoryTable& table, TrendColumn column,
+                                         const std::vector<HistoryWarning>& warnings) {
+    const std::vector<HistoryCircuitKey> keys = historyCircuits(table);
+    std::vector<HistorySeries> all;
+    for (size_t i = 0; i < table.circuits.size(); ++i) {
+        const HistoryCircuit& circuit = table.circuits[i];
+        if (circuit.column != column)
+            continue;
+        HistorySeries s;
+        s.circuit = i;
+        s.key = static_cast<size_t>(
+            std::find(keys.begin(), keys.end(), historyCircuitKey(circuit)) - keys.begin());
+        s.label = toDisplay(circuitLabel(circuit));
+        s.warned = std::any_of(warnings.begin(), warnings.end(),
+                               [i](const HistoryWarning& w) { return w.circuit == i; });
+        s.colour = s.warned ? HistoryWarningColour : historyColour(s.key);
+        for (size_t at = 0; at < circuit.cells.size() && at < table.inspections.size(); ++at) {
+            const auto& cell = circuit.cells[at];
+            if (!cell)
+                continue;
+            const CalendarDate date = table.inspections[at].date;
+            if (cell->number)
+                s.values.push_back({date, *cell->number, cell->failed});
+            if (cell->limit)
+                s.limits.push_back({date, *cell->limit, false});
+        }
+        if (!s.values.empty())
+            all.push_back(std::move(s));
+    }
+    return all;
+}
+
+QString historyChartTitle(const TLStr* texts, TrendColumn column) {
+    static constexpr std::array<std::pair<const char*, const char*>, 5> keys = {{
+        {"HistRiso_30", "Insulation resistance"},
+        {"HistRLow_30", "Continuity"},
+        {"HistZloop_30", "Loop impedance"},
+        {"HistIpsc_30", "Prospective short-circuit current"},
+        {"HistRcdTime_30", "RCD trip time"},
+    }};
+    const auto& [key, english] = keys[static_cast<size_t>(column)];
+    const std::string name = texts ? ownKeyText(*texts, key) : std::string(english);
+    return toDisplay(name + " " + std::string(trendColumnName(column)) + " (" +
+                     std::string(trendColumnUnit(column)) + ")");
+}
+
+bool logarithmicScale(TrendColumn column) {
+    return column == TrendColumn::Riso;
+}
+
+namespace {
+
+// A step of 1, 2 or 5 times a power of ten near `range` / 5.
+double niceStep(double range) {
+    const double raw = range / 5;
+    const double power = std::pow(10.0, std::floor(std::log10(raw)));
+    for (double m : {1.0, 2.0, 5.0})
+        if (raw <= m * power)
+            return m * power;
+    return 10 * power;
+}
+
+QString tickText(double value) {
+    return QString::number(value, 'g', std::abs(value) >= 1e6 ? 3 : 6);
+}
+
+} // namespace
+
+ValueAxis valueAxis(const std::vector<HistorySeries>& series, bool logarithmic) {
+    double low = HUGE_VAL, high = -HUGE_VAL;
+    for (const HistorySeries& s : series)
+        for (const auto* points : {&s.values, &s.limits})
+            for (const HistorySeries::Point& p : *points) {
+                if (logarithmic && p.value <= 0)
+                    continue;
+                low = std::min(low, p.value);
+                high = std::max(high, p.value);
+            }
+    if (low > high)
+        low = high = 1;
+    ValueAxis axis;
+    if (logarithmic) {
+        // A value on a whole decade (a limit of 1 MΩ) stands above the axis's end, not on it.
+        low = std::pow(10.0, std::floor(std::log10(low * 0.999)));
+        high = std::pow(10.0, std::ceil(std::log10(high * 1.001)));
+        if (high <= low)
+            high = low * 10;
+        for (double t = low; t <= high * 1.0001; t *= 10)
+            axis.ticks.push_back(t);
+    } else {
+        low = std::min(0.0, low);
+        if (high <= low)
+            high = low + 1;
+        const double step = niceStep(high - low);
+        low = std::floor(low / step) * step;
+        high = std::ceil(high / step) * step;
+        for (double t = low; t <= high + step / 1000; t += step)
+            axis.ticks.push_back(std::abs(t) < step / 1000 ? 0 : t);
+    }
+    axis.low = low;
+    axis.high = high;
+    return axis;
+}
+
+std::pair<int64_t, int64_t> dateRange(const HistoryTable& table) {
+    int64_t first = 0, last = 0;
+    for (size_t i = 0; i < table.inspections.size(); ++i) {
+        const int64_t day = dayNumber(table.inspections[i].date);
+        first = i == 0 ? day : std::min(first, day);
+        last = i == 0 ? day : std::max(last, day);
+    }
+    if (last <= first) {
+        first -= 183;
+        last += 183;
+    }
+    return {first, last};
+}
+
+ChartLayout layOutChart(const QRectF& rect, const HistoryTable& table, TrendColumn column,
+                        const std::vector<HistorySeries>& series, const QString& title,
+                        const QFont& font) {
+    ChartLayout chart;
+    const QFontMetricsF metrics(font);
+    const double line = metrics.height();
+    chart.logarithmic = logarithmicScale(column);
+    chart.labels.push_back({rect.topLeft(), title});
+
+    const ValueAxis axis = valueAxis(series, chart.logarithmic);
+    const double low = axis.low, high = axis.high;
+    const std::vector<double>& ticks = axis.ticks;
+    chart.low = low;
+    chart.high = high;
+
+    double labelWidth = 0;
+    for (double t : ticks)
+        labelWidth = std::max(labelWidth, metrics.horizontalAdvance(tickText(t)));
+    const double gap = line / 3;
+    chart.frame = QRectF(rect.left() + labelWidth + gap, rect.top() + line * 1.5,
+                         rect.width() - labelWidth - gap * 2, rect.height() - line * 2.7);
+    const QRectF& f = chart.frame;
+    if (f.width() <= 0 || f.height() <= 0)
+        return chart;
+
+    const auto y = [&](double value) {
+        const double share = chart.logarithmic
+                                 ? (std::log10(std::max(value, low)) - std::log10(low)) /
+                                       (std::log10(high) - std::log10(low))
+                                 : (value - low) / (high - low);
+        return f.bottom() - std::clamp(share, 0.0, 1.0) * f.height();
+    };
+    const auto [first, last] = dateRange(table);
+    const auto x = [&](const CalendarDate& date) {
+        return f.left() + static_cast<double>(dayNumber(date) - first) /
+                              static_cast<double>(last - first) * f.width();
+    };
+
+    for (double t : ticks) {
+        chart.grid.emplace_back(f.left(), y(t), f.right(), y(t));
+        const QString text = tickText(t);
+        chart.labels.push_back(
+            {QPointF(f.left() - gap - metrics.horizontalAdvance(text), y(t) - line / 2), text});
+    }
+    // Every inspection's date, unless it would run into the one before.
+    double free = -HUGE_VAL;
+    for (const HistoryInspection& i : table.inspections) {
+        const QString text = QString::fromStdString(isoDate(i.date));
+        const double width = metrics.horizontalAdvance(text);
+        const double left = std::clamp(x(i.date) - width / 2, rect.left(), rect.right() - width);
+        chart.grid.emplace_back(x(i.date), f.top(), x(i.date), f.bottom());
+        if (left < free)
+            continue;
+        chart.labels.push_back({QPointF(left, f.bottom() + gap), text});
+        free = left + width + gap * 2;
+    }
+
+    for (size_t n = 0; n < series.size(); ++n) {
+        const HistorySeries& s = series[n];
+        ChartLayout::Line values{{}, s.colour, false, n};
+        for (const HistorySeries::Point& p : s.values) {
+            const QPointF at(x(p.date), y(p.value));
+            values.points << at;
+            chart.points.push_back(at);
+            if (p.failed)
+                chart.failed.push_back(at);
+        }
+        chart.lines.push_back(std::move(values));
+        if (!s.limits.empty()) {
+            ChartLayout::Line limit{{}, s.colour, true, n};
+            for (const HistorySeries::Point& p : s.limits)
+                limit.points << QPointF(x(p.date), y(p.value));
+            // A limit of one inspection is drawn across the chart.
+            if (limit.points.size() == 1)
+                limit.points = {QPointF(f.left(), limit.points[0].y()),
+                                QPointF(f.right(), limit.points[0].y())};
+            chart.lines.push_back(std::move(limit));
+        }
+    }
+    return chart;
+}
+
+void drawChart(QPainter& painter, const ChartLayout& chart, const QFont& font, double pen) {
+    painter.save();
+    painter.setFont(font);
+    painter.setBrush(Qt::NoBrush);
+    painter.setPen(QPen(QColor(210, 210, 210), pen));
+    for (const QLineF& l : chart.grid)
+        painter.drawLine(l);
+    painter.setPen(QPen(Qt::black, pen));
+    painter.drawRect(chart.frame);
+    const QFontMetricsF metrics(font);
+    for (const ChartLayout::Label& label : chart.labels)
+        painter.drawText(label.at + QPointF(0, metrics.ascent()), label.text);
+    painter.setRenderHint(QPainter::Antialiasing);
+    for (const ChartLayout::Line& l : chart.lines) {
+        QPen linePen(l.colour, pen * (l.dashed ? 1 : 2));
+        if (l.dashed)
+            linePen.setStyle(Qt::DashLine);
+        painter.setPen(linePen);
+        painter.drawPolyline(l.points);
+    }
+    const double r = pen * 3;
+    for (const ChartLayout::Line& l : chart.lines) {
+        if (l.dashed)
+            continue;
+        painter.setPen(QPen(l.colour, pen));
+        painter.setBrush(l.colour);
+        for (const QPointF& p : l.points)
+            painter.drawEllipse(p, r, r);
+    }
+    painter.setBrush(Qt::NoBrush);
+    painter.setPen(QPen(HistoryFailedColour, pen * 2));
+    for (const QPointF& p : chart.failed) {
+        painter.drawLine(p + QPointF(-r * 2, -r * 2), p + QPointF(r * 2, r * 2));
+        painter.drawLine(p + QPointF(-r * 2, r * 2), p + QPointF(r * 2, -r * 2));
+    }
+    painter.restore();
+}
+
+} // namespace zarn

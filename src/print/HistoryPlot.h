@@ -1,0 +1,122 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The charts of a circuit's history, one per measured column: a line per circuit over the
+// inspections' dates, the circuit's limit as a dashed line in its colour, failed results as
+// marked points, and the circuits with a warning in the warning colour. What a chart holds
+// (historySeries) is the one recipe that the desktop's chart (ui/HistoryChart) and the printed
+// history page share; the page draws it itself with a painter, so that it composes on any
+// thread and without a display.
+#pragma once
+
+#include "core/base/CalendarDate.h"
+#include "core/inspection/CircuitHistory.h"
+
+#include <QColor>
+#include <QFont>
+#include <QLineF>
+#include <QPainter>
+#include <QPointF>
+#include <QPolygonF>
+#include <QRectF>
+#include <QString>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace zarn {
+
+class TLStr;
+
+// The colour of a circuit with a warning; no other circuit is drawn in it.
+inline const QColor HistoryWarningColour(230, 110, 0);
+// The colour of the marks of failed results.
+inline const QColor HistoryFailedColour(200, 0, 0);
+
+// A circuit as the history's list and legend name it, the same in every column: its board
+// and circuit numbers and names.
+struct HistoryCircuitKey {
+    std::string boardNumber;
+    std::string boardName;
+    std::string circuitNumber;
+    std::string circuitName;
+    friend auto operator<=>(const HistoryCircuitKey&, const HistoryCircuitKey&) = default;
+};
+HistoryCircuitKey historyCircuitKey(const HistoryCircuit& circuit);
+
+// The circuits of the table, each once, in the order they first appear (by board and circuit
+// number); a circuit's place in it gives its colour in every column.
+std::vector<HistoryCircuitKey> historyCircuits(const HistoryTable& table);
+// The colour of the circuit at `index` of historyCircuits when it has no warning.
+QColor historyColour(size_t index);
+
+// The columns in which at least one circuit has a value with a number, in TrendColumns' order.
+std::vector<TrendColumn> measuredColumns(const HistoryTable& table);
+
+// One circuit's line in one column's chart.
+struct HistorySeries {
+    size_t circuit = 0; // into HistoryTable::circuits
+    size_t key = 0;     // into historyCircuits(table)
+    QString label;      // circuitLabel
+    bool warned = false;
+    QColor colour;
+    struct Point {
+        CalendarDate date;
+        double value = 0; // in the column's unit
+        bool failed = false;
+    };
+    std::vector<Point> values; // the values with a number, oldest first
+    std::vector<Point> limits; // the circuit's limit where an inspection gives one
+};
+
+// The series of `column`: one per circuit with a value with a number in it.
+std::vector<HistorySeries> historySeries(const HistoryTable& table, TrendColumn column,
+                                         const std::vector<HistoryWarning>& warnings);
+
+// A column's chart title in the language of `texts` (English without): "Insulation
+// resistance Riso (MΩ)".
+QString historyChartTitle(const TLStr* texts, TrendColumn column);
+
+// Whether the column is drawn on a logarithmic scale (insulation resistance).
+bool logarithmicScale(TrendColumn column);
+
+// The value axis of a chart of `series`: from and to, in the column's unit, holding every value
+// and limit (from 0 on a linear scale, whole decades on a logarithmic one), and its ticks.
+struct ValueAxis {
+    double low = 0;
+    double high = 1;
+    std::vector<double> ticks;
+};
+ValueAxis valueAxis(const std::vector<HistorySeries>& series, bool logarithmic);
+// The days (dayNumber) the date axis runs from and to: the table's first and last inspection,
+// a year around a single one.
+std::pair<int64_t, int64_t> dateRange(const HistoryTable& table);
+
+// One chart laid out in a rectangle, in the painter's units: what drawChart draws.
+struct ChartLayout {
+    QRectF frame; // the plot area, inside the axes' labels
+    bool logarithmic = false;
+    double low = 0, high = 1; // the value axis, in the column's unit
+    struct Line {
+        QPolygonF points;
+        QColor colour;
+        bool dashed = false; // a limit
+        size_t series = 0;   // into the chart's series
+    };
+    std::vector<Line> lines;
+    std::vector<QPointF> points; // every value's mark
+    std::vector<QPointF> failed; // the marks of failed results
+    struct Label {
+        QPointF at; // the text's top-left corner
+        QString text;
+    };
+    std::vector<Label> labels; // the title, the ticks' texts
+    std::vector<QLineF> grid;  // the ticks' lines across the plot
+};
+
+// Lays out the chart of `series` in `rect`, titled `title`, in `font` (whose metrics place the
+// texts); the dates along the bottom are the inspections' of `table`.
+ChartLayout layOutChart(const QRectF& rect, const HistoryTable& table, TrendColumn column,
+                        const std::vector<HistorySeries>& series, const QString& title,
+                        const QFont& font);
+void drawChart(QPainter& painter, const ChartLayout& chart, const QFont& font, double pen);
+
+} // namespace zarn

@@ -1,0 +1,205 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "ui/HistoryChart.h"
+
+#include "core/inspection/CircuitHistory.h"
+#include "print/HistoryPlot.h"
+
+#include <QBuffer>
+#include <QChart>
+#include <QDateTime>
+#include <QDateTimeAxis>
+#include <QImage>
+#include <QLineSeries>
+#include <QLogValueAxis>
+#include <QPageSize>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QScatterSeries>
+#include <QSvgGenerator>
+#include <QValueAxis>
+#include <algorithm>
+
+namespace zarn {
+
+namespace {
+
+// Noon of the day, so that no time zone moves it to another date.
+qreal msecsOf(const CalendarDate& date) {
+    return static_cast<qreal>(
+        QDateTime(QDate(date.year, date.month, date.day), QTime(12, 0)).toMSecsSinceEpoch());
+}
+
+} // namespace
+
+HistoryChart::HistoryChart(const HistoryTable& table, TrendColumn column,
+                           const std::vector<HistoryWarning>& warnings, const QString& title,
+                           QWidget* parent)
+    : QChartView(parent), column_(column) {
+    auto* chart = new QChart;
+    chart->setTitle(title);
+    // The list beside the charts names the circuits.
+    chart->legend()->hide();
+    chart->setMargins(QMargins(4, 4, 4, 4));
+    setChart(chart);
+    setRenderHint(QPainter::Antialiasing);
+    setMinimumHeight(240);
+
+    const std::vector<HistorySeries> series = historySeries(table, column, warnings);
+    const bool logarithmic = logarithmicScale(column);
+    const ValueAxis range = zarn::valueAxis(series, logarithmic);
+    auto* dates = new QDateTimeAxis(chart);
+    dates->setFormat(QStringLiteral("yyyy-MM-dd"));
+    const auto [first, last] = dateRange(table);
+    dates->setRange(QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(msecsOf(dateOfDay(first)))),
+                    QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(msecsOf(dateOfDay(last)))));
+    dates->setTickCount(std::clamp(static_cast<int>(table.inspections.size()), 2, 6));
+    chart->addAxis(dates, Qt::AlignBottom);
+    dateAxis_ = dates;
+    if (logarithmic) {
+        auto* values = new QLogValueAxis(chart);
+        values->setBase(10);
+        values->setLabelFormat(QStringLiteral("%g"));
+        values->setRange(range.low, range.high);
+        valueAxis_ = values;
+    } else {
+        auto* values = new QValueAxis(chart);
+        values->setLabelFormat(QStringLiteral("%g"));
+        values->setRange(range.low, range.high);
+        values->setTickCount(static_cast<int>(std::clamp<size_t>(range.ticks.size(), 2, 11)));
+        valueAxis_ = values;
+    }
+    valueAxis_->setTitleText(QString::fromStdString(std::string(trendColumnUnit(column))));
+    chart->addAxis(valueAxis_, Qt::AlignLeft);
+
+    auto attach = [&](QAbstractSeries* s) {
+        chart->addSeries(s);
+        s->attachAxis(dates);
+        s->attachAxis(valueAxis_);
+    };
+    for (const HistorySeries& s : series) {
+        Lines lines;
+        lines.key = s.key;
+        lines.values = new QLineSeries(chart);
+        lines.values->setName(s.label);
+        lines.values->setPen(QPen(s.colour, 2));
+        lines.values->setPointsVisible(true);
+        for (const HistorySeries::Point& p : s.values)
+            lines.values->append(msecsOf(p.date), p.value);
+        attach(lines.values);
+        if (!s.limits.empty()) {
+            lines.limit = new QLineSeries(chart);
+            QPen dashed(s.colour, 1);
+            dashed.setStyle(Qt::DashLine);
+            lines.limit->setPen(dashed);
+            // A limit of one inspection is drawn across the chart.
+            if (s.limits.size() == 1) {
+                lines.limit->append(msecsOf(dateOfDay(first)), s.limits[0].value);
+                lines.limit->append(msecsOf(dateOfDay(last)), s.limits[0].value);
+            } else {
+                for (const HistorySeries::Point& p : s.limits)
+                    lines.limit->append(msecsOf(p.date), p.value);
+            }
+            attach(lines.limit);
+        }
+        if (std::any_of(s.values.begin(), s.values.end(), [](const auto& p) { return p.failed; })) {
+            lines.failed = new QScatterSeries(chart);
+            lines.failed->setMarkerShape(QScatterSeries::MarkerShapeRectangle);
+            lines.failed->setMarkerSize(11);
+            lines.failed->setColor(HistoryFailedColour);
+            lines.failed->setBorderColor(HistoryFailedColour);
+            for (const HistorySeries::Point& p : s.values)
+                if (p.failed)
+                    lines.failed->append(msecsOf(p.date), p.value);
+            attach(lines.failed);
+        }
+        lines_.push_back(lines);
+    }
+}
+
+const HistoryChart::Lines* HistoryChart::linesOf(size_t key) const {
+    const auto it =
+        std::find_if(lines_.begin(), lines_.end(), [key](const Lines& l) { return l.key == key; });
+    return it == lines_.end() ? nullptr : &*it;
+}
+
+void HistoryChart::showCircuit(size_t key, bool shown) {
+    if (const Lines* lines = linesOf(key))
+        for (QAbstractSeries* s :
+             std::initializer_list<QAbstractSeries*>{lines->values, lines->limit, lines->failed})
+            if (s)
+                s->setVisible(shown);
+}
+
+QLineSeries* HistoryChart::valuesOf(size_t key) const {
+    const Lines* lines = linesOf(key);
+    return lines ? lines->values : nullptr;
+}
+
+QLineSeries* HistoryChart::limitOf(size_t key) const {
+    const Lines* lines = linesOf(key);
+    return lines ? lines->limit : nullptr;
+}
+
+QScatterSeries* HistoryChart::failedOf(size_t key) const {
+    const Lines* lines = linesOf(key);
+    return lines ? lines->failed : nullptr;
+}
+
+QByteArray chartsPicture(const std::vector<HistoryChart*>& charts, const std::string& format,
+                         const QString& title) {
+    // Each chart at the size it is shown (a hidden one at a size of its own).
+    std::vector<QSize> sizes;
+    QSize whole(0, 0);
+    for (HistoryChart* chart : charts) {
+        QSize size = chart->size();
+        if (!chart->isVisible() || size.width() < 100 || size.height() < 100)
+            size = QSize(720, 320);
+        sizes.push_back(size);
+        whole.setWidth(std::max(whole.width(), size.width()));
+        whole.setHeight(whole.height() + size.height());
+    }
+    if (whole.isEmpty())
+        whole = QSize(1, 1);
+    const auto paint = [&](QPainter& painter) {
+        int y = 0;
+        for (size_t i = 0; i < charts.size(); ++i) {
+            const QRect target(0, y, whole.width(), sizes[i].height());
+            charts[i]->render(&painter, target, QRect(QPoint(0, 0), sizes[i]),
+                              Qt::IgnoreAspectRatio);
+            y += sizes[i].height();
+        }
+    };
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    if (format == "svg") {
+        QSvgGenerator svg;
+        svg.setOutputDevice(&buffer);
+        svg.setSize(whole);
+        svg.setViewBox(QRect(QPoint(0, 0), whole));
+        svg.setTitle(title);
+        QPainter painter(&svg);
+        paint(painter);
+    } else if (format == "pdf") {
+        QPdfWriter pdf(&buffer);
+        pdf.setTitle(title);
+        pdf.setCreator(QStringLiteral("zarn"));
+        pdf.setResolution(96);
+        pdf.setPageSize(QPageSize(QSizeF(whole.width() / 96.0 * 25.4, whole.height() / 96.0 * 25.4),
+                                  QPageSize::Millimeter));
+        pdf.setPageMargins(QMarginsF(0, 0, 0, 0));
+        QPainter painter(&pdf);
+        paint(painter);
+    } else {
+        QImage image(whole, QImage::Format_RGB32);
+        image.fill(Qt::white);
+        {
+            QPainter painter(&image);
+            paint(painter);
+        }
+        image.save(&buffer, "PNG");
+    }
+    return bytes;
+}
+
+} // namespace zarn

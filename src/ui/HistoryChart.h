@@ -1,0 +1,65 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// One measured column of a site's history as a chart in the History window: a line per
+// circuit (print/HistoryPlot's series), the dates of the inspections along the bottom, a
+// logarithmic axis for insulation resistance, each circuit's limit dashed in its colour,
+// failed results marked, warned circuits in the warning colour. The circuits' list beside the
+// charts shows and hides a circuit in every chart at once.
+#pragma once
+
+#include <QByteArray>
+#include <QChartView>
+#include <QString>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class QAbstractAxis;
+class QLineSeries;
+class QScatterSeries;
+
+namespace zarn {
+
+// Declared only: moc cannot read the standard headers the history's types bring in.
+enum class TrendColumn : uint8_t;
+struct HistoryTable;
+struct HistoryWarning;
+
+class HistoryChart : public QChartView {
+    Q_OBJECT
+public:
+    HistoryChart(const HistoryTable& table, TrendColumn column,
+                 const std::vector<HistoryWarning>& warnings, const QString& title,
+                 QWidget* parent = nullptr);
+
+    TrendColumn column() const { return column_; }
+    // Shows or hides the lines of the circuit at `key` of historyCircuits(table).
+    void showCircuit(size_t key, bool shown);
+    // The line of the values of the circuit at `key`; null when it has none in this column.
+    QLineSeries* valuesOf(size_t key) const;
+    // Its dashed limit line and its failed results' marks; null when it has none.
+    QLineSeries* limitOf(size_t key) const;
+    QScatterSeries* failedOf(size_t key) const;
+    QAbstractAxis* valueAxis() const { return valueAxis_; }
+    QAbstractAxis* dateAxis() const { return dateAxis_; }
+
+private:
+    struct Lines {
+        size_t key = 0;
+        QLineSeries* values = nullptr;
+        QLineSeries* limit = nullptr;
+        QScatterSeries* failed = nullptr;
+    };
+    const Lines* linesOf(size_t key) const;
+
+    TrendColumn column_;
+    std::vector<Lines> lines_;
+    QAbstractAxis* valueAxis_ = nullptr;
+    QAbstractAxis* dateAxis_ = nullptr;
+};
+
+// The charts one below the other as a picture of `format` ("png", "svg" or "pdf"), each as
+// wide as the widest shown and as high as it is shown.
+QByteArray chartsPicture(const std::vector<HistoryChart*>& charts, const std::string& format,
+                         const QString& title);
+
+} // namespace zarn

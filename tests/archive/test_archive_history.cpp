@@ -1,0 +1,240 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// A circuit's history in the archive, on both engines: four inspections of one site, the
+// circuits joined across them, the warnings, the values of a file's own schedule, and the
+// upgrade of an archive of version 5 (killed halfway, and run again).
+#include "archive/ArchiveFixture.h"
+#include "archive/InspectionReader.h"
+#include "archive/Sha256.h"
+#include "support/TestDocument.h"
+
+#include <csignal>
+#include <gmock/gmock.h>
+
+namespace zarn::archive::test {
+namespace {
+
+InspectionRecord recordOf(const std::string& bytes, const std::string& name) {
+    const NamefTables namef;
+    return readInspection(bytes, name, 1700000000, namef, 1250).record;
+}
+
+std::vector<InspectionRecord> fourInspections() {
+    std::vector<InspectionRecord> out;
+    const auto files = zarn::test::fourInspectionsOfASite();
+    for (size_t i = 0; i < files.size(); ++i)
+        out.push_back(recordOf(files[i], std::to_string(2019 + 2 * i) + ".zrn"));
+    return out;
+}
+
+std::vector<int64_t> addAll(Archive& archive, const std::vector<InspectionRecord>& records) {
+    std::vector<int64_t> ids;
+    for (const InspectionRecord& r : records)
+        ids.push_back(archive.add(r).id);
+    return ids;
+}
+
+const HistoryCircuit& line(const HistoryTable& t, TrendColumn column, const std::string& name) {
+    for (const HistoryCircuit& c : t.circuits)
+        if (c.column == column && c.circuitName == name)
+            return c;
+    throw std::runtime_error("no circuit " + name);
+}
+
+// The numbers of a line, one per inspection; -1 where it has none.
+std::vector<double> numbers(const HistoryCircuit& c) {
+    std::vector<double> out;
+    for (const auto& cell : c.cells)
+        out.push_back(cell && cell->number ? *cell->number : -1);
+    return out;
+}
+
+std::string siteKey(Archive& archive) {
+    const auto sites = archive.sites("\xC5\xA1MARJE"); // "šMARJE"
+    EXPECT_EQ(sites.size(), 1u);
+    return sites.empty() ? std::string() : sites.front().key;
+}
+
+TEST_P(ArchiveTest, ACircuitsHistoryFollowsItsNumbersAcrossFourInspections) {
+    auto archive = openNew();
+    addAll(*archive, fourInspections());
+    const auto sites = archive->sites("\xC5\xA1MARJE");
+    ASSERT_EQ(sites.size(), 1u);
+    EXPECT_EQ(sites[0].lines, zarn::test::HistorySite);
+    const HistoryTable t = archive->circuitHistory(sites[0].key);
+    EXPECT_EQ(t.site, zarn::test::HistorySite);
+    ASSERT_EQ(t.inspections.size(), 4u);
+    EXPECT_EQ(t.inspections[0].date, (CalendarDate{2019, 5, 2}));
+    EXPECT_EQ(t.inspections[3].date, (CalendarDate{2025, 5, 5}));
+    EXPECT_EQ(t.inspections[3].nextTest, (CalendarDate{2029, 5, 5}));
+    EXPECT_EQ(t.inspections[0].fileName, "2019.zrn");
+
+    // The renamed circuit keeps its history, under its latest name.
+    const HistoryCircuit& kitchen = line(t, TrendColumn::Riso, "Kitchen sockets");
+    EXPECT_EQ(numbers(kitchen), (std::vector<double>{250, 40, 6, 2}));
+    EXPECT_EQ(kitchen.boardNumber, "1");
+    EXPECT_EQ(kitchen.circuitNumber, "1");
+    for (const auto& cell : kitchen.cells)
+        EXPECT_FALSE(cell->nameOnly);
+    EXPECT_EQ(kitchen.cells[0]->limit, 1.0);
+    // The circuit added in the third inspection starts there.
+    EXPECT_EQ(numbers(line(t, TrendColumn::Riso, "Garage")),
+              (std::vector<double>{-1, -1, 500, 480}));
+    // Bath, numbered anew, is joined by its names and shown as such.
+    const HistoryCircuit& bath = line(t, TrendColumn::Riso, "Bath");
+    EXPECT_EQ(numbers(bath), (std::vector<double>{200, 210, 190, 205}));
+    EXPECT_FALSE(bath.cells[2]->nameOnly);
+    EXPECT_TRUE(bath.cells[3]->nameOnly);
+    EXPECT_EQ(bath.circuitNumber, "5");
+    // Each circuit once per column: Riso and Zloop of four circuits.
+    EXPECT_EQ(t.circuits.size(), 8u);
+
+    // The drift of Kitchen and the step of Lights warn; steady circuits do not.
+    const auto warnings = analyse(t, TrendSettings{});
+    ASSERT_EQ(warnings.size(), 2u);
+    EXPECT_EQ(warnings[0].kind, WarningKind::Drift);
+    EXPECT_EQ(t.circuits[warnings[0].circuit].circuitName, "Kitchen sockets");
+    EXPECT_EQ(warnings[0].points.size(), 4u);
+    EXPECT_LT(warnings[0].limitReached, (CalendarDate{2029, 5, 5}));
+    EXPECT_EQ(warnings[1].kind, WarningKind::Step);
+    EXPECT_EQ(t.circuits[warnings[1].circuit].circuitName, "Lights");
+    EXPECT_EQ(warnings[1].column, TrendColumn::Zloop);
+    EXPECT_DOUBLE_EQ(warnings[1].factor, 1.3 / 0.8);
+}
+
+// A sync copies each inspection's values with it, and load() gives them back.
+TEST_P(ArchiveTest, ASyncCopiesTheCircuitValues) {
+    auto from = openNew("from");
+    const auto records = fourInspections();
+    addAll(*from, records);
+    auto to = openNew("to");
+    EXPECT_EQ(to->syncFrom(*from).copied, 4);
+    EXPECT_EQ(to->circuitHistory(siteKey(*to)), from->circuitHistory(siteKey(*from)));
+    EXPECT_EQ(from->load(1)->circuits.size(), records[0].circuits.size());
+    EXPECT_EQ(from->load(1)->circuits[0].shown, records[0].circuits[0].shown);
+}
+
+TEST_P(ArchiveTest, AFilesOwnScheduleGivesItsValues) {
+    auto archive = openNew();
+    const InspectionRecord record =
+        recordOf(zarn::test::siteInspectionBytes(
+                     "2. 5. 2019", "2. 5. 2023",
+                     {{1, "Kitchen", "250", "0.5"}, {2, "Lights", "300", "0.8"}}, "> 999"),
+                 "typed.zrn");
+    archive->add(record);
+    const HistoryTable t = archive->circuitHistory(siteKey(*archive));
+    const HistoryCircuit& kitchen = line(t, TrendColumn::Riso, "Kitchen");
+    ASSERT_TRUE(kitchen.cells[0]);
+    EXPECT_EQ(kitchen.cells[0]->shown, "> 999");
+    EXPECT_EQ(kitchen.cells[0]->number, 999.0);
+    EXPECT_EQ(kitchen.cells[0]->limitSign, '>');
+    EXPECT_EQ(numbers(line(t, TrendColumn::Riso, "Lights")), (std::vector<double>{300}));
+}
+
+// The contents of the archive that an upgrade must leave as they are.
+struct Kept {
+    std::vector<std::optional<std::string>> bytes;
+    std::vector<std::string> hashes;
+    friend bool operator==(const Kept&, const Kept&) = default;
+};
+Kept keptOf(Archive& archive, const Location& location, const std::vector<int64_t>& ids) {
+    Kept k;
+    for (int64_t id : ids)
+        k.bytes.push_back(archive.bytes(id));
+    for (const Row& r :
+         rawDatabase(location)->query("SELECT content_hash FROM zarn_inspection ORDER BY id"))
+        k.hashes.push_back(r.at(0).value_or(""));
+    return k;
+}
+
+TEST_P(ArchiveTest, AnUpgradeFromVersion5ComputesTheValuesAndLeavesBytesAndHashes) {
+    const Location location = newArchiveLocation();
+    std::vector<int64_t> ids;
+    HistoryTable before;
+    Kept kept;
+    {
+        auto archive = Archive::open(location);
+        ids = addAll(*archive, fourInspections());
+        before = archive->circuitHistory(siteKey(*archive));
+        kept = keptOf(*archive, location, ids);
+        for (int64_t id : ids)
+            EXPECT_EQ(sha256Hex(*archive->bytes(id)), kept.hashes[static_cast<size_t>(id - 1)]);
+    }
+    toVersion5(*rawDatabase(location));
+    EXPECT_THROW(Archive::open(location, Archive::DefaultBusyMs, Archive::Access::Read),
+                 ArchiveError);
+    int64_t last = 0;
+    UpgradeContext context;
+    context.progress = [&last](int64_t done, int64_t total) {
+        EXPECT_EQ(total, 4);
+        last = done;
+        return true;
+    };
+    auto archive = Archive::open(location, Archive::DefaultBusyMs, Archive::Access::Write, context);
+    EXPECT_EQ(last, 4);
+    EXPECT_EQ(archive->schemaVersion(), 6);
+    EXPECT_EQ(archive->circuitHistory(siteKey(*archive)), before);
+    EXPECT_EQ(keptOf(*archive, location, ids), kept);
+}
+
+TEST_P(ArchiveTest, AKilledUpgradeLeavesVersion5AndTheNextOneCompletes) {
+    const Location location = newArchiveLocation();
+    std::vector<int64_t> ids;
+    HistoryTable before;
+    Kept kept;
+    {
+        auto archive = Archive::open(location);
+        ids = addAll(*archive, fourInspections());
+        before = archive->circuitHistory(siteKey(*archive));
+        kept = keptOf(*archive, location, ids);
+    }
+    toVersion5(*rawDatabase(location));
+    const int status = inChild([&] {
+        UpgradeContext context;
+        context.progress = [](int64_t done, int64_t) {
+            if (done == 2)
+                ::raise(SIGKILL);
+            return true;
+        };
+        Archive::open(location, Archive::DefaultBusyMs, Archive::Access::Write, context);
+        return 0;
+    });
+    EXPECT_EQ(status, 128 + SIGKILL);
+    // Nothing of the upgrade is kept: version 5, without the table of values.
+    EXPECT_EQ(rawDatabase(location)->query("SELECT max(version) FROM zarn_schema").at(0).at(0),
+              "5");
+    // A stopped upgrade is the same.
+    UpgradeContext stop;
+    stop.progress = [](int64_t done, int64_t) { return done < 3; };
+    EXPECT_THROW(Archive::open(location, Archive::DefaultBusyMs, Archive::Access::Write, stop),
+                 ArchiveCancelled);
+    EXPECT_EQ(rawDatabase(location)->query("SELECT max(version) FROM zarn_schema").at(0).at(0),
+              "5");
+    auto archive = Archive::open(location);
+    EXPECT_EQ(archive->schemaVersion(), 6);
+    EXPECT_EQ(archive->circuitHistory(siteKey(*archive)), before);
+    EXPECT_EQ(keptOf(*archive, location, ids), kept);
+}
+
+class BothEngines : public ::testing::TestWithParam<Engine> {
+protected:
+    zarn::test::TempDir dir_{"zarn-archive"};
+};
+
+// Named for the PostgreSQL run, which has the server.
+TEST_P(BothEngines, GiveTheSameHistory) {
+    const auto records = fourInspections();
+    auto sqlite = Archive::open(newLocation(Engine::Sqlite, dir_, "same"));
+    auto postgres = Archive::open(newLocation(Engine::Postgres, dir_, "same"));
+    addAll(*sqlite, records);
+    addAll(*postgres, records);
+    const HistoryTable a = sqlite->circuitHistory(siteKey(*sqlite));
+    const HistoryTable b = postgres->circuitHistory(siteKey(*postgres));
+    EXPECT_EQ(a.circuits.size(), 8u);
+    EXPECT_EQ(a, b);
+    EXPECT_EQ(analyse(a, TrendSettings{}), analyse(b, TrendSettings{}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, BothEngines, ::testing::Values(Engine::Postgres), engineName);
+
+} // namespace
+} // namespace zarn::archive::test
