@@ -20,6 +20,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPointer>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QVBoxLayout>
@@ -94,22 +95,14 @@ std::string shownLocation(const za::Location& location) {
 } // namespace
 
 ArchiveWindow::ArchiveWindow(ProgramSession& session, UserInteraction& ui, JobRunner& operations,
-                             CompareMode& compare, QMenu* fileMenu, QAction* before,
-                             QWidget* parent)
+                             CompareMode& compare, QWidget* parent)
     : QDialog(parent), session_(session), ui_(ui), operations_(operations), compare_(compare) {
     setObjectName(QStringLiteral("ArchiveWindow"));
-    Archive1 = new QAction(fileMenu);
+    Archive1 = new QAction(this);
     Archive1->setObjectName(QStringLiteral("Archive1"));
-    fileMenu->insertAction(before, Archive1);
     connect(Archive1, &QAction::triggered, this, &ArchiveWindow::Archive1Click);
-    // Beside Compare with… (a file), which follows `before`'s neighbour in the menu.
-    CompareWithArchive1 = new QAction(fileMenu);
+    CompareWithArchive1 = new QAction(this);
     CompareWithArchive1->setObjectName(QStringLiteral("CompareWithArchive1"));
-    const QList<QAction*> entries = fileMenu->actions();
-    const qsizetype compareWith = entries.indexOf(before);
-    fileMenu->insertAction(
-        compareWith >= 0 && compareWith + 1 < entries.size() ? entries[compareWith + 1] : nullptr,
-        CompareWithArchive1);
     connect(CompareWithArchive1, &QAction::triggered, this,
             &ArchiveWindow::CompareWithArchive1Click);
 
@@ -425,8 +418,10 @@ void ArchiveWindow::OpenBtnClick() {
     auto inspection = chosen();
     if (!inspection || !open_ || session_.document().askToKeepData(ui_) == modal::Cancel)
         return;
-    if (open_(inspection->bytes, inspection->fileName))
-        accept();
+    open_(inspection->bytes, inspection->fileName, [window = QPointer<ArchiveWindow>(this)] {
+        if (window)
+            window->accept();
+    });
 }
 
 void ArchiveWindow::CompareBtnClick() {

@@ -44,16 +44,17 @@ class ArchiveWindow : public QDialog {
     Q_OBJECT
 public:
     // Archives the session's document, on the worker thread of `operations`; compares through
-    // `compare`; asks and tells the user through `ui`. Puts its commands into `fileMenu`
-    // before `before`.
+    // `compare`; asks and tells the user through `ui`. Its commands (Archive1,
+    // CompareWithArchive1) are placed by the window whose menu shows them.
     ArchiveWindow(ProgramSession& session, UserInteraction& ui, JobRunner& operations,
-                  CompareMode& compare, QMenu* fileMenu, QAction* before, QWidget* parent);
+                  CompareMode& compare, QWidget* parent);
     ~ArchiveWindow() override;
 
     // Open takes an inspection into the main window: `open` reads the bytes as a document
-    // named `name` and says whether it was opened (the user was asked about unsaved data
-    // before).
-    using OpenHandler = std::function<bool(std::string_view bytes, const std::string& name)>;
+    // named `name` (the user was asked about unsaved data before) and calls `opened` once the
+    // document holds it.
+    using OpenHandler = std::function<void(std::string_view bytes, const std::string& name,
+                                           std::function<void()> opened)>;
     void setOpenHandler(OpenHandler open) { open_ = std::move(open); }
 
     // The texts of the language in use, on the command and the window.

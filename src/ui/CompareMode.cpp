@@ -35,18 +35,17 @@ constexpr int PanelMinWidth = 240;
 } // namespace
 
 CompareMode::CompareMode(const Document& document, const ProgramContext& program,
-                         UserInteraction& ui, QMenu* fileMenu, QAction* before, QSplitter* splitter,
-                         TStringGridAll* view, QObject* parent)
-    : QObject(parent), document_(document), program_(program), ui_(ui), view_(view),
-      splitter_(splitter) {
+                         UserInteraction& ui, QObject* parent)
+    : QObject(parent), document_(document), program_(program), ui_(ui) {
     // The captions are the language's, or the key's English text before a language loads.
     auto action = [&](const char* name, const char* key) {
-        auto* a = new QAction(toDisplay(ownKeyText(program.texts(), key)), fileMenu);
+        auto* a = new QAction(toDisplay(ownKeyText(program.texts(), key)), this);
         a->setObjectName(QString::fromLatin1(name));
-        fileMenu->insertAction(before, a);
         return a;
     };
-    fileMenu->insertSeparator(before)->setObjectName(QStringLiteral("CompareSeparator"));
+    separator_ = new QAction(this);
+    separator_->setSeparator(true);
+    separator_->setObjectName(QStringLiteral("CompareSeparator"));
     CompareWith1 = action("CompareWith1", CompareWithKey);
     EndComparison1 = action("EndComparison1", EndComparisonKey);
     PrintComparison1 = action("PrintComparison1", PrintComparisonKey);
@@ -56,11 +55,12 @@ CompareMode::CompareMode(const Document& document, const ProgramContext& program
 
     // A side pane of the splitter that scrolls: however much it shows, the main window keeps
     // its size (wrapped labels would otherwise ask for their whole height).
-    auto* pane = new QScrollArea(splitter);
+    auto* pane = new QScrollArea;
     pane->setWidgetResizable(true);
     pane->setFrameShape(QFrame::NoFrame);
     pane->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     PanelCompare = pane;
+    pane_ = pane;
     PanelCompare->setObjectName(QStringLiteral("PanelCompare"));
     auto* contents = new QWidget(pane);
     auto* layout = new QVBoxLayout(contents);
@@ -84,12 +84,24 @@ CompareMode::CompareMode(const Document& document, const ProgramContext& program
     EarlierValue = label("EarlierValue", false);
     layout->addStretch(1);
     pane->setWidget(contents);
-    connect(view_->selectionModel(), &QItemSelectionModel::currentChanged, this,
-            [this] { showSelected(); });
+    pane->hide();
     setActiveState();
 }
 
-CompareMode::~CompareMode() = default;
+// The pane belongs to the window that shows it; unshown, it is the comparison's.
+CompareMode::~CompareMode() {
+    if (pane_ && !pane_->parent())
+        delete pane_;
+}
+
+QList<QAction*> CompareMode::fileCommands() const {
+    return {separator_, CompareWith1, EndComparison1, PrintComparison1};
+}
+
+void CompareMode::viewRowChanged(int row) {
+    currentRow_ = row;
+    showSelected();
+}
 
 InspectionView CompareMode::later() const {
     return {document_.tree(), document_.results()};
@@ -158,21 +170,10 @@ void CompareMode::setActiveState() {
     const bool on = active();
     EndComparison1->setVisible(on);
     PrintComparison1->setVisible(on);
-    const bool showing = PanelCompare->isVisibleTo(splitter_);
+    const bool showing = !PanelCompare->isHidden();
     PanelCompare->setVisible(on);
-    // When it comes, the pane takes a quarter of the width from the results view (a file's
-    // path wraps one word per line in less); the user may move the splitter.
-    if (on && !showing) {
-        QList<int> sizes = splitter_->sizes();
-        const int index = splitter_->indexOf(PanelCompare);
-        const int total = std::accumulate(sizes.begin(), sizes.end(), 0);
-        if (index > 0 && total > 0) {
-            const int pane = std::max(PanelMinWidth, total / 4);
-            sizes[index - 1] = std::max(1, sizes[index - 1] + sizes[index] - pane);
-            sizes[index] = pane;
-            splitter_->setSizes(sizes);
-        }
-    }
+    if (on && !showing)
+        emit paneShown(PanelMinWidth);
 }
 
 void CompareMode::applyTexts() {
@@ -207,7 +208,7 @@ void CompareMode::showSelected() {
         return;
     }
     // Model row r is data row r of the view (the heading row is fixed).
-    const int index = view_->currentIndex().isValid() ? view_->currentIndex().row() : -1;
+    const int index = currentRow_;
     if (index < 0 || static_cast<size_t>(index) >= shownRows_.size()) {
         EarlierValue->clear();
         return;

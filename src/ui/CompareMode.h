@@ -12,7 +12,9 @@
 #include "core/grid/StringGridData.h"
 #include "print/Printout.h"
 
+#include <QList>
 #include <QObject>
+#include <QPointer>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -20,15 +22,12 @@
 
 class QAction;
 class QLabel;
-class QMenu;
-class QSplitter;
 class QWidget;
 
 namespace zarn {
 
 class Document;
 class ProgramContext;
-class TStringGridAll;
 class UserInteraction;
 struct ResultsViewContent;
 
@@ -36,12 +35,15 @@ class CompareMode : public QObject {
     Q_OBJECT
 public:
     // Compares `document` (read only) with the earlier inspection, in the texts of `program`;
-    // asks and tells the user through `ui`. Puts its commands into `fileMenu` before `before`,
-    // its panel into `splitter`, and follows the selection of `view`.
+    // asks and tells the user through `ui`. The window that shows the results view places its
+    // commands (fileCommands) and its pane (PanelCompare), and tells it the row chosen in the
+    // view (viewRowChanged).
     CompareMode(const Document& document, const ProgramContext& program, UserInteraction& ui,
-                QMenu* fileMenu, QAction* before, QSplitter* splitter, TStringGridAll* view,
                 QObject* parent);
     ~CompareMode() override;
+
+    // Its entries of the File menu, in their order, a separator first.
+    QList<QAction*> fileCommands() const;
 
     bool active() const { return earlier_ != nullptr; }
     // Compares the document with an inspection given as the bytes of a structure file and the
@@ -72,12 +74,16 @@ public slots:
     void CompareWith1Click();
     // Leaves the comparison: the normal view comes back.
     void EndComparison1Click();
+    // Data row `row` of the results view is the chosen one (-1: none).
+    void viewRowChanged(int row);
 
 signals:
     // Print Comparison was chosen.
     void printRequested();
     // The results view must be filled again (a comparison began or ended).
     void viewChanged();
+    // The pane has come: it asks for a share of the window's width, `minWidth` at the least.
+    void paneShown(int minWidth);
 
 private:
     InspectionView later() const;
@@ -89,8 +95,9 @@ private:
     const Document& document_;
     const ProgramContext& program_;
     UserInteraction& ui_;
-    TStringGridAll* view_;
-    QSplitter* splitter_ = nullptr;
+    QAction* separator_ = nullptr;
+    QPointer<QWidget> pane_; // PanelCompare, until the window that shows it frees it
+    int currentRow_ = -1;
     std::unique_ptr<ComparedInspection> earlier_;
     InspectionComparison comparison_;
     uint64_t treeRevision_ = 0;

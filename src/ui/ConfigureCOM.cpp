@@ -8,6 +8,7 @@
 #include "core/session/ProgramSession.h"
 #include "print/DisplayText.h"
 #include "ui/JobRunner.h"
+#include "ui/ReceiveController.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -375,18 +376,20 @@ void TConfigureCOM::FindBtnClick() {
     options.onEnd = [this] { callOnThreadOf(*this, [this] { setSearching(false); }); };
     static const TLStr noTexts;
     const TLStr& texts = texts_ ? *texts_ : noTexts;
-    UserInteraction& ui = operations_.interaction();
     const ComSelection from = selection();
-    const auto trace = startTrace(traceSetting(), {comm_.devicePath()}, "Auto Find", ui, texts);
-    operations_.run([&](UserInteraction& worker) {
-        SearchInteraction search(worker, stop_);
-        withTrace(comm_, trace.get(),
-                  [&](SerialPort& port) { autoFind(port, from, probe_, search, options); });
-    });
-    endTrace(trace.get(), ui, texts);
-    if (searching_) // the clean-up failed ("15: ERROR"): never leave the dialog locked
-        setSearching(false);
-    showAdapter(); // with what the search's last open made of the latency timer
+    startOnPort(
+        operations_, comm_, traceSetting(), "Auto Find", texts,
+        [this, from, options](SerialPort& port, UserInteraction& worker) {
+            SearchInteraction search(worker, stop_);
+            autoFind(port, from, probe_, search, options);
+        },
+        [this](std::exception_ptr failure) {
+            if (searching_) // the clean-up failed ("15: ERROR"): never leave the dialog locked
+                setSearching(false);
+            showAdapter(); // with what the search's last open made of the latency timer
+            if (failure)
+                std::rethrow_exception(failure);
+        });
 }
 
 } // namespace zarn

@@ -12,6 +12,7 @@
 #include "ui/CommentBox.h"
 #include "ui/CompareMode.h"
 #include "ui/ConfigureCOM.h"
+#include "ui/DocumentJobs.h"
 #include "ui/DocumentUndo.h"
 #include "ui/EditCommands.h"
 #include "ui/ExportDlg.h"
@@ -25,6 +26,7 @@
 #include "ui/Preview.h"
 #include "ui/PrintController.h"
 #include "ui/QtInteraction.h"
+#include "ui/ReceiveController.h"
 #include "ui/SelectLanguage.h"
 #include "ui/SelectPages.h"
 #include "ui/StringGridAll.h"
@@ -50,6 +52,8 @@
 #include <QToolBar>
 #include <QTreeView>
 #include <QVBoxLayout>
+#include <algorithm>
+#include <numeric>
 
 namespace zarn {
 
@@ -67,11 +71,20 @@ TForm1::TForm1(ProgramPaths paths, UserInteraction* interaction, QWidget* parent
             refreshCaption();
     });
     operations_ = new JobRunner(*ui_, this);
+    files_ = new DocumentJobs(session_, *operations_, this);
+    receiver_ = new ReceiveController(session_, Comm, *operations_, this);
+    connect(files_, &DocumentJobs::read, this, &TForm1::structureRead);
+    connect(receiver_, &ReceiveController::received, this, &TForm1::received);
     commands_ = new QActionGroup(this);
     commands_->setExclusionPolicy(QActionGroup::ExclusionPolicy::None);
     connect(operations_, &JobRunner::busyChanged, this, &TForm1::setBusy);
     undo_ = std::make_unique<DocumentUndo>(document_, *operations_);
+    receiver_->setCommit([this](std::shared_ptr<ReplacedParts> parts) {
+        undo_->push(receptionCommand(document_, std::move(parts)));
+    });
     connect(undo_.get(), &DocumentUndo::edited, this, [this](const DocumentCommand& step) {
+        if (isReception(step))
+            expandFirstNode(); // a tree replaced whole shows as a reception shows it
         if (step.parts() & (DocumentCommand::Part::Tree | DocumentCommand::Part::Results))
             refreshView();
     });
@@ -81,23 +94,54 @@ TForm1::TForm1(ProgramPaths paths, UserInteraction* interaction, QWidget* parent
     buildClientArea();
     statusBar()->hide();
     createDialogs();
-    // Its commands go before the separator above Exit.
-    compare_ = new CompareMode(document_, program_, *ui_, File1,
-                               File1->actions().at(File1->actions().indexOf(Exit1) - 1), splitter_,
-                               TabelaV, this);
+    compare_ = new CompareMode(document_, program_, *ui_, this);
     printing_ =
         new PrintController(session_, *TabelaV, *Preview, *compare_, *operations_, *ui_, this);
     connect(compare_, &CompareMode::printRequested, printing_, &PrintController::previewComparison);
     // The inspection report's history is read from the archive the Archive window uses.
     printing_->setHistorySource([this] { return archivedHistory(session_, *ui_); });
     connect(compare_, &CompareMode::viewChanged, this, &TForm1::refreshView);
-    // File › Archive… goes with the comparison, before Compare with….
-    archive_ = new ArchiveWindow(session_, *ui_, *operations_, *compare_, File1,
-                                 compare_->CompareWith1, this);
-    archive_->setOpenHandler([this](std::string_view bytes, const std::string& name) {
-        return openInspection(bytes, name);
-    });
+    archive_ = new ArchiveWindow(session_, *ui_, *operations_, *compare_, this);
+    placeComparison();
+    archive_->setOpenHandler(
+        [this](std::string_view bytes, const std::string& name, std::function<void()> opened) {
+            files_->openBytes(std::string(bytes), name, [opened](bool ok) {
+                if (ok)
+                    opened();
+            });
+        });
     resize(1000, 700);
+}
+
+// The comparison's and the archive's commands go before the separator above Exit, File ›
+// Archive… before Compare with… and Compare with Archived Inspection… after it; the
+// comparison's pane goes beside the results view and follows its chosen row.
+void TForm1::placeComparison() {
+    QList<QAction*> entries = compare_->fileCommands();
+    entries.insert(entries.indexOf(compare_->CompareWith1), archive_->Archive1);
+    entries.insert(entries.indexOf(compare_->CompareWith1) + 1, archive_->CompareWithArchive1);
+    File1->insertActions(File1->actions().at(File1->actions().indexOf(Exit1) - 1), entries);
+    splitter_->addWidget(compare_->PanelCompare);
+    connect(TabelaV->selectionModel(), &QItemSelectionModel::currentChanged, compare_,
+            [this](const QModelIndex& index) {
+                compare_->viewRowChanged(index.isValid() ? index.row() : -1);
+            });
+    // A view filled again has no chosen row.
+    connect(TabelaV->model(), &QAbstractItemModel::modelReset, compare_,
+            [this] { compare_->viewRowChanged(-1); });
+    // When it comes, the pane takes a quarter of the width from the results view (a file's
+    // path wraps one word per line in less); the user may move the splitter.
+    connect(compare_, &CompareMode::paneShown, this, [this](int minWidth) {
+        QList<int> sizes = splitter_->sizes();
+        const int index = splitter_->indexOf(compare_->PanelCompare);
+        const int total = std::accumulate(sizes.begin(), sizes.end(), 0);
+        if (index > 0 && total > 0) {
+            const int pane = std::max(minWidth, total / 4);
+            sizes[index - 1] = std::max(1, sizes[index - 1] + sizes[index] - pane);
+            sizes[index] = pane;
+            splitter_->setSizes(sizes);
+        }
+    });
 }
 
 // The tree model watches the session's tree and the protocol window shows the document's
@@ -341,7 +385,7 @@ void TForm1::createDialogs() {
     AboutBox->loadPicture(QString::fromStdString(session_.paths().dataFile("images/PRODUCT.JPG")));
     SelectLanguage = new TSelectLanguage(this);
     ExportDlg = new TExportDlg(this);
-    InstrumentData = new TInstrumentData(session_, Comm, *operations_, this);
+    InstrumentData = new TInstrumentData(*receiver_, this);
     SelectLanguage->setOkHandler([this](int index) { languageChosen(index); });
     Help = new HelpWindow(this);
     PersonalData = new TPersonalData(*undo_, *ui_, this);

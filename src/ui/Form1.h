@@ -38,6 +38,8 @@ class ArchiveWindow;
 class ProtocolWindow;
 enum class ProtocolPrint : uint8_t;
 class JobRunner;
+class DocumentJobs;
+class ReceiveController;
 class CompareMode;
 class DocumentUndo;
 class HelpWindow;
@@ -150,6 +152,7 @@ private:
     void buildToolBar();
     void buildClientArea();
     void createDialogs();
+    void placeComparison();
     void applyUiTexts(const std::vector<UiText>& texts);
     void applyMenuVisibility();
     void applyViewFont();
@@ -162,21 +165,13 @@ private:
     void languageChosen(int index);
     // A broken language installation: leave at once, without asking about data.
     void terminate();
-    // Opens an inspection kept elsewhere (the archive) as a document without a file, named
-    // `name`; asks nothing beforehand. False when nothing was opened (the reason was shown).
-    bool openInspection(std::string_view bytes, const std::string& name);
     // After a structure file was read: panel, tree expansion and selection, view.
     void structureRead(const StructureReadResult& result);
     // Opens the first node with all its descendants.
     void expandFirstNode();
-    // Runs `operation` on the worker thread, the document's own questions and progress
-    // included. From its start to its end the worker alone touches the document: the window
-    // thread shows what it showed before, and when the operation may change the tree's
-    // structure (`changesTree`), the tree view lets go of the tree until the end. The caption
-    // follows at the end. Nothing runs while another operation does.
-    void runOperation(bool changesTree, const std::function<void(UserInteraction&)>& operation);
-    // Receive Results and Receive into This Inspection: one flow, keeping what `keeping` says.
-    void receive(ResultsReception::Keeping keeping);
+    // After a reception gave the document what came: the panel, the tree's expansion, the
+    // view.
+    void received(std::optional<bool> familyMatches);
     void setBusy(bool busy);
 
     std::unique_ptr<QtInteraction> ownInteraction_;
@@ -266,8 +261,10 @@ private:
 
     std::atomic<bool> cancelFallback_{false}; // cancel flag when the dialogs are replaced
     JobRunner* operations_ = nullptr;
-    QActionGroup* commands_ = nullptr; // every command of the menus and the toolbar
-    bool terminating_ = false;         // a broken language installation: leave without asking
+    DocumentJobs* files_ = nullptr;         // Open, Save, Save As, Export
+    ReceiveController* receiver_ = nullptr; // the instrument's commands
+    QActionGroup* commands_ = nullptr;      // every command of the menus and the toolbar
+    bool terminating_ = false;              // a broken language installation: leave without asking
 };
 
 } // namespace zarn

@@ -13,6 +13,7 @@
 #include "ui/AboutBox.h"
 #include "ui/CommentBox.h"
 #include "ui/ConfigureCOM.h"
+#include "ui/DocumentJobs.h"
 #include "ui/DocumentUndo.h"
 #include "ui/ExportDlg.h"
 #include "ui/Form1.h"
@@ -23,6 +24,7 @@
 #include "ui/MessageDlg.h"
 #include "ui/PersonalData.h"
 #include "ui/PrintController.h"
+#include "ui/ReceiveController.h"
 #include "ui/SelectLanguage.h"
 #include "ui/StringGridAll.h"
 #include "ui/TreeModel.h"
@@ -42,8 +44,10 @@ namespace zarn {
 // --- File -----------------------------------------------------------------------------------
 
 void TForm1::New1Click() {
-    if (document_.newStructure(*ui_))
-        PanelStruct->show();
+    // Cancelled at the question, it leaves every window as it was.
+    if (busy() || !document_.newStructure(*ui_))
+        return;
+    PanelStruct->show();
     if (protocol_)
         protocol_->documentReplaced();
 }
@@ -61,23 +65,11 @@ void TForm1::InspectionProtocol1Click() {
 }
 
 void TForm1::Open1Click() {
-    std::optional<StructureReadResult> result;
-    runOperation(true, [&](UserInteraction&) { result = document_.open(); });
-    if (result)
-        structureRead(*result);
+    files_->open();
 }
 
 void TForm1::openStartupFile(const std::string& path) {
-    StructureReadResult result;
-    runOperation(true, [&](UserInteraction&) { result = document_.openFile(path); });
-    structureRead(result);
-}
-
-bool TForm1::openInspection(std::string_view bytes, const std::string& name) {
-    StructureReadResult result;
-    runOperation(true, [&](UserInteraction&) { result = document_.openBytes(bytes, name); });
-    structureRead(result);
-    return result.opened && result.version != 0;
+    files_->openFile(path);
 }
 
 void TForm1::structureRead(const StructureReadResult& result) {
@@ -85,6 +77,8 @@ void TForm1::structureRead(const StructureReadResult& result) {
     // A file that could not be read, or is no structure file, left everything as it was.
     if (!result.opened || result.version == 0)
         return;
+    if (protocol_)
+        protocol_->documentReplaced();
     PanelStruct->show();
     expandFirstNode();
     selectInTree(document_.tree().firstNode());
@@ -102,22 +96,17 @@ void TForm1::expandFirstNode() {
 
 void TForm1::Save1Click() {
     if (!PanelStruct->isHidden())
-        runOperation(false, [this](UserInteraction& ui) { document_.save(ui); });
+        files_->save();
 }
 
 void TForm1::SaveAs1Click() {
     if (!PanelStruct->isHidden())
-        runOperation(false, [this](UserInteraction& ui) { document_.saveAs(ui); });
+        files_->saveAs();
 }
 
 void TForm1::Export1Click() {
-    if (ExportDlg->exec() != QDialog::Accepted)
-        return;
-    const ExportSource source = session_.exportSource();
-    const ExportFormat format = ExportDlg->format();
-    runOperation(false, [&](UserInteraction& ui) {
-        exportToTextFile(source, format, document_.currentFileName(), ui);
-    });
+    if (!busy() && ExportDlg->exec() == QDialog::Accepted)
+        files_->exportText(ExportDlg->format());
 }
 
 // The Print button and File > Print Preview.
@@ -161,56 +150,22 @@ void TForm1::setBusy(bool busy) {
         refreshCaption();
 }
 
-void TForm1::runOperation(bool changesTree,
-                          const std::function<void(UserInteraction&)>& operation) {
-    if (busy())
-        return;
-    if (changesTree)
-        treeModel_->detach();
-    struct Restore {
-        TForm1& form;
-        bool changesTree;
-        ~Restore() {
-            form.document_.setInteraction(form.ui_);
-            if (changesTree)
-                form.treeModel_->attach();
-            if (changesTree && form.protocol_)
-                form.protocol_->documentReplaced();
-            form.refreshCaption();
-        }
-    } restore{*this, changesTree};
-    operations_->run([&](UserInteraction& ui) {
-        document_.setInteraction(&ui);
-        operation(ui);
-    });
-}
-
 void TForm1::ReceiveResults1Click() {
-    receive(ResultsReception::Keeping::Nothing);
+    receiver_->receive(ResultsReception::Keeping::Nothing);
 }
 
 void TForm1::ReceiveInto1Click() {
-    receive(ResultsReception::Keeping::ThisInspection);
+    receiver_->receive(ResultsReception::Keeping::ThisInspection);
 }
 
-void TForm1::receive(ResultsReception::Keeping keeping) {
-    if (busy())
-        return;
-    session_.preparePort(Comm);
-    const auto trace = startTrace(readPortTraceSetting(program_.settings()), {Comm.devicePath()},
-                                  "Receive Results", *ui_, program_.texts());
-    std::optional<bool> shown; // whether the family matches, once the results are shown
-    runOperation(true, [&](UserInteraction& ui) {
-        ResultsReception host(document_, ui, keeping);
-        host.onShown = [&](bool familyMatches) { shown = familyMatches; };
-        withTrace(Comm, trace.get(), [&](SerialPort& port) { receiveResults(port, ui, host); });
-    });
-    endTrace(trace.get(), *ui_, program_.texts());
-    if (shown) {
-        if (*shown && PanelStruct->isHidden())
+void TForm1::received(std::optional<bool> familyMatches) {
+    if (familyMatches) {
+        if (*familyMatches && PanelStruct->isHidden())
             PanelStruct->show();
         expandFirstNode(); // the rebuild has selected it
     }
+    if (protocol_)
+        protocol_->namesChanged();
     refreshView();
 }
 

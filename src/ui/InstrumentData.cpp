@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ui/InstrumentData.h"
 
-#include "core/comm/VaComm.h"
 #include "core/session/ProgramSession.h"
 #include "print/DisplayText.h"
 #include "ui/JobRunner.h"
+#include "ui/ReceiveController.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -36,9 +36,8 @@ void setLines(QPlainTextEdit* box, const std::vector<std::string>& lines) {
 
 } // namespace
 
-TInstrumentData::TInstrumentData(ProgramSession& session, TVaComm& comm, JobRunner& operations,
-                                 QWidget* parent)
-    : QDialog(parent), comm_(comm), operations_(operations), session_(session) {
+TInstrumentData::TInstrumentData(ReceiveController& instrument, QWidget* parent)
+    : QDialog(parent), instrument_(instrument) {
     setObjectName("TInstrumentData");
     setWindowTitle("Instrument's Data");
     auto* grid = new QGridLayout(this);
@@ -77,8 +76,8 @@ TInstrumentData::TInstrumentData(ProgramSession& session, TVaComm& comm, JobRunn
     grid->addLayout(buttons, 7, 0, 1, 2);
 
     connect(ReceiveBtn, &QPushButton::clicked, this, [this] { ReceiveBtnClick(); });
-    operations_.disableWhileBusy(ReceiveBtn);
-    operations_.disableWhileBusy(OKbtn);
+    instrument_.jobs().disableWhileBusy(ReceiveBtn);
+    instrument_.jobs().disableWhileBusy(OKbtn);
     connect(OKbtn, &QPushButton::clicked, this, &QDialog::accept);
 }
 
@@ -100,32 +99,20 @@ void TInstrumentData::showData(const InstrumentDataText& data) {
 
 void TInstrumentData::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
-    showData(instrumentDataOf(identificationRowIn(session_.document().results())));
+    showData(instrumentDataOf(identificationRowIn(instrument_.session().document().results())));
 }
 
 void TInstrumentData::ReceiveBtnClick() {
-    if (operations_.busy())
-        return;
-    session_.preparePort(comm_);
-    UserInteraction& ui = operations_.interaction();
-    const TLStr& texts = session_.program().texts();
-    const auto trace = startTrace(readPortTraceSetting(session_.program().settings()),
-                                  {comm_.devicePath()}, "Receive Data", ui, texts);
-    InstrumentDataOutcome out;
-    operations_.run([&](UserInteraction& worker) {
-        out = withTrace(comm_, trace.get(), [&](SerialPort& port) {
-            return receiveInstrumentData(port, worker, texts, timeouts_);
-        });
+    instrument_.receiveData(timeouts_, [this](const InstrumentDataOutcome& out) {
+        if (out.data)
+            showData(*out.data);
     });
-    endTrace(trace.get(), ui, texts);
-    if (out.data)
-        showData(*out.data);
 }
 
 void TInstrumentData::reject() {
     // Closed while the instrument is asked: the dialogue is cancelled, and the window closes
     // once it has ended.
-    operations_.closeWhenIdle(this, [this] { QDialog::reject(); });
+    instrument_.jobs().closeWhenIdle(this, [this] { QDialog::reject(); });
 }
 
 } // namespace zarn

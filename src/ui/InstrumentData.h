@@ -17,19 +17,15 @@ class QPushButton;
 
 namespace zarn {
 
-class ProgramSession;
-class TVaComm;
-class JobRunner;
-class UserInteraction;
+class ReceiveController;
 
 class TInstrumentData : public QDialog {
     Q_OBJECT
 public:
     // Shows the identification kept in the session's results; Receive Data asks the
-    // instrument on `comm`, set up from the session's COM choice and traced as its settings
-    // say, on the worker thread of `operations`.
-    TInstrumentData(ProgramSession& session, TVaComm& comm, JobRunner& operations,
-                    QWidget* parent = nullptr);
+    // instrument through `instrument` (a job, on the port set up and traced as the session
+    // says).
+    explicit TInstrumentData(ReceiveController& instrument, QWidget* parent = nullptr);
 
     // Shorter waits for tests.
     void setTimeouts(const DialogueTimeouts& timeouts) { timeouts_ = timeouts; }
@@ -57,9 +53,7 @@ protected:
 private:
     void clearBoxes();
 
-    TVaComm& comm_;
-    JobRunner& operations_;
-    ProgramSession& session_;
+    ReceiveController& instrument_;
     DialogueTimeouts timeouts_;
 };
 

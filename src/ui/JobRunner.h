@@ -8,9 +8,10 @@
 //    questions (messages, file choosers): the job's UserInteraction hands each call to it and
 //    waits for the answer;
 //  - the worker thread runs the job. A job started by start() takes its inputs by value and
-//    returns its result to the window thread; one run by run() (the flows not yet moved) still
-//    touches the document, which the window thread then leaves alone: every window disables
-//    its commands while busy() holds (busyChanged);
+//    returns its result to the window thread, which gives it to the document; one run by run()
+//    (the protocol window's fill, not yet moved) still touches the document, which the window
+//    thread then leaves alone. Every window disables its commands while busy() holds
+//    (busyChanged);
 //  - the cancel flag is atomic: Cancel raises it on the window thread, the worker reads it.
 #pragma once
 

@@ -130,6 +130,13 @@ void InstallationTreeModel::nodeRemoved(NodeHandle, int) {
     endRemoveRows();
 }
 
+void InstallationTreeModel::treeReplaced() {
+    endResetModel();
+    // The view lost its current node with the reset; the tree's own choice comes back.
+    if (tree_.selected() != NoNode)
+        emit coreSelectionChanged(tree_.selected());
+}
+
 void InstallationTreeModel::nodeChanged(NodeHandle node) {
     const QModelIndex i = indexOf(node);
     if (i.isValid())

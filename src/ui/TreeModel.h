@@ -52,6 +52,8 @@ private:
     void nodeAboutToBeRemoved(NodeHandle parent, int row) override;
     void nodeRemoved(NodeHandle parent, int row) override;
     void nodeChanged(NodeHandle node) override;
+    void treeAboutToBeReplaced() override { beginResetModel(); }
+    void treeReplaced() override;
 
     InstallationTree& tree_;
     const TreeImages& images_;

@@ -34,6 +34,17 @@ inline bool startWithSample(TForm1& form) {
     return QTest::qWaitForWindowExposed(&form);
 }
 
+// Opens a structure file as the start-up file is opened, and waits until the window shows it.
+inline void openFile(TForm1& form, const std::string& path) {
+    waitForTheJob(form.operations(), [&] { form.openStartupFile(path); });
+}
+
+// Chooses a command of the window (a menu entry or a button, by its name) and waits for the
+// job it started.
+inline void choose(TForm1& form, const char* action) {
+    waitForTheJob(form.operations(), [&] { named<QAction>(form, action)->trigger(); });
+}
+
 // Renames a node as a user does: the window active, the node chosen in the tree, F2, the
 // name typed over the old one and Enter. The view commits the name once the key is handled.
 inline void renameInTree(TForm1& form, NodeHandle node, const QString& name) {

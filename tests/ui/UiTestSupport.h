@@ -45,11 +45,16 @@ inline void waitForTheJobs(zarn::JobRunner& runner) {
         QVERIFY(ended.wait(120000));
 }
 
-// Clicks `button` and, when the click started a job on `runner`, waits until it has ended
-// (its results shown), and the jobs its end started; the test fails when one never ends.
-inline void clickAndWaitForTheJob(zarn::JobRunner& runner, QWidget* button) {
-    QTest::mouseClick(button, Qt::LeftButton);
+// Takes `step` (a command chosen, a button clicked) and, when it started a job on `runner`,
+// waits until the job has ended and its result is shown, and the jobs its end started.
+inline void waitForTheJob(zarn::JobRunner& runner, const std::function<void()>& step) {
+    step();
     waitForTheJobs(runner);
+}
+
+// Clicks `button` and waits for the job it started.
+inline void clickAndWaitForTheJob(zarn::JobRunner& runner, QWidget* button) {
+    waitForTheJob(runner, [button] { QTest::mouseClick(button, Qt::LeftButton); });
 }
 
 // Clicks the window manager's close button of `window`.

@@ -289,7 +289,7 @@ private slots:
         f.selectLanguage(1);
         f.selectLanguage(0);
         f.ui.saveFileAnswers = {std::nullopt};
-        w.Save1Click();
+        test::waitForTheJob(w.operations(), [&] { w.Save1Click(); });
         QCOMPARE(f.ui.saveFileRequests.size(), size_t(2));
         QCOMPARE(f.ui.saveFileRequests.back().proposedName, std::string("earlier.zrn"));
         QVERIFY(!std::filesystem::exists("earlier.zrn"));
@@ -348,7 +348,7 @@ private slots:
             f.add(a);
             QCOMPARE(a.List->rowCount(), 1);
             QVERIFY(!a.List->selectedItems().isEmpty());
-            QTest::mouseClick(a.OpenBtn, Qt::LeftButton);
+            test::clickAndWaitForTheJob(f.w().operations(), a.OpenBtn);
         }));
         QCOMPARE(f.ui.messages.size(), size_t(3));
         QCOMPARE(f.ui.messages[0].text, std::string("The document was added to the archive."));

@@ -120,7 +120,7 @@ private slots:
         QTest::mouseClick(dlg.findChild<QRadioButton*>("COM1"), Qt::LeftButton);
         QVERIFY(dlg.AdapterLab->isHidden());
 
-        dlg.FindBtn->click();
+        test::waitForTheJob(operations, [&] { dlg.FindBtn->click(); });
         QCOMPARE(dlg.selection(), (ComSelection{1, 1}));
         const QStringList lines = dlg.AdapterLab->text().split('\n');
         QCOMPARE(lines.size(), 2);
@@ -193,7 +193,7 @@ private slots:
                             !dlg.OKBtn->isEnabled();
         });
         watch.start(1);
-        dlg.FindBtn->click();
+        test::waitForTheJob(operations, [&] { dlg.FindBtn->click(); });
         watch.stop();
 
         QVERIFY(panelShown);
@@ -226,7 +226,7 @@ private slots:
         QCoreApplication::postEvent(dlg.OKBtn,
                                     new QMouseEvent(QEvent::MouseButtonRelease, at, global,
                                                     Qt::LeftButton, Qt::NoButton, {}));
-        dlg.FindBtn->click();
+        test::waitForTheJob(operations, [&] { dlg.FindBtn->click(); });
         QVERIFY(dlg.isVisible());
         QVERIFY(!QFile::exists(ini));
         QCOMPARE(dlg.selection(), (ComSelection{1, 1}));
@@ -262,7 +262,7 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&dlg));
 
         whileProbing = [&] { QTest::mouseClick(dlg.Cancel2Btn, Qt::LeftButton); };
-        dlg.FindBtn->click();
+        test::waitForTheJob(operations, [&] { dlg.FindBtn->click(); });
         QCOMPARE(probes, 1);
         QVERIFY2(probeSawCancel, "the probe under way did not see Cancel");
         QCOMPARE(dlg.selection(), (ComSelection{6, 4}));
@@ -276,7 +276,7 @@ private slots:
         probes = 0;
         probeSawCancel = false;
         whileProbing = [&] { QTest::keyClick(&dlg, Qt::Key_Escape); };
-        dlg.FindBtn->click();
+        test::waitForTheJob(operations, [&] { dlg.FindBtn->click(); });
         QCOMPARE(probes, 1);
         QVERIFY(probeSawCancel);
         QVERIFY(dlg.isVisible());
@@ -285,7 +285,7 @@ private slots:
         probes = 0;
         probeSawCancel = false;
         whileProbing = [&] { test::clickCloseButton(dlg); };
-        dlg.FindBtn->click();
+        test::waitForTheJob(operations, [&] { dlg.FindBtn->click(); });
         QCOMPARE(probes, 1);
         QVERIFY(probeSawCancel);
         QVERIFY(dlg.isVisible());
@@ -312,7 +312,7 @@ private slots:
         QVERIFY(dlg.TraceChk->isChecked());
         QCOMPARE(dlg.TraceEdit->text().toStdString(), trace);
 
-        dlg.FindBtn->click();
+        test::waitForTheJob(operations, [&] { dlg.FindBtn->click(); });
         QCOMPARE(dlg.selection(), (ComSelection{1, 1}));
         const QByteArray text = readFile(QString::fromStdString(trace));
         QVERIFY(text.startsWith("# zarn port trace\n# "));

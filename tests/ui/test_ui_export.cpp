@@ -105,7 +105,7 @@ private slots:
             radio(test::named<TExportDlg>(w, "TExportDlg")->RowDelimiter, 2)->click();
             test::named<TExportDlg>(w, "TExportDlg")->OKbtn->click();
         });
-        w.Export1Click();
+        test::waitForTheJob(w.operations(), [&] { w.Export1Click(); });
         QCOMPARE(f.ui.saveFileRequests.size(), size_t(1));
         QCOMPARE(QString::fromStdString(f.ui.saveFileRequests[0].proposedName),
                  QString::fromStdString(f.outFile("site.TXT")));
@@ -126,7 +126,7 @@ private slots:
             QCOMPARE(checked(test::named<TExportDlg>(w, "TExportDlg")->RowDelimiter), 2);
             test::named<TExportDlg>(w, "TExportDlg")->Cancelbtn->click();
         });
-        w.Export1Click();
+        test::waitForTheJob(w.operations(), [&] { w.Export1Click(); });
         QCOMPARE(f.ui.saveFileRequests.size(), size_t(1));
 
         const auto languageStep = test::onNextModal([](QWidget* dlg) {
@@ -148,7 +148,7 @@ private slots:
             QCOMPARE(checked(test::named<TExportDlg>(w, "TExportDlg")->RowDelimiter), 2);
             test::named<TExportDlg>(w, "TExportDlg")->OKbtn->click();
         });
-        w.Export1Click();
+        test::waitForTheJob(w.operations(), [&] { w.Export1Click(); });
         const QByteArray second = readAll(QString::fromStdString(f.outFile("second.TXT")));
         QVERIFY(second.startsWith("\xEF\xBB\xBF;;\n"));
         QVERIFY(!second.contains('\r'));

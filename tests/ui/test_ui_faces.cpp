@@ -148,7 +148,7 @@ private slots:
         TForm1 form(ProgramPaths::resolve("/nonexistent", dir.path()), &ui);
         QVERIFY(form.startUp());
         QCOMPARE(form.document().codePage(), 1250);
-        form.openStartupFile(plan.toStdString());
+        test::waitForTheJob(form.operations(), [&] { form.openStartupFile(plan.toStdString()); });
         QVERIFY(form.document().saved());
 
         // File › Archive… › Add, while the document is the file unchanged.
@@ -172,7 +172,7 @@ private slots:
             radio(dlg->RowDelimiter, 2)->click();
             QTest::mouseClick(dlg->OKbtn, Qt::LeftButton);
         });
-        form.Export1Click();
+        test::waitForTheJob(form.operations(), [&] { form.Export1Click(); });
 
         // File › Print Preview › Save as PDF.
         test::named<QAction>(form, "PrintPreview1")->trigger();
@@ -184,7 +184,8 @@ private slots:
 
         // File › Save As.
         ui.saveFileAnswers = {deskZrn.toStdString()};
-        test::named<QAction>(form, "SaveAs1")->trigger();
+        test::waitForTheJob((form).operations(),
+                            [&] { test::named<QAction>(form, "SaveAs1")->trigger(); });
         QCOMPARE(form.document().currentFileName(), deskZrn.toStdString());
 
         QCOMPARE(ui.messages.size(), size_t(2));
@@ -245,7 +246,7 @@ private slots:
         TForm1 form(ProgramPaths::resolve("/nonexistent", dir.path()), &ui);
         QVERIFY(form.startUp());
         QCOMPARE(form.document().codePage(), 1250);
-        form.openStartupFile(filled.toStdString());
+        test::waitForTheJob(form.operations(), [&] { form.openStartupFile(filled.toStdString()); });
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form));
         const TProtocol& protocol = form.document().protocol();
@@ -289,7 +290,8 @@ private slots:
         QTRY_COMPARE(QApplication::focusWidget(), t);
         const QString deskZrn = dir.file(QStringLiteral("desktop.zrn"));
         ui.saveFileAnswers = {deskZrn.toStdString()};
-        test::named<QAction>(form, "SaveAs1")->trigger();
+        test::waitForTheJob((form).operations(),
+                            [&] { test::named<QAction>(form, "SaveAs1")->trigger(); });
         QCOMPARE(form.document().currentFileName(), deskZrn.toStdString());
 
         // zarnctl, with the text the window shows.

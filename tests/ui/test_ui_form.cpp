@@ -412,7 +412,7 @@ private slots:
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write(QByteArray::fromStdString(d.write()));
         file.close();
-        w.openStartupFile(path.toStdString());
+        test::waitForTheJob(w.operations(), [&] { w.openStartupFile(path.toStdString()); });
         QCOMPARE(test::shownTitle(w), QStringLiteral("zarn: ") + path);
         QVERIFY(!w.isWindowModified());
 
@@ -427,7 +427,8 @@ private slots:
         QCOMPARE(test::shownTitle(w), QStringLiteral("zarn: ") + path + QStringLiteral("*"));
 
         // Saved with Ctrl+S, the mark goes.
-        QTest::keyClick(&w, Qt::Key_S, Qt::ControlModifier);
+        test::waitForTheJob(w.operations(),
+                            [&] { QTest::keyClick(&w, Qt::Key_S, Qt::ControlModifier); });
         QVERIFY(w.document().saved());
         QVERIFY(!w.isWindowModified());
         QCOMPARE(test::shownTitle(w), QStringLiteral("zarn: ") + path);
@@ -634,8 +635,7 @@ private slots:
                 return w.protocolWindow() && w.protocolWindow()->isVisible();
             };
             const bool protocolWasShown = protocolShown();
-            a->trigger();
-            test::waitForTheJobs(w.operations());
+            test::waitForTheJob(w.operations(), [a] { a->trigger(); });
             closer.stop();
             const bool reacted =
                 !opened.isEmpty() || f.ui.messages.size() > messages ||
@@ -764,7 +764,7 @@ private slots:
         }
         TForm1 w(ProgramPaths::resolve("/nonexistent", dir.path()));
         QVERIFY(w.startUp());
-        w.openStartupFile(path.toStdString());
+        test::waitForTheJob(w.operations(), [&] { w.openStartupFile(path.toStdString()); });
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
         QVERIFY(w.document().saved());
@@ -785,7 +785,7 @@ private slots:
             }
         } atGauge(w);
         qApp->installEventFilter(&atGauge);
-        test::named<QAction>(w, "Save1")->trigger();
+        test::waitForTheJob((w).operations(), [&] { test::named<QAction>(w, "Save1")->trigger(); });
         qApp->removeEventFilter(&atGauge);
         QVERIFY(atGauge.clicked);
         QVERIFY(!atGauge.closedAtOnce);

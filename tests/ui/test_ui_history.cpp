@@ -436,7 +436,9 @@ private slots:
         ScriptedInteraction ui;
         TForm1 form(ProgramPaths::resolve("/nonexistent", dir.path()), &ui);
         QVERIFY(form.startUp());
-        form.openStartupFile(ZARN_SOURCE_DIR "/tests/data/structfile/rich.zrn");
+        test::waitForTheJob(form.operations(), [&] {
+            form.openStartupFile(ZARN_SOURCE_DIR "/tests/data/structfile/rich.zrn");
+        });
         test::named<QAction>(form, "InspectionProtocol1")->trigger();
         auto* preview = test::named<TPreview>(form, "TPreview");
         auto* protocol = test::named<ProtocolWindow>(form, "ProtocolWindow");

@@ -9,14 +9,17 @@
 #include "sim/InstrumentSimulator.h"
 #include "sim/SimulatorLink.h"
 #include "support/ScriptedInteraction.h"
+#include "ui/DocumentUndo.h"
 #include "ui/Form1.h"
 #include "ui/InstrumentData.h"
+#include "ui/ProtocolWindow.h"
 #include "ui/StringGridAll.h"
 #include "ui/TreeModel.h"
 
 #include <QAction>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
@@ -74,7 +77,8 @@ struct Fixture {
     // File > Save As to the given name.
     void saveAs(const std::string& path) {
         ui.saveFileAnswers.push_back(path);
-        test::named<QAction>(*form, "SaveAs1")->trigger();
+        test::waitForTheJob((*form).operations(),
+                            [&] { test::named<QAction>(*form, "SaveAs1")->trigger(); });
     }
     static QByteArray familyLine(const std::string& path) {
         QFile f(QString::fromStdString(path));
@@ -104,23 +108,144 @@ void receiveBothTraced(Fixture& f, const std::string& trace) {
         "[SETUP]\r\nCOM=5\r\n[TRACE]\r\nOn=1\r\nFile=" + QByteArray::fromStdString(trace) + "\r\n");
     QVERIFY(f.form->startUp());
     f.pointComOneAtTheInstrument();
-    test::named<QAction>(*f.form, "ReceiveResults1")->trigger();
+    test::choose(*f.form, "ReceiveResults1");
     QCOMPARE(f.form->document().results().resultCount(), 2);
-    test::named<TInstrumentData>(*f.form, "TInstrumentData")->ReceiveBtnClick();
+    test::waitForTheJob(f.form->operations(), [&] {
+        test::named<TInstrumentData>(*f.form, "TInstrumentData")->ReceiveBtnClick();
+    });
 }
+
+// What a flow that changes nothing must leave as it was: the tree's expansion and chosen
+// place, the protocol window's page, the history's steps and the saved mark.
+struct WindowState {
+    std::vector<bool> expanded;
+    NodeHandle current = NoNode;
+    int protocolPage = 0;
+    int steps = 0;
+    int done = 0;
+    bool saved = false;
+    uint64_t treeRevision = 0;
+    uint64_t resultsRevision = 0;
+    bool operator==(const WindowState&) const = default;
+
+    static WindowState of(TForm1& w) {
+        WindowState s;
+        auto* tree = test::named<QTreeView>(w, "Tree");
+        for (const NodeHandle node : w.document().tree().allNodes())
+            s.expanded.push_back(tree->isExpanded(w.treeModel()->indexOf(node)));
+        s.current = w.treeModel()->nodeOf(tree->currentIndex());
+        s.protocolPage = w.protocolWindow() ? w.protocolWindow()->currentPage() : -1;
+        s.steps = w.undo().count();
+        s.done = w.undo().index();
+        s.saved = w.document().saved();
+        s.treeRevision = w.document().tree().revision();
+        s.resultsRevision = w.document().results().revision();
+        return s;
+    }
+};
 
 } // namespace
 
 class InstrumentTest : public QObject {
     Q_OBJECT
 private slots:
+    // A flow the user cancels (at "Save results?" or in the file dialog) changes nothing in
+    // any window: the tree keeps its expansion and its chosen place, the protocol window its
+    // page, and the history its steps.
+    void cancelledFlowsLeaveEveryWindowAsItWas_data() {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<int>("answer"); // to "Save results?"
+        QTest::newRow("open, question cancelled") << "Open1" << int(modal::Cancel);
+        QTest::newRow("open, no file chosen") << "Open1" << int(modal::No);
+        QTest::newRow("receive, question cancelled") << "ReceiveResults1" << int(modal::Cancel);
+        QTest::newRow("receive into, question cancelled") << "ReceiveInto1" << int(modal::Cancel);
+    }
+    void cancelledFlowsLeaveEveryWindowAsItWas() {
+        QFETCH(QString, command);
+        QFETCH(int, answer);
+        Fixture f(records(2, 3));
+        QVERIFY(f.form->startUp());
+        f.pointComOneAtTheInstrument();
+        TForm1& w = *f.form;
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        test::choose(w, "ReceiveResults1");
+        Document& doc = w.document();
+        QCOMPARE(doc.results().resultCount(), 6);
+        doc.protocol().addObjectPage();
+        doc.protocol().addBlockPage();
+        ProtocolWindow* p = test::openProtocolWindow(w);
+        QVERIFY(p);
+        QListWidget* pages = p->Directory;
+        QTest::mouseClick(pages->viewport(), Qt::LeftButton, {},
+                          pages->visualItemRect(pages->item(1)).center());
+        QCOMPARE(p->currentPage(), 2);
+        const NodeHandle first = doc.tree().child(NoNode, 0);
+        const NodeHandle second = doc.tree().child(NoNode, 1);
+        test::renameInTree(w, doc.tree().child(second, 1), QStringLiteral("Sauna"));
+        QTRY_COMPARE(w.undo().count(), 1);
+        auto* tree = test::named<QTreeView>(w, "Tree");
+        tree->collapse(w.treeModel()->indexOf(first));
+        tree->expand(w.treeModel()->indexOf(second));
+        tree->setCurrentIndex(w.treeModel()->indexOf(doc.tree().child(second, 2)));
+        const WindowState before = WindowState::of(w);
+        QVERIFY(!before.saved);
+
+        f.ui.answers = {ModalResult(answer)};
+        f.ui.openFileAnswers = {std::nullopt};
+        const size_t asked = f.ui.messages.size();
+        test::choose(w, command.toLatin1().constData());
+        QCOMPARE(f.ui.messages.size(), asked + 1); // "Save results?" only
+        QVERIFY(WindowState::of(w) == before);
+        QCOMPARE(p->currentPage(), 2);
+        QCOMPARE(doc.tree().text(doc.tree().child(second, 1)), std::string("Sauna"));
+    }
+
+    // A reception is one step of the history: Edit › Undo gives back the file's tree and
+    // results, the name and the saved mark; Redo the received ones, changed again.
+    void receptionIsOneStepOfTheHistory() {
+        Fixture f(records(2, 2));
+        QVERIFY(f.form->startUp());
+        f.pointComOneAtTheInstrument();
+        TForm1& w = *f.form;
+        Document& doc = w.document();
+        test::openFile(w, ZARN_SOURCE_DIR "/tests/data/structfile/small.zrn");
+        const std::vector<std::string> tree = test::describeTree(doc.tree());
+        const std::string bytes = doc.fileBytes().bytes;
+        const QString title = w.windowTitle();
+        QVERIFY(doc.saved());
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+
+        test::choose(w, "ReceiveResults1");
+        QCOMPARE(doc.results().resultCount(), 4);
+        const std::string received = doc.fileBytes().bytes;
+        QVERIFY(!doc.saved());
+        QCOMPARE(w.undo().count(), 1);
+
+        test::chooseFromMenu(w, "Edit1", "Undo1");
+        QCOMPARE(test::describeTree(doc.tree()), tree);
+        QCOMPARE(doc.fileBytes().bytes, bytes);
+        QVERIFY(doc.saved());
+        QVERIFY(!w.isWindowModified());
+        QCOMPARE(w.windowTitle(), title);
+        QCOMPARE(test::named<QTreeView>(w, "Tree")->model()->rowCount(),
+                 int(doc.tree().childCount(NoNode)));
+
+        test::chooseFromMenu(w, "Edit1", "Redo1");
+        QCOMPARE(doc.fileBytes().bytes, received);
+        QVERIFY(!doc.saved());
+        QVERIFY(w.isWindowModified());
+    }
+
     void receiveResultsFillsTreeViewAndCaption() {
         Fixture f(records(3, 4));
         QVERIFY(f.form->startUp());
         f.pointComOneAtTheInstrument();
         TForm1& w = *f.form;
         w.document().setCurrentFileName("/tmp/earlier.zrn");
-        test::named<QAction>(w, "ReceiveResults1")->trigger();
+        test::waitForTheJob((w).operations(),
+                            [&] { test::named<QAction>(w, "ReceiveResults1")->trigger(); });
 
         QVERIFY2(f.ui.messages.empty(), f.ui.messages.empty() ? "" : f.ui.messages[0].text.c_str());
         QCOMPARE(w.document().tree().childCount(NoNode), 3);
@@ -154,7 +279,8 @@ private slots:
                   "checks=100\r\n");
         QVERIFY(f.form->startUp());
         f.pointComOneAtTheInstrument();
-        test::named<QAction>(*f.form, "ReceiveResults1")->trigger();
+        test::waitForTheJob((*f.form).operations(),
+                            [&] { test::named<QAction>(*f.form, "ReceiveResults1")->trigger(); });
         QVERIFY2(f.ui.messages.empty(), f.ui.messages.empty() ? "" : f.ui.messages[0].text.c_str());
         const std::string desktop = f.file("desktop.zrn");
         f.saveAs(desktop);
@@ -181,8 +307,8 @@ private slots:
     }
 
     // While records arrive on the worker thread, no command can reach into the document or the
-    // port, the tree view lets go of the tree, and closing the window cancels the transfer and
-    // waits until it has ended.
+    // port, the tree view still shows the document as it was, and closing the window cancels
+    // the transfer and waits until it has ended.
     void commandsWaitForTheTransfer() {
         Fixture f(records(2, 20));
         QVERIFY(f.form->startUp());
@@ -206,12 +332,14 @@ private slots:
                 if (a->isEnabled())
                     enabled << a->objectName();
             renaming = test::named<QTreeView>(w, "Tree")->isEnabled();
-            closed = w.close();
+            test::clickCloseButton(w); // the title bar's close
+            closed = !w.isVisible();
             portOpen = w.comm().isOpen();
-            // The worker is changing the tree: the view holds none of it meanwhile.
+            // The worker fills a tree of its own: the view shows the document's as it was.
             treeRows = w.treeModel()->rowCount();
         };
-        test::named<QAction>(w, "ReceiveResults1")->trigger();
+        test::waitForTheJob((w).operations(),
+                            [&] { test::named<QAction>(w, "ReceiveResults1")->trigger(); });
 
         QVERIFY(f.ui.look == nullptr); // the look was taken mid-transfer
         QVERIFY(running);
@@ -242,20 +370,24 @@ private slots:
         QVERIFY(f.form->startUp());
         f.pointComOneAtTheInstrument();
         TForm1& w = *f.form;
-        w.openStartupFile(f.file("foreign.zrn", "*** INSTAL STRUCTURE v11\r\n4\r\n"));
+        test::waitForTheJob(w.operations(), [&] {
+            w.openStartupFile(f.file("foreign.zrn", "*** INSTAL STRUCTURE v11\r\n4\r\n"));
+        });
         QVERIFY(test::named<QWidget>(w, "PanelStruct")->isHidden());
 
-        test::named<QAction>(w, "ReceiveResults1")->trigger();
+        test::waitForTheJob((w).operations(),
+                            [&] { test::named<QAction>(w, "ReceiveResults1")->trigger(); });
         QVERIFY(!test::named<QWidget>(w, "PanelStruct")->isHidden());
         QCOMPARE(w.document().results().resultCount(), 6);
         const std::string saved = f.file("received.zrn");
         f.saveAs(saved);
         QCOMPARE(Fixture::familyLine(saved), QByteArray("16\r\n"));
 
-        w.openStartupFile(f.file("hello.zrn", "hello\r\n"));
+        test::waitForTheJob(w.operations(),
+                            [&] { w.openStartupFile(f.file("hello.zrn", "hello\r\n")); });
         QVERIFY2(!test::named<QWidget>(w, "PanelStruct")->isHidden(),
                  "no structure file: the family stays");
-        w.openStartupFile(saved);
+        test::waitForTheJob(w.operations(), [&] { w.openStartupFile(saved); });
         QVERIFY(!test::named<QWidget>(w, "PanelStruct")->isHidden());
         QCOMPARE(w.document().results().resultCount(), 6);
         QCOMPARE(w.document().tree().childCount(NoNode), 2);
@@ -273,7 +405,8 @@ private slots:
         f.pointComOneAtTheInstrument();
         TForm1& w = *f.form;
         Document& doc = w.document();
-        test::named<QAction>(w, "ReceiveResults1")->trigger();
+        test::waitForTheJob((w).operations(),
+                            [&] { test::named<QAction>(w, "ReceiveResults1")->trigger(); });
         const NodeHandle board1 = doc.tree().child(NoNode, 0);
         const NodeHandle board2 = doc.tree().child(NoNode, 1);
         doc.renameNode(board1, "Board");
@@ -283,7 +416,7 @@ private slots:
         doc.protocol().objectPage(1)->setEdit(2, "Main street 5");
         const std::string last = f.file("last.zrn");
         f.saveAs(last);
-        w.openStartupFile(last);
+        test::waitForTheJob(w.operations(), [&] { w.openStartupFile(last); });
         const auto bytesOf = [](const std::string& path) {
             QFile file(QString::fromStdString(path));
             return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
@@ -298,7 +431,8 @@ private slots:
         f.pointComOneAtTheInstrument();
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
-        test::chooseFromMenu(w, "Instrument1", "ReceiveInto1");
+        test::waitForTheJob(w.operations(),
+                            [&] { test::chooseFromMenu(w, "Instrument1", "ReceiveInto1"); });
         QTRY_COMPARE(doc.results().resultCount(), 3);
         QVERIFY2(f.ui.messages.empty(), f.ui.messages.empty() ? "" : f.ui.messages[0].text.c_str());
         QCOMPARE(test::describeTree(doc.tree()),
@@ -313,7 +447,7 @@ private slots:
         QCOMPARE(bytesOf(last), lastBytes);
 
         f.ui.saveFileAnswers.push_back(std::nullopt);
-        test::named<QAction>(w, "Save1")->trigger();
+        test::waitForTheJob((w).operations(), [&] { test::named<QAction>(w, "Save1")->trigger(); });
         QCOMPARE(f.ui.saveFileRequests.size(), size_t(2));
         QCOMPARE(f.ui.saveFileRequests.back().proposedName, last);
         QCOMPARE(bytesOf(last), lastBytes);
@@ -332,7 +466,8 @@ private slots:
         Document& doc = w.document();
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
-        test::named<QAction>(w, "ReceiveResults1")->trigger();
+        test::waitForTheJob((w).operations(),
+                            [&] { test::named<QAction>(w, "ReceiveResults1")->trigger(); });
         QCOMPARE(doc.results().resultCount(), 4);
         const NodeHandle board2 = doc.tree().child(NoNode, 1);
         doc.renameNode(doc.tree().child(NoNode, 0), "Board");
@@ -372,7 +507,8 @@ private slots:
               recordPayload(2, 1, 3, {{'R', 4, 3, "> 999"}}),
               recordPayload(2, 2, 3, {{'R', 4, 3, "0.2"}})}}));
         f.pointComOneAtTheInstrument();
-        test::chooseFromMenu(w, "Instrument1", "ReceiveInto1");
+        test::waitForTheJob(w.operations(),
+                            [&] { test::chooseFromMenu(w, "Instrument1", "ReceiveInto1"); });
         QTRY_COMPARE(doc.results().resultCount(), 4);
         QVERIFY2(f.ui.messages.empty(), f.ui.messages.empty() ? "" : f.ui.messages[0].text.c_str());
         QCOMPARE(saunaRiso(), (std::vector<std::string>{"> 999"})); // until the fill
@@ -400,14 +536,15 @@ private slots:
         QVERIFY(f.form->startUp());
         f.pointComOneAtTheInstrument();
         TForm1& w = *f.form;
-        w.openStartupFile(ZARN_SOURCE_DIR "/tests/data/structfile/small.zrn"); // a structure
-        test::named<QAction>(w, "ReceiveResults1")->trigger();
+        test::openFile(w, ZARN_SOURCE_DIR "/tests/data/structfile/small.zrn"); // a structure
+        test::waitForTheJob((w).operations(),
+                            [&] { test::named<QAction>(w, "ReceiveResults1")->trigger(); });
         QVERIFY2(f.ui.messages.empty(), f.ui.messages.empty() ? "" : f.ui.messages[0].text.c_str());
         QCOMPARE(w.document().results().resultCount(), 0);
         const std::string saved = f.file("family4.zrn");
         f.saveAs(saved);
         QCOMPARE(Fixture::familyLine(saved), QByteArray("4\r\n"));
-        w.openStartupFile(saved);
+        test::waitForTheJob(w.operations(), [&] { w.openStartupFile(saved); });
         QVERIFY(test::named<QWidget>(w, "PanelStruct")->isHidden());
     }
 
@@ -415,7 +552,8 @@ private slots:
         Fixture f(records(1, 1));
         QVERIFY(f.form->startUp());
         f.form->session().setPortChoice({15, 3}); // COM16: no device on a test machine
-        test::named<QAction>(*f.form, "ReceiveResults1")->trigger();
+        test::waitForTheJob((*f.form).operations(),
+                            [&] { test::named<QAction>(*f.form, "ReceiveResults1")->trigger(); });
         QCOMPARE(f.ui.messages.size(), size_t(1));
         QVERIFY(f.ui.messages[0].text.rfind("11: COMM ERROR", 0) == 0);
         QCOMPARE(f.form->document().results().resultCount(), 0);
@@ -455,7 +593,7 @@ private slots:
         bool buttonsEnabled = true;
         f.ui.atCall = 1; // the search has begun
         f.ui.look = [&] { buttonsEnabled = d.ReceiveBtn->isEnabled() || d.OKbtn->isEnabled(); };
-        d.ReceiveBtnClick();
+        test::waitForTheJob(w.operations(), [&] { d.ReceiveBtnClick(); });
         QVERIFY(f.ui.look == nullptr);
         QVERIFY(!buttonsEnabled);
         QVERIFY(d.isVisible());
@@ -474,7 +612,7 @@ private slots:
             test::clickCloseButton(d);
             closedAtOnce = !d.isVisible();
         };
-        d.ReceiveBtnClick();
+        test::waitForTheJob(w.operations(), [&] { d.ReceiveBtnClick(); });
         QVERIFY(f.ui.look == nullptr);
         QVERIFY(!closedAtOnce);
         QCoreApplication::sendPostedEvents();
@@ -531,7 +669,8 @@ private slots:
         f.dir.writeSettings("[SETUP]\r\nCOM=5\r\n[TRACE]\r\nOn=1\r\nFile=" + folder + "\r\n");
         QVERIFY(f.form->startUp());
         f.pointComOneAtTheInstrument();
-        test::named<QAction>(*f.form, "ReceiveResults1")->trigger();
+        test::waitForTheJob((*f.form).operations(),
+                            [&] { test::named<QAction>(*f.form, "ReceiveResults1")->trigger(); });
         QCOMPARE(f.form->document().results().resultCount(), 2);
         QCOMPARE(f.ui.messages.size(), size_t(1));
         QCOMPARE(QByteArray::fromStdString(f.ui.messages[0].text),

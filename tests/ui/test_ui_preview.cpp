@@ -151,7 +151,9 @@ struct ProtocolDesktop {
     bool open() {
         if (!form.startUp())
             return false;
-        form.openStartupFile(ZARN_SOURCE_DIR "/tests/data/structfile/rich.zrn");
+        test::waitForTheJob(form.operations(), [&] {
+            form.openStartupFile(ZARN_SOURCE_DIR "/tests/data/structfile/rich.zrn");
+        });
         preview = test::named<TPreview>(form, "TPreview");
         test::named<QAction>(form, "InspectionProtocol1")->trigger();
         window = test::named<ProtocolWindow>(form, "ProtocolWindow");
@@ -784,7 +786,7 @@ private slots:
         QVERIFY(!preview->isVisible());
         ui.messages.clear();
 
-        form.openStartupFile(plan.toStdString());
+        test::waitForTheJob(form.operations(), [&] { form.openStartupFile(plan.toStdString()); });
         QVERIFY(window->SaveProtocolPdf1->isEnabled());
         const QString desktop = dir.file(QStringLiteral("desktop.pdf"));
         ui.saveFileAnswers.push_back(desktop.toStdString());

@@ -80,7 +80,7 @@ private slots:
         ScriptedInteraction ui;
         TForm1 form(ProgramPaths::resolve("/nonexistent", dir.path()), &ui);
         QVERIFY(form.startUp());
-        form.openStartupFile(plan.toStdString());
+        test::waitForTheJob(form.operations(), [&] { form.openStartupFile(plan.toStdString()); });
         test::named<QAction>(form, "InspectionProtocol1")->trigger();
         auto* preview = test::named<TPreview>(form, "TPreview");
 

@@ -183,7 +183,8 @@ private slots:
         const QString first = f.path("first.zrn");
         const QString second = f.path("second.zrn");
         QVERIFY(f.w().document().writeTo(first.toStdString()));
-        f.w().openStartupFile(first.toStdString());
+        test::waitForTheJob(f.w().operations(),
+                            [&] { f.w().openStartupFile(first.toStdString()); });
         QCOMPARE(f.w().document().protocol().pageCount(), 6);
         QCOMPARE(p->Directory->count(), 6); // the window shows the file read
         QVERIFY(f.w().document().writeTo(second.toStdString()));
@@ -563,7 +564,7 @@ private slots:
             QVERIFY(out.open(QIODevice::WriteOnly));
             out.write(bytes.data(), static_cast<qint64>(bytes.size()));
         }
-        f.w().openStartupFile(file.toStdString());
+        test::waitForTheJob(f.w().operations(), [&] { f.w().openStartupFile(file.toStdString()); });
         ProtocolWindow* p = f.open();
         QVERIFY(p);
         QCOMPARE(p->Directory->count(), 5);

@@ -45,7 +45,7 @@ struct ShownForm {
     // The rich structure, opened from a copy in the program directory.
     std::string openRich() {
         const std::string plan = file("plan.zrn", bytesOf(kRich.toStdString()));
-        form.openStartupFile(plan);
+        test::waitForTheJob(form.operations(), [&] { form.openStartupFile(plan); });
         return plan;
     }
 };
@@ -62,7 +62,7 @@ private slots:
         QVERIFY(form.startUp());
         const std::string copy = dir.file(QStringLiteral("plan.zrn")).toStdString();
         QVERIFY(QFile::copy(kRich, QString::fromStdString(copy)));
-        form.openStartupFile(copy);
+        test::waitForTheJob(form.operations(), [&] { form.openStartupFile(copy); });
         QCOMPARE(form.document().tree().nodeCount(), size_t(6));
         QVERIFY(form.document().saved());
         QCOMPARE(form.document().currentFileName(), copy);
@@ -74,7 +74,7 @@ private slots:
         // Save after a change that leaves the content as it was: the same bytes again.
         form.document().setSaved(false);
         QVERIFY(!form.document().saved());
-        form.Save1Click();
+        test::waitForTheJob(form.operations(), [&] { form.Save1Click(); });
         QVERIFY(form.document().saved());
         QCOMPARE(bytesOf(copy), bytesOf(kRich.toStdString()));
     }
@@ -84,12 +84,12 @@ private slots:
         ScriptedInteraction ui;
         TForm1 form(ProgramPaths::resolve("/nonexistent", dir.path()), &ui);
         QVERIFY(form.startUp());
-        form.openStartupFile(kRich.toStdString());
+        test::waitForTheJob(form.operations(), [&] { form.openStartupFile(kRich.toStdString()); });
         form.renameNode(form.document().tree().firstNode(), "Renamed");
         QVERIFY(!form.document().saved());
         // Save As into a folder that does not exist: nothing is written.
         ui.saveFileAnswers.push_back(dir.file(QStringLiteral("missing/x.zrn")).toStdString());
-        form.SaveAs1Click();
+        test::waitForTheJob(form.operations(), [&] { form.SaveAs1Click(); });
         QVERIFY(!form.document().saved());
         QVERIFY(!ui.messages.empty());
         QCOMPARE(ui.messages.back().type, DialogType::Error);
@@ -112,7 +112,8 @@ private slots:
         const std::string other = s.file("other.zrn", bytes.toStdString());
 
         s.ui.openFileAnswers.push_back(other);
-        QTest::keyClick(&s.form, Qt::Key_O, Qt::ControlModifier);
+        test::waitForTheJob(s.form.operations(),
+                            [&] { QTest::keyClick(&s.form, Qt::Key_O, Qt::ControlModifier); });
         QVERIFY(s.ui.openFileAnswers.empty());
         QCOMPARE(s.ui.messages.size(), size_t(1));
         QCOMPARE(s.ui.messages[0].type, DialogType::Error);
@@ -122,7 +123,8 @@ private slots:
         QVERIFY(!test::named<QWidget>(s.form, "PanelStruct")->isHidden());
 
         s.form.document().setSaved(false);
-        QTest::keyClick(&s.form, Qt::Key_S, Qt::ControlModifier);
+        test::waitForTheJob(s.form.operations(),
+                            [&] { QTest::keyClick(&s.form, Qt::Key_S, Qt::ControlModifier); });
         QVERIFY(s.form.document().saved());
         QCOMPARE(QByteArray::fromStdString(bytesOf(other)), bytes);
         QCOMPARE(bytesOf(plan), bytesOf(kRich.toStdString()));
@@ -138,7 +140,8 @@ private slots:
         const std::string cut = s.file("cut.zrn", bytes);
 
         s.ui.openFileAnswers.push_back(cut);
-        QTest::keyClick(&s.form, Qt::Key_O, Qt::ControlModifier);
+        test::waitForTheJob(s.form.operations(),
+                            [&] { QTest::keyClick(&s.form, Qt::Key_O, Qt::ControlModifier); });
         QCOMPARE(s.form.document().currentFileName(), cut);
         QCOMPARE(s.form.document().tree().nodeCount(), size_t(6));
         QCOMPARE(s.ui.messages.size(), size_t(1));
@@ -148,14 +151,16 @@ private slots:
 
         s.form.document().setSaved(false);
         s.ui.answers.push_back(modal::No);
-        QTest::keyClick(&s.form, Qt::Key_S, Qt::ControlModifier);
+        test::waitForTheJob(s.form.operations(),
+                            [&] { QTest::keyClick(&s.form, Qt::Key_S, Qt::ControlModifier); });
         QCOMPARE(s.ui.messages.size(), size_t(2));
         QCOMPARE(s.ui.messages[1].type, DialogType::Warning);
         QVERIFY(!s.form.document().saved());
         QCOMPARE(bytesOf(cut), bytes);
 
         s.ui.answers.push_back(modal::Yes);
-        QTest::keyClick(&s.form, Qt::Key_S, Qt::ControlModifier);
+        test::waitForTheJob(s.form.operations(),
+                            [&] { QTest::keyClick(&s.form, Qt::Key_S, Qt::ControlModifier); });
         QVERIFY(s.form.document().saved());
         QVERIFY(bytesOf(cut) != bytes);
     }
@@ -168,12 +173,14 @@ private slots:
         const QString caption = s.form.windowTitle();
         s.form.renameNode(s.form.document().tree().firstNode(), "Renamed");
         s.ui.saveFileAnswers.push_back(s.dir.file(QStringLiteral("missing/x.zrn")).toStdString());
-        test::named<QAction>(s.form, "SaveAs1")->trigger();
+        test::waitForTheJob((s.form).operations(),
+                            [&] { test::named<QAction>(s.form, "SaveAs1")->trigger(); });
         QCOMPARE(s.ui.messages.back().type, DialogType::Error);
         QCOMPARE(s.form.windowTitle(), caption);
         QCOMPARE(s.form.document().currentFileName(), plan);
 
-        QTest::keyClick(&s.form, Qt::Key_S, Qt::ControlModifier);
+        test::waitForTheJob(s.form.operations(),
+                            [&] { QTest::keyClick(&s.form, Qt::Key_S, Qt::ControlModifier); });
         QVERIFY(s.form.document().saved());
         QVERIFY(bytesOf(plan).find("Renamed") != std::string::npos);
     }
@@ -183,11 +190,11 @@ private slots:
         ScriptedInteraction ui;
         TForm1 form(ProgramPaths::resolve("/nonexistent", dir.path()), &ui);
         QVERIFY(form.startUp());
-        form.openStartupFile(kRich.toStdString());
+        test::waitForTheJob(form.operations(), [&] { form.openStartupFile(kRich.toStdString()); });
         form.renameNode(form.document().tree().firstNode(), "Changed");
         ui.answers.push_back(modal::No); // discard the change
         ui.openFileAnswers.push_back(dir.file(QStringLiteral("none.zrn")).toStdString());
-        form.Open1Click();
+        test::waitForTheJob(form.operations(), [&] { form.Open1Click(); });
         QCOMPARE(ui.messages.size(), size_t(2));
         QCOMPARE(ui.messages[1].text, form.session().program().texts().text("FileNotExist_40"));
         // The tree and the file name stay as they were.

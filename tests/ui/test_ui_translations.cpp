@@ -29,7 +29,7 @@ QStringList fileDialogLabels(TForm1& w) {
         }
         QMetaObject::invokeMethod(dlg, "reject", Qt::QueuedConnection);
     });
-    w.Open1Click();
+    test::waitForTheJob(w.operations(), [&] { w.Open1Click(); });
     return labels;
 }
 

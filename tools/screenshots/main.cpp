@@ -333,7 +333,14 @@ int run(const QString& outDir, const QString& dataDir) {
         camera.save(gauge, "receiving.png");
     });
     watch.start();
-    named<QAction>(form, "ReceiveResults1")->trigger();
+    {
+        // The reception is a job: its end is waited for.
+        QEventLoop received;
+        QObject::connect(&form.operations(), &zarn::JobRunner::ended, &received, &QEventLoop::quit);
+        named<QAction>(form, "ReceiveResults1")->trigger();
+        if (form.operations().busy())
+            received.exec();
+    }
     watch.stop();
     if (form.document().results().rowCount() < 2)
         fail(QStringLiteral("no results arrived"));

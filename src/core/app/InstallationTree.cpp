@@ -352,6 +352,40 @@ void InstallationTree::clear() {
         deleteNode(roots_.front());
 }
 
+void InstallationTree::exchange(InstallationTree& other) {
+    if (&other == this)
+        return;
+    for (auto* tree : {this, &other})
+        for (auto* o : tree->observers_)
+            o->treeAboutToBeReplaced();
+    std::swap(nodes_, other.nodes_);
+    std::swap(roots_, other.roots_);
+    std::swap(nodeCount_, other.nodeCount_);
+    std::swap(selected_, other.selected_);
+    for (auto* tree : {this, &other}) {
+        tree->changed();
+        for (auto* o : tree->observers_)
+            o->treeReplaced();
+    }
+}
+
+void InstallationTree::copyInto(InstallationTree& copy) const {
+    copy.clear();
+    std::vector<NodeHandle> handles(nodes_.size() + 1, NoNode); // ours -> the copy's
+    for (const NodeHandle h : allNodes()) {
+        const Node& n = *node(h);
+        const NodeHandle c = copy.createNode(handles[n.parent]);
+        Node& made = *copy.node(c);
+        made.text = n.text;
+        made.info = n.info;
+        made.image = n.image;
+        made.selectedImage = n.selectedImage;
+        handles[h] = c;
+    }
+    copy.changed();
+    copy.setSelected(handles[selected_]);
+}
+
 void InstallationTree::setSelected(NodeHandle h) {
     if (!node(h))
         h = NoNode;

@@ -77,6 +77,9 @@ public:
     // Text, image or record of a node changed.
     virtual void nodeChanged(NodeHandle /*node*/) {}
     virtual void selectionChanged(NodeHandle /*node*/) {}
+    // The tree is about to be replaced as a whole / has been (InstallationTree::exchange).
+    virtual void treeAboutToBeReplaced() {}
+    virtual void treeReplaced() {}
 };
 
 // The ids by which result rows refer to a node, and the level that decides which of them count.
@@ -146,6 +149,13 @@ public:
     void deleteNode(NodeHandle node);
     // Selects the last node, then deletes the first node until none is left.
     void clear();
+    // Exchanges the nodes, their handles and the selection with `other`. Each tree keeps its
+    // own change handler and observers, which hear of a tree replaced as a whole; the same
+    // call puts back what was there.
+    void exchange(InstallationTree& other);
+    // Makes `copy` hold the same nodes (texts, records, images) and selection, with handles
+    // of its own.
+    void copyInto(InstallationTree& copy) const;
 
     NodeHandle selected() const { return selected_; }
     void setSelected(NodeHandle node);

@@ -191,6 +191,24 @@ void ResultsTable::deleteRow(int row) {
     changed();
 }
 
+void ResultsTable::exchange(ResultsTable& other) {
+    if (&other == this)
+        return;
+    std::swap(cols_, other.cols_);
+    std::swap(slots_, other.slots_);
+    std::swap(freeSlots_, other.freeSlots_);
+    std::swap(order_, other.order_);
+    std::swap(descents_, other.descents_);
+    changed();
+    other.changed();
+}
+
+ResultsTable ResultsTable::copy() const {
+    ResultsTable out(*this);
+    out.onChange_ = nullptr;
+    return out;
+}
+
 void ResultsTable::clear() {
     order_.clear();
     slots_.clear();

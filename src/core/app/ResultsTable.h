@@ -102,6 +102,12 @@ public:
     // and allocating new ones.
     std::vector<std::vector<std::string>> clearKeepingCells();
 
+    // Exchanges every row and column with `other`; each table keeps its change handler and
+    // hears of the change. The same call puts back what was there.
+    void exchange(ResultsTable& other);
+    // A copy of the rows and columns without the change handler (a snapshot for a job).
+    ResultsTable copy() const;
+
     // The ids of a row as parsed from its ids cell.
     const RowIds& ids(int row) const;
     // True when result rows 1..n are in id order.

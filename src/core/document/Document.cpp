@@ -137,35 +137,110 @@ ModalResult Document::askToKeepData(UserInteraction& ui) {
 }
 
 bool Document::save(UserInteraction& ui) {
+    return finishSave(prepareSave(ui), ui);
+}
+
+bool Document::saveAs(UserInteraction& ui) {
+    return finishSave(prepareSaveAs(ui), ui);
+}
+
+bool Document::finishSave(const std::optional<PendingSave>& save, UserInteraction& ui) {
+    if (!save)
+        return false;
+    if (writer_)
+        return tookSave(*save, {writer_(save->path), {}});
+    return tookSave(*save, writeSave(*save, &ui));
+}
+
+std::optional<PendingSave> Document::prepareSave(UserInteraction& ui) {
     if (!hasChosenFile())
-        return saveAs(ui);
+        return prepareSaveAs(ui);
     // A file made write-protected since it was opened is replaced only when the user says so;
     // No chooses another name.
     if (ChosenFile chosen = checkChosenFile(current_); chosen.writeProtected) {
         const ModalResult answer = askBeforeReplacing(ui, program_.texts(), current_, chosen);
         if (answer == modal::No)
-            return saveAs(ui);
+            return prepareSaveAs(ui);
         if (answer != modal::Yes)
-            return false;
+            return std::nullopt;
     }
-    return write(current_);
+    return pendingSave(current_, false);
 }
 
-bool Document::saveAs(UserInteraction& ui) {
+std::optional<PendingSave> Document::prepareSaveAs(UserInteraction& ui) {
     FileDialogRequest request;
     request.title = program_.texts().text("SaveAs_30");
     request.filterName = typeName_;
     request.extension = extension_;
     request.proposedName = current_;
     const auto name = chooseFileToWrite(ui, program_.texts(), request);
+    auto save = name ? pendingSave(*name, true) : std::nullopt;
+    if (!save)
+        changed();
+    return save;
+}
+
+std::optional<PendingSave> Document::pendingSave(const std::string& path, bool rename) {
+    if (!writer_ && !mayReplacePartlyRead(path)) {
+        writeError_ = "not replaced: it was not read whole";
+        return std::nullopt;
+    }
+    return PendingSave{path, rename, snapshot(), dataFamily_, &program_.texts()};
+}
+
+StructureSaveResult writeSave(const PendingSave& save, UserInteraction* ui) {
+    return saveStructureFile(save.path, save.snapshot->parts(), save.family,
+                             {ui, save.texts, nullptr});
+}
+
+bool Document::tookSave(const PendingSave& save, const StructureSaveResult& written) {
+    writeError_ = written.error;
     // The name becomes the document's only once the file is written there: a name that could
     // not be written must not be the target of the next Save.
-    if (!name || !write(*name)) {
-        changed();
+    if (!written.ok) {
+        if (save.rename)
+            changed();
         return false;
     }
-    setCurrentFileName(*name);
+    // The file now holds what the document holds.
+    std::error_code error;
+    if (partlyRead_ && (save.path == partlyRead_->path ||
+                        std::filesystem::equivalent(save.path, partlyRead_->path, error)))
+        partlyRead_.reset();
+    setSaved(true);
+    if (save.rename)
+        setCurrentFileName(save.path);
     return true;
+}
+
+std::shared_ptr<DocumentParts> Document::emptyParts() const {
+    auto parts = std::make_shared<DocumentParts>();
+    parts->protocol = protocol_.emptyLike();
+    return parts;
+}
+
+std::shared_ptr<DocumentParts> Document::snapshot() const {
+    auto parts = std::make_shared<DocumentParts>();
+    tree_.copyInto(parts->tree);
+    parts->results = results_.copy();
+    parts->heading = heading_;
+    parts->comments = comments_;
+    parts->protocol = protocol_.copy();
+    return parts;
+}
+
+void Document::exchange(ReplacedParts& parts) {
+    std::swap(dataFamily_, parts.familyCode);
+    if (!parts.whole)
+        return;
+    const bool wasSaved = saved_;
+    tree_.exchange(parts.tree);
+    results_.exchange(parts.results);
+    std::swap(current_, parts.fileName);
+    std::swap(nameOnly_, parts.unsavedName);
+    saved_ = parts.saved;
+    parts.saved = wasSaved;
+    applyConfiguration();
 }
 
 bool Document::newStructure(UserInteraction& ui) {
@@ -175,13 +250,18 @@ bool Document::newStructure(UserInteraction& ui) {
     return true;
 }
 
+void startNewStructure(InstallationTree& tree, ResultsTable& results,
+                       const ProgramContext& program) {
+    tree.clear();
+    results.clear();
+    const NodeHandle root = tree.createNode(NoNode);
+    tree.initialiseNode(root, Configuration::RootKind,
+                        &program.defaultNames().name(Configuration::RootKind));
+    tree.setSelected(root);
+}
+
 void Document::resetToNewStructure() {
-    tree_.clear();
-    results_.clear();
-    const NodeHandle root = tree_.createNode(NoNode);
-    tree_.initialiseNode(root, Configuration::RootKind,
-                         &program_.defaultNames().name(Configuration::RootKind));
-    tree_.setSelected(root);
+    startNewStructure(tree_, results_, program_);
     setCurrentFileName(default_);
     setSaved(true);
     partsReplaced();
@@ -226,6 +306,13 @@ ResultsViewContent Document::resultsView(NodeHandle node) const {
 // --- reading and writing the structure file -------------------------------------------------
 
 std::optional<StructureReadResult> Document::open() {
+    const auto chosen = chooseFileToOpen();
+    if (!chosen)
+        return std::nullopt;
+    return openFile(*chosen);
+}
+
+std::optional<std::string> Document::chooseFileToOpen() {
     if (!ui_)
         return std::nullopt;
     if (askToKeepData(*ui_) == modal::Cancel)
@@ -234,10 +321,7 @@ std::optional<StructureReadResult> Document::open() {
     request.title = program_.texts().text("Open_30");
     request.filterName = typeName_;
     request.extension = extension_;
-    auto chosen = ui_->chooseOpenFile(request);
-    if (!chosen)
-        return std::nullopt;
-    return openFile(*chosen);
+    return ui_->chooseOpenFile(request);
 }
 
 namespace {
@@ -266,26 +350,56 @@ bool isStructure(const StructureReadResult& result, const std::string& name, Use
 
 } // namespace
 
-StructureReadResult Document::openFile(const std::string& path) {
-    const auto result = readStructureFile(path, parts(), environment());
-    if (!result.opened || !isStructure(result, path, ui_))
+Document::ReadJob Document::readFileJob(std::string path) const {
+    return [parts = emptyParts(), texts = &program_.texts(),
+            path = std::move(path)](UserInteraction* ui) {
+        auto result = readStructureFile(path, parts->parts(), {ui, texts, nullptr});
+        return StructureRead{std::move(result), parts, path, true};
+    };
+}
+
+Document::ReadJob Document::readBytesJob(std::string bytes, std::string name) const {
+    return [parts = emptyParts(), texts = &program_.texts(), bytes = std::move(bytes),
+            name = std::move(name)](UserInteraction* ui) {
+        auto result = readStructure(bytes, parts->parts(), {ui, texts, nullptr}, name);
+        return StructureRead{std::move(result), parts, name, false};
+    };
+}
+
+StructureReadResult Document::takeRead(StructureRead read) {
+    const StructureReadResult& result = read.result;
+    if (!result.opened || !isStructure(result, read.name, ui_))
         return result;
-    setCurrentFileName(path);
-    setSaved(true);
-    tookRead(result, path);
+    // What the reader replaced: the tree and the results always; the heading, the comments
+    // and the protocol of a file of the product's family (the previous pages leave their
+    // remembered values first).
+    DocumentParts& parts = *read.parts;
+    if (result.productFamily()) {
+        protocol_.clearProtocol(rememberDefaults_ ? &program_.settings() : nullptr);
+        protocol_.exchangePages(*parts.protocol);
+        heading_ = parts.heading;
+        comments_ = parts.comments;
+    }
+    tree_.exchange(parts.tree);
+    results_.exchange(parts.results);
+    if (read.file) {
+        setCurrentFileName(read.name);
+        setSaved(true);
+    } else {
+        setUnsavedName(read.name);
+        setSaved(false);
+    }
+    tookRead(result, read.name);
     partsReplaced();
     return result;
 }
 
+StructureReadResult Document::openFile(const std::string& path) {
+    return takeRead(readFileJob(path)(ui_));
+}
+
 StructureReadResult Document::openBytes(std::string_view bytes, const std::string& name) {
-    const auto result = readStructure(bytes, parts(), environment(), name);
-    if (!result.opened || !isStructure(result, name, ui_))
-        return result;
-    setUnsavedName(name);
-    setSaved(false);
-    tookRead(result, name);
-    partsReplaced();
-    return result;
+    return takeRead(readBytesJob(std::string(bytes), name)(ui_));
 }
 
 StructureReadResult Document::readQuietly(const std::string& path) {

@@ -21,12 +21,65 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace zarn {
+
+// The parts of a structure held apart from the document: what a job reads or writes on a
+// worker while the window thread keeps the document. The document makes them (emptyParts,
+// snapshot), so that their protocol has its settings.
+struct DocumentParts {
+    InstallationTree tree;
+    ResultsTable results;
+    PrintoutHeading heading;
+    PrintoutComments comments;
+    std::unique_ptr<TProtocol> protocol;
+    StructureParts parts() { return {tree, results, heading, comments, *protocol}; }
+};
+
+// A structure read apart from the document (File › Open, the start-up file, an archived
+// inspection): a job reads it, and the window thread gives it to the document (takeRead).
+struct StructureRead {
+    StructureReadResult result;
+    std::shared_ptr<DocumentParts> parts;
+    std::string name; // the path, or the name of an inspection that has no file
+    bool file = true; // false: bytes from elsewhere (the archive)
+};
+
+// A save decided on the window thread (the file chosen, the questions answered) with a
+// snapshot of what to write: a job writes it (writeSave), and the window thread gives the
+// outcome to the document (tookSave).
+struct PendingSave {
+    std::string path;
+    bool rename = false; // Save As: the file becomes the document's once written
+    std::shared_ptr<DocumentParts> snapshot;
+    int32_t family = 0;
+    const TLStr* texts = nullptr;
+};
+StructureSaveResult writeSave(const PendingSave& save, UserInteraction* ui);
+
+// The parts of a document that a reception replaces (core/instrument ResultsReception).
+// Exchanged with the document's, they go in; exchanged again, what was there comes back.
+struct ReplacedParts {
+    int32_t familyCode = 0;
+    // The tree, the results, the file name and the saved flag are replaced too, not only the
+    // family code.
+    bool whole = false;
+    InstallationTree tree;
+    ResultsTable results;
+    std::string fileName;
+    bool unsavedName = false;
+    bool saved = false;
+};
+
+// A new structure in `tree` and `results`: no result, and one root named automatically,
+// selected.
+void startNewStructure(InstallationTree& tree, ResultsTable& results,
+                       const ProgramContext& program);
 
 class Document {
 public:
@@ -164,6 +217,32 @@ public:
     // File › Open: asks to keep data, lets the user choose a file and reads it. Nothing when
     // the user cancelled.
     std::optional<StructureReadResult> open();
+    // File › Open's questions: whether data may be lost, and which file; nothing when the user
+    // cancelled.
+    std::optional<std::string> chooseFileToOpen();
+
+    // --- the same flows as jobs: questions and the change on the caller's thread, the work
+    // apart from the document -------------------------------------------------------------------
+    // Empty parts with the document's protocol settings; a snapshot of its own parts.
+    std::shared_ptr<DocumentParts> emptyParts() const;
+    std::shared_ptr<DocumentParts> snapshot() const;
+    // Reading a file, or the bytes of an inspection kept elsewhere, into parts of their own;
+    // the returned job touches nothing of the document.
+    using ReadJob = std::function<StructureRead(UserInteraction*)>;
+    ReadJob readFileJob(std::string path) const;
+    ReadJob readBytesJob(std::string bytes, std::string name) const;
+    // Gives the document what was read, as openFile and openBytes do (they are these two
+    // steps): a file that could not be read or is no structure file changes nothing.
+    StructureReadResult takeRead(StructureRead read);
+    // Save's and Save As's questions; nothing when the user cancelled or nothing is to be
+    // written.
+    std::optional<PendingSave> prepareSave(UserInteraction& ui);
+    std::optional<PendingSave> prepareSaveAs(UserInteraction& ui);
+    // The outcome of writeSave: the saved flag, and for Save As the file name. True when
+    // written.
+    bool tookSave(const PendingSave& save, const StructureSaveResult& written);
+    // Exchanges the parts a reception replaces (see ReplacedParts).
+    void exchange(ReplacedParts& parts);
     // Reads the named file (the start-up parameter, or a chosen one): it becomes the current
     // file, the configuration is applied again and the document counts as saved. A file that
     // cannot be read or is no structure file is reported and changes nothing, its name
@@ -202,6 +281,8 @@ private:
     bool hasChosenFile() const { return !nameOnly_ && !current_.empty() && current_ != default_; }
     // Writes through the writer and sets the saved flag when it worked.
     bool write(const std::string& path);
+    std::optional<PendingSave> pendingSave(const std::string& path, bool rename);
+    bool finishSave(const std::optional<PendingSave>& save, UserInteraction& ui);
     void changed();
     StructureEnvironment environment() const;
     // writeFile() and writeTo(): the file written with `env`'s dialogs.

@@ -13,6 +13,31 @@ TProtocol::TProtocol(const TLStr& texts) : texts_(texts) {}
 
 TProtocol::~TProtocol() = default;
 
+std::unique_ptr<TProtocol> TProtocol::emptyLike() const {
+    auto made = std::make_unique<TProtocol>(texts_);
+    made->templates_ = templates_;
+    made->decoder_ = decoder_;
+    made->charset_ = charset_;
+    return made;
+}
+
+std::unique_ptr<TProtocol> TProtocol::copy() const {
+    auto made = emptyLike();
+    for (int n = 1; n <= pageCount(); ++n)
+        made->insertPage(n, copyPage(n));
+    return made;
+}
+
+void TProtocol::exchangePages(TProtocol& other) {
+    std::swap(directory_, other.directory_);
+    std::swap(objectPages_, other.objectPages_);
+    std::swap(blockPages_, other.blockPages_);
+    std::swap(lightningRodPages_, other.lightningRodPages_);
+    std::swap(floorPlanPages_, other.floorPlanPages_);
+    std::swap(blockMeasurementPages_, other.blockMeasurementPages_);
+    std::swap(lightningRodMeasurementPages_, other.lightningRodMeasurementPages_);
+}
+
 void TProtocol::append(PageKind kind, int32_t index) {
     directory_.push_back({kind, index});
 }

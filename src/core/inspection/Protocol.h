@@ -51,6 +51,14 @@ public:
     void setHeaderCharset(int charset) { charset_ = charset; }
     int headerCharset() const { return charset_; }
 
+    // An empty protocol with the same texts, templates, picture decoder and character set: what
+    // a reader fills apart from the document's own.
+    std::unique_ptr<TProtocol> emptyLike() const;
+    // A copy of every page (measurement tables stay shared until changed).
+    std::unique_ptr<TProtocol> copy() const;
+    // Exchanges the directory and the pages with `other`; the same call puts them back.
+    void exchangePages(TProtocol& other);
+
     // --- creation: each appends one page and its directory entry ------------------------------
     void addObjectPage();
     void addBlockPage();

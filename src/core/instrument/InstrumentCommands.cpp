@@ -52,9 +52,9 @@ class ReceivePhases {
 public:
     ReceivePhases(SerialPort& port, UserInteraction& ui, ResultsReception& host,
                   const DialogueTimeouts& timeouts, ReceiveOutcome& out, ErrorReporter& errors)
-        : port_(port), ui_(ui), host_(host), texts_(host.document().program().texts()),
-          namef_(host.document().program().namef()), timeouts_(timeouts), out_(out),
-          errors_(errors), dialogue_(port, ui, texts_, timeouts) {}
+        : port_(port), ui_(ui), host_(host), texts_(host.program().texts()),
+          namef_(host.program().namef()), timeouts_(timeouts), out_(out), errors_(errors),
+          dialogue_(port, ui, texts_, timeouts) {}
 
     struct Entered {
         bool entered = false;
@@ -229,7 +229,7 @@ ReceiveOutcome receiveResults(SerialPort& port, UserInteraction& ui, ResultsRece
                               const DialogueTimeouts& timeouts) {
     ReceiveOutcome out;
     ErrorReporter errors(ui, out.error);
-    errors.explainLostLine(port, ownKeyText(host.document().program().texts(), "LineLost_40"));
+    errors.explainLostLine(port, ownKeyText(host.program().texts(), "LineLost_40"));
     try {
         port.open();
     } catch (const std::exception& e) {
@@ -238,6 +238,10 @@ ReceiveOutcome receiveResults(SerialPort& port, UserInteraction& ui, ResultsRece
         return out;
     }
     const PortCloser closer(port);
+    struct Ended {
+        ResultsReception& host;
+        ~Ended() { host.end(); }
+    } ended{host};
     try {
         if (!host.mayDiscardData()) {
             out.status = ReceiveOutcome::Status::Declined;

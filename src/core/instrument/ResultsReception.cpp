@@ -90,24 +90,52 @@ void keepPlaceNames(const InstallationTree& before, ResultsTable& received) {
     }
 }
 
+ResultsReception::Start ResultsReception::startOf(const Document& document, Keeping keeping) {
+    Start start;
+    start.familyCode = document.dataFamilyCode();
+    start.fileName = document.currentFileName();
+    start.defaultFileName = document.defaultFileName();
+    if (keeping == Keeping::ThisInspection) {
+        auto places = std::make_shared<InstallationTree>();
+        document.tree().copyInto(*places);
+        start.places = std::move(places);
+    }
+    return start;
+}
+
 ResultsReception::ResultsReception(Document& document, UserInteraction& ui, Keeping keeping)
-    : document_(document), ui_(ui), keeping_(keeping), familyCode_(document.dataFamilyCode()) {}
+    : ResultsReception(startOf(document, keeping), document.program(), ui, keeping) {
+    document_ = &document;
+    start_.mayDiscardData = [this] {
+        return document_->saved() || document_->nothingToKeep() ||
+               document_->askToKeepData(ui_) != modal::Cancel;
+    };
+}
+
+ResultsReception::ResultsReception(Start start, const ProgramContext& program, UserInteraction& ui,
+                                   Keeping keeping)
+    : program_(program), start_(std::move(start)), ui_(ui), keeping_(keeping) {
+    restart();
+}
+
+ResultsReception::~ResultsReception() = default;
 
 bool ResultsReception::mayDiscardData() {
-    if (document_.saved() || document_.nothingToKeep())
-        return true;
-    return document_.askToKeepData(ui_) != modal::Cancel;
+    return !start_.mayDiscardData || start_.mayDiscardData();
 }
 
 int ResultsReception::dataFamilyCode() const {
-    return keeping_ == Keeping::ThisInspection ? familyCode_ : document_.dataFamilyCode();
+    if (keeping_ == Keeping::ThisInspection)
+        return familyCode_;
+    // Once given to the document, the parts hold what it had before.
+    return parts_->familyCode;
 }
 
 void ResultsReception::setDataFamilyCode(int code) {
     if (keeping_ == Keeping::ThisInspection)
         familyCode_ = code;
     else
-        document_.setDataFamilyCode(code);
+        parts_->familyCode = code;
 }
 
 void ResultsReception::beginReception(const IdentificationRow& header) {
@@ -116,60 +144,93 @@ void ResultsReception::beginReception(const IdentificationRow& header) {
         rows_.clear();
         return;
     }
-    document_.setCurrentFileName(document_.defaultFileName());
-    document_.tree().clear();
-    document_.results().clear();
-    setIdentificationRow(document_.results(), header);
-    document_.applyConfiguration();
-    document_.partsReplaced();
+    ReplacedParts& p = *parts_;
+    p.whole = true;
+    p.fileName = start_.defaultFileName;
+    p.unsavedName = false;
+    p.saved = false;
+    p.tree.clear();
+    p.results.clear();
+    setIdentificationRow(p.results, header);
 }
 
 void ResultsReception::addReceivedRow(ResultCells&& cells) {
     if (keeping_ == Keeping::ThisInspection)
         rows_.push_back(std::move(cells));
     else
-        insertReceivedRow(document_.results(), std::move(cells));
+        insertReceivedRow(parts_->results, std::move(cells));
 }
 
 void ResultsReception::rebuildTree() {
     if (keeping_ == Keeping::ThisInspection && !takeIntoInspection())
         return;
-    rebuildTreeFromResults(document_.results(), document_.tree(), ui_, document_.program().texts());
+    rebuildTreeFromResults(parts_->results, parts_->tree, ui_, program_.texts());
 }
 
 bool ResultsReception::takeIntoInspection() {
     if (taken_ || !header_ || rows_.empty())
         return taken_;
     taken_ = true;
-    // Save proposes the file the inspection came from, and asks where to write.
-    const std::string cameFrom = document_.currentFileName();
-    const bool hadFile = !cameFrom.empty() && cameFrom != document_.defaultFileName();
-    ResultsTable& results = document_.results();
+    ReplacedParts& p = *parts_;
+    ResultsTable& results = p.results;
     results.clear();
     setIdentificationRow(results, *header_);
     for (ResultCells& cells : rows_)
         insertReceivedRow(results, std::move(cells));
     std::vector<ResultCells>().swap(rows_);
-    // The tree still is the inspection's: its names go to the rows, and the rebuild takes
-    // them from there, with the numbers the rows carry.
-    keepPlaceNames(document_.tree(), results);
-    document_.setDataFamilyCode(familyCode_);
-    document_.applyConfiguration();
-    if (hadFile)
-        document_.setUnsavedName(cameFrom);
-    else
-        document_.setCurrentFileName(document_.defaultFileName());
-    document_.setSaved(false);
-    document_.partsReplaced();
+    // The names of the inspection's places go to the rows, and the rebuild takes them from
+    // there, with the numbers the rows carry.
+    if (start_.places)
+        keepPlaceNames(*start_.places, results);
+    // Save proposes the file the inspection came from, and asks where to write.
+    const bool hadFile = !start_.fileName.empty() && start_.fileName != start_.defaultFileName;
+    p.whole = true;
+    p.familyCode = familyCode_;
+    p.fileName = hadFile ? start_.fileName : start_.defaultFileName;
+    p.unsavedName = hadFile;
+    p.saved = false;
     return true;
 }
 
 void ResultsReception::showReceivedResults(bool familyMatches) {
     const bool replaced = keeping_ == Keeping::Nothing || taken_;
-    if (familyMatches && replaced && document_.tree().empty())
-        document_.resetToNewStructure();
+    if (familyMatches && replaced && parts_->tree.empty()) {
+        // A new structure: one automatically named root, saved.
+        ReplacedParts& p = *parts_;
+        p.whole = true;
+        startNewStructure(p.tree, p.results, program_);
+        p.fileName = start_.defaultFileName;
+        p.unsavedName = false;
+        p.saved = true;
+    }
+    shown_ = familyMatches;
     if (onShown)
         onShown(familyMatches);
+}
+
+void ResultsReception::end() {
+    if (!document_)
+        return;
+    takeReceived(*document_, *parts_);
+    // A bound reception may run again, from the document as it now is.
+    auto ask = std::move(start_.mayDiscardData);
+    start_ = startOf(*document_, keeping_);
+    start_.mayDiscardData = std::move(ask);
+    restart();
+}
+
+void ResultsReception::restart() {
+    parts_ = std::make_shared<ReplacedParts>();
+    parts_->familyCode = start_.familyCode;
+    familyCode_ = start_.familyCode;
+    header_.reset();
+    rows_.clear();
+    taken_ = false;
+    shown_.reset();
+}
+
+void takeReceived(Document& document, ReplacedParts& parts) {
+    document.exchange(parts);
 }
 
 } // namespace zarn

@@ -5,8 +5,11 @@
 
 #include "core/instrument/InstrumentCommands.h"
 
+#include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace zarn {
@@ -34,10 +37,15 @@ void rebuildTreeFromResults(const ResultsTable& table, InstallationTree& tree, U
 void keepPlaceNames(const InstallationTree& before, ResultsTable& received);
 
 class Document;
+class ProgramContext;
+struct ReplacedParts;
 
-// Where Receive Results puts what arrives: the rows and the tree of the document, with its
-// file name and data family code (asking before unsaved data is lost).
-// The desktop and zarnctl receive through it alike; a window refreshes itself in onShown.
+// Where Receive Results puts what arrives: rows and a tree of its own, with the file name and
+// the data family code, held apart from the document until the reception ends. Bound to a
+// document (zarnctl, the tests), the reception gives it what came at its end (end()); apart
+// from it (the desktop's job on a worker), it starts from what the window thread took from the
+// document (Start), and the window thread takes what came (received()) and gives it to the
+// document (takeReceived). The desktop and zarnctl receive through it alike.
 class ResultsReception {
 public:
     enum class Keeping {
@@ -54,19 +62,35 @@ public:
         ThisInspection,
     };
 
+    // What a reception apart from the document starts from, taken from it on its own thread.
+    struct Start {
+        int32_t familyCode = 0;
+        std::string fileName;
+        std::string defaultFileName;
+        // Keeping the inspection: a copy of its tree, whose places name the rows.
+        std::shared_ptr<const InstallationTree> places;
+        // Asked once the port is open: whether unsaved data may be lost (false: the user
+        // cancelled). Without it nothing is asked.
+        std::function<bool()> mayDiscardData;
+    };
+    static Start startOf(const Document& document, Keeping keeping);
+
     ResultsReception(Document& document, UserInteraction& ui, Keeping keeping = Keeping::Nothing);
+    ResultsReception(Start start, const ProgramContext& program, UserInteraction& ui,
+                     Keeping keeping = Keeping::Nothing);
+    ~ResultsReception();
 
     // Called once the results are shown (whether the data family is the instrument's).
     std::function<void(bool familyMatches)> onShown;
 
-    Document& document() { return document_; }
+    const ProgramContext& program() const { return program_; }
     // Asks whether unsaved data may be lost; false when the user cancels.
     bool mayDiscardData();
     // The family code of the data held; identification updates it, a save writes it.
     int dataFamilyCode() const;
     void setDataFamilyCode(int code);
-    // Clears tree and results, makes the file name the default one, fills row 0 (keeping the
-    // inspection: only remembers row 0).
+    // Starts the tree and the results afresh with the default file name and fills row 0
+    // (keeping the inspection: only remembers row 0).
     void beginReception(const IdentificationRow& header);
     // Puts a decoded row into its place in id order.
     void addReceivedRow(ResultCells&& cells);
@@ -74,20 +98,39 @@ public:
     void rebuildTree();
     // A new structure when the rows gave no node; then onShown.
     void showReceivedResults(bool familyMatches);
+    // The reception has ended (receiveResults calls it last, after an error too): a reception
+    // bound to a document gives it what came.
+    void end();
+
+    // What came, for the document (takeReceived); whether the results were shown and the
+    // family matched.
+    std::shared_ptr<ReplacedParts> received() const { return parts_; }
+    std::optional<bool> shown() const { return shown_; }
 
 private:
-    // Keeping the inspection: the rows that came replace the document's, with the names of its
+    // Keeping the inspection: the rows that came become the results, with the names of its
     // places; false when none came.
     bool takeIntoInspection();
+    // Nothing received yet.
+    void restart();
 
-    Document& document_;
+    Document* document_ = nullptr; // bound
+    const ProgramContext& program_;
+    Start start_;
     UserInteraction& ui_;
     Keeping keeping_;
-    // Keeping the inspection: what came, held apart from the document until the end.
-    int familyCode_;
+    std::shared_ptr<ReplacedParts> parts_;
+    // Keeping the inspection: what came, held apart until the end.
+    int familyCode_ = 0;
     std::optional<IdentificationRow> header_;
     std::vector<ResultCells> rows_;
     bool taken_ = false;
+    std::optional<bool> shown_;
 };
+
+// Gives the document what a reception brought (ResultsReception::received()), on the
+// document's thread; `parts` then holds what it replaced, so that a second call puts that
+// back (the undo of a reception).
+void takeReceived(Document& document, ReplacedParts& parts);
 
 } // namespace zarn

@@ -68,6 +68,11 @@ ExportSource ProgramSession::exportSource() const {
             program_.texts(), program_.namef(),    document_.codePage()};
 }
 
+ExportSource ProgramSession::exportSource(DocumentParts& parts) const {
+    return {parts.tree,       parts.results,    parts.heading,       *parts.protocol,
+            program_.texts(), program_.namef(), document_.codePage()};
+}
+
 SessionTexts ProgramSession::takeLanguage(AppliedLanguage applied) {
     SessionTexts result;
     if (applied.terminate || language_.terminateRequested()) {

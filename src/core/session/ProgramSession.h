@@ -78,6 +78,8 @@ public:
     std::string caption(std::string_view window, std::string_view control) const;
     // What File › Export and zarnctl export read: the document in the language in use.
     ExportSource exportSource() const;
+    // The same for parts held apart from the document (a job's snapshot).
+    ExportSource exportSource(DocumentParts& parts) const;
 
     // --- the port -----------------------------------------------------------------------
     ComSelection portChoice() const { return portSetup_.choice; }
