@@ -11,6 +11,7 @@
 #include "core/session/ProgramPaths.h"
 #include "sim/SimulatorLink.h"
 #include "ui/Form1.h"
+#include "ui/JobRunner.h"
 
 #include <QApplication>
 #include <QDirIterator>
@@ -82,9 +83,13 @@ int main(int argc, char** argv) {
     form.showMaximized();
 
     if (cl.exitWhenShown) {
-        // Timing runs: leave once the first frame of the window has been handled.
-        QApplication::processEvents();
-        return 0;
+        // Timing runs: leave once the first frame of the window has been handled and the file
+        // named has been opened (its reading is a job: the window waits for its end).
+        const auto leave = [] { QTimer::singleShot(0, qApp, &QCoreApplication::quit); };
+        if (form.busy())
+            QObject::connect(&form.operations(), &zarn::JobRunner::ended, &app, leave);
+        else
+            leave();
     }
     return app.exec();
 }

@@ -2,7 +2,6 @@
 #include "ui/JobRunner.h"
 
 #include <QAction>
-#include <QEventLoop>
 #include <QMetaObject>
 #include <QThread>
 #include <QWidget>
@@ -181,21 +180,6 @@ bool JobRunner::start(std::function<void(UserInteraction&)> job,
             finished(*failure);
     });
     worker_->start();
-    return true;
-}
-
-bool JobRunner::run(const std::function<void(UserInteraction&)>& operation) {
-    std::exception_ptr failure;
-    QEventLoop loop;
-    if (!start(operation, [&](std::exception_ptr e) {
-            failure = e;
-            loop.quit();
-        }))
-        return false;
-    loop.exec();
-    // An operation's error reaches its caller as it would without the worker.
-    if (failure)
-        std::rethrow_exception(failure);
     return true;
 }
 

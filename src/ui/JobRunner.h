@@ -7,11 +7,10 @@
 //    QtInteraction. It shows the progress, raises the cancel flag, and answers the job's
 //    questions (messages, file choosers): the job's UserInteraction hands each call to it and
 //    waits for the answer;
-//  - the worker thread runs the job. A job started by start() takes its inputs by value and
-//    returns its result to the window thread, which gives it to the document; one run by run()
-//    (the protocol window's fill, not yet moved) still touches the document, which the window
-//    thread then leaves alone. Every window disables its commands while busy() holds
-//    (busyChanged);
+//  - the worker thread runs the job. A job takes its inputs by value and returns its result to
+//    the window thread, which gives it to the document; it never touches the live document or
+//    a widget. No job waits in an event loop of its own. Every window disables its commands
+//    while busy() holds (busyChanged);
 //  - the cancel flag is atomic: Cancel raises it on the window thread, the worker reads it.
 #pragma once
 
@@ -105,11 +104,6 @@ public:
                              std::rethrow_exception(failure);
                      });
     }
-
-    // The flows not yet moved to start(): runs `operation` on the worker and returns once it
-    // has ended, the window thread's events running meanwhile in a loop of its own. Its
-    // error reaches the caller. False, running nothing, while busy().
-    bool run(const std::function<void(UserInteraction&)>& operation);
 
     bool busy() const { return busy_; }
     // Disables `target` (a widget or an action) while busy.

@@ -19,9 +19,11 @@
 #include <QTimer>
 #include <QWidget>
 #include <QWindow>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <source_location>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -50,6 +52,24 @@ inline void waitForTheJobs(zarn::JobRunner& runner) {
 inline void waitForTheJob(zarn::JobRunner& runner, const std::function<void()>& step) {
     step();
     waitForTheJobs(runner);
+}
+
+// Starts `job` on `runner` and waits for its end; its error is thrown here. False when the
+// runner refused it (busy).
+inline bool runJob(zarn::JobRunner& runner, std::function<void(zarn::UserInteraction&)> job) {
+    std::exception_ptr failure;
+    bool ended = false;
+    if (!runner.start(std::move(job), [&](std::exception_ptr e) {
+            failure = e;
+            ended = true;
+        }))
+        return false;
+    QSignalSpy done(&runner, &zarn::JobRunner::ended);
+    if (!ended && !done.wait(120000))
+        throw std::runtime_error("the job never ended");
+    if (failure)
+        std::rethrow_exception(failure);
+    return true;
 }
 
 // Clicks `button` and waits for the job it started.

@@ -259,7 +259,7 @@ private slots:
         QVERIFY(test::startWithSample(f.w()));
         TForm1& w = f.w();
         bool enabledWhileBusy = true;
-        w.operations().run([&](UserInteraction&) {
+        test::runJob(w.operations(), [&](UserInteraction&) {
             QMetaObject::invokeMethod(
                 &w,
                 [&] { enabledWhileBusy = test::named<QAction>(w, "CompareWith1")->isEnabled(); },

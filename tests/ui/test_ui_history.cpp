@@ -364,7 +364,8 @@ private slots:
             QVERIFY(f.open(QIODevice::WriteOnly));
             f.write(QByteArray::fromStdString(site.files[3]));
         }
-        site.form->openStartupFile(latest.toStdString());
+        test::waitForTheJob(site.form->operations(),
+                            [&] { site.form->openStartupFile(latest.toStdString()); });
         test::named<QAction>(*site.form, "InspectionProtocol1")->trigger();
         auto* preview = test::named<TPreview>(*site.form, "TPreview");
         auto* protocol = test::named<ProtocolWindow>(*site.form, "ProtocolWindow");
@@ -406,7 +407,9 @@ private slots:
         ScriptedInteraction ui;
         TForm1 form(ProgramPaths::resolve("/nonexistent", dir.path()), &ui);
         QVERIFY(form.startUp());
-        form.openStartupFile(ZARN_SOURCE_DIR "/tests/data/structfile/rich.zrn");
+        test::waitForTheJob(form.operations(), [&] {
+            form.openStartupFile(ZARN_SOURCE_DIR "/tests/data/structfile/rich.zrn");
+        });
         test::named<QAction>(form, "InspectionProtocol1")->trigger();
         auto* preview = test::named<TPreview>(form, "TPreview");
         test::named<ProtocolWindow>(form, "ProtocolWindow")

@@ -12,9 +12,9 @@
 #include "ui/DocumentUndo.h"
 #include "ui/Form1.h"
 #include "ui/InstrumentData.h"
-#include "ui/ProtocolWindow.h"
 #include "ui/StringGridAll.h"
 #include "ui/TreeModel.h"
+#include "ui/protocol/ProtocolWindow.h"
 
 #include <QAction>
 #include <QLabel>

@@ -38,7 +38,7 @@ private slots:
             QTest::mouseClick(qobject_cast<TMessageForm*>(w)->button(DialogButton::No),
                               Qt::LeftButton);
         });
-        runner.run([&](UserInteraction& forwarded) {
+        test::runJob(runner, [&](UserInteraction& forwarded) {
             askedOn = QThread::currentThread();
             answer = forwarded.messageDlg("Go on?", DialogType::Confirmation,
                                           {DialogButton::Yes, DialogButton::No});
@@ -68,7 +68,7 @@ private slots:
         });
         press.start(10);
         bool sawCancel = false;
-        runner.run([&](UserInteraction& forwarded) {
+        test::runJob(runner, [&](UserInteraction& forwarded) {
             forwarded.progressShow("Working");
             forwarded.progressPosition(40);
             // Works until cancelled; a minute at most, so that a lost Cancel fails the test.
@@ -102,12 +102,12 @@ private slots:
     void anErrorReachesTheCaller() {
         ScriptedInteraction scripted;
         JobRunner runner(scripted);
-        QVERIFY_THROWS_EXCEPTION(std::runtime_error, runner.run([](UserInteraction&) {
-            throw std::runtime_error("the disk is full");
-        }));
+        QVERIFY_THROWS_EXCEPTION(std::runtime_error, test::runJob(runner, [](UserInteraction&) {
+                                     throw std::runtime_error("the disk is full");
+                                 }));
         QVERIFY(!runner.busy());
         bool ran = false;
-        runner.run([&](UserInteraction&) { ran = true; });
+        test::runJob(runner, [&](UserInteraction&) { ran = true; });
         QVERIFY(ran);
     }
 
@@ -141,7 +141,7 @@ private slots:
                 return 0;
             },
             [](int) {}));
-        QVERIFY(!runner.run([&](UserInteraction&) { second = true; }));
+        QVERIFY(!test::runJob(runner, [&](UserInteraction&) { second = true; }));
         QSignalSpy ended(&runner, &JobRunner::ended);
         go.release();
         QVERIFY(ended.wait(60000));

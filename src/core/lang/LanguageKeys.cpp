@@ -445,7 +445,7 @@ std::vector<KeyStep> buildPlan() {
                "Trend: %1: %2 went from %3 %4 (%5) to %6 %4 (%7), %8 times the value before");
     // The archive window's History: its window, the charts' titles, the printed page (%1 the
     // board; the warnings' count; how many more did not fit) and its switch in the preview.
-    p.optional("&History_30", "&History...");
+    p.optional("&History_30", "H&istory...");
     p.optional("HistCaption_30", "Circuit history");
     p.optional("HistSite_20", "&Site:");
     p.optional("HistCircuits_20", "&Circuits:");
