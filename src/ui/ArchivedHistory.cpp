@@ -7,32 +7,45 @@
 #include "core/lang/LanguageKeys.h"
 #include "core/session/ProgramSession.h"
 
+#include <memory>
+
 namespace zarn {
 
 namespace za = zarn::archive;
 
-std::optional<HistoryPrint> archivedHistory(ProgramSession& session, UserInteraction& ui) {
-    const ProgramContext& program = session.program();
-    const TLStr& texts = program.texts();
-    Document& doc = session.document();
+std::function<HistoryPrint()> archivedHistoryReader(Document& doc, std::string& refusal) {
+    const ProgramContext& program = doc.program();
     Document::FileBytes file = doc.fileBytes();
     if (!file.refusal.empty()) {
-        ui.messageDlg(ownKeyText(texts, "ArcNotWhole_40") + "\r" + file.refusal,
-                      DialogType::Warning, {DialogButton::Ok});
-        return std::nullopt;
+        refusal = file.refusal;
+        return nullptr;
     }
     const std::optional<int64_t> fileTime = doc.unchangedFileTime(file.bytes);
-    const za::InspectionRecord record =
+    auto record = std::make_shared<za::InspectionRecord>(
         za::readInspection(std::move(file.bytes), doc.currentFileName(), fileTime, program.namef(),
                            doc.codePage())
-            .record;
-    try {
-        // Only read: printing never makes an archive or brings one up to date.
+            .record);
+    return [record, settings = readTrendSettings(program.settings()), texts = &program.texts()] {
+        // Only read: a history never makes an archive or brings one up to date.
         const auto archive =
             za::Archive::open(za::archiveLocation(std::nullopt), za::Archive::DefaultBusyMs,
                               za::Archive::Access::Read);
-        return historyPrint(archive->circuitHistoryWith(record, za::localToday()),
-                            readTrendSettings(program.settings()), &texts);
+        return historyPrint(archive->circuitHistoryWith(*record, za::localToday()), settings,
+                            texts);
+    };
+}
+
+std::optional<HistoryPrint> archivedHistory(ProgramSession& session, UserInteraction& ui) {
+    const TLStr& texts = session.program().texts();
+    std::string refusal;
+    const auto read = archivedHistoryReader(session.document(), refusal);
+    if (!read) {
+        ui.messageDlg(ownKeyText(texts, "ArcNotWhole_40") + "\r" + refusal, DialogType::Warning,
+                      {DialogButton::Ok});
+        return std::nullopt;
+    }
+    try {
+        return read();
     } catch (const za::ArchiveError& e) {
         ui.messageDlg(ownKeyText(texts, "HistNotRead_40") + "\r" + e.what(), DialogType::Warning,
                       {DialogButton::Ok});

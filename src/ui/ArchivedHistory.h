@@ -7,15 +7,24 @@
 
 #include "print/HistoryPage.h"
 
+#include <functional>
 #include <optional>
+#include <string>
 
 namespace zarn {
 
+class Document;
 class ProgramSession;
 class UserInteraction;
 
 // Nothing after saying, through `ui`, why the history cannot be read (no archive yet, one
 // locked by another program or out of reach, a document that cannot be written whole).
 std::optional<HistoryPrint> archivedHistory(ProgramSession& session, UserInteraction& ui);
+
+// The same in two halves, for a job: called on the window thread, it takes the document's
+// values and returns the reading of the archive, which may run on a worker (it throws
+// archive::ArchiveError when the archive cannot be read; the program's texts must outlive it).
+// Null, with `refusal` set, when the document cannot be written whole.
+std::function<HistoryPrint()> archivedHistoryReader(Document& doc, std::string& refusal);
 
 } // namespace zarn

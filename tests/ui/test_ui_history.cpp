@@ -3,8 +3,10 @@
 // site by key shows a chart per measured column with a line per circuit, insulation resistance on a
 // logarithmic axis, limits dashed and failed results marked; unticking a circuit hides it in
 // every chart; a warned circuit is in the warning colour and its warning is listed in words;
-// the charts are exported as PNG, SVG and PDF, and a failed write keeps the earlier file.
+// the charts are exported as PNG, SVG and PDF, and a failed write keeps the earlier file; the
+// protocol window's Findings list the site's trend warnings after the checks.
 #include "MainWindowSteps.h"
+#include "ProtocolWindowSteps.h"
 #include "UiTestSupport.h"
 #include "archive/Archive.h"
 #include "archive/InspectionReader.h"
@@ -22,6 +24,7 @@
 #include "ui/HistoryWindow.h"
 #include "ui/JobRunner.h"
 #include "ui/Preview.h"
+#include "ui/protocol/FindingsDialog.h"
 #include "ui/protocol/ProtocolWindow.h"
 
 #include <QAction>
@@ -84,6 +87,15 @@ struct ArchivedSite {
                              .record);
     }
     ~ArchivedSite() { qunsetenv("ZARN_ARCHIVE"); }
+    // Writes the latest inspection of the four at `path` and opens it; false when not written.
+    bool openTheLatest(const QString& path) {
+        QFile f(path);
+        if (!f.open(QIODevice::WriteOnly) || f.write(QByteArray::fromStdString(files[3])) < 0)
+            return false;
+        f.close();
+        test::waitForTheJob(form->operations(), [&] { form->openStartupFile(path.toStdString()); });
+        return true;
+    }
 };
 
 QByteArray fileBytes(const QString& path) {
@@ -358,14 +370,7 @@ private slots:
     void theInspectionReportEndsWithTheHistory() {
         ArchivedSite site(3);
         QTemporaryDir out;
-        const QString latest = out.filePath(QStringLiteral("latest.zrn"));
-        {
-            QFile f(latest);
-            QVERIFY(f.open(QIODevice::WriteOnly));
-            f.write(QByteArray::fromStdString(site.files[3]));
-        }
-        test::waitForTheJob(site.form->operations(),
-                            [&] { site.form->openStartupFile(latest.toStdString()); });
+        QVERIFY(site.openTheLatest(out.filePath(QStringLiteral("latest.zrn"))));
         test::named<QAction>(*site.form, "InspectionProtocol1")->trigger();
         auto* preview = test::named<TPreview>(*site.form, "TPreview");
         auto* protocol = test::named<ProtocolWindow>(*site.form, "ProtocolWindow");
@@ -474,6 +479,60 @@ private slots:
         QCOMPARE(setting(), std::string("0"));
         preview->close();
         qunsetenv("ZARN_ARCHIVE");
+    }
+    // Protocol › Findings… of the latest inspection lists, after the checks' findings, the
+    // trend warning of the drifting circuit as a "trend" finding; without an archive the checks
+    // stand alone and a line says why, with no message box.
+    void theFindingsListTheTrendsAfterTheChecks_data() {
+        QTest::addColumn<bool>("archived");
+        QTest::newRow("archive") << true;
+        QTest::newRow("no archive") << false;
+    }
+    void theFindingsListTheTrendsAfterTheChecks() {
+        QFETCH(bool, archived);
+        ArchivedSite site(3);
+        QTemporaryDir out;
+        if (!archived)
+            qputenv("ZARN_ARCHIVE", out.filePath(QStringLiteral("none.sqlite")).toUtf8());
+        QVERIFY(site.openTheLatest(out.filePath(QStringLiteral("latest.zrn"))));
+        ProtocolWindow* p = test::openProtocolWindow(*site.form);
+        QVERIFY(p);
+        QStringList markers, messages;
+        QString unread;
+        const auto findings = test::onNextModal([&](QWidget* modal) {
+            QVERIFY(qobject_cast<FindingsDialog*>(modal));
+            test::waitForTheJobs(site.form->operations());
+            auto* list = test::named<QTableWidget>(*modal, "FindingsList");
+            for (int row = 0; row < list->rowCount(); ++row) {
+                markers << list->item(row, 1)->text();
+                messages << list->item(row, 2)->text();
+            }
+            auto* line = test::named<QLabel>(*modal, "FindingsTrends");
+            if (!line->isHidden())
+                unread = line->text();
+            QTest::keyClick(modal, Qt::Key_Escape);
+        });
+        test::protocol::choose(*p, p->ProtocolMenu, p->Findings1);
+        const auto checks = static_cast<qsizetype>(p->findings().size());
+        for (qsizetype i = 0; i < checks; ++i)
+            QVERIFY(markers[i] != QStringLiteral("trend"));
+        if (archived) {
+            QVERIFY2(markers.size() > checks, qPrintable(messages.join('\n')));
+            const QStringList trends = messages.mid(checks);
+            QCOMPARE(markers.mid(checks),
+                     QStringList(QList<QString>(trends.size(), QStringLiteral("trend"))));
+            QVERIFY2(!trends.filter(QStringLiteral("Trend: "))
+                          .filter(QStringLiteral("Kitchen sockets"))
+                          .isEmpty(),
+                     qPrintable(trends.join('\n')));
+            QVERIFY(unread.isEmpty());
+        } else {
+            QCOMPARE(markers.size(), checks);
+            QVERIFY2(unread.startsWith(QStringLiteral("The trends of the circuits are left out")),
+                     qPrintable(unread));
+            QVERIFY(!QFile::exists(out.filePath(QStringLiteral("none.sqlite"))));
+        }
+        QVERIFY(site.ui.messages.empty());
     }
 };
 

@@ -486,6 +486,10 @@ std::vector<KeyStep> buildPlan() {
                                         "of them. A double click shows the cell.");
     p.optional("ProtFindingsPage_20", "Page");
     p.optional("ProtFindingsMessage_20", "Finding");
+    // The marker of a trend warning among the findings; the history that could not be read.
+    p.optional("ProtFindingsTrend_20", "trend");
+    p.optional("ProtTrendsNotRead_40",
+               "The trends of the circuits are left out: the archive cannot be read.");
     p.optional("ProtFilling_30", "Filling the protocol");
     return p.steps;
 }

@@ -17,7 +17,7 @@ namespace zarn {
 
 FindingsDialog::FindingsDialog(const Document& document, const std::vector<Finding>& findings,
                                const QString& summary, QWidget* parent)
-    : QDialog(parent) {
+    : QDialog(parent), document_(document) {
     auto shown = [&document](const char* key) { return protocolText(document, key); };
     setObjectName(QStringLiteral("FindingsDlg"));
     setWindowTitle(
@@ -60,15 +60,45 @@ FindingsDialog::FindingsDialog(const Document& document, const std::vector<Findi
     }
     list->resizeColumnsToContents();
     layout->addWidget(list, 1);
+    list_ = list;
+    trends_ = new QLabel(this);
+    trends_->setObjectName(QStringLiteral("FindingsTrends"));
+    trends_->setWordWrap(true);
+    trends_->hide();
+    layout->addWidget(trends_);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, this);
     buttons->button(QDialogButtonBox::Close)->setText(shown("&ProtClose_20"));
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     layout->addWidget(buttons);
-    connect(list, &QTableWidget::cellDoubleClicked, this, [this](int row) {
+    const int checks = list->rowCount();
+    connect(list, &QTableWidget::cellDoubleClicked, this, [this, checks](int row) {
+        if (row >= checks)
+            return; // a trend has no cell to show
         chosen_ = row;
         accept();
     });
     resize(760, 420);
+}
+
+void FindingsDialog::showTrends(const std::vector<QString>& warnings) {
+    const QString label = protocolText(document_, "ProtFindingsTrend_20");
+    for (const QString& warning : warnings) {
+        const int row = list_->rowCount();
+        list_->insertRow(row);
+        list_->setItem(row, 0, new QTableWidgetItem());
+        auto* marker = new QTableWidgetItem(label);
+        marker->setBackground(QColor(200, 220, 255));
+        list_->setItem(row, 1, marker);
+        list_->setItem(row, 2, new QTableWidgetItem(warning));
+    }
+    list_->resizeColumnsToContents();
+    emit trendsShown();
+}
+
+void FindingsDialog::showTrendsUnread(const QString& why) {
+    trends_->setText(protocolText(document_, "ProtTrendsNotRead_40") + QLatin1Char('\n') + why);
+    trends_->show();
+    emit trendsShown();
 }
 
 } // namespace zarn

@@ -8,6 +8,7 @@
 #include "core/lang/LanguageKeys.h"
 #include "core/structfile/StructFile.h"
 #include "print/DisplayText.h"
+#include "ui/ArchivedHistory.h"
 #include "ui/DocumentUndo.h"
 #include "ui/JobRunner.h"
 #include "ui/protocol/FindingsDialog.h"
@@ -407,6 +408,29 @@ void ProtocolWindow::Findings1Click() {
     checksShown_ = true;
     recheck();
     FindingsDialog dialog(document_, findings_, findingsSummary(), this);
+    // The trends of the site come from the archive, read as a job while the dialog is up.
+    std::string refusal;
+    if (auto read = archivedHistoryReader(document_, refusal)) {
+        QPointer<FindingsDialog> shownIn(&dialog);
+        runner_.start<HistoryPrint>([read = std::move(read)](UserInteraction&) { return read(); },
+                                    [shownIn](HistoryPrint history) {
+                                        if (shownIn)
+                                            shownIn->showTrends(history.warningTexts);
+                                    },
+                                    [shownIn](std::exception_ptr failure) {
+                                        if (!shownIn)
+                                            return;
+                                        try {
+                                            std::rethrow_exception(failure);
+                                        } catch (const std::exception& e) {
+                                            shownIn->showTrendsUnread(toDisplay(e.what()));
+                                        } catch (...) {
+                                            shownIn->showTrendsUnread(QString());
+                                        }
+                                    });
+    } else {
+        dialog.showTrendsUnread(toDisplay(refusal));
+    }
     if (dialog.exec() != QDialog::Accepted || dialog.chosen() < 0)
         return;
     const Finding& f = findings_[static_cast<size_t>(dialog.chosen())];
