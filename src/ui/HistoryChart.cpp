@@ -34,13 +34,14 @@ qreal msecsOf(const CalendarDate& date) {
 HistoryChart::HistoryChart(const HistoryTable& table, TrendColumn column,
                            const std::vector<HistoryWarning>& warnings, const QString& title,
                            QWidget* parent)
-    : QChartView(parent), column_(column) {
-    auto* chart = new QChart;
+    // Made with its chart: a view made without one makes a default chart, which setChart
+    // would let go of without freeing.
+    : QChartView(new QChart, parent), column_(column) {
+    QChart* chart = this->chart();
     chart->setTitle(title);
     // The list beside the charts names the circuits.
     chart->legend()->hide();
     chart->setMargins(QMargins(4, 4, 4, 4));
-    setChart(chart);
     setRenderHint(QPainter::Antialiasing);
     setMinimumHeight(240);
 

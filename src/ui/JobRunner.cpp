@@ -137,9 +137,12 @@ JobRunner::JobRunner(UserInteraction& ui, QObject* parent) : QObject(parent), ui
 
 JobRunner::~JobRunner() {
     // Nothing the job uses is freed under it (the windows wait for its end before they close);
-    // this is the last guard.
-    if (worker_)
+    // this is the last guard. The job's end is not handed over any more: its thread is freed
+    // here.
+    if (worker_) {
         worker_->wait();
+        delete worker_;
+    }
 }
 
 bool JobRunner::start(std::function<void(UserInteraction&)> job,
