@@ -25,13 +25,16 @@ std::function<HistoryPrint()> archivedHistoryReader(Document& doc, std::string& 
         za::readInspection(std::move(file.bytes), doc.currentFileName(), fileTime, program.namef(),
                            doc.codePage())
             .record);
-    return [record, settings = readTrendSettings(program.settings()), texts = &program.texts()] {
+    // The texts are copied: the job runs on while the window thread may load another
+    // language or close.
+    return [record, settings = readTrendSettings(program.settings()),
+            texts = std::make_shared<const TLStr>(program.texts())] {
         // Only read: a history never makes an archive or brings one up to date.
         const auto archive =
             za::Archive::open(za::archiveLocation(std::nullopt), za::Archive::DefaultBusyMs,
                               za::Archive::Access::Read);
         return historyPrint(archive->circuitHistoryWith(*record, za::localToday()), settings,
-                            texts);
+                            texts.get());
     };
 }
 
