@@ -255,8 +255,7 @@ int failedColumn(PageKind kind, int function, int keyColumn) {
 
 class Checker {
 public:
-    Checker(const TProtocol& protocol, const CheckLimits& limits, const TLStr* texts)
-        : protocol_(protocol), limits_(limits), texts_(texts) {}
+    Checker(const CheckLimits& limits, const TLStr* texts) : limits_(limits), texts_(texts) {}
 
     // The source whose results give the test voltages of insulation tests.
     // `places`: the source's places tied to the protocol's rows.
@@ -290,7 +289,6 @@ private:
     void checkRcdTime(int page, int table, const TStringGridAll2& t, int row, int timeColumn,
                       std::string_view type, const std::string& who);
 
-    const TProtocol& protocol_;
     const CheckLimits& limits_;
     const TLStr* texts_;
     const ProtocolSource* source_ = nullptr;
@@ -594,7 +592,7 @@ namespace {
 std::vector<Finding> runChecks(const TProtocol& protocol, const CheckLimits& limits,
                                const ProtocolSource* source, const ProtocolPlaces* places,
                                const TLStr* texts) {
-    Checker checker(protocol, limits, texts);
+    Checker checker(limits, texts);
     if (source)
         checker.useSource(*source, *places);
     const auto& directory = protocol.directory();
