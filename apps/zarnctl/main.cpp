@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // zarnctl: structure files and the instrument from the command line.
 #include "Command.h"
+#include "ModuleCommands.h"
 #include "TerminalInteraction.h"
 #include "core/app/Configuration.h"
 #include "core/base/AtomicFile.h"
@@ -121,7 +122,14 @@ int main(int argc, char** argv) {
     }
 
     auto& registry = zarnctl::CommandRegistry::instance();
+    // The commands of the module are loaded only when one of them is asked for, or listed.
+    const auto loadModule = [] {
+        std::string why;
+        if (!zarnctl::loadModuleCommands(why))
+            std::cerr << "zarnctl: " << why << '\n';
+    };
     if (rest.empty() || (rest[0] == "help" && rest.size() == 1)) {
+        loadModule();
         printUsage(help || !rest.empty() ? std::cout : std::cerr);
         return help || !rest.empty() ? 0 : 2;
     }
@@ -140,6 +148,10 @@ int main(int argc, char** argv) {
         }
     }
     const auto* command = registry.find(name);
+    if (!command) {
+        loadModule();
+        command = registry.find(name);
+    }
     if (!command) {
         std::cerr << "zarnctl: unknown command \"" << name << "\" (see zarnctl --help)\n";
         return 2;
