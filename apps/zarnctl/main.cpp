@@ -5,6 +5,7 @@
 #include "TerminalInteraction.h"
 #include "core/app/Configuration.h"
 #include "core/base/AtomicFile.h"
+#include "core/lang/TextEncoding.h"
 
 #include <filesystem>
 #include <iostream>
@@ -126,7 +127,7 @@ int main(int argc, char** argv) {
     const auto loadModule = [] {
         std::string why;
         if (!zarnctl::loadModuleCommands(why))
-            std::cerr << "zarnctl: " << why << '\n';
+            std::cerr << "zarnctl: " << zarn::escapeControls(why, "\n") << '\n';
     };
     if (rest.empty() || (rest[0] == "help" && rest.size() == 1)) {
         loadModule();
