@@ -724,7 +724,7 @@ private slots:
     }
 
     // Closing with unsaved results and the default name asks; Yes opens Save As; cancelling
-    // Save As asks again; Cancel keeps the window open, No lets it close.
+    // Save As keeps the window open without asking again, as Cancel does; No lets it close.
     void closeFlow() {
         Fixture f;
         QVERIFY(f.start());
@@ -736,15 +736,20 @@ private slots:
         QVERIFY(!w.document().saved());
         w.show();
 
-        f.ui.answers = {modal::Yes, modal::Cancel};
+        f.ui.answers = {modal::Yes};
         f.ui.saveFileAnswers = {std::nullopt};
         QVERIFY(!w.close());
         QVERIFY(w.isVisible());
-        QCOMPARE(f.ui.messages.size(), size_t(2));
+        QCOMPARE(f.ui.messages.size(), size_t(1));
         QCOMPARE(f.ui.messages[0].text, std::string("Save results ?"));
         QVERIFY(f.ui.messages[0].buttons.has(DialogButton::Cancel));
-        QCOMPARE(f.ui.messages[1].text, std::string("Save results ?"));
         QVERIFY(f.ui.saveFileAnswers.empty());
+        QVERIFY(!w.document().saved());
+
+        f.ui.answers = {modal::Cancel};
+        QVERIFY(!w.close());
+        QVERIFY(w.isVisible());
+        QCOMPARE(f.ui.messages.size(), size_t(2));
 
         f.ui.answers = {modal::No};
         QVERIFY(w.close());
@@ -806,23 +811,18 @@ private slots:
         w.document().tree().setSelected(w.document().tree().firstNode());
         w.show();
         QStringList seen;
-        // Yes -> the save dialog -> cancel it -> asked again -> Cancel.
+        // Yes -> the save dialog -> cancel it: the window stays, nothing more is asked.
         std::optional<test::ModalStep> saveStep;
-        std::optional<test::ModalStep> askedAgain;
         const auto question = test::onNextModal([&](QWidget* q1) {
             seen << q1->metaObject()->className();
             qobject_cast<TMessageForm*>(q1)->button(DialogButton::Yes)->click();
             saveStep.emplace(test::onNextModal([&](QWidget* save) {
                 seen << save->metaObject()->className();
                 QMetaObject::invokeMethod(save, "reject", Qt::QueuedConnection);
-                askedAgain.emplace(test::onNextModal([&](QWidget* q2) {
-                    seen << q2->metaObject()->className();
-                    qobject_cast<TMessageForm*>(q2)->button(DialogButton::Cancel)->click();
-                }));
             }));
         });
         QVERIFY(!w.close());
-        QCOMPARE(seen, (QStringList{"zarn::TMessageForm", "QFileDialog", "zarn::TMessageForm"}));
+        QCOMPARE(seen, (QStringList{"zarn::TMessageForm", "QFileDialog"}));
         QVERIFY(w.isVisible());
         w.document().setSaved(true);
         QVERIFY(w.close());
