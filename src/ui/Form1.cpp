@@ -144,9 +144,12 @@ void TForm1::placeComparison() {
     });
 }
 
-// The tree model watches the session's tree and the protocol window shows the document's
-// pages. The session is a member and goes before the window's children do, so they go first.
+// A running job uses the session, the port and the program: it is cancelled and waited for
+// before any of them goes. The tree model watches the session's tree and the protocol window
+// shows the document's pages. The session is a member and goes before the window's children
+// do, so they go first.
 TForm1::~TForm1() {
+    operations_->stop();
     delete protocol_;
     delete treeModel_;
 }

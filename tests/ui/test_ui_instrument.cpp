@@ -363,6 +363,38 @@ private slots:
         QCOMPARE(f.ui.messages.size(), size_t(1));
     }
 
+    // The main window deleted outright (no close, no question) while records arrive, as the
+    // end of main() would: the reception is cancelled and waited for before the session, the
+    // port and the program go, and nothing it hands over afterwards reaches the user.
+    void deletingTheWindowDuringAReceptionStopsItFirst() {
+        Fixture f(records(2, 20));
+        QVERIFY(f.form->startUp());
+        f.pointComOneAtTheInstrument();
+        f.form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(f.form.get()));
+        QSignalSpy destroyed(f.form.get(), &QObject::destroyed);
+        bool runningAtDelete = false;
+        size_t shownAtDelete = 0;
+        f.ui.atCall = 5;
+        f.ui.look = [&] {
+            // From the event loop, while the job goes on and hands over its next step.
+            QMetaObject::invokeMethod(
+                qApp,
+                [&] {
+                    runningAtDelete = f.form->busy();
+                    shownAtDelete = f.ui.positions.size();
+                    f.form.reset();
+                },
+                Qt::QueuedConnection);
+        };
+        test::named<QAction>(*f.form, "ReceiveResults1")->trigger();
+        QVERIFY(destroyed.wait(60000));
+        QVERIFY(runningAtDelete);
+        QCoreApplication::sendPostedEvents();
+        QCOMPARE(f.ui.positions.size(), shownAtDelete);
+        QVERIFY2(f.ui.messages.empty(), f.ui.messages.empty() ? "" : f.ui.messages[0].text.c_str());
+    }
+
     // A file of another family hides the structure; received results of this product show
     // it again and are saved with this product's family, so that they read back whole.
     void receivedAfterAForeignFileAreSavedWhole() {
