@@ -164,8 +164,6 @@ void TForm1::received(std::optional<bool> familyMatches) {
             PanelStruct->show();
         expandFirstNode(); // the rebuild has selected it
     }
-    if (protocol_)
-        protocol_->namesChanged();
     refreshView();
 }
 

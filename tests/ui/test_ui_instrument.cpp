@@ -21,6 +21,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QProcess>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -361,6 +362,65 @@ private slots:
         QCoreApplication::sendPostedEvents();
         QVERIFY(!w.isVisible());
         QCOMPARE(f.ui.messages.size(), size_t(1));
+    }
+
+    // While a reception runs, the protocol window keeps its page, read-only and without
+    // commands, with what was typed in it; once the reception is given to the document, the
+    // page is shown anew, with nothing lost.
+    void protocolPageStaysShownWhileAReceptionRuns() {
+        Fixture f(records(2, 20));
+        QVERIFY(f.form->startUp());
+        f.pointComOneAtTheInstrument();
+        TForm1& w = *f.form;
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        w.document().protocol().addObjectPage();
+        w.document().protocol().addBlockPage();
+        ProtocolWindow* p = test::openProtocolWindow(w);
+        QVERIFY(p);
+        QCOMPARE(p->currentPage(), 1);
+        test::protocol::typeInto(test::protocol::edit(*p, 1), QStringLiteral("Hall 3"));
+        const QString typed = test::protocol::edit(*p, 1)->text();
+        QVERIFY(typed.endsWith(QStringLiteral("Hall 3")));
+        const QPointer<QWidget> shown = test::protocol::pageForm(*p);
+        const int steps = w.undo().count();
+        struct {
+            bool busy = false;
+            bool samePage = false;
+            bool readOnly = false;
+            bool commands = true;
+            int page = 0;
+            QString text;
+        } during;
+        f.ui.atCall = 10;
+        f.ui.look = [&] {
+            during.busy = w.busy();
+            during.samePage = shown && test::protocol::pageForm(*p) == shown.data();
+            during.page = p->currentPage();
+            if (auto* edit = test::protocol::pageForm(*p)->findChild<QLineEdit*>("Edit1")) {
+                during.text = edit->text();
+                during.readOnly = !edit->isEnabled();
+            }
+            during.commands = p->AddPage[0]->isEnabled() || p->FillFromResults1->isEnabled() ||
+                              p->Findings1->isEnabled() || p->PrintProtocol1->isEnabled();
+        };
+        f.ui.answers = {modal::No}; // "Save results?"
+        test::choose(w, "ReceiveResults1");
+        QVERIFY(f.ui.look == nullptr); // looked at mid-transfer
+        QVERIFY(during.busy);
+        QVERIFY(during.samePage);
+        QCOMPARE(during.page, 1);
+        QCOMPARE(during.text, typed);
+        QVERIFY(during.readOnly);
+        QVERIFY(!during.commands);
+
+        QCOMPARE(w.document().results().resultCount(), 40);
+        QCOMPARE(w.undo().count(), steps + 1);
+        QVERIFY(shown.isNull()); // shown anew
+        QCOMPARE(p->currentPage(), 1);
+        QCOMPARE(test::protocol::edit(*p, 1)->text(), typed);
+        QVERIFY(test::protocol::edit(*p, 1)->isEnabled());
+        QVERIFY(p->FillFromResults1->isEnabled());
     }
 
     // The main window deleted outright (no close, no question) while records arrive, as the
