@@ -11,6 +11,7 @@
 #include "ui/HelpWindow.h"
 #include "ui/MessageDlg.h"
 #include "ui/Preview.h"
+#include "ui/ResultsPane.h"
 #include "ui/SelectLanguage.h"
 #include "ui/StringGridAll.h"
 #include "ui/TreeModel.h"
@@ -199,7 +200,7 @@ private slots:
         w.document().tree().setText(empty, "Spare");
         w.document().tree().setId(empty, 9);
         test::named<QTreeView>(w, "Tree")->setCurrentIndex(w.treeModel()->indexOf(empty));
-        QCOMPARE(w.panelCaption(), QStringLiteral("No measurements in Spare"));
+        QCOMPARE(w.resultsPane().panelCaption(), QStringLiteral("No measurements in Spare"));
         QVERIFY(!test::named<TStringGridAll>(w, "TabelaV")
                      ->isVisibleTo(test::named<QWidget>(w, "PanelTabelaV")));
     }
@@ -321,14 +322,14 @@ private slots:
         test::named<TStringGridAll>(w, "TabelaV")->selectRect({1, 1, 2, 2});
 
         test::named<QTreeView>(w, "Tree")->setFocus();
-        w.Copy1Click();
+        w.resultsPane().Copy1Click();
         QCOMPARE(QGuiApplication::clipboard()->text(), QString());
 
         test::named<TStringGridAll>(w, "TabelaV")->setFocus();
         test::named<QAction>(w, "Copy1")->trigger();
         QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("a\tb1\r\n\tb2\r\nc\td"));
 
-        w.Popup1Popup();
+        w.resultsPane().Popup1Popup();
         QStringList shown;
         for (QAction* a : test::named<QMenu>(w, "Popup1")->actions())
             if (a->isVisible())

@@ -92,6 +92,14 @@ struct Fixture {
     void pointComOneAtTheInstrument() {
         form->session().useDeviceForRun(0, instrument->slavePath());
     }
+    // Started with COM 1 at the instrument, and shown on screen.
+    bool startShown() {
+        if (!form->startUp())
+            return false;
+        pointComOneAtTheInstrument();
+        form->show();
+        return QTest::qWaitForWindowExposed(form.get());
+    }
 };
 
 std::vector<std::string> records(int blocks, int elements) {
@@ -312,11 +320,8 @@ private slots:
     // the transfer and waits until it has ended.
     void commandsWaitForTheTransfer() {
         Fixture f(records(2, 20));
-        QVERIFY(f.form->startUp());
-        f.pointComOneAtTheInstrument();
+        QVERIFY(f.startShown());
         TForm1& w = *f.form;
-        w.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&w));
         bool running = false;
         QStringList enabled;
         bool renaming = true;
@@ -369,11 +374,8 @@ private slots:
     // page is shown anew, with nothing lost.
     void protocolPageStaysShownWhileAReceptionRuns() {
         Fixture f(records(2, 20));
-        QVERIFY(f.form->startUp());
-        f.pointComOneAtTheInstrument();
+        QVERIFY(f.startShown());
         TForm1& w = *f.form;
-        w.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&w));
         w.document().protocol().addObjectPage();
         w.document().protocol().addBlockPage();
         ProtocolWindow* p = test::openProtocolWindow(w);
@@ -428,10 +430,7 @@ private slots:
     // port and the program go, and nothing it hands over afterwards reaches the user.
     void deletingTheWindowDuringAReceptionStopsItFirst() {
         Fixture f(records(2, 20));
-        QVERIFY(f.form->startUp());
-        f.pointComOneAtTheInstrument();
-        f.form->show();
-        QVERIFY(QTest::qWaitForWindowExposed(f.form.get()));
+        QVERIFY(f.startShown());
         QSignalSpy destroyed(f.form.get(), &QObject::destroyed);
         bool runningAtDelete = false;
         size_t shownAtDelete = 0;
