@@ -242,7 +242,7 @@ ReportDone runProtocolReportJob(LoadedDocument& doc, const ReportJob& job,
     if (protocol.pageCount() == 0)
         throw CommandError(job.file + " holds no protocol pages");
     StringGridData grid;
-    std::vector<StringGridData> boards;
+    std::vector<BoardResults> boards;
     if (options.withResults && options.everyBoard)
         boards = boardResults(doc.document());
     else if (options.withResults)

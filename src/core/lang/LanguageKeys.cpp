@@ -288,6 +288,8 @@ std::vector<KeyStep> buildPlan() {
     p.optional("ProtPrnJoints_30", "Joints and earth electrodes");
     p.optional("ProtPrnEarth_30", "Earth resistance of the object");
     p.optional("ProtPrnContinued_20", "(continued)");
+    // Above a board's results in the inspection report, on every page (%1 the board).
+    p.optional("ProtPrnBoard_30", "Board: %1");
     p.optional("ProtPrnFindings_30", "Print the &findings");
     p.optional("HintProtPrnFindings_40",
                "Marks the checks' findings in the tables and lists them after each board");
