@@ -364,7 +364,8 @@ void apply(TProtocol& protocol, const FieldSetting& s, int codePage) {
         form->setEdit(s.number, typedLineText(s.value, form->edit(s.number), codePage));
     } else {
         if (s.value != "1" && s.value != "0")
-            throw UsageError(s.field + ": a check box takes 1 or 0, not \"" + s.value + "\"");
+            throw UsageError(s.field + ": a check box takes 1 or 0, not \"" +
+                             shownArgument(s.value) + "\"");
         form->setCheck(s.number, s.value == "1");
     }
 }
@@ -505,7 +506,7 @@ int runReport(Context& ctx, const std::vector<std::string>& args) {
         throw UsageError("give --findings or --no-findings, not both");
     if (parsed.has("--history") && parsed.has("--no-history"))
         throw UsageError("give --history or --no-history, not both");
-    const auto archiveName = parsed.value("--archive");
+    const auto archiveName = archiveOption(parsed);
     if ((parsed.has("--history") || archiveName) && !parsed.has("--with-results"))
         throw UsageError("--history and --archive add the history to the inspection report of "
                          "--with-results");
@@ -533,7 +534,7 @@ int runReport(Context& ctx, const std::vector<std::string>& args) {
                     throw;
                 ctx.err << "zarnctl protocol report: printed without the history of the "
                            "circuits: "
-                        << e.what() << '\n';
+                        << errorText(e) << '\n';
                 return std::nullopt;
             }
         };

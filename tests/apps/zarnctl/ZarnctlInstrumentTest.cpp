@@ -664,6 +664,11 @@ TEST(ZarnctlReinspection, LastYearsFileThisYearsFailureFilledCheckedPrinted) {
                                   " --into " + last + " -o " + now);
     ASSERT_EQ(received.status, 0) << received.output;
     EXPECT_EQ(fileBytes(last), bytes) << "last year's file stays";
+    // The object page keeps last year's test date, by which the archive would date this
+    // inspection: the reception says so and how to set it.
+    EXPECT_TRUE(contains(received.output, "page 1 of " + now + " keeps the test date \"") &&
+                contains(received.output, "--page 1 --field edit:12 --value DATE"))
+        << received.output;
     const auto filled = dir.file("site-2026-filled.zrn");
     const auto fill = zarnctl(dir.option() + " protocol fill " + now + " -o " + filled);
     ASSERT_EQ(fill.status, 0) << fill.output;
