@@ -185,6 +185,9 @@ void ProtocolWindow::busyChanged(bool busy) {
     } else {
         fillDirectory();
         showPage(shownPage_);
+        if (page_ && findingToShow_)
+            page_->showCell(findingToShow_->table, findingToShow_->row, findingToShow_->column);
+        findingToShow_.reset();
     }
     updateCommands();
 }
@@ -437,6 +440,8 @@ void ProtocolWindow::Findings1Click() {
     showPage(f.page);
     if (page_)
         page_->showCell(f.table, f.row, f.column);
+    else
+        findingToShow_ = f; // the trends are still being read: the page comes back after
 }
 
 void ProtocolWindow::recheck() {

@@ -145,6 +145,9 @@ private:
     int shownPage_ = 0;
     int typingRun_ = 0; // a new step starts when the user leaves a field
     bool checksShown_ = false;
+    // A finding chosen in the Findings while a job ran (the trends' reading): its cell or
+    // field is shown once the page comes back.
+    std::optional<Finding> findingToShow_;
     std::vector<Finding> findings_;
     std::optional<FillReport> lastFill_; // shown in the status line
     QSplitter* splitter_ = nullptr;
