@@ -5,6 +5,7 @@
 
 #include "Command.h"
 #include "DocumentLoader.h"
+#include "ModuleCommands.h"
 #include "archive/Archive.h"
 
 #include <memory>

@@ -39,6 +39,13 @@ bool loadModuleCommands(std::string& why) {
     return false;
 }
 
+std::optional<std::string> archiveOption(const ParsedArgs& args) {
+    auto given = args.value("--archive");
+    if (given && given->empty())
+        throw UsageError("--archive needs an archive (a file or a postgresql:// URL)");
+    return given;
+}
+
 ReceivedFileArchiving& receivedFileArchiving() {
     static ReceivedFileArchiving archiving;
     return archiving;

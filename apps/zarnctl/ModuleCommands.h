@@ -7,6 +7,8 @@
 // executable, or in ../lib/zarn when installed.
 #pragma once
 
+#include "Command.h"
+
 #include <optional>
 #include <ostream>
 #include <string>
@@ -19,6 +21,11 @@ class InstrumentInteraction;
 
 // Loads the module once; false, with the reason in `why`, when it cannot be found or loaded.
 bool loadModuleCommands(std::string& why);
+
+// The value of --archive, for `receive` and the module's commands; an empty one is a
+// UsageError, not the default archive: a script's unset variable must not send its files to
+// another archive.
+std::optional<std::string> archiveOption(const ParsedArgs& args);
 
 // What `receive --archive-add` asks of the archive, filled in by the module (ArchiveAccess.h).
 struct ReceivedFileArchiving {
