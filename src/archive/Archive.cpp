@@ -380,6 +380,9 @@ const std::vector<Step> Migrations = {
          " PRIMARY KEY (inspection_id, value_no))",
      },
      repairRows},
+    // Version 7: an insulation limit follows the test voltage (0.5 MΩ at up to 250 V), as the
+    // checks judge it; every inspection's values are computed again from its bytes.
+    {{}, repairRows},
 };
 
 constexpr std::string_view SummaryColumns =

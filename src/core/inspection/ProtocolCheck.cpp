@@ -211,31 +211,6 @@ SchedulePlaces schedulePlaces(const ProtocolPlaces& places) {
     return out;
 }
 
-// The nominal test voltage of a place's insulation tests in V: the highest the instrument
-// gives; nothing when a test gives none (or the place has no insulation test).
-std::optional<double> risoTestVoltage(const ProtocolSource& source, NodeHandle place) {
-    constexpr int Insulation = 3;
-    constexpr int TestVoltage = 5; // Um
-    std::optional<double> highest;
-    for (int row : placeRows(source, place)) {
-        if (functionOf(source.results, row) != Insulation)
-            continue;
-        std::optional<double> voltage;
-        const std::string& cell = source.results.cell(col::PValues, row);
-        for (int i = 1, n = text::countFields(cell); i <= n && !voltage; ++i) {
-            const ParsedEntry entry = parseEntry(text::fieldView(cell, i));
-            const UnitScale unit = unitScale(source.namef.unit(entry.unit));
-            const auto number = text::strictNumber(entry.value);
-            if (!entry.literal && entry.quantity == TestVoltage && number && unit.base == "V")
-                voltage = *number * unit.factor;
-        }
-        if (!voltage)
-            return std::nullopt;
-        highest = std::max(highest.value_or(0.0), *voltage);
-    }
-    return highest;
-}
-
 // The column a failed result of `function` marks: the one its result (letter R) feeds, as an
 // RCD trip time marks tΔ, not the IΔN it was set to; else the first it feeds; a function that
 // feeds none marks the place's name (`keyColumn`).
@@ -347,8 +322,7 @@ void Checker::checkRiso(int page, const TStringGridAll2& t, int row, const std::
         if (const auto place = places_->find({page, row}); place != places_->end())
             voltage = risoTestVoltage(*source_, place->second);
     }
-    const bool selv = voltage && *voltage <= CheckLimits::SelvTestVoltage * (1 + 1e-9);
-    const double limit = selv ? std::min(CheckLimits::RisoSelv, limits_.risoMin) : limits_.risoMin;
+    const double limit = risoLimit(voltage, limits_);
     const std::string limitShown = limitText(limit, *riso, false);
     switch (judge(*riso, limit, false)) {
     case Verdict::Pass:
@@ -520,11 +494,40 @@ std::optional<CellNumber> readCellNumber(std::string_view cell, std::string_view
     return CellNumber{r->value, r->sign};
 }
 
+std::optional<double> risoTestVoltage(const ProtocolSource& source, NodeHandle place) {
+    constexpr int Insulation = 3;
+    constexpr int TestVoltage = 5; // Um
+    std::optional<double> highest;
+    for (int row : placeRows(source, place)) {
+        if (functionOf(source.results, row) != Insulation)
+            continue;
+        std::optional<double> voltage;
+        const std::string& cell = source.results.cell(col::PValues, row);
+        for (int i = 1, n = text::countFields(cell); i <= n && !voltage; ++i) {
+            const ParsedEntry entry = parseEntry(text::fieldView(cell, i));
+            const UnitScale unit = unitScale(source.namef.unit(entry.unit));
+            const auto number = text::strictNumber(entry.value);
+            if (!entry.literal && entry.quantity == TestVoltage && number && unit.base == "V")
+                voltage = *number * unit.factor;
+        }
+        if (!voltage)
+            return std::nullopt;
+        highest = std::max(highest.value_or(0.0), *voltage);
+    }
+    return highest;
+}
+
+double risoLimit(std::optional<double> testVoltage, const CheckLimits& limits) {
+    const bool selv = testVoltage && *testVoltage <= CheckLimits::SelvTestVoltage * (1 + 1e-9);
+    return selv ? std::min(CheckLimits::RisoSelv, limits.risoMin) : limits.risoMin;
+}
+
 std::optional<double> scheduleLimit(const TStringGridAll2& schedule, int row, int column,
-                                    std::string_view rcdType, const CheckLimits& limits) {
+                                    std::string_view rcdType, std::optional<double> testVoltage,
+                                    const CheckLimits& limits) {
     switch (column) {
     case schedule::Riso:
-        return limits.risoMin;
+        return risoLimit(testVoltage, limits);
     case schedule::Zloop: {
         const Fuse fuse = fuseOf(schedule, row);
         if (!fuse.letter || !fuse.readable)

@@ -472,12 +472,14 @@ TEST_P(ZarnctlArchive, DueOnAnEarlierArchiveAsksForTheUpgrade) {
     const std::string before = GetParam() == Engine::Sqlite ? fileBytes(archive) : "";
     Outcome r = zarnctl({"archive", "due", "--before", "2030-01-01", "--archive", archive});
     EXPECT_EQ(r.status, 1);
-    EXPECT_THAT(r.err, HasSubstr("has schema version 3, older than this program's 6"));
+    EXPECT_THAT(r.err, HasSubstr("has schema version 3, older than this program's " +
+                                 std::to_string(zarn::archive::Archive::SchemaVersion)));
     EXPECT_THAT(r.err, HasSubstr("zarnctl archive upgrade"));
     EXPECT_EQ(GetParam() == Engine::Sqlite ? fileBytes(archive) : "", before);
     r = zarnctl({"archive", "upgrade", "--archive", archive});
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_THAT(r.out, HasSubstr("schema version 6"));
+    EXPECT_THAT(r.out, HasSubstr("schema version " +
+                                 std::to_string(zarn::archive::Archive::SchemaVersion)));
     r = zarnctl({"archive", "due", "--before", "2030-01-01", "--json", "--archive", archive});
     ASSERT_EQ(r.status, 0) << r.err;
     const auto j = nlohmann::json::parse(r.out);
