@@ -488,6 +488,82 @@ TEST_P(ZarnctlArchive, DueOnAnEarlierArchiveAsksForTheUpgrade) {
     EXPECT_EQ(j["due"][0]["protocol_number"], "P-9");
 }
 
+// The lines of an SVG picture as QSvgGenerator writes them: each polyline with the stroke of
+// the group it is in.
+struct SvgLine {
+    std::string stroke;
+    bool dashed = false;
+    std::vector<std::pair<double, double>> points;
+};
+std::vector<SvgLine> svgLines(const std::string& svg) {
+    std::vector<SvgLine> out;
+    std::string stroke;
+    bool dashed = false;
+    auto attribute = [](const std::string& element, const std::string& name) {
+        const size_t at = element.find(" " + name + "=\"");
+        if (at == std::string::npos)
+            return std::string();
+        const size_t from = at + name.size() + 3;
+        return element.substr(from, element.find('"', from) - from);
+    };
+    for (size_t at = svg.find('<'); at != std::string::npos; at = svg.find('<', at + 1)) {
+        const std::string element = svg.substr(at, svg.find('>', at) - at);
+        if (element.starts_with("<g ")) {
+            stroke = attribute(element, "stroke");
+            dashed = !attribute(element, "stroke-dasharray").empty();
+        } else if (element.starts_with("<polyline ")) {
+            SvgLine line{stroke, dashed, {}};
+            std::istringstream points(attribute(element, "points"));
+            double x = 0, y = 0;
+            char comma = 0;
+            while (points >> x >> comma >> y)
+                line.points.emplace_back(x, y);
+            out.push_back(std::move(line));
+        }
+    }
+    return out;
+}
+
+// --plot carries a drifting circuit's line on, dotted, from its latest value to its limit on
+// the day the fit reaches it, the last day of the date axis.
+TEST_P(ZarnctlArchive, PlotCarriesADriftOnToItsLimit) {
+    const std::string archive = newArchive();
+    std::vector<std::string> args = {"archive", "add", "--archive", archive};
+    const auto files = zarn::test::fourInspectionsOfASite();
+    for (size_t i = 0; i < files.size(); ++i)
+        args.push_back(dir_.write("site" + std::to_string(i) + ".zrn", files[i]));
+    ASSERT_EQ(zarnctl(args).status, 0);
+    const std::string out = dir_.file("kitchen.svg");
+    const Outcome r = zarnctl({"archive", "trend", "--archive", archive, "--site", "marje",
+                               "--column", "Riso", "--circuit", "kitchen sockets", "--plot", out});
+    ASSERT_EQ(r.status, 1) << r.err;
+    const std::string orange = "#e66e00";
+    const SvgLine* values = nullptr;
+    const SvgLine* limit = nullptr;
+    std::vector<const SvgLine*> dotted;
+    const std::vector<SvgLine> lines = svgLines(fileBytes(out));
+    for (const SvgLine& l : lines) {
+        if (l.stroke != orange)
+            continue;
+        const bool level = std::all_of(l.points.begin(), l.points.end(), [&l](const auto& p) {
+            return p.second == l.points[0].second;
+        });
+        if (!l.dashed && l.points.size() == 4)
+            values = &l;
+        else if (l.dashed && level)
+            limit = &l;
+        else if (l.dashed)
+            dotted.push_back(&l);
+    }
+    ASSERT_TRUE(values && limit) << fileBytes(out);
+    ASSERT_EQ(dotted.size(), 1u) << fileBytes(out);
+    ASSERT_EQ(dotted[0]->points.size(), 2u);
+    EXPECT_EQ(dotted[0]->points[0], values->points.back());
+    EXPECT_NEAR(dotted[0]->points[1].second, limit->points[0].second, 0.5);
+    // Later than the latest inspection, where the limit's line ends.
+    EXPECT_GT(dotted[0]->points[1].first, limit->points.back().first + 10);
+}
+
 // trend: a site's circuits across four inspections as a table, JSON and CSV, the warnings
 // with exit status 1, a circuit picked by name without any, and the charts written whole.
 TEST_P(ZarnctlArchive, TrendShowsEachCircuitAcrossTheInspections) {
