@@ -230,7 +230,8 @@ int failedColumn(PageKind kind, int function, int keyColumn) {
 
 class Checker {
 public:
-    Checker(const CheckLimits& limits, const TLStr* texts) : limits_(limits), texts_(texts) {}
+    Checker(const CheckLimits& limits, const TLStr* texts, bool messages)
+        : limits_(limits), texts_(texts), messages_(messages) {}
 
     // The source whose results give the test voltages of insulation tests.
     // `places`: the source's places tied to the protocol's rows.
@@ -249,6 +250,8 @@ private:
     }
     // The language's text of `key` with its places filled.
     std::string say(std::string_view key, std::initializer_list<std::string_view> args) const {
+        if (!messages_)
+            return {};
         return text::withArgs(texts_ ? ownKeyText(*texts_, key) : ownKeyFallback(key), args);
     }
     // The value of a cell, or a finding that it is none; nothing for an empty cell.
@@ -266,6 +269,7 @@ private:
 
     const CheckLimits& limits_;
     const TLStr* texts_;
+    bool messages_;
     const ProtocolSource* source_ = nullptr;
     const ProtocolPlaces* tied_ = nullptr;
     // The source's places of the schedule rows, looked up at the first Riso that needs its
@@ -495,11 +499,19 @@ std::optional<CellNumber> readCellNumber(std::string_view cell, std::string_view
 }
 
 std::optional<double> risoTestVoltage(const ProtocolSource& source, NodeHandle place) {
+    std::vector<PlaceResultRows::Row> rows;
+    for (int row : placeRows(source, place))
+        rows.push_back({row, functionOf(source.results, row)});
+    return risoTestVoltage(source, rows);
+}
+
+std::optional<double> risoTestVoltage(const ProtocolSource& source,
+                                      const std::vector<PlaceResultRows::Row>& rows) {
     constexpr int Insulation = 3;
     constexpr int TestVoltage = 5; // Um
     std::optional<double> highest;
-    for (int row : placeRows(source, place)) {
-        if (functionOf(source.results, row) != Insulation)
+    for (const auto& [row, function] : rows) {
+        if (function != Insulation)
             continue;
         std::optional<double> voltage;
         const std::string& cell = source.results.cell(col::PValues, row);
@@ -594,8 +606,8 @@ namespace {
 
 std::vector<Finding> runChecks(const TProtocol& protocol, const CheckLimits& limits,
                                const ProtocolSource* source, const ProtocolPlaces* places,
-                               const TLStr* texts) {
-    Checker checker(limits, texts);
+                               const TLStr* texts, bool messages = true) {
+    Checker checker(limits, texts, messages);
     if (source)
         checker.useSource(*source, *places);
     const auto& directory = protocol.directory();
@@ -625,6 +637,11 @@ std::vector<Finding> checkProtocol(const TProtocol& protocol, const CheckLimits&
                                    const ProtocolSource& source, const ProtocolPlaces& places,
                                    const TLStr* texts) {
     return runChecks(protocol, limits, &source, &places, texts);
+}
+
+std::vector<Finding> protocolFaults(const TProtocol& protocol, const CheckLimits& limits,
+                                    const ProtocolSource& source, const ProtocolPlaces& places) {
+    return runChecks(protocol, limits, &source, &places, nullptr, false);
 }
 
 } // namespace zarn

@@ -110,6 +110,9 @@ std::optional<CellNumber> readCellNumber(std::string_view cell, std::string_view
 // The nominal test voltage of a place's insulation tests in V: the highest the instrument
 // gives; nothing when a test gives none (or the place has no insulation test).
 std::optional<double> risoTestVoltage(const ProtocolSource& source, NodeHandle place);
+// The same of the place's result rows (PlaceResultRows::of).
+std::optional<double> risoTestVoltage(const ProtocolSource& source,
+                                      const std::vector<PlaceResultRows::Row>& rows);
 // The insulation limit in MΩ of a test at `testVoltage` (V): RisoSelv at up to 250 V, else
 // (and when the voltage is unknown) RisoMin.
 double risoLimit(std::optional<double> testVoltage, const CheckLimits& limits);
@@ -132,5 +135,9 @@ std::vector<Finding> checkProtocol(const TProtocol& protocol, const CheckLimits&
 std::vector<Finding> checkProtocol(const TProtocol& protocol, const CheckLimits& limits,
                                    const ProtocolSource& source, const ProtocolPlaces& places,
                                    const TLStr* texts = nullptr);
+// The same findings without their messages (empty), for a caller that needs only where they
+// are and of what kind: the words cost more than the checks.
+std::vector<Finding> protocolFaults(const TProtocol& protocol, const CheckLimits& limits,
+                                    const ProtocolSource& source, const ProtocolPlaces& places);
 
 } // namespace zarn
