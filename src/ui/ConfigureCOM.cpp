@@ -367,13 +367,15 @@ void TConfigureCOM::FindBtnClick() {
     AutoFindOptions options;
     options.baudGroupEnabled = BaudRateGrp->isEnabled();
     options.notFoundText = notFoundText_;
-    options.onSelect = [this](ComSelection s) { callOnThreadOf(*this, [&] { setSelection(s); }); };
+    options.onSelect = [this](ComSelection s) {
+        operations_.callOnWindowThread([&] { setSelection(s); });
+    };
     // The dialog is locked before the worker starts: OK or Cancel taken in between would
     // reach into the search.
     baudGroupWasEnabled_ = BaudRateGrp->isEnabled();
     stop_ = false;
     setSearching(true);
-    options.onEnd = [this] { callOnThreadOf(*this, [this] { setSearching(false); }); };
+    options.onEnd = [this] { operations_.callOnWindowThread([this] { setSearching(false); }); };
     static const TLStr noTexts;
     const TLStr& texts = texts_ ? *texts_ : noTexts;
     const ComSelection from = selection();

@@ -1,21 +1,18 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// TForm1: the main window. It shows the session's document (the tree and the results view),
-// owns the menus, the toolbar and the dialogs created at start-up, and the job runner that
-// every window shares. Its commands are in Form1Commands.cpp; other windows (the archive
-// window, the comparison) add their own entries to its File menu.
+// TForm1: the main window. It holds the session, the dialogs created at start-up and the job
+// runner that every window shares, and wires each command to the object that does its work.
+// Its menus and toolbar are MainCommands', the tree and the results view ResultsPane's; the
+// commands themselves are in Form1Commands.cpp. Other windows (the archive window, the
+// comparison) hand their File entries over as actions, which MainCommands places.
 #pragma once
 
-#include "core/app/Configuration.h"
 #include "core/comm/VaComm.h"
-#include "core/grid/Odlozisce.h"
 #include "core/instrument/ResultsReception.h"
 #include "core/session/ProgramSession.h"
 #include "ui/QtTranslations.h"
 #include "ui/TreeImages.h"
 
 #include <QMainWindow>
-#include <QPointer>
-#include <array>
 #include <atomic>
 #include <functional>
 #include <memory>
@@ -24,13 +21,6 @@
 #include <vector>
 
 class QAction;
-class QActionGroup;
-class QLabel;
-class QMenu;
-class QSplitter;
-class QStackedLayout;
-class QToolBar;
-class QTreeView;
 
 namespace zarn {
 
@@ -44,6 +34,7 @@ class CompareMode;
 class DocumentUndo;
 class HelpWindow;
 class InstallationTreeModel;
+class MainCommands;
 class QtInteraction;
 class QtPictureDecoder;
 class TCommentBox;
@@ -54,7 +45,7 @@ class TGaugeDlg;
 class TConfigureCOM;
 class TInstrumentData;
 class TSelectLanguage;
-class TStringGridAll;
+class ResultsPane;
 class TPreview;
 class TMargins;
 class TSelectPages;
@@ -84,7 +75,9 @@ public:
     const Document& document() const { return document_; }
     // The document's one undo history: every window that edits it records its steps here.
     DocumentUndo& undo() { return *undo_; }
-    InstallationTreeModel* treeModel() const { return treeModel_; }
+    InstallationTreeModel* treeModel() const;
+    // The tree and the results view.
+    ResultsPane& resultsPane() const { return *results_; }
     // File › Compare with… and what follows from it.
     CompareMode* compareMode() const { return compare_; }
     // File › Archive….
@@ -98,10 +91,6 @@ public:
     void refreshCaption();
     // Refills the results view for the selected node.
     void refreshView();
-    // Renames a node and the matching rows and pages: one step of the undo history.
-    void renameNode(NodeHandle node, const std::string& name);
-    // The caption shown by the panel of the results view while it has no rows.
-    QString panelCaption() const;
 
     // The long jobs (reception, open, save, export, the report, an archive add) run on the
     // runner's worker thread, one at a time. While one runs, the one busy state holds: every
@@ -137,42 +126,23 @@ public slots:
     void Comments1Click();
     void Contents1Click();
     void About1Click();
-    void Copy1Click();
-    void Popup1Popup();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    // The entry of a menu at a position (separators included), as the language file places
-    // its texts; null outside the menu.
-    QAction* menuEntry(int menu, int item) const;
-    void buildMenus();
-    void buildToolBar();
-    void buildClientArea();
     void createDialogs();
     void placeComparison();
     void applyUiTexts(const std::vector<UiText>& texts);
-    void applyMenuVisibility();
-    void applyViewFont();
     // Takes the texts a language load produced; false when the program must end.
     bool takeLanguage(const SessionTexts& loaded);
     // The language-dependent names of the document, the caption, the About texts, headings.
     void afterConfiguration();
-    void treeSelectionChanged();
-    void selectInTree(NodeHandle node);
     void languageChosen(int index);
     // A broken language installation: leave at once, without asking about data.
     void terminate();
-    // After a structure file was read: panel, tree expansion and selection, view.
+    // After a structure file was read: the caption, the protocol window, the tree and view.
     void structureRead(const StructureReadResult& result);
-    // Opens the first node with all its descendants.
-    void expandFirstNode();
-    // After a reception gave the document what came: the panel, the tree's expansion, the
-    // view.
-    void received(std::optional<bool> familyMatches);
-    void setBusy(bool busy);
 
     std::unique_ptr<QtInteraction> ownInteraction_;
     UserInteraction* ui_ = nullptr;
@@ -184,57 +154,11 @@ private:
     TVaComm Comm;
     std::unique_ptr<DocumentUndo> undo_; // goes before the document its steps refer to
 
-    TOdlozisce Odlozisce;
     TreeImages images_;
     QtTranslations qtTranslations_;
-    InstallationTreeModel* treeModel_ = nullptr;
-
-    // Windows and controls, named as the program knows them; tests find them by these names.
-    QMenu* File1 = nullptr;
-    QMenu* Instrument1 = nullptr;
-    QMenu* Configuration1 = nullptr;
-    QMenu* PrintoutHeading1 = nullptr;
-    QMenu* Help1 = nullptr;
-    QAction* New1 = nullptr;
-    QAction* Open1 = nullptr;
-    QAction* Save1 = nullptr;
-    QAction* SaveAs1 = nullptr;
-    QAction* Export1 = nullptr;
-    QAction* InspectionProtocol1 = nullptr; // beyond the language file's menu plan
-    QAction* PrintPreview1 = nullptr;
-    QAction* Exit1 = nullptr;
-    QAction* SendStructure1 = nullptr;
-    QAction* ReceiveResults1 = nullptr;
-    QAction* ReceiveInto1 = nullptr; // beyond the language file's menu plan
-    QAction* InstrumentsData1 = nullptr;
-    QAction* COMPort1 = nullptr;
-    QAction* SelectLanguage1 = nullptr;
-    QAction* SetDefaultNames1 = nullptr;
-    QAction* CalcLength1 = nullptr;
-    QAction* OperatorTestSite1 = nullptr;
-    QAction* Comments1 = nullptr;
-    QAction* Contents1 = nullptr;
-    QAction* About1 = nullptr;
-
-    QToolBar* ToolBar1 = nullptr;
-    QAction* IcoNew = nullptr;
-    QAction* IcoOpen = nullptr;
-    QAction* IcoSave = nullptr;
-    QAction* IcoSendS = nullptr;
-    QAction* IcoReceiveR = nullptr;
-    QAction* IcoPrint = nullptr;
-    QAction* IcoCalib = nullptr;
-    QAction* IcoProtocol = nullptr;
-
-    QWidget* PanelStruct = nullptr;
-    QTreeView* Tree = nullptr;
-    QWidget* PanelTabelaV = nullptr;
-    TStringGridAll* TabelaV = nullptr;
-    QMenu* Popup1 = nullptr;
-    QAction* Copy1 = nullptr;
-    QAction* Paste1 = nullptr;
-    QAction* InsertRow1 = nullptr;
-    QAction* DeleteRow1 = nullptr;
+    // Built before the dialogs; the pane goes before the session whose tree it shows.
+    MainCommands* commands_ = nullptr;
+    ResultsPane* results_ = nullptr;
 
     TGaugeDlg* GaugeDlg = nullptr;
     TConfigureCOM* ConfigureCOM = nullptr;
@@ -254,16 +178,10 @@ private:
     ProtocolWindow* protocol_ = nullptr;
     PrintController* printing_ = nullptr; // what the print commands print
 
-    QLabel* panelCaption_ = nullptr;
-    QStackedLayout* viewStack_ = nullptr;
-    QSplitter* splitter_ = nullptr;
-    std::array<std::vector<QAction*>, 5> menuEntries_;
-
     std::atomic<bool> cancelFallback_{false}; // cancel flag when the dialogs are replaced
     JobRunner* operations_ = nullptr;
     DocumentJobs* files_ = nullptr;         // Open, Save, Save As, Export
     ReceiveController* receiver_ = nullptr; // the instrument's commands
-    QActionGroup* commands_ = nullptr;      // every command of the menus and the toolbar
     bool terminating_ = false;              // a broken language installation: leave without asking
 };
 

@@ -1,43 +1,24 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The commands of the main window's menu, toolbar and context menu.
+// The commands of the main window's menus and toolbar (MainCommands wires them).
 //
 // Commands whose windows arrive with their own work (structure files, instrument, COM
 // port, printing, export, printout heading) are wired in their slot here.
-#include "core/app/Configuration.h"
-#include "core/comm/ComConfiguration.h"
-#include "core/comm/PortTrace.h"
 #include "core/instrument/ResultsReception.h"
-#include "core/lang/LanguageKeys.h"
-#include "print/DisplayText.h"
-#include "print/PagePrinter.h"
 #include "ui/AboutBox.h"
 #include "ui/CommentBox.h"
 #include "ui/ConfigureCOM.h"
 #include "ui/DocumentJobs.h"
-#include "ui/DocumentUndo.h"
 #include "ui/ExportDlg.h"
 #include "ui/Form1.h"
 #include "ui/HelpWindow.h"
 #include "ui/InstrumentData.h"
 #include "ui/JobRunner.h"
-#include "ui/Margins.h"
-#include "ui/MessageDlg.h"
 #include "ui/PersonalData.h"
 #include "ui/PrintController.h"
 #include "ui/ReceiveController.h"
+#include "ui/ResultsPane.h"
 #include "ui/SelectLanguage.h"
-#include "ui/StringGridAll.h"
-#include "ui/TreeModel.h"
 #include "ui/protocol/ProtocolWindow.h"
-
-#include <QAction>
-#include <QActionGroup>
-#include <QClipboard>
-#include <QGuiApplication>
-#include <QMenu>
-#include <QMenuBar>
-#include <QToolBar>
-#include <QTreeView>
 
 namespace zarn {
 
@@ -47,7 +28,7 @@ void TForm1::New1Click() {
     // Cancelled at the question, it leaves every window as it was.
     if (busy() || !document_.newStructure(*ui_))
         return;
-    PanelStruct->show();
+    results_->structureMade();
     if (protocol_)
         protocol_->documentReplaced();
 }
@@ -79,28 +60,16 @@ void TForm1::structureRead(const StructureReadResult& result) {
         return;
     if (protocol_)
         protocol_->documentReplaced();
-    PanelStruct->show();
-    expandFirstNode();
-    selectInTree(document_.tree().firstNode());
-    // Results of another instrument family are not shown. A file that is no structure file
-    // leaves the family of the results in memory, and with it the panel, as it was.
-    PanelStruct->setVisible(document_.dataFamilyCode() == Configuration::FamilyCode);
-    refreshView();
-}
-
-void TForm1::expandFirstNode() {
-    const NodeHandle first = document_.tree().firstNode();
-    if (first != NoNode)
-        Tree->expandRecursively(treeModel_->indexOf(first));
+    results_->structureRead();
 }
 
 void TForm1::Save1Click() {
-    if (!PanelStruct->isHidden())
+    if (results_->showsStructure())
         files_->save();
 }
 
 void TForm1::SaveAs1Click() {
-    if (!PanelStruct->isHidden())
+    if (results_->showsStructure())
         files_->saveAs();
 }
 
@@ -128,45 +97,12 @@ bool TForm1::busy() const {
     return operations_->busy();
 }
 
-void TForm1::setBusy(bool busy) {
-    // Every command of the menus and the toolbar, those that later windows add included. A
-    // disabled group keeps each action's own state, so that what was disabled or hidden
-    // before stays so after.
-    auto take = [this](QAction* a) {
-        if (!a->isSeparator() && !a->actionGroup())
-            commands_->addAction(a);
-    };
-    for (QAction* top : menuBar()->actions())
-        if (QMenu* menu = top->menu())
-            for (QAction* a : menu->actions())
-                take(a);
-    for (QAction* a : ToolBar1->actions())
-        take(a);
-    commands_->setEnabled(!busy);
-    Tree->setEnabled(!busy);
-    // What an operation changed shows in the caption at its end, also one that another window
-    // ran (the protocol window's fill).
-    if (!busy)
-        refreshCaption();
-}
-
 void TForm1::ReceiveResults1Click() {
     receiver_->receive(ResultsReception::Keeping::Nothing);
 }
 
 void TForm1::ReceiveInto1Click() {
     receiver_->receive(ResultsReception::Keeping::ThisInspection);
-}
-
-void TForm1::received(std::optional<bool> familyMatches) {
-    if (familyMatches) {
-        if (*familyMatches && PanelStruct->isHidden())
-            PanelStruct->show();
-        expandFirstNode(); // the rebuild has selected it
-    }
-    if (protocol_)
-        protocol_->namesChanged();
-    refreshView();
 }
 
 void TForm1::InstrumentsData1Click() {
@@ -201,22 +137,6 @@ void TForm1::Contents1Click() {
 
 void TForm1::About1Click() {
     AboutBox->exec();
-}
-
-// --- Results view ---------------------------------------------------------------------------
-
-// Copies the selected cells in the clipboard format of the results table; without the focus
-// on the results view the clipboard is emptied.
-void TForm1::Copy1Click() {
-    QGuiApplication::clipboard()->setText(focusWidget() == TabelaV ? TabelaV->copiedText(Odlozisce)
-                                                                   : QString());
-}
-
-// The results view offers Copy alone.
-void TForm1::Popup1Popup() {
-    const QList<QAction*> actions = Popup1->actions();
-    for (QAction* a : actions)
-        a->setVisible(a == Copy1);
 }
 
 } // namespace zarn

@@ -2,6 +2,8 @@
 #include "ui/JobRunner.h"
 
 #include <QAction>
+#include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QMetaObject>
 #include <QThread>
 #include <QWidget>
@@ -74,9 +76,21 @@ void callOnThreadOf(QObject& context, const std::function<void()>& call) {
     takeOver(&blockingCall);
 }
 
+void WindowThreadInteraction::onWindowThread(const std::function<void()>& call) const {
+    const auto stopped = [this] { return stopped_ && stopped_->load(); };
+    if (stopped())
+        return;
+    // Handed over before the stop and taken while the window thread waits for the job's end:
+    // it does nothing.
+    callOnThreadOf(context_, [&] {
+        if (!stopped())
+            call();
+    });
+}
+
 ModalResult WindowThreadInteraction::messageDlg(std::string_view message, DialogType type,
                                                 ButtonSet buttons, int helpContext) {
-    ModalResult result = modal::None;
+    ModalResult result = modal::Cancel;
     onWindowThread([&] { result = target_.messageDlg(message, type, buttons, helpContext); });
     return result;
 }
@@ -136,24 +150,40 @@ WindowThreadInteraction::chooseOpenFile(const FileDialogRequest& request) {
 JobRunner::JobRunner(UserInteraction& ui, QObject* parent) : QObject(parent), ui_(ui) {}
 
 JobRunner::~JobRunner() {
-    // Nothing the job uses is freed under it (the windows wait for its end before they close);
-    // this is the last guard. The job's end is not handed over any more: its thread is freed
-    // here.
-    if (worker_) {
-        worker_->wait();
-        delete worker_;
-    }
+    // Nothing the job uses is freed under it (the windows wait for its end before they close,
+    // and the main window stops it before its members go); this is the last guard.
+    stop();
+}
+
+void JobRunner::callOnWindowThread(const std::function<void()>& call) {
+    WindowThreadInteraction(ui_, *this, &closing_, &stopped_).onWindowThread(call);
+}
+
+void JobRunner::stop() {
+    stopped_ = true;
+    closeWhenIdle_.clear();
+    if (!worker_)
+        return;
+    closing_ = true;
+    // The job may be waiting for a call it handed over before it saw the stop: the calls for
+    // this runner are taken (and do nothing) while the window thread waits, so that neither
+    // thread waits for the other. Nothing else of the event loop runs here.
+    while (!worker_->wait(QDeadlineTimer(10)))
+        QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
+    delete worker_;
+    worker_ = nullptr;
+    busy_ = false;
 }
 
 bool JobRunner::start(std::function<void(UserInteraction&)> job,
                       std::function<void(std::exception_ptr)> finished) {
     Q_ASSERT(QThread::currentThread() == thread());
-    if (busy_)
+    if (busy_ || stopped_)
         return false;
     busy_ = true;
     closing_ = false;
     emit busyChanged(true);
-    auto forwarded = std::make_shared<WindowThreadInteraction>(ui_, *this, &closing_);
+    auto forwarded = std::make_shared<WindowThreadInteraction>(ui_, *this, &closing_, &stopped_);
     auto failure = std::make_shared<std::exception_ptr>();
     worker_ = QThread::create([job = std::move(job), forwarded, failure] {
         try {
@@ -164,6 +194,8 @@ bool JobRunner::start(std::function<void(UserInteraction&)> job,
         handOff(failure.get());
     });
     connect(worker_, &QThread::finished, this, [this, failure, finished = std::move(finished)] {
+        if (stopped_) // its end was waited for by stop()
+            return;
         worker_->wait();
         takeOver(failure.get());
         delete worker_;

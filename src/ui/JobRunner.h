@@ -35,12 +35,15 @@ void callOnThreadOf(QObject& context, const std::function<void()>& call);
 
 // A UserInteraction for a worker thread: each call runs on the thread of `context` (the window
 // thread) and the worker waits for its answer. Called on that thread itself, it calls at once,
-// so that it never waits for itself. The cancel flag is read where it is called.
+// so that it never waits for itself. The cancel flag is read where it is called. Once `stopped`
+// is raised, nothing reaches the target any more: questions are answered Cancel (or No, or no
+// file), progress shows nothing.
 class WindowThreadInteraction : public UserInteraction {
 public:
     WindowThreadInteraction(UserInteraction& target, QObject& context,
-                            const std::atomic<bool>* closing = nullptr)
-        : target_(target), context_(context), closing_(closing) {}
+                            const std::atomic<bool>* closing = nullptr,
+                            const std::atomic<bool>* stopped = nullptr)
+        : target_(target), context_(context), closing_(closing), stopped_(stopped) {}
 
     ModalResult messageDlg(std::string_view message, DialogType type, ButtonSet buttons,
                            int helpContext = 0) override;
@@ -61,12 +64,14 @@ public:
     std::optional<std::string> chooseSaveFile(const FileDialogRequest& request) override;
     std::optional<std::string> chooseOpenFile(const FileDialogRequest& request) override;
 
-private:
-    void onWindowThread(const std::function<void()>& call) const { callOnThreadOf(context_, call); }
+    // Runs `call` on the window thread and waits for it; nothing once stopped.
+    void onWindowThread(const std::function<void()>& call) const;
 
+private:
     UserInteraction& target_;
     QObject& context_;
     const std::atomic<bool>* closing_;
+    const std::atomic<bool>* stopped_;
 };
 
 // Runs one job at a time on a worker thread. The job gets the window thread's interaction
@@ -113,6 +118,14 @@ public:
     void closeWhenIdle(QObject* receiver, const std::function<void()>& then);
     // The window thread's interaction, for what a command asks before or after its job.
     UserInteraction& interaction() const { return ui_; }
+    // Runs `call` on the window thread for the running job, which waits for it (at once when
+    // called on the window thread). After stop() it runs nothing.
+    void callOnWindowThread(const std::function<void()>& call);
+    // The owner of what jobs use is going: the job sees Cancel and the window thread waits for
+    // its end. Meanwhile the job's questions are answered Cancel and nothing else it hands over
+    // runs; its `finished` never runs, and the runner starts nothing more. The runner's own end
+    // does it too, but by then its owner's members are gone: an owner calls it before them.
+    void stop();
 
 signals:
     void busyChanged(bool busy);
@@ -124,6 +137,7 @@ private:
     bool busy_ = false;
     QThread* worker_ = nullptr;
     std::atomic<bool> closing_{false};
+    std::atomic<bool> stopped_{false};
     std::vector<std::pair<QPointer<QObject>, std::function<void()>>> closeWhenIdle_;
 };
 

@@ -78,10 +78,10 @@ bool ReceiveController::receive(ResultsReception::Keeping keeping,
     ResultsReception::Start start = ResultsReception::startOf(document, keeping);
     // Asked once the port is open, on the window thread, which owns the document (a Yes saves
     // it there).
-    start.mayDiscardData = [this, &document] {
+    start.mayDiscardData = [&jobs = jobs_, &document] {
         bool mayGo = false;
-        callOnThreadOf(
-            *this, [&] { mayGo = document.askToKeepData(jobs_.interaction()) != modal::Cancel; });
+        jobs.callOnWindowThread(
+            [&] { mayGo = document.askToKeepData(jobs.interaction()) != modal::Cancel; });
         return mayGo;
     };
     struct Came {
@@ -89,11 +89,13 @@ bool ReceiveController::receive(ResultsReception::Keeping keeping,
         std::optional<bool> shown;
     };
     auto came = std::make_shared<Came>();
-    const ProgramContext& program = session_.program();
+    // The job holds what it reads, the program's texts and names included; what it came with
+    // goes to the document on the window thread.
+    std::shared_ptr<const ProgramContext> program = session_.sharedProgram();
     return startOnPort(
-        jobs_, comm_, traceSetting(), "Receive Results", program.texts(),
-        [start, &program, keeping, timeouts, came](SerialPort& port, UserInteraction& ui) {
-            ResultsReception host(start, program, ui, keeping);
+        jobs_, comm_, traceSetting(), "Receive Results", program->texts(),
+        [start, program, keeping, timeouts, came](SerialPort& port, UserInteraction& ui) {
+            ResultsReception host(start, *program, ui, keeping);
             receiveResults(port, ui, host, timeouts);
             came->parts = host.received();
             came->shown = host.shown();

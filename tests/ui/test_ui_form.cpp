@@ -11,6 +11,7 @@
 #include "ui/HelpWindow.h"
 #include "ui/MessageDlg.h"
 #include "ui/Preview.h"
+#include "ui/ResultsPane.h"
 #include "ui/SelectLanguage.h"
 #include "ui/StringGridAll.h"
 #include "ui/TreeModel.h"
@@ -199,7 +200,7 @@ private slots:
         w.document().tree().setText(empty, "Spare");
         w.document().tree().setId(empty, 9);
         test::named<QTreeView>(w, "Tree")->setCurrentIndex(w.treeModel()->indexOf(empty));
-        QCOMPARE(w.panelCaption(), QStringLiteral("No measurements in Spare"));
+        QCOMPARE(w.resultsPane().panelCaption(), QStringLiteral("No measurements in Spare"));
         QVERIFY(!test::named<TStringGridAll>(w, "TabelaV")
                      ->isVisibleTo(test::named<QWidget>(w, "PanelTabelaV")));
     }
@@ -321,14 +322,14 @@ private slots:
         test::named<TStringGridAll>(w, "TabelaV")->selectRect({1, 1, 2, 2});
 
         test::named<QTreeView>(w, "Tree")->setFocus();
-        w.Copy1Click();
+        w.resultsPane().Copy1Click();
         QCOMPARE(QGuiApplication::clipboard()->text(), QString());
 
         test::named<TStringGridAll>(w, "TabelaV")->setFocus();
         test::named<QAction>(w, "Copy1")->trigger();
         QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("a\tb1\r\n\tb2\r\nc\td"));
 
-        w.Popup1Popup();
+        w.resultsPane().Popup1Popup();
         QStringList shown;
         for (QAction* a : test::named<QMenu>(w, "Popup1")->actions())
             if (a->isVisible())
@@ -724,7 +725,7 @@ private slots:
     }
 
     // Closing with unsaved results and the default name asks; Yes opens Save As; cancelling
-    // Save As asks again; Cancel keeps the window open, No lets it close.
+    // Save As keeps the window open without asking again, as Cancel does; No lets it close.
     void closeFlow() {
         Fixture f;
         QVERIFY(f.start());
@@ -736,15 +737,20 @@ private slots:
         QVERIFY(!w.document().saved());
         w.show();
 
-        f.ui.answers = {modal::Yes, modal::Cancel};
+        f.ui.answers = {modal::Yes};
         f.ui.saveFileAnswers = {std::nullopt};
         QVERIFY(!w.close());
         QVERIFY(w.isVisible());
-        QCOMPARE(f.ui.messages.size(), size_t(2));
+        QCOMPARE(f.ui.messages.size(), size_t(1));
         QCOMPARE(f.ui.messages[0].text, std::string("Save results ?"));
         QVERIFY(f.ui.messages[0].buttons.has(DialogButton::Cancel));
-        QCOMPARE(f.ui.messages[1].text, std::string("Save results ?"));
         QVERIFY(f.ui.saveFileAnswers.empty());
+        QVERIFY(!w.document().saved());
+
+        f.ui.answers = {modal::Cancel};
+        QVERIFY(!w.close());
+        QVERIFY(w.isVisible());
+        QCOMPARE(f.ui.messages.size(), size_t(2));
 
         f.ui.answers = {modal::No};
         QVERIFY(w.close());
@@ -806,23 +812,18 @@ private slots:
         w.document().tree().setSelected(w.document().tree().firstNode());
         w.show();
         QStringList seen;
-        // Yes -> the save dialog -> cancel it -> asked again -> Cancel.
+        // Yes -> the save dialog -> cancel it: the window stays, nothing more is asked.
         std::optional<test::ModalStep> saveStep;
-        std::optional<test::ModalStep> askedAgain;
         const auto question = test::onNextModal([&](QWidget* q1) {
             seen << q1->metaObject()->className();
             qobject_cast<TMessageForm*>(q1)->button(DialogButton::Yes)->click();
             saveStep.emplace(test::onNextModal([&](QWidget* save) {
                 seen << save->metaObject()->className();
                 QMetaObject::invokeMethod(save, "reject", Qt::QueuedConnection);
-                askedAgain.emplace(test::onNextModal([&](QWidget* q2) {
-                    seen << q2->metaObject()->className();
-                    qobject_cast<TMessageForm*>(q2)->button(DialogButton::Cancel)->click();
-                }));
             }));
         });
         QVERIFY(!w.close());
-        QCOMPARE(seen, (QStringList{"zarn::TMessageForm", "QFileDialog", "zarn::TMessageForm"}));
+        QCOMPARE(seen, (QStringList{"zarn::TMessageForm", "QFileDialog"}));
         QVERIFY(w.isVisible());
         w.document().setSaved(true);
         QVERIFY(w.close());

@@ -21,6 +21,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QProcess>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -90,6 +91,14 @@ struct Fixture {
     // As zarn --simulator does it.
     void pointComOneAtTheInstrument() {
         form->session().useDeviceForRun(0, instrument->slavePath());
+    }
+    // Started with COM 1 at the instrument, and shown on screen.
+    bool startShown() {
+        if (!form->startUp())
+            return false;
+        pointComOneAtTheInstrument();
+        form->show();
+        return QTest::qWaitForWindowExposed(form.get());
     }
 };
 
@@ -311,11 +320,8 @@ private slots:
     // the transfer and waits until it has ended.
     void commandsWaitForTheTransfer() {
         Fixture f(records(2, 20));
-        QVERIFY(f.form->startUp());
-        f.pointComOneAtTheInstrument();
+        QVERIFY(f.startShown());
         TForm1& w = *f.form;
-        w.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&w));
         bool running = false;
         QStringList enabled;
         bool renaming = true;
@@ -361,6 +367,91 @@ private slots:
         QCoreApplication::sendPostedEvents();
         QVERIFY(!w.isVisible());
         QCOMPARE(f.ui.messages.size(), size_t(1));
+    }
+
+    // While a reception runs, the protocol window keeps its page, read-only and without
+    // commands, with what was typed in it; once the reception is given to the document, the
+    // page is shown anew, with nothing lost.
+    void protocolPageStaysShownWhileAReceptionRuns() {
+        Fixture f(records(2, 20));
+        QVERIFY(f.startShown());
+        TForm1& w = *f.form;
+        w.document().protocol().addObjectPage();
+        w.document().protocol().addBlockPage();
+        ProtocolWindow* p = test::openProtocolWindow(w);
+        QVERIFY(p);
+        QCOMPARE(p->currentPage(), 1);
+        test::protocol::typeInto(test::protocol::edit(*p, 1), QStringLiteral("Hall 3"));
+        const QString typed = test::protocol::edit(*p, 1)->text();
+        QVERIFY(typed.endsWith(QStringLiteral("Hall 3")));
+        const QPointer<QWidget> shown = test::protocol::pageForm(*p);
+        const int steps = w.undo().count();
+        struct {
+            bool busy = false;
+            bool samePage = false;
+            bool readOnly = false;
+            bool commands = true;
+            int page = 0;
+            QString text;
+        } during;
+        f.ui.atCall = 10;
+        f.ui.look = [&] {
+            during.busy = w.busy();
+            during.samePage = shown && test::protocol::pageForm(*p) == shown.data();
+            during.page = p->currentPage();
+            if (auto* edit = test::protocol::pageForm(*p)->findChild<QLineEdit*>("Edit1")) {
+                during.text = edit->text();
+                during.readOnly = !edit->isEnabled();
+            }
+            during.commands = p->AddPage[0]->isEnabled() || p->FillFromResults1->isEnabled() ||
+                              p->Findings1->isEnabled() || p->PrintProtocol1->isEnabled();
+        };
+        f.ui.answers = {modal::No}; // "Save results?"
+        test::choose(w, "ReceiveResults1");
+        QVERIFY(f.ui.look == nullptr); // looked at mid-transfer
+        QVERIFY(during.busy);
+        QVERIFY(during.samePage);
+        QCOMPARE(during.page, 1);
+        QCOMPARE(during.text, typed);
+        QVERIFY(during.readOnly);
+        QVERIFY(!during.commands);
+
+        QCOMPARE(w.document().results().resultCount(), 40);
+        QCOMPARE(w.undo().count(), steps + 1);
+        QVERIFY(shown.isNull()); // shown anew
+        QCOMPARE(p->currentPage(), 1);
+        QCOMPARE(test::protocol::edit(*p, 1)->text(), typed);
+        QVERIFY(test::protocol::edit(*p, 1)->isEnabled());
+        QVERIFY(p->FillFromResults1->isEnabled());
+    }
+
+    // The main window deleted outright (no close, no question) while records arrive, as the
+    // end of main() would: the reception is cancelled and waited for before the session, the
+    // port and the program go, and nothing it hands over afterwards reaches the user.
+    void deletingTheWindowDuringAReceptionStopsItFirst() {
+        Fixture f(records(2, 20));
+        QVERIFY(f.startShown());
+        QSignalSpy destroyed(f.form.get(), &QObject::destroyed);
+        bool runningAtDelete = false;
+        size_t shownAtDelete = 0;
+        f.ui.atCall = 5;
+        f.ui.look = [&] {
+            // From the event loop, while the job goes on and hands over its next step.
+            QMetaObject::invokeMethod(
+                qApp,
+                [&] {
+                    runningAtDelete = f.form->busy();
+                    shownAtDelete = f.ui.positions.size();
+                    f.form.reset();
+                },
+                Qt::QueuedConnection);
+        };
+        test::named<QAction>(*f.form, "ReceiveResults1")->trigger();
+        QVERIFY(destroyed.wait(60000));
+        QVERIFY(runningAtDelete);
+        QCoreApplication::sendPostedEvents();
+        QCOMPARE(f.ui.positions.size(), shownAtDelete);
+        QVERIFY2(f.ui.messages.empty(), f.ui.messages.empty() ? "" : f.ui.messages[0].text.c_str());
     }
 
     // A file of another family hides the structure; received results of this product show

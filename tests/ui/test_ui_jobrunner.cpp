@@ -173,6 +173,36 @@ private slots:
         QVERIFY(!finished);
         QCOMPARE(error, QStringLiteral("gone"));
     }
+
+    // The owner going while the job hands a question over: stop() neither shows it nor waits
+    // for the job waiting for it (the job gets Cancel, and sees the cancel flag raised), it
+    // waits for the job's end, `finished` never runs, and nothing starts after.
+    void stopAnswersCancelAndWaitsForTheJob() {
+        ScriptedInteraction scripted;
+        scripted.answers = {modal::Yes};
+        JobRunner runner(scripted);
+        QSemaphore asking;
+        ModalResult answer = modal::None;
+        bool sawCancel = false;
+        bool finished = false;
+        QVERIFY(runner.start(
+            [&](UserInteraction& ui) {
+                asking.release();
+                answer = ui.messageDlg("Go on?", DialogType::Confirmation,
+                                       {DialogButton::Yes, DialogButton::No});
+                sawCancel = ui.cancelRequested();
+            },
+            [&](std::exception_ptr) { finished = true; }));
+        asking.acquire(); // the question is on its way, or about to be
+        runner.stop();
+        QCOMPARE(answer, modal::Cancel);
+        QVERIFY(sawCancel);
+        QVERIFY(scripted.messages.empty());
+        QVERIFY(!runner.busy());
+        QCoreApplication::sendPostedEvents();
+        QVERIFY(!finished);
+        QVERIFY(!test::runJob(runner, [](UserInteraction&) {}));
+    }
 };
 
 QTEST_MAIN(JobRunnerTest)

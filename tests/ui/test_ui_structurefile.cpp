@@ -4,6 +4,7 @@
 #include "core/base/AtomicFile.h"
 #include "support/ScriptedInteraction.h"
 #include "ui/Form1.h"
+#include "ui/ResultsPane.h"
 
 #include <QAction>
 #include <QTreeView>
@@ -85,7 +86,7 @@ private slots:
         TForm1 form(ProgramPaths::resolve("/nonexistent", dir.path()), &ui);
         QVERIFY(form.startUp());
         test::waitForTheJob(form.operations(), [&] { form.openStartupFile(kRich.toStdString()); });
-        form.renameNode(form.document().tree().firstNode(), "Renamed");
+        form.resultsPane().renameNode(form.document().tree().firstNode(), "Renamed");
         QVERIFY(!form.document().saved());
         // Save As into a folder that does not exist: nothing is written.
         ui.saveFileAnswers.push_back(dir.file(QStringLiteral("missing/x.zrn")).toStdString());
@@ -171,7 +172,7 @@ private slots:
         QVERIFY(s.show());
         const std::string plan = s.openRich();
         const QString caption = s.form.windowTitle();
-        s.form.renameNode(s.form.document().tree().firstNode(), "Renamed");
+        s.form.resultsPane().renameNode(s.form.document().tree().firstNode(), "Renamed");
         s.ui.saveFileAnswers.push_back(s.dir.file(QStringLiteral("missing/x.zrn")).toStdString());
         test::waitForTheJob((s.form).operations(),
                             [&] { test::named<QAction>(s.form, "SaveAs1")->trigger(); });
@@ -191,7 +192,7 @@ private slots:
         TForm1 form(ProgramPaths::resolve("/nonexistent", dir.path()), &ui);
         QVERIFY(form.startUp());
         test::waitForTheJob(form.operations(), [&] { form.openStartupFile(kRich.toStdString()); });
-        form.renameNode(form.document().tree().firstNode(), "Changed");
+        form.resultsPane().renameNode(form.document().tree().firstNode(), "Changed");
         ui.answers.push_back(modal::No); // discard the change
         ui.openFileAnswers.push_back(dir.file(QStringLiteral("none.zrn")).toStdString());
         test::waitForTheJob(form.operations(), [&] { form.Open1Click(); });

@@ -127,11 +127,15 @@ ModalResult Document::askToKeepData(UserInteraction& ui) {
         if (answer != modal::Yes)
             return modal::Cancel; // a dialog closed some other way keeps the data
         // A failed write leaves the flag clear, so the question comes again; the next Yes
-        // offers another name rather than failing on the same file again.
-        if (hasChosenFile() && !writeFailed)
+        // offers another name rather than failing on the same file again. Save As cancelled
+        // is the user's Cancel of the whole flow: asking again would never end.
+        if (hasChosenFile() && !writeFailed) {
             writeFailed = !write(current_);
-        else
-            saveAs(ui);
+        } else if (const auto pending = prepareSaveAs(ui)) {
+            finishSave(pending, ui);
+        } else {
+            return modal::Cancel;
+        }
     }
     return modal::Yes;
 }

@@ -181,7 +181,8 @@ public:
     // node and no protocol page.
     bool nothingToKeep() const;
     // Before data would be lost. Returns modal::Yes (go on, saved or nothing to save),
-    // modal::No (go on, discard) or modal::Cancel (stop).
+    // modal::No (go on, discard) or modal::Cancel (stop; also a Save As the user cancelled
+    // after Yes).
     ModalResult askToKeepData(UserInteraction& ui);
     // File › Save: to the current file when it has been chosen, else Save As. True when the
     // file was written.

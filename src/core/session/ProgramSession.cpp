@@ -9,8 +9,9 @@
 namespace zarn {
 
 ProgramSession::ProgramSession(ProgramPaths paths, UserInteraction& ui)
-    : paths_(std::move(paths)), ui_(ui), program_(paths_.dataDir, paths_.settingsFile),
-      language_(paths_.dataDir, program_.texts(), program_.namef(), ui), document_(program_) {
+    : paths_(std::move(paths)), ui_(ui),
+      program_(std::make_shared<ProgramContext>(paths_.dataDir, paths_.settingsFile)),
+      language_(paths_.dataDir, program_->texts(), program_->namef(), ui), document_(*program_) {
     language_.setSettingsPath(paths_.settingsFile);
     document_.setInteraction(&ui_);
 }
@@ -37,13 +38,13 @@ SessionTexts ProgramSession::startUp() {
         return result;
     document_.setCurrentFileName({});
     document_.setSaved(true);
-    portSetup_.choice = readComSetup(program_.settings());
+    portSetup_.choice = readComSetup(program_->settings());
     return result;
 }
 
 void ProgramSession::loadUserSettings() {
     document_.loadPrintoutSettings();
-    program_.loadDefaultNames();
+    program_->loadDefaultNames();
 }
 
 SessionTexts ProgramSession::changeLanguage(int index) {
@@ -52,7 +53,7 @@ SessionTexts ProgramSession::changeLanguage(int index) {
     selection.choose(index);
     SessionTexts result = takeLanguage(selection.ok(document_.currentFileName()));
     if (result.ok())
-        program_.resetDefaultNames();
+        program_->resetDefaultNames();
     return result;
 }
 
@@ -64,13 +65,13 @@ std::string ProgramSession::caption(std::string_view window, std::string_view co
 }
 
 ExportSource ProgramSession::exportSource() const {
-    return {document_.tree(), document_.results(), document_.heading(), document_.protocol(),
-            program_.texts(), program_.namef(),    document_.codePage()};
+    return {document_.tree(),  document_.results(), document_.heading(), document_.protocol(),
+            program_->texts(), program_->namef(),   document_.codePage()};
 }
 
 ExportSource ProgramSession::exportSource(DocumentParts& parts) const {
-    return {parts.tree,       parts.results,    parts.heading,       *parts.protocol,
-            program_.texts(), program_.namef(), document_.codePage()};
+    return {parts.tree,        parts.results,     parts.heading,       *parts.protocol,
+            program_->texts(), program_->namef(), document_.codePage()};
 }
 
 SessionTexts ProgramSession::takeLanguage(AppliedLanguage applied) {
@@ -91,7 +92,7 @@ SessionTexts ProgramSession::takeLanguage(AppliedLanguage applied) {
         result.failure = SessionTexts::Failure::EditionTexts;
         return result;
     }
-    program_.applyConfiguration();
+    program_->applyConfiguration();
     document_.applyConfiguration();
     return result;
 }
@@ -117,7 +118,7 @@ bool ProgramSession::readEditionTexts() {
         std::string value = language_.readText(key);
         if (language_.terminateRequested())
             return false;
-        program_.texts().set(key, value);
+        program_->texts().set(key, value);
     }
     return true;
 }
@@ -130,11 +131,11 @@ void ProgramSession::useDeviceForRun(int portIndex, std::string device) {
 }
 
 ComPortMap ProgramSession::portMap() const {
-    return portMapFor(program_.settings(), portSetup_);
+    return portMapFor(program_->settings(), portSetup_);
 }
 
 PreparedPort ProgramSession::preparePort(TVaComm& port) const {
-    return zarn::preparePort(port, program_.settings(), portSetup_);
+    return zarn::preparePort(port, program_->settings(), portSetup_);
 }
 
 } // namespace zarn

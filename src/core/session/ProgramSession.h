@@ -18,6 +18,7 @@
 #include "core/session/PortSetup.h"
 #include "core/session/ProgramPaths.h"
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -53,8 +54,11 @@ public:
 
     const ProgramPaths& paths() const { return paths_; }
     UserInteraction& ui() { return ui_; }
-    ProgramContext& program() { return program_; }
-    const ProgramContext& program() const { return program_; }
+    ProgramContext& program() { return *program_; }
+    const ProgramContext& program() const { return *program_; }
+    // The program shared with a job that reads it on another thread: it lives as long as the
+    // job does.
+    std::shared_ptr<const ProgramContext> sharedProgram() const { return program_; }
     TLanguage& language() { return language_; }
     const TLanguage& language() const { return language_; }
     Document& document() { return document_; }
@@ -101,7 +105,7 @@ private:
 
     ProgramPaths paths_;
     UserInteraction& ui_;
-    ProgramContext program_;
+    std::shared_ptr<ProgramContext> program_;
     TLanguage language_;
     Document document_;
     PortSetup portSetup_;

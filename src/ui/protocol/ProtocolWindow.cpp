@@ -175,17 +175,11 @@ void ProtocolWindow::namesChanged() {
     showPage(std::max(shown, 1));
 }
 
-// While a job runs, the page shown lets go of the document (its tables read the protocol
-// whenever they paint) and comes back at the end.
+// While a job runs the page stays shown, read-only. No job changes the document: what it
+// brings is given to the document on this thread, and shown then (a step of the history, or
+// documentReplaced).
 void ProtocolWindow::busyChanged(bool busy) {
     centralWidget()->setEnabled(!busy);
-    if (busy) {
-        page_ = nullptr;
-        PageArea->setWidget(new QWidget);
-    } else {
-        fillDirectory();
-        showPage(shownPage_);
-    }
     updateCommands();
 }
 
@@ -206,8 +200,6 @@ void ProtocolWindow::updateCommands() {
 }
 
 void ProtocolWindow::buildPage() {
-    if (runner_.busy())
-        return;
     page_ = new ProtocolPageForm(document_, findings_, currentPage());
     connect(page_, &ProtocolPageForm::fieldEdited, this,
             [this](const ProtocolField& f, const std::string& text) { setValueByUser(f, text); });
@@ -223,15 +215,22 @@ void ProtocolWindow::setValueByUser(const ProtocolField& f, const std::string& t
                                     std::shared_ptr<const DecodedPicture> picture) {
     if (fieldValue(document_.protocol(), f) == text)
         return;
+    // A cell editor that lets go as the page turns read-only: the job may hold a copy of the
+    // protocol, which the edit would not reach. The field shows what the protocol holds.
+    if (runner_.busy()) {
+        if (page_)
+            page_->refreshField(f);
+        return;
+    }
     undo_.push(fieldCommand(document_, f, text, typingRun_, std::move(picture)));
 }
 
 void ProtocolWindow::stepDone(const DocumentCommand& step) {
-    if (!(step.parts() & DocumentCommand::Part::Protocol) || runner_.busy())
+    if (!(step.parts() & (DocumentCommand::Part::Protocol | DocumentCommand::Part::Tree)))
         return;
     const auto* mine = dynamic_cast<const ProtocolCommand*>(&step);
     if (!mine)
-        namesChanged(); // a rename, and its pages with it
+        namesChanged(); // a rename and its pages, or a reception's places
     else if (const auto& f = mine->shown().field)
         fieldChanged(*f);
     else

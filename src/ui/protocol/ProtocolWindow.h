@@ -8,9 +8,11 @@
 // take back and make again.
 //
 // The window works on the document itself and holds no copy: it shows what the protocol holds
-// whenever it shows, so an open, a reception or New is simply shown again. Fill from Results is
-// a job of the runner on a copy of what it reads (ProtocolFillJob.h); its pages become the
-// document's as one step, and its checks mark the cells they concern and list them in Findings.
+// whenever it shows, so an open, a reception or New is simply shown again. While a job runs
+// the page stays shown, read-only; what the job brings is shown when the document takes it. Fill
+// from Results is a job of the runner on a copy of what it reads (ProtocolFillJob.h); its pages
+// become the document's as one step, and its checks mark the cells they concern and list them in
+// Findings.
 //
 // The Protocol menu and the toolbar take further commands (printing) before `PrintSection`.
 #pragma once
@@ -141,7 +143,7 @@ private:
     DocumentUndo& undo_;
     Document& document_;
     JobRunner& runner_;
-    ProtocolPageForm* page_ = nullptr; // null while a job runs
+    ProtocolPageForm* page_ = nullptr;
     int shownPage_ = 0;
     int typingRun_ = 0; // a new step starts when the user leaves a field
     bool checksShown_ = false;

@@ -5,10 +5,12 @@
 #include "support/ScriptedInteraction.h"
 #include "support/TempDir.h"
 
+#include <deque>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -132,20 +134,88 @@ TEST_F(DocumentTest, NewStructureAndDefaultNames) {
     EXPECT_EQ(program_->settings().read("DEFNAMES", "EATHING", "x"), "");
 }
 
-// Closing with unsaved results under the default name: Yes opens Save As; cancelling it asks
-// again; No then discards.
+// What "Save results?" leads to, answered as each row says: the flow's answer, how often it
+// asked, what was written. A Save As cancelled after Yes cancels the whole flow, without
+// asking again (asked again, a user who cancels it would never get out) and without a change.
+struct KeepDataCase {
+    const char* name;
+    const char* chosenFile; // null: the default name
+    bool writerWorks;
+    std::deque<ModalResult> answers;
+    std::deque<std::optional<std::string>> saveAs; // the names chosen in Save As, in turn
+    ModalResult result;
+    size_t questions;
+    size_t writes;
+};
+
+class AskToKeepDataTest : public DocumentTest, public testing::WithParamInterface<KeepDataCase> {};
+
+TEST_P(AskToKeepDataTest, AnswersAsTheUserChose) {
+    const KeepDataCase& c = GetParam();
+    fillStructure();
+    if (c.chosenFile)
+        doc_->setCurrentFileName(c.chosenFile);
+    doc_->setSaved(false);
+    const std::string nameBefore = doc_->currentFileName();
+    writerWorks_ = c.writerWorks;
+    ScriptedInteraction ui;
+    ui.answers = c.answers;
+    ui.saveFileAnswers = c.saveAs;
+    EXPECT_EQ(doc_->askToKeepData(ui), c.result);
+    EXPECT_EQ(ui.messages.size(), c.questions);
+    EXPECT_EQ(written_.size(), c.writes);
+    EXPECT_EQ(doc_->saved(), c.result == modal::Yes);
+    if (c.result != modal::Yes) {
+        EXPECT_EQ(doc_->currentFileName(), nameBefore);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Flows, AskToKeepDataTest,
+    testing::Values(
+        KeepDataCase{"NoDiscards", nullptr, true, {modal::No}, {}, modal::No, 1, 0},
+        KeepDataCase{"CancelStops", nullptr, true, {modal::Cancel}, {}, modal::Cancel, 1, 0},
+        KeepDataCase{"SaveAsCancelledAfterYesCancels",
+                     nullptr,
+                     true,
+                     {modal::Yes},
+                     {std::nullopt},
+                     modal::Cancel,
+                     1,
+                     0},
+        // No script left: each question is answered by its default, Yes, as Enter would.
+        KeepDataCase{"SaveAsCancelledAfterEnterCancels",
+                     nullptr,
+                     true,
+                     {},
+                     {std::nullopt},
+                     modal::Cancel,
+                     1,
+                     0},
+        KeepDataCase{"FailedWriteThenSaveAsCancelledCancels",
+                     "/tmp/x/plant.zst",
+                     false,
+                     {modal::Yes, modal::Yes},
+                     {std::nullopt},
+                     modal::Cancel,
+                     2,
+                     1},
+        // A Save As that could not write asks again.
+        KeepDataCase{"SaveAsUnwrittenAsksAgain",
+                     nullptr,
+                     false,
+                     {modal::Yes, modal::No},
+                     {"/tmp/x/other.zst"},
+                     modal::No,
+                     2,
+                     1}),
+    [](const testing::TestParamInfo<KeepDataCase>& info) { return info.param.name; });
+
+// Closing with unsaved results under the default name: Yes opens Save As.
 TEST_F(DocumentTest, AskToKeepDataUnderDefaultName) {
     fillStructure();
     ASSERT_FALSE(doc_->saved());
     ScriptedInteraction ui;
-    ui.answers = {modal::Yes, modal::No};
-    ui.saveFileAnswers = {std::nullopt};
-    EXPECT_EQ(doc_->askToKeepData(ui), modal::No);
-    ASSERT_EQ(ui.messages.size(), 2u);
-    EXPECT_EQ(ui.messages[0].text, "Save results ?");
-    EXPECT_EQ(ui.messages[0].type, DialogType::Confirmation);
-    EXPECT_TRUE(written_.empty());
-
     // Yes, then a name without a dot: the extension is appended and the file written.
     ui.answers = {modal::Yes};
     ui.saveFileAnswers = {(dir_ / "site").string()};
@@ -300,15 +370,15 @@ TEST_F(DocumentTest, FailedSaveKeepsTheNameAndOffersAnother) {
     EXPECT_EQ(written_.back(), plant);
 
     // Exit: Yes fails on the file in use; the next Yes offers Save As, which fails too; the
-    // question comes back until the user answers No.
+    // question comes back until the user gives up, here by cancelling Save As.
     written_.clear();
     ui.messages.clear();
-    ui.answers = {modal::Yes, modal::Yes, modal::Yes, modal::No};
+    ui.answers = {modal::Yes, modal::Yes, modal::Yes};
     ui.saveFileAnswers = {(dir_ / "a.zst").string(), std::nullopt};
-    EXPECT_EQ(doc_->askToKeepData(ui), modal::No);
+    EXPECT_EQ(doc_->askToKeepData(ui), modal::Cancel);
     EXPECT_EQ(written_, (std::vector<std::string>{plant, (dir_ / "a.zst").string()}));
     EXPECT_EQ(ui.saveFileRequests.size(), 3u); // one above, two here
-    EXPECT_EQ(ui.messages.size(), 4u);
+    EXPECT_EQ(ui.messages.size(), 3u);
     EXPECT_EQ(doc_->currentFileName(), plant);
 
     // A name that works becomes the document's.
