@@ -221,30 +221,36 @@ TEST_P(ArchiveTest, AnUpgradeFromVersion5ComputesTheValuesAndLeavesBytesAndHashe
     EXPECT_EQ(keptOf(*archive, location, before.ids), before.kept);
 }
 
-TEST_P(ArchiveTest, AKilledUpgradeLeavesVersion5AndTheNextOneCompletes) {
-    const Location location = newArchiveLocation();
-    const Version5 before = atVersion5(location);
-    const int status = inChild([&] {
-        UpgradeContext context;
-        context.progress = [](int64_t done, int64_t) {
-            if (done == 2)
+// The exit status of a process that upgrades the archive and is killed once `at` inspections
+// are done.
+int killedUpgrade(const Location& location, int64_t at, UpgradeContext context) {
+    return inChild([&] {
+        context.progress = [at](int64_t done, int64_t) {
+            if (done == at)
                 ::raise(SIGKILL);
             return true;
         };
         Archive::open(location, Archive::DefaultBusyMs, Archive::Access::Write, context);
         return 0;
     });
-    EXPECT_EQ(status, 128 + SIGKILL);
+}
+
+std::optional<std::string> versionOf(const Location& location) {
+    return rawDatabase(location)->query("SELECT max(version) FROM zarn_schema").at(0).at(0);
+}
+
+TEST_P(ArchiveTest, AKilledUpgradeLeavesVersion5AndTheNextOneCompletes) {
+    const Location location = newArchiveLocation();
+    const Version5 before = atVersion5(location);
+    EXPECT_EQ(killedUpgrade(location, 2, {}), 128 + SIGKILL);
     // Nothing of the upgrade is kept: version 5, without the table of values.
-    EXPECT_EQ(rawDatabase(location)->query("SELECT max(version) FROM zarn_schema").at(0).at(0),
-              "5");
+    EXPECT_EQ(versionOf(location), "5");
     // A stopped upgrade is the same.
     UpgradeContext stop;
     stop.progress = [](int64_t done, int64_t) { return done < 3; };
     EXPECT_THROW(Archive::open(location, Archive::DefaultBusyMs, Archive::Access::Write, stop),
                  ArchiveCancelled);
-    EXPECT_EQ(rawDatabase(location)->query("SELECT max(version) FROM zarn_schema").at(0).at(0),
-              "5");
+    EXPECT_EQ(versionOf(location), "5");
     auto archive = Archive::open(location);
     EXPECT_EQ(archive->schemaVersion(), Archive::SchemaVersion);
     EXPECT_EQ(archive->circuitHistory(siteKey(*archive)), before.history);
@@ -289,23 +295,10 @@ TEST_P(ArchiveTest, AnUpgradeFromVersion6ComputesTheLimitsAgain) {
         archive->add(selvInspection());
     }
     toVersion6(*rawDatabase(location));
-    const auto version = [&] {
-        return rawDatabase(location)->query("SELECT max(version) FROM zarn_schema").at(0).at(0);
-    };
     UpgradeContext withUnits;
     withUnits.namef = &unitNames();
-    const int status = inChild([&] {
-        UpgradeContext context = withUnits;
-        context.progress = [](int64_t done, int64_t) {
-            if (done == 3)
-                ::raise(SIGKILL);
-            return true;
-        };
-        Archive::open(location, Archive::DefaultBusyMs, Archive::Access::Write, context);
-        return 0;
-    });
-    EXPECT_EQ(status, 128 + SIGKILL);
-    EXPECT_EQ(version(), "6");
+    EXPECT_EQ(killedUpgrade(location, 3, withUnits), 128 + SIGKILL);
+    EXPECT_EQ(versionOf(location), "6");
     EXPECT_EQ(countRows(location, "zarn_circuit_value WHERE limit_value = '0.5'"), 0);
     auto archive =
         Archive::open(location, Archive::DefaultBusyMs, Archive::Access::Write, withUnits);

@@ -103,15 +103,15 @@ protected:
                            zarn::test::sampleFileBytes("f" + std::to_string(i), results)));
         return out;
     }
-    // The four files of a site's history written; the first three added to `archive`.
-    std::vector<std::string> siteWithThreeArchived(const std::string& archive) {
+    // The four files of a site's history written; the first `count` added to `archive`.
+    std::vector<std::string> siteArchived(const std::string& archive, size_t count) {
         const auto files = zarn::test::fourInspectionsOfASite();
         std::vector<std::string> paths;
         for (size_t i = 0; i < files.size(); ++i)
             paths.push_back(dir_.write("site" + std::to_string(i) + ".zrn", files[i]));
-        EXPECT_EQ(
-            zarnctl({"archive", "add", "--archive", archive, paths[0], paths[1], paths[2]}).status,
-            0);
+        std::vector<std::string> add = {"archive", "add", "--archive", archive};
+        add.insert(add.end(), paths.begin(), paths.begin() + static_cast<long>(count));
+        EXPECT_EQ(zarnctl(add).status, 0);
         return paths;
     }
     // The inspections listed; none when no add has made the archive yet.
@@ -528,11 +528,7 @@ std::vector<SvgLine> svgLines(const std::string& svg) {
 // the day the fit reaches it, the last day of the date axis.
 TEST_P(ZarnctlArchive, PlotCarriesADriftOnToItsLimit) {
     const std::string archive = newArchive();
-    std::vector<std::string> args = {"archive", "add", "--archive", archive};
-    const auto files = zarn::test::fourInspectionsOfASite();
-    for (size_t i = 0; i < files.size(); ++i)
-        args.push_back(dir_.write("site" + std::to_string(i) + ".zrn", files[i]));
-    ASSERT_EQ(zarnctl(args).status, 0);
+    siteArchived(archive, 4);
     const std::string out = dir_.file("kitchen.svg");
     const Outcome r = zarnctl({"archive", "trend", "--archive", archive, "--site", "marje",
                                "--column", "Riso", "--circuit", "kitchen sockets", "--plot", out});
@@ -568,11 +564,7 @@ TEST_P(ZarnctlArchive, PlotCarriesADriftOnToItsLimit) {
 // with exit status 1, a circuit picked by name without any, and the charts written whole.
 TEST_P(ZarnctlArchive, TrendShowsEachCircuitAcrossTheInspections) {
     const std::string archive = newArchive();
-    std::vector<std::string> args = {"archive", "add", "--archive", archive};
-    const auto files = zarn::test::fourInspectionsOfASite();
-    for (size_t i = 0; i < files.size(); ++i)
-        args.push_back(dir_.write("site" + std::to_string(i) + ".zrn", files[i]));
-    ASSERT_EQ(zarnctl(args).status, 0);
+    siteArchived(archive, 4);
     const std::vector<std::string> trend = {"archive", "trend",  "--archive",
                                             archive,   "--site", "\xC5\xA1MARJE"};
     auto with = [&trend](std::vector<std::string> more) {
@@ -661,7 +653,7 @@ TEST_P(ZarnctlArchive, TrendShowsEachCircuitAcrossTheInspections) {
 // --history without --with-results and a missing archive asked for are refused.
 TEST_P(ZarnctlArchive, ProtocolReportWithHistoryAddsItsPages) {
     const std::string archive = newArchive();
-    const std::vector<std::string> paths = siteWithThreeArchived(archive);
+    const std::vector<std::string> paths = siteArchived(archive, 3);
     // Pages of a PDF as Qt writes them: one page object each.
     const auto pages = [this](const std::string& name) {
         std::ifstream in(dir_.file(name), std::ios::binary);
@@ -690,7 +682,7 @@ TEST_P(ZarnctlArchive, ProtocolReportWithHistoryAddsItsPages) {
 // the latest inspection though it is not archived yet.
 TEST_P(ZarnctlArchive, ProtocolCheckWarnsOfTheTrendOfTheFilesSite) {
     const std::string archive = newArchive();
-    const std::vector<std::string> paths = siteWithThreeArchived(archive);
+    const std::vector<std::string> paths = siteArchived(archive, 3);
 
     Outcome r = zarnctl({"protocol", "check", paths[3], "--history", archive});
     EXPECT_EQ(r.status, 1) << r.err;
