@@ -435,6 +435,8 @@ void Checker::checkFailures() {
     const ProtocolSource& source = *source_;
     const ProtocolPlaces& places = *tied_;
     const ProtocolPlan& plan = places.plan();
+    // The places in the tree's order, whose rows follow one another.
+    PlaceResultRows resultRows(source);
     for (size_t g = 0; g < plan.groups.size(); ++g) {
         const PlaceGroup& group = plan.groups[g];
         const GroupPages& at = places.groups()[g];
@@ -451,14 +453,13 @@ void Checker::checkFailures() {
             if (row < 0)
                 continue; // the place has no row (yet): nothing to mark
             std::set<int> marked;
-            for (int r : placeRows(source, place)) {
+            for (const auto& [r, function] : resultRows.of(place)) {
                 bool failed = resultFails(source.results, r);
                 const std::string& t8 = source.results.cell(col::TValues, r);
                 for (int i = 1, n = text::countFields(t8); i <= n && !failed; ++i)
                     failed = text::lowerAscii(text::trim(text::fieldView(t8, i))) == "fail";
                 if (!failed)
                     continue;
-                const int function = functionOf(source.results, r);
                 const int column = failedColumn(kind, function, keyColumn);
                 if (!marked.insert(column).second)
                     continue;
