@@ -7,6 +7,13 @@
 
 namespace zarnctl {
 
+std::optional<std::string> archiveOption(const ParsedArgs& args) {
+    auto given = args.value("--archive");
+    if (given && given->empty())
+        throw UsageError("--archive needs an archive (a file or a postgresql:// URL)");
+    return given;
+}
+
 std::unique_ptr<zarn::archive::Archive> openArchive(const std::optional<std::string>& given,
                                                     zarn::archive::Archive::Access access,
                                                     const zarn::archive::UpgradeContext& upgrade) {

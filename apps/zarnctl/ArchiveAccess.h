@@ -15,6 +15,10 @@ namespace zarnctl {
 
 class InstrumentInteraction;
 
+// The value of --archive; an empty one is a UsageError, not the default archive: a script's
+// unset variable must not send its files to another archive.
+std::optional<std::string> archiveOption(const ParsedArgs& args);
+
 // The archive of --archive URL, else of $ZARN_ARCHIVE, else the default file; a failure to
 // open it is a CommandError whose text shows no password. Commands that only read pass
 // Access::Read: the archive must exist, and nothing is written to it. `upgrade` serves an

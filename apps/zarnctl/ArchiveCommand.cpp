@@ -38,20 +38,6 @@ std::set<std::string> with(std::set<std::string> options) {
     return options;
 }
 
-// A text of the command line as a refusal quotes it: its first characters, with control
-// characters and bytes that are no UTF-8 escaped as everywhere on the terminal, and its length
-// when it was longer. The whole text could fill the screen or move the cursor.
-std::string shownArgument(const std::string& text) {
-    constexpr size_t ShownCharacters = 40;
-    size_t at = 0;
-    for (size_t shown = 0; at < text.size() && shown < ShownCharacters; ++shown)
-        at += std::max<size_t>(zarn::utf8SequenceLength(text, at), 1);
-    std::string out = zarn::escapeControls(std::string_view(text).substr(0, at));
-    if (at < text.size())
-        out += "... (" + std::to_string(text.size()) + " bytes)";
-    return out;
-}
-
 // A date of the command line; a text that is no date is a usage error.
 int64_t parseDate(const std::string& option, const std::string& text, bool endOfDay) {
     const za::ArchiveDate date = za::parseArchiveDate(text, endOfDay);
@@ -135,7 +121,7 @@ int runAdd(Context& ctx, const ParsedArgs& args) {
     InstrumentInteraction ui(ctx.err, 0, InstrumentInteraction::PipedProgress::None);
     Context quiet{ctx.paths, ctx.args, ctx.out, ctx.err, ui};
     LoadedDocument doc(quiet);
-    ArchiveForAdding archive(args.value("--archive"), &doc.program().namef());
+    ArchiveForAdding archive(archiveOption(args), &doc.program().namef());
     const bool force = args.has("--force");
     // Each file is reported and the next one tried; the exit status tells of the worst.
     bool failed = false, notWhole = false;
@@ -191,7 +177,7 @@ std::optional<std::string> textOption(const ParsedArgs& args, const std::string&
 
 int runList(Context& ctx, const ParsedArgs& args) {
     if (!args.positional.empty())
-        throw UsageError("unexpected argument " + args.positional.front());
+        throw UsageError("unexpected argument " + shownArgument(args.positional.front()));
     za::ListFilter filter;
     filter.site = textOption(args, "--site");
     filter.operatorText = textOption(args, "--operator");
@@ -200,7 +186,7 @@ int runList(Context& ctx, const ParsedArgs& args) {
         filter.since = parseDate("--since", *v, false);
     if (const auto v = args.value("--until"))
         filter.until = parseDate("--until", *v, true);
-    auto archive = openArchive(args.value("--archive"), Access::Read);
+    auto archive = openArchive(archiveOption(args), Access::Read);
     return printList(ctx, archive->list(filter), args.has("--json"));
 }
 
@@ -208,7 +194,7 @@ int runShow(Context& ctx, const ParsedArgs& args) {
     if (args.positional.size() != 1)
         throw UsageError("expected one ID");
     const int64_t id = idArgument(args.positional[0]);
-    auto archive = openArchive(args.value("--archive"), Access::Read);
+    auto archive = openArchive(archiveOption(args), Access::Read);
     const auto s = archive->summary(id);
     const auto record = s ? archive->load(id) : std::nullopt;
     if (!s || !record)
@@ -248,9 +234,9 @@ int runGet(Context&, const ParsedArgs& args) {
         throw UsageError("the output file is missing (-o FILE)");
     const int64_t id = idArgument(args.positional[0]);
     // An SQLite archive is a file, which the output must not replace.
-    const std::vector<std::string> inputs = archiveFiles(args.value("--archive"));
+    const std::vector<std::string> inputs = archiveFiles(archiveOption(args));
     checkOutputArgument(*out, inputs);
-    auto archive = openArchive(args.value("--archive"), Access::Read);
+    auto archive = openArchive(archiveOption(args), Access::Read);
     const auto bytes = archive->bytes(id);
     if (!bytes)
         throw CommandError("the archive " + archive->location().shown() + " holds no inspection " +
@@ -266,17 +252,17 @@ int runHistory(Context& ctx, const ParsedArgs& args) {
         throw UsageError("expected one SITE-TEXT");
     if (const std::string problem = za::searchTextProblem(args.positional[0]); !problem.empty())
         throw UsageError("SITE-TEXT: " + problem);
-    auto archive = openArchive(args.value("--archive"), Access::Read);
+    auto archive = openArchive(archiveOption(args), Access::Read);
     return printList(ctx, archive->history(args.positional[0]), args.has("--json"));
 }
 
 int runFailures(Context& ctx, const ParsedArgs& args) {
     if (!args.positional.empty())
-        throw UsageError("unexpected argument " + args.positional.front());
+        throw UsageError("unexpected argument " + shownArgument(args.positional.front()));
     std::optional<int64_t> since;
     if (const auto v = args.value("--since"))
         since = parseDate("--since", *v, false);
-    auto archive = openArchive(args.value("--archive"), Access::Read);
+    auto archive = openArchive(archiveOption(args), Access::Read);
     const auto rows = archive->failures(since);
     if (args.has("--json")) {
         json arr = json::array();
@@ -341,9 +327,9 @@ void printDue(std::ostream& out, const std::vector<za::DueRow>& rows, bool typed
 
 int runDue(Context& ctx, const ParsedArgs& args) {
     if (!args.positional.empty())
-        throw UsageError("unexpected argument " + args.positional.front());
+        throw UsageError("unexpected argument " + shownArgument(args.positional.front()));
     const zarn::CalendarDate before = dueDay(args);
-    auto archive = openArchive(args.value("--archive"), Access::Read);
+    auto archive = openArchive(archiveOption(args), Access::Read);
     const za::DueList list = archive->due(before);
     if (args.has("--json")) {
         json due = json::array(), unreadable = json::array();
@@ -376,7 +362,7 @@ int runDue(Context& ctx, const ParsedArgs& args) {
 
 int runSync(Context& ctx, const ParsedArgs& args) {
     if (!args.positional.empty())
-        throw UsageError("unexpected argument " + args.positional.front());
+        throw UsageError("unexpected argument " + shownArgument(args.positional.front()));
     const auto from = args.value("--from");
     const auto to = args.value("--to");
     if (!from || from->empty() || !to || to->empty())
@@ -405,8 +391,8 @@ int runSync(Context& ctx, const ParsedArgs& args) {
 
 int runUpgrade(Context& ctx, const ParsedArgs& args) {
     if (!args.positional.empty())
-        throw UsageError("unexpected argument " + args.positional.front());
-    const za::Location where = za::archiveLocation(args.value("--archive"));
+        throw UsageError("unexpected argument " + shownArgument(args.positional.front()));
+    const za::Location where = za::archiveLocation(archiveOption(args));
     if (where.kind == za::Location::Kind::Sqlite && where.refusal.empty() &&
         !where.target.empty() && ::access(where.target.c_str(), F_OK) != 0)
         throw CommandError("no archive exists at " + where.shown());
@@ -419,7 +405,7 @@ int runUpgrade(Context& ctx, const ParsedArgs& args) {
     std::unique_ptr<za::Archive> archive;
     int64_t repaired = 0;
     try {
-        archive = openArchive(args.value("--archive"), Access::Write,
+        archive = openArchive(archiveOption(args), Access::Write,
                               {&doc.program().namef(), za::progressShownBy(ui)});
         repaired = archive->repair();
         ui.progressHide();
@@ -624,7 +610,7 @@ int trend(Context& ctx, const ParsedArgs& args) {
                              shownArgument(*plot) + "\"");
         if (!plotAvailable())
             throw UsageError("--plot needs a zarnctl built with the printing layer (Qt)");
-        checkOutputArgument(*plot, archiveFiles(args.value("--archive")));
+        checkOutputArgument(*plot, archiveFiles(archiveOption(args)));
     }
     InstrumentInteraction ui(ctx.err, 0, InstrumentInteraction::PipedProgress::None);
     Context quiet{ctx.paths, ctx.args, ctx.out, ctx.err, ui};
@@ -633,7 +619,7 @@ int trend(Context& ctx, const ParsedArgs& args) {
     for (const auto& s : settings.unreadable)
         ctx.err << "zarnctl archive trend: " << zarn::unreadableSettingText(s) << '\n';
 
-    auto archive = openArchive(args.value("--archive"), Access::Read);
+    auto archive = openArchive(archiveOption(args), Access::Read);
     zarn::HistoryTable table;
     try {
         table = archive->circuitHistory(trendSite(*archive, *site).key);
@@ -647,9 +633,8 @@ int trend(Context& ctx, const ParsedArgs& args) {
     const auto warnings = zarn::analyse(table, settings);
     const zarn::TLStr& texts = doc.program().texts();
     if (plot) {
-        const zarn::WriteResult written =
-            zarn::writeFileAtomically(*plot, trendPlot(table, warnings, texts, *format),
-                                      archiveFiles(args.value("--archive")));
+        const zarn::WriteResult written = zarn::writeFileAtomically(
+            *plot, trendPlot(table, warnings, texts, *format), archiveFiles(archiveOption(args)));
         if (!written.ok)
             throw CommandError("cannot write " + *plot + ": " + written.message);
     }
@@ -668,7 +653,7 @@ int runTrend(Context& ctx, const ParsedArgs& args) {
     } catch (const UsageError&) {
         throw;
     } catch (const std::exception& e) {
-        ctx.err << "zarnctl archive trend: " << e.what() << '\n';
+        ctx.err << "zarnctl archive trend: " << errorText(e) << '\n';
         return ExitTrendTrouble;
     }
 }

@@ -78,6 +78,8 @@ struct RegisterCommand {
 // Arguments split into options and positional arguments (core/app/CommandOptions.h, the
 // reader zarn-sim shares).
 using ParsedArgs = zarn::CommandOptions;
+// A text of the command line as a message quotes it (shortened, control bytes escaped).
+using zarn::shownArgument;
 
 // Parses `args`: options named in `flags` take no value, those in `valued` take the next
 // argument ("--opt VALUE" or "--opt=VALUE"); "--" ends the options. Any other argument

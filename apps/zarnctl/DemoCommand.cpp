@@ -65,7 +65,8 @@ DemoOptions parseOptions(const std::vector<std::string>& argv) {
             std::string list;
             for (int speed : speeds)
                 list += (list.empty() ? "" : ", ") + std::to_string(speed);
-            throw UsageError("--baud takes one of the instrument's speeds " + list + ", not " + *b);
+            throw UsageError("--baud takes one of the instrument's speeds " + list + ", not " +
+                             shownArgument(*b));
         }
     }
     return o;

@@ -20,7 +20,8 @@ Value choose(const ParsedArgs& args, const std::string& option,
             return value;
         allowed += allowed.empty() ? word : std::string(", ") + word;
     }
-    throw UsageError(option + " takes one of " + allowed + ", not \"" + *given + "\"");
+    throw UsageError(option + " takes one of " + allowed + ", not \"" + shownArgument(*given) +
+                     "\"");
 }
 
 int runExport(Context& ctx) {

@@ -11,7 +11,7 @@ namespace {
 int runFindPort(Context& ctx) {
     const auto args = parseArgs(ctx.args, {}, {"--trace"});
     if (!args.positional.empty())
-        throw UsageError("unexpected argument " + args.positional.front());
+        throw UsageError("unexpected argument " + shownArgument(args.positional.front()));
     InstrumentInteraction ui(ctx.err, 0);
     Context quiet{ctx.paths, ctx.args, ctx.out, ctx.err, ui};
     LoadedDocument loaded(quiet);

@@ -11,7 +11,7 @@ namespace {
 int runIdentify(Context& ctx) {
     const auto args = parseArgs(ctx.args, {}, {"--port", "--baud", "--retries", "--trace"});
     if (!args.positional.empty())
-        throw UsageError("unexpected argument " + args.positional.front());
+        throw UsageError("unexpected argument " + shownArgument(args.positional.front()));
     const int retries = retriesOption(args);
     InstrumentInteraction ui(ctx.err, retries);
     Context quiet{ctx.paths, ctx.args, ctx.out, ctx.err, ui};
@@ -42,7 +42,7 @@ int runIdentify(Context& ctx) {
     // The adapter is named however the dialogue went: a user who troubleshoots needs it most.
     reportAdapter(port.devicePath(), port.lowLatency(), ctx.out, ctx.err);
     if (!out.portOpened) {
-        ctx.err << "zarnctl identify: " << out.error << '\n';
+        ctx.err << "zarnctl identify: " << zarn::escapeControls(out.error) << '\n';
         return 1;
     }
     if (ui.interrupted())

@@ -16,6 +16,7 @@
 #include "core/base/TextRoutines.h"
 #include "core/document/DocumentProtocol.h"
 #include "core/inspection/CircuitHistory.h"
+#include "core/inspection/ProtocolForms.h"
 #include "core/inspection/ProtocolTyping.h"
 
 #include <functional>
@@ -59,13 +60,33 @@ std::string oneLine(LoadedDocument& doc, std::string_view bytes) {
     return out;
 }
 
-// A column's heading as one line ("Fuse$type" is stored with a line break).
-std::string columnHeading(LoadedDocument& doc, const TStringGridAll2& table, int column) {
-    std::string h = doc.display(table.cell(column, 0));
+// Stored bytes shown as one line ("Fuse$type" is stored with a line break).
+std::string displayLine(LoadedDocument& doc, std::string_view bytes) {
+    std::string h = doc.display(bytes);
     for (char& c : h)
         if (c == '\r' || c == '\n')
             c = ' ';
     return h;
+}
+
+// A column's heading as one line.
+std::string columnHeading(LoadedDocument& doc, const TStringGridAll2& table, int column) {
+    return displayLine(doc, table.cell(column, 0));
+}
+
+// The caption of edit `edit` of the form page `page`, as one line.
+std::string fieldCaption(LoadedDocument& doc, const TProtocol& protocol, int page, int edit) {
+    const TPages& entry = protocol.entry(page);
+    const TFormPage* form = protocol.formPage(entry);
+    if (!form)
+        return {};
+    for (const FormLine& line : formLayout(entry.kind))
+        if (line.edit == edit) {
+            const auto caption = form->labels().find(line.label);
+            return caption == form->labels().end() ? std::string()
+                                                   : displayLine(doc, caption->second);
+        }
+    return {};
 }
 
 // The structure file whose protocol a command works on, read as `convert` reads it.
@@ -343,7 +364,8 @@ void apply(TProtocol& protocol, const FieldSetting& s, int codePage) {
         form->setEdit(s.number, typedLineText(s.value, form->edit(s.number), codePage));
     } else {
         if (s.value != "1" && s.value != "0")
-            throw UsageError(s.field + ": a check box takes 1 or 0, not \"" + s.value + "\"");
+            throw UsageError(s.field + ": a check box takes 1 or 0, not \"" +
+                             shownArgument(s.value) + "\"");
         form->setCheck(s.number, s.value == "1");
     }
 }
@@ -417,20 +439,32 @@ int check(Context& ctx, const ParsedArgs& args) {
     const TLStr& texts = doc.program().texts();
     const TProtocol& protocol = doc.document().protocol();
     auto heading = [&](const Finding& f) {
+        if (f.table == Finding::FormField)
+            return fieldCaption(doc, protocol, f.page, f.column);
         const TMeasurementPage* m = protocol.measurementPage(protocol.entry(f.page));
         return m ? columnHeading(doc, m->table(f.table), f.column) : std::string();
     };
+    // Where a finding is, as protocol set names it: a form's field, or a table's cell.
+    auto where = [](const Finding& f) {
+        return f.table == Finding::FormField
+                   ? "edit " + std::to_string(f.column)
+                   : "table " + std::to_string(f.table + 1) + ", row " + std::to_string(f.row) +
+                         ", column " + std::to_string(f.column);
+    };
     if (args.has("--json")) {
         json list = json::array();
-        for (const Finding& f : findings)
-            list.push_back({{"page", f.page},
-                            {"table", f.table + 1},
-                            {"row", f.row},
-                            {"column", f.column},
-                            {"heading", heading(f)},
-                            {"kind", findingKindName(f.kind)},
-                            {"marker", f.marker},
-                            {"message", doc.display(f.message)}});
+        for (const Finding& f : findings) {
+            json item = {{"page", f.page}};
+            if (f.table == Finding::FormField)
+                item["field"] = "edit:" + std::to_string(f.column);
+            else
+                item.update({{"table", f.table + 1}, {"row", f.row}, {"column", f.column}});
+            item.update({{"heading", heading(f)},
+                         {"kind", findingKindName(f.kind)},
+                         {"marker", f.marker},
+                         {"message", doc.display(f.message)}});
+            list.push_back(std::move(item));
+        }
         json out = {{"findings", std::move(list)}};
         if (trend) {
             json warnings = json::array();
@@ -441,9 +475,8 @@ int check(Context& ctx, const ParsedArgs& args) {
         ctx.out << out.dump(2) << '\n';
     } else {
         for (const Finding& f : findings)
-            ctx.out << "page " << f.page << ", table " << f.table + 1 << ", row " << f.row
-                    << ", column " << f.column << " (" << heading(f) << ") " << f.marker << ' '
-                    << doc.display(f.message) << '\n';
+            ctx.out << "page " << f.page << ", " << where(f) << " (" << heading(f) << ") "
+                    << f.marker << ' ' << doc.display(f.message) << '\n';
         if (trend)
             for (const HistoryWarning& w : trend->warnings)
                 ctx.out << warningText(trend->table, w, &texts) << '\n';
@@ -473,7 +506,7 @@ int runReport(Context& ctx, const std::vector<std::string>& args) {
         throw UsageError("give --findings or --no-findings, not both");
     if (parsed.has("--history") && parsed.has("--no-history"))
         throw UsageError("give --history or --no-history, not both");
-    const auto archiveName = parsed.value("--archive");
+    const auto archiveName = archiveOption(parsed);
     if ((parsed.has("--history") || archiveName) && !parsed.has("--with-results"))
         throw UsageError("--history and --archive add the history to the inspection report of "
                          "--with-results");
@@ -501,7 +534,7 @@ int runReport(Context& ctx, const std::vector<std::string>& args) {
                     throw;
                 ctx.err << "zarnctl protocol report: printed without the history of the "
                            "circuits: "
-                        << e.what() << '\n';
+                        << errorText(e) << '\n';
                 return std::nullopt;
             }
         };
@@ -558,7 +591,10 @@ const RegisterCommand reg{
      "                              edit as spaces\n"
      "  check FILE [--json]         the checks: not measured, failed, Riso against the\n"
      "                              limit of its test voltage, Zloop against LoopFactor x\n"
-     "                              Cmin x U0 / (k x In), RCD trip time (general, delayed);\n"
+     "                              Cmin x U0 / (k x In), RCD trip time (general, delayed),\n"
+     "                              an object page's number of switch blocks that is not the\n"
+     "                              number the results hold (the page keeps it: it may be\n"
+     "                              typed; --json names the field, \"field\": \"edit:3\");\n"
      "                              limits in ZARN.INI [PROTOCOLCHECK] U0, RisoMin, RcdTime,\n"
      "                              RcdTimeDelayed, Cmin, LoopFactor (a key that cannot be\n"
      "                              read is named on standard error and its default used).\n"
@@ -581,7 +617,8 @@ const RegisterCommand reg{
      "                              the bare schedule, --findings the findings, whatever\n"
      "                              ZARN.INI [MARGINS] PrintFindings (0 or 1) says.\n"
      "                              --with-results adds the results report of every board\n"
-     "                              (or of PATH alone) after it, in the same PDF or job, the\n"
+     "                              (or of PATH alone) after it, each page of a board's\n"
+     "                              results titled with its name, in the same PDF or job, the\n"
      "                              pages numbered through (Print Inspection Report). The\n"
      "                              history of the circuits follows it, a page per board\n"
      "                              (charts, the trend warnings: FILE's own values the\n"

@@ -6,6 +6,7 @@
 #include "core/base/AtomicFile.h"
 #include "core/comm/AnswerTiming.h"
 #include "core/instrument/ResultsReception.h"
+#include "core/lang/TextEncoding.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -95,6 +96,29 @@ std::optional<std::string> saveRecovery(zarn::Document& document, const std::str
     return std::nullopt;
 }
 
+// The object page kept from the earlier inspection still gives its test date and next test,
+// which the archive, its trends and the due list date this inspection by. The page stays as it
+// was (a date may have been typed on purpose): the inspector is told, once per page.
+void remindOfKeptDates(const zarn::TProtocol& protocol, const std::string& earlier,
+                       const std::string& output, LoadedDocument& loaded, std::ostream& err) {
+    for (int n = 1; n <= protocol.pageCount(); ++n) {
+        if (protocol.entry(n).kind != zarn::PageKind::Object)
+            continue;
+        const zarn::TFormPage& page = *protocol.formPage(protocol.entry(n));
+        const std::string& tested = page.edit(zarn::TObjPage::TestDateEdit);
+        const std::string& next = page.edit(zarn::TObjPage::NextTestEdit);
+        if (tested.empty() && next.empty())
+            continue;
+        err << "zarnctl receive: page " << n << " of " << output << " keeps the test date \""
+            << zarn::escapeControls(loaded.display(tested)) << "\" and the next test \""
+            << zarn::escapeControls(loaded.display(next)) << "\" of " << earlier
+            << "; the archive dates the inspection by them: set this one's with zarnctl protocol "
+               "set "
+            << output << " -o OUT --page " << n << " --field edit:" << zarn::TObjPage::TestDateEdit
+            << " --value DATE\n";
+    }
+}
+
 int runReceive(Context& ctx) {
     const auto args =
         parseArgs(ctx.args, {"--archive-add"},
@@ -103,7 +127,7 @@ int runReceive(Context& ctx) {
     if (!output || output->empty())
         throw UsageError("-o FILE is needed");
     if (!args.positional.empty())
-        throw UsageError("unexpected argument " + args.positional.front());
+        throw UsageError("unexpected argument " + shownArgument(args.positional.front()));
     const int retries = retriesOption(args);
     const auto into = args.value("--into");
     if (into) {
@@ -115,9 +139,8 @@ int runReceive(Context& ctx) {
                              "inspection stays as it was, so the new one needs a file of its own");
     }
     // The archive the file is added to is an input like any other: the output must not be it.
-    const std::vector<std::string> inputs = args.has("--archive-add")
-                                                ? archiveFiles(args.value("--archive"))
-                                                : std::vector<std::string>{};
+    const std::vector<std::string> inputs =
+        args.has("--archive-add") ? archiveFiles(archiveOption(args)) : std::vector<std::string>{};
     zarn::TVaComm port;
     InstrumentInteraction ui(ctx.err, retries);
     Context quiet{ctx.paths, ctx.args, ctx.out, ctx.err, ui};
@@ -208,10 +231,12 @@ int runReceive(Context& ctx) {
         return 1;
     }
     ctx.err << "zarnctl receive: " << receivedRecords(out) << " in " << *output << '\n';
+    if (into)
+        remindOfKeptDates(document.protocol(), *into, *output, loaded, ctx.err);
     if (args.has("--archive-add") && !ui.interrupted()) {
         // The file is saved whatever happens here; a failure to archive it is reported.
         try {
-            ArchiveForAdding archive(args.value("--archive"), &loaded.program().namef());
+            ArchiveForAdding archive(archiveOption(args), &loaded.program().namef());
             const FileAdd added =
                 addStructureFile(archive, loaded, *output, false, ui, ctx.err, "zarnctl receive");
             if (added.status == FileAddStatus::Added || added.status == FileAddStatus::Present)
@@ -252,7 +277,9 @@ const RegisterCommand reg{
      "              EARLIER is read first and stays as it was: FILE being EARLIER is\n"
      "              refused (exit 2), and an EARLIER that cannot be read whole, or holds\n"
      "              results of another family, is an error before the instrument is asked\n"
-     "              (exit 1). Then run zarnctl protocol fill on FILE.\n"
+     "              (exit 1). Then run zarnctl protocol fill on FILE. The object page\n"
+     "              keeps EARLIER's test date and next test, by which the archive dates\n"
+     "              an inspection: a line names them, to be set with protocol set.\n"
      "  --archive-add  add the saved file to the archive (see zarnctl archive --help);\n"
      "              a failure to archive it leaves the file saved and exits 1\n"
      "FILE is checked before anything is asked of the instrument (a folder, a read-only or\n"

@@ -63,7 +63,7 @@ PageRange parsePages(const std::string& text) {
     if (!a || !b || *b < *a)
         throw UsageError("--pages takes a page range like 2-5 (pages from 1, A not above B), "
                          "not \"" +
-                         text + "\"");
+                         shownArgument(text) + "\"");
     return {*a, *b};
 }
 
@@ -95,7 +95,8 @@ void preparePrinter(TPagePrinter& prn, const ReportJob& job) {
     prn.setShowProgress(false);
     if (job.printer) {
         if (QPrinterInfo::printerInfo(QString::fromStdString(*job.printer)).isNull())
-            throw UsageError("there is no printer queue named \"" + *job.printer + "\"");
+            throw UsageError("there is no printer queue named \"" + shownArgument(*job.printer) +
+                             "\"");
         // Laid out for the paper the queue prints on.
         prn.usePrinter(QString::fromStdString(*job.printer));
     } else if (job.paper) {
@@ -103,7 +104,7 @@ void preparePrinter(TPagePrinter& prn, const ReportJob& job) {
         if (!paper)
             throw UsageError("--paper takes a paper name such as A4, A5, A3, Letter or Legal, "
                              "not \"" +
-                             *job.paper + "\"");
+                             shownArgument(*job.paper) + "\"");
         prn.setFixedGeometry(*paper);
     }
     // Before turning: the stand-in paper of a machine without printers is A4 in millimetres.
@@ -187,7 +188,8 @@ ReportJob reportJobFromArgs(const ParsedArgs& args) {
     if (const auto c = args.value("--copies")) {
         const auto n = numberArgument(*c, 1, 999);
         if (!n)
-            throw UsageError("--copies takes a number from 1 to 999, not \"" + *c + "\"");
+            throw UsageError("--copies takes a number from 1 to 999, not \"" + shownArgument(*c) +
+                             "\"");
         job.copies = *n;
     }
     job.file = args.positional[0];
@@ -242,7 +244,7 @@ ReportDone runProtocolReportJob(LoadedDocument& doc, const ReportJob& job,
     if (protocol.pageCount() == 0)
         throw CommandError(job.file + " holds no protocol pages");
     StringGridData grid;
-    std::vector<StringGridData> boards;
+    std::vector<BoardResults> boards;
     if (options.withResults && options.everyBoard)
         boards = boardResults(doc.document());
     else if (options.withResults)

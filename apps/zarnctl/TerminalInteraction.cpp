@@ -2,13 +2,15 @@
 #include "TerminalInteraction.h"
 
 #include "core/base/TextRoutines.h"
+#include "core/lang/TextEncoding.h"
 
 namespace zarnctl {
 
 namespace {
-// Messages separate their lines with CR; a terminal wants LF.
+// Messages separate their lines with CR; a terminal wants LF. What a message quotes (a
+// device's name, a file's) may hold control bytes that would move the cursor: escaped.
 std::string terminalText(std::string_view message) {
-    return zarn::text::replaceChar(message, zarn::text::CR, '\n');
+    return zarn::escapeControls(zarn::text::replaceChar(message, zarn::text::CR, '\n'), "\n");
 }
 } // namespace
 

@@ -4,6 +4,7 @@
 #include "TerminalInteraction.h"
 #include "core/app/Configuration.h"
 #include "core/base/AtomicFile.h"
+#include "core/lang/TextEncoding.h"
 
 #include <filesystem>
 #include <iostream>
@@ -61,7 +62,8 @@ void printUsage(std::ostream& os) {
     for (const auto& [name, info] : zarnctl::CommandRegistry::instance().all())
         os << "  " << name << (info.synopsis.empty() ? "" : " ") << info.synopsis << '\n'
            << firstSentence(info.summary, "      ") << '\n';
-    os << "\nExit status: 0 done, 2 wrong arguments, 1 a failure; some commands have more\n"
+    os << "\nAn argument longer than 4096 bytes is refused (exit 2).\n"
+          "Exit status: 0 done, 2 wrong arguments, 1 a failure; some commands have more\n"
           "(zarnctl help COMMAND).\n";
 }
 
@@ -86,6 +88,16 @@ int main(int argc, char** argv) {
     // SIGHUP over while they talk to the instrument.
     zarn::installWriteSignals();
     std::vector<std::string> args(argv + 1, argv + argc);
+    // No file name (PATH_MAX) and no value a command takes is longer: a longer one is refused
+    // before any message quotes it whole or anything is named by it.
+    constexpr size_t MaxArgumentBytes = 4096;
+    for (const std::string& a : args)
+        if (a.size() > MaxArgumentBytes) {
+            std::cerr << "zarnctl: an argument of " << a.size()
+                      << " bytes is longer than any a command takes (" << MaxArgumentBytes
+                      << " at most): \"" << zarn::shownArgument(a) << "\"\n";
+            return 2;
+        }
     std::optional<std::string> programDir;
     std::vector<std::string> rest;
     bool help = false;
@@ -141,7 +153,8 @@ int main(int argc, char** argv) {
     }
     const auto* command = registry.find(name);
     if (!command) {
-        std::cerr << "zarnctl: unknown command \"" << name << "\" (see zarnctl --help)\n";
+        std::cerr << "zarnctl: unknown command \"" << zarn::shownArgument(name)
+                  << "\" (see zarnctl --help)\n";
         return 2;
     }
     if (help) {
@@ -153,7 +166,8 @@ int main(int argc, char** argv) {
     const zarn::ProgramPaths paths =
         zarn::ProgramPaths::resolve(zarn::ProgramPaths::executableDir(), programDir);
     if (!std::filesystem::is_directory(paths.dataDir)) {
-        std::cerr << "zarnctl: program directory " << paths.dataDir << " does not exist\n";
+        std::cerr << "zarnctl: program directory " << zarn::escapeControls(paths.dataDir)
+                  << " does not exist\n";
         return 2;
     }
 

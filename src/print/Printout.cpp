@@ -4,6 +4,7 @@
 #include "core/grid/StringGridData.h"
 #include "core/inspection/Protocol.h"
 #include "core/lang/LStr.h"
+#include "core/lang/TextEncoding.h"
 #include "print/PagePrinter.h"
 #include "print/ProtocolReport.h"
 #include "print/ResultsReport.h"
@@ -14,14 +15,19 @@ namespace zarn {
 
 namespace {
 
-// The results report of `grid`, which the part keeps (none prints the heading alone).
-PrintoutPart resultsPart(std::shared_ptr<const StringGridData> grid) {
+// The results report of `grid`, which the part keeps (none prints the heading alone); with a
+// board's name (stored bytes), every page says whose results they are.
+PrintoutPart resultsPart(std::shared_ptr<const StringGridData> grid, std::string board = {}) {
     PrintoutPart part;
     part.printsComments = true;
-    part.layOut = [grid = std::move(grid)](PrintoutComposer& composer, const ReportContent& content,
-                                           UserInteraction* ui) {
+    part.layOut = [grid = std::move(grid), board = std::move(board)](PrintoutComposer& composer,
+                                                                     const ReportContent& content,
+                                                                     UserInteraction* ui) {
         ReportContent own = content;
         own.grid = grid.get();
+        if (!board.empty())
+            own.tableTitle = content.protocolTitles.board.arg(
+                QString::fromStdString(displayText(board, content.codePage)));
         return composer.results().layOut(own, ui);
     };
     return part;
@@ -121,15 +127,15 @@ Printout protocolPrintout(const ReportContent& content, const TProtocol& protoco
 }
 
 Printout inspectionReport(const ReportContent& content, const TProtocol& protocol,
-                          std::vector<StringGridData> boards) {
+                          std::vector<BoardResults> boards) {
     Printout printout = protocolPrintout(content, protocol);
     printout.pdfName = "inspection.pdf";
     printout.offersHistory = true;
     if (boards.empty())
         return printout.then(resultsPrintout(content));
-    for (StringGridData& board : boards)
-        printout.parts.push_back(
-            resultsPart(std::make_shared<const StringGridData>(std::move(board))));
+    for (BoardResults& board : boards)
+        printout.parts.push_back(resultsPart(
+            std::make_shared<const StringGridData>(std::move(board.grid)), std::move(board.name)));
     return printout;
 }
 

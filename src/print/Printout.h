@@ -67,9 +67,10 @@ Printout comparisonPrintout(const ReportContent& content, StringGridData table,
 Printout protocolPrintout(const ReportContent& content, const TProtocol& protocol,
                           const std::vector<int>& pages = {});
 // The inspection report: the protocol, then the results report of each of `boards` (each from
-// a new page), or of `content.grid` without boards.
+// a new page, every page of it titled with the board's name), or of `content.grid` without
+// boards.
 Printout inspectionReport(const ReportContent& content, const TProtocol& protocol,
-                          std::vector<StringGridData> boards);
+                          std::vector<BoardResults> boards);
 
 // Composes printouts on one page printer, with the reports' memory (a logo that cannot be
 // used is said once, not at every composition).

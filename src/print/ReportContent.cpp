@@ -2,6 +2,7 @@
 #include "print/ReportContent.h"
 
 #include "core/app/Configuration.h"
+#include "core/app/InstallationTree.h"
 #include "core/app/ResultsView.h"
 #include "core/document/DocumentProtocol.h"
 #include "core/grid/StringGridData.h"
@@ -42,7 +43,8 @@ ReportContent reportContent(const ProgramSession& session, const StringGridData&
           std::pair{"ProtPrnRcd_30", &titles.rcd}, std::pair{"ProtPrnJoints_30", &titles.joints},
           std::pair{"ProtPrnEarth_30", &titles.earth},
           std::pair{"ProtFindingsCount_30", &titles.findings},
-          std::pair{"ProtPrnContinued_20", &titles.continued}})
+          std::pair{"ProtPrnContinued_20", &titles.continued},
+          std::pair{"ProtPrnBoard_30", &titles.board}})
         *title =
             QString::fromStdString(displayText(ownKeyText(program.texts(), key), content.codePage));
     for (int t = 0; t < 2; ++t) {
@@ -56,18 +58,19 @@ ReportContent reportContent(const ProgramSession& session, const StringGridData&
     return content;
 }
 
-std::vector<StringGridData> boardResults(const Document& document) {
-    std::vector<StringGridData> grids;
+std::vector<BoardResults> boardResults(const Document& document) {
+    std::vector<BoardResults> boards;
     const InstallationTree& tree = document.tree();
     for (NodeHandle root : tree.children(NoNode)) {
         const ResultsViewContent view = document.resultsView(root);
         // A board without results would print a page without a table.
         if (view.rows.empty())
             continue;
-        grids.emplace_back();
-        fillViewGrid(grids.back(), view, document.viewHeadings(), defaultColumnRoles());
+        BoardResults& board = boards.emplace_back();
+        board.name = sanitiseNodeName(tree.text(root));
+        fillViewGrid(board.grid, view, document.viewHeadings(), defaultColumnRoles());
     }
-    return grids;
+    return boards;
 }
 
 } // namespace zarn

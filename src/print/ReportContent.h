@@ -5,6 +5,7 @@
 
 #include "core/app/PrintMargins.h"
 #include "core/grid/CellData.h"
+#include "core/grid/StringGridData.h"
 #include "core/inspection/PrintoutComments.h"
 #include "core/inspection/PrintoutHeading.h"
 #include "core/inspection/ProtocolCheck.h"
@@ -18,7 +19,6 @@ namespace zarn {
 
 class Document;
 class ProgramSession;
-class StringGridData;
 
 // What a report shows.
 struct ReportContent {
@@ -31,6 +31,9 @@ struct ReportContent {
     // Lines printed on the first page between the heading and the table, in the comments'
     // font (the counts of a printed comparison).
     std::vector<std::string> leadLines;
+    // A line above the table on every page the table runs onto, in bold (whose results they
+    // are: a board's, in the inspection report); empty prints none.
+    QString tableTitle;
     // Captions of the operator and test-site groups of the heading dialog (without ":").
     QString operatorCaption = QStringLiteral("Operator");
     QString siteCaption = QStringLiteral("Test Site");
@@ -56,6 +59,8 @@ struct ReportContent {
         QString earth = QStringLiteral("Earth resistance of the object");
         QString findings = QStringLiteral("Findings of the checks: %1");
         QString continued = QStringLiteral("(continued)");
+        // The title of a board's results in the inspection report ("%1" the board).
+        QString board = QStringLiteral("Board: %1");
         // The measurement tables' heading and unit rows (TMeasurementPage::headerRows): of the
         // block measurement page and of the lightning-rod one, by table. Empty prints the rows
         // each page holds.
@@ -75,8 +80,14 @@ struct ReportContent {
 // (the limits of ZARN.INI) unless the setting leaves them out of the print.
 ReportContent reportContent(const ProgramSession& session, const StringGridData& grid);
 
+// A board's results view, and its name (stored bytes) as the tree has it.
+struct BoardResults {
+    std::string name;
+    StringGridData grid;
+};
+
 // The results view of every root of the document's tree (every board) that has results, in
 // the tree's order: what the inspection report prints after the protocol.
-std::vector<StringGridData> boardResults(const Document& document);
+std::vector<BoardResults> boardResults(const Document& document);
 
 } // namespace zarn

@@ -161,7 +161,9 @@ private:
         int boldAscent = 0;
     };
     // One band of a page, from its top at y: lines first … first + count − 1 of a row's cells
-    // (row 0 is the heading row), or comment line `first` (row −1).
+    // (row 0 is the heading row), comment line `first` (row −1) or title line `first`
+    // (TitleRow).
+    static constexpr int TitleRow = -2;
     struct Band {
         int row;
         int first;
@@ -183,6 +185,10 @@ private:
     void wrapColumns(int available);
     void takeRowFonts();
     void newPage();
+    // The title's lines at the top of the page being laid out.
+    void placeTitle();
+    // Where a page's table (or text) starts: below the heading and the title.
+    int pageTop() const { return y0_ + headingHeight_ + titleHeight_; }
     void layOutRow(int row, bool header);
     void addRowBand(int row, bool header, int first, int count);
     int rowLineHeight(int row) const;
@@ -214,6 +220,9 @@ private:
     std::vector<RowFont> rowFonts_;                  // the grid font, then fonts_
     QFont commentFont_;
     std::vector<QString> comments_; // the comment lines as printed, wrapped
+    QFont titleFont_;
+    std::vector<QString> title_; // the table's title as printed, wrapped
+    int titleHeight_ = 0;        // the room it takes on every page
 
     std::vector<Band> bands_;
     std::vector<size_t> pageStarts_; // index of each page's first band
@@ -243,6 +252,8 @@ ResultsReport::Document::Document(const TPagePrinter& prn, const ReportContent& 
       shade_(frame_.shaded()) {
     content_.grid = nullptr;
     commentFont_ = commentFontAt(dpiY_);
+    titleFont_ = commentFont_;
+    titleFont_.setBold(true);
 }
 
 QFont ResultsReport::Document::fontOf(const FontSpec& spec, int fontStep, bool bold) const {
@@ -413,9 +424,15 @@ void ResultsReport::Document::compose(const ReportContent& content, UserInteract
         wrapColumns(available);
     tableX = x0_ + sideGap_ + (pw_ - 2 * sideGap_ - fit.tableWidth) / 2;
     takeRowFonts();
+    if (!content_.tableTitle.isEmpty()) {
+        title_ =
+            wrapText(content_.tableTitle, titleFont_, x0_ + pw_ - sideGap_ - (tableX + mmX(1.5)));
+        titleHeight_ = static_cast<int>(title_.size()) * textHeight(titleFont_) + mmY(1);
+    }
     y_ = y0_;
-    tableTop_ = y0_ + headingHeight_;
+    tableTop_ = pageTop();
     pageStarts_.assign(1, 0);
+    placeTitle();
     layOutLeadLines();
 
     for (int r = 1; r < rows_; ++r) {
@@ -432,9 +449,18 @@ void ResultsReport::Document::compose(const ReportContent& content, UserInteract
 
 void ResultsReport::Document::newPage() {
     pageStarts_.push_back(bands_.size());
-    tableTop_ = y0_ + headingHeight_;
+    tableTop_ = pageTop();
     headerDrawn_ = false;
     pageStarted_ = true;
+    placeTitle();
+}
+
+// The title says on every page whose table it is (a board's, in the inspection report).
+void ResultsReport::Document::placeTitle() {
+    const int h = textHeight(titleFont_);
+    int y = y0_ + headingHeight_;
+    for (size_t i = 0; i < title_.size(); ++i, y += h)
+        bands_.push_back({TitleRow, static_cast<int>(i), 1, y});
 }
 
 // The font of a row is its first cell's own, or the grid font.
@@ -464,7 +490,7 @@ void ResultsReport::Document::layOutRow(int row, bool header) {
         return;
     }
     // The room a fresh page has below its heading row.
-    const int freshRoom = limit - (y0_ + headingHeight_ + rowLineCount(0) * rowLineHeight(0) + pad);
+    const int freshRoom = limit - (pageTop() + rowLineCount(0) * rowLineHeight(0) + pad);
     // A row that fits on a page goes whole onto the next one when this one is full; the first
     // row never leaves page 1 empty.
     if (pageStarted_ && y_ + height > limit && height <= freshRoom)
@@ -563,14 +589,14 @@ void ResultsReport::Document::layOutComments() {
     // Comments that do not fit below the table start on a page of their own.
     if (y_ + int64_t(h) * (count + 1) > limit) {
         newPage();
-        y_ = y0_ + headingHeight_;
+        y_ = pageTop();
     }
     int a = h;
     for (int i = 0; i < count; ++i) {
         if (y_ + textTop + a + h > limit) {
             newPage();
             a = h;
-            y_ = y0_ + headingHeight_;
+            y_ = pageTop();
         }
         bands_.push_back({-1, static_cast<int>(first) + i, 1, y_ + textTop + a});
         a += h;
@@ -589,6 +615,11 @@ void ResultsReport::Document::drawPage(QPainter& p, int page) const {
         const Band& band = bands_[b];
         if (band.row >= 0) {
             drawRowBand(p, band);
+            continue;
+        }
+        if (band.row == TitleRow) {
+            textOut(p, titleFont_, tableX + mmX(1.5), band.y,
+                    title_[static_cast<size_t>(band.first)]);
             continue;
         }
         textOut(p, commentFont_, tableX + mmX(1.5), band.y,

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The results report: the results view drawn as a ruled table on the pages of a TPagePrinter,
-// each page with its frame and the printout heading, followed by the comment lines.
+// each page with its frame and the printout heading (and the table's title, when it has one:
+// the board of an inspection report's results), followed by the comment lines.
 //
 // The same composition serves the preview, the printer, PDF files and the tests. Composing lays
 // the pages out (which rows and comment lines go where) and gives the page printer a document

@@ -113,13 +113,48 @@ TEST_F(PrintoutTest, AChainPrintsAsTheInspectionReport) {
     ProtocolReport(printer_).composeWithResults(content, protocol_, {&grid_, &grid_});
     const QStringList expected = printedPages();
     ASSERT_EQ(expected.size(), 6);
-    EXPECT_EQ(composed(inspectionReport(content, protocol_, {grid_, grid_})), expected);
+    EXPECT_EQ(composed(inspectionReport(content, protocol_, {{"", grid_}, {"", grid_}})), expected);
     EXPECT_EQ(expected.join(QLatin1Char('\n')).count(QStringLiteral("closingcomment")), 1);
 
     ProtocolReport(printer_).composeWithResults(content, protocol_);
     const QStringList one = printedPages();
     EXPECT_EQ(composed(protocolPrintout(content, protocol_).then(resultsPrintout(content))), one);
     EXPECT_EQ(composed(inspectionReport(content, protocol_, {})), one);
+}
+
+// Every results page of the inspection report names its board, in the language's words, also
+// the pages a board's table runs onto; the protocol's pages name none.
+TEST_F(PrintoutTest, EveryResultsPageNamesItsBoard) {
+    StringGridData longBoard(2, 151);
+    longBoard.setCell(0, 0, "No.");
+    longBoard.setCell(1, 0, "Results");
+    for (int r = 1; r <= 150; ++r) {
+        longBoard.setCell(0, r, std::to_string(r));
+        longBoard.setCell(1, r, "mainvalue" + std::to_string(r));
+    }
+    for (const char* words : {"Board: %1", "Verteiler: %1"}) {
+        ReportContent content = content_;
+        content.protocolTitles.board = QString::fromUtf8(words);
+        const QStringList pages = composed(
+            inspectionReport(content, protocol_, {{"Main DB", longBoard}, {"Garage", grid_}}));
+        const auto says = [&](const char* board) {
+            return QString::fromUtf8(words).arg(QLatin1String(board));
+        };
+        ASSERT_GE(pages.size(), 7) << words; // 4 protocol pages, 2 or more of Main DB, Garage
+        int mainPages = 0;
+        for (qsizetype n = 0; n < pages.size(); ++n) {
+            const QString& page = pages[n];
+            const bool main = page.contains(QStringLiteral("mainvalue"));
+            const bool garage = page.contains(QStringLiteral("resultvalue"));
+            mainPages += main;
+            EXPECT_EQ(page.contains(says("Main DB")), main) << words << " page " << n + 1;
+            EXPECT_EQ(page.contains(says("Garage")), garage) << words << " page " << n + 1;
+        }
+        EXPECT_GE(mainPages, 2) << words;
+        // The last row and the comments still fit below the title.
+        EXPECT_TRUE(pages.join(QLatin1Char('\n')).contains(QStringLiteral("mainvalue150")));
+        EXPECT_TRUE(pages.back().contains(QStringLiteral("closingcomment")));
+    }
 }
 
 } // namespace

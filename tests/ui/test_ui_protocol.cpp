@@ -839,6 +839,40 @@ private slots:
         QCOMPARE(counting.calls, 2);
     }
 
+    // A finding of a form's field (the object page's number of boards, typed wrong) shows the
+    // field: a double click on it in Findings… turns to its page and gives its edit the focus.
+    void aFindingOfAFormFieldShowsTheField() {
+        Fixture f;
+        ProtocolWindow* p = f.start();
+        QVERIFY(p);
+        fillFromResults(*p);
+        QVERIFY(activate(*p));
+        p->showPage(1);
+        typeInto(edit(*p, TObjPage::BlockCountEdit), QStringLiteral("9"));
+        p->showPage(2);
+        bool listed = false;
+        const auto findings = test::onNextModal([&listed](QWidget* dialog) {
+            auto* list = test::named<QTableWidget>(*dialog, "FindingsList");
+            for (int r = 0; r < list->rowCount() && !listed; ++r)
+                if (list->item(r, 2)->text().startsWith(
+                        QStringLiteral("Number of switch blocks: "))) {
+                    listed = true;
+                    // A double click: the first click chooses the row, the second shows it.
+                    const QPoint at = list->visualItemRect(list->item(r, 2)).center();
+                    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at);
+                    QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, at);
+                }
+            if (dialog->isVisible())
+                dialog->close();
+        });
+        choose(*p, p->ProtocolMenu, p->Findings1);
+        QVERIFY(listed);
+        // The window's focus, which its edit takes back as the Findings close; when the trends
+        // were still being read, as the page comes back.
+        QTRY_VERIFY(pageForm(*p) && pageForm(*p)->findChild<QLineEdit*>(QStringLiteral("Edit3")) &&
+                    p->focusWidget() == edit(*p, TObjPage::BlockCountEdit));
+    }
+
     // Protocol › Findings… names the limits of ZARN.INI that cannot be read; the checks took
     // their defaults.
     void findingsNameSettingsThatCannotBeRead() {

@@ -24,6 +24,7 @@
 #include "ui/HistoryWindow.h"
 #include "ui/JobRunner.h"
 #include "ui/Preview.h"
+#include "ui/ResultsPane.h"
 #include "ui/StringGridAll.h"
 #include "ui/TreeModel.h"
 #include "ui/protocol/ProtocolWindow.h"
@@ -359,11 +360,11 @@ int run(const QString& outDir, const QString& dataDir) {
     if (boards.empty())
         fail(QStringLiteral("the tree is empty"));
     for (size_t i = 0; i < boards.size() && i < std::size(boardNames); ++i)
-        form.renameNode(boards[i], boardNames[i]);
+        form.resultsPane().renameNode(boards[i], boardNames[i]);
     const NodeHandle board = boards.front();
     const std::vector<NodeHandle> places = tree.children(board);
     for (size_t i = 0; i < places.size() && i < std::size(placeNames); ++i)
-        form.renameNode(places[i], placeNames[i]);
+        form.resultsPane().renameNode(places[i], placeNames[i]);
     auto* treeView = named<QTreeView>(form, "Tree");
     treeView->setCurrentIndex(form.treeModel()->indexOf(board));
     settle();

@@ -1,7 +1,22 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/app/CommandOptions.h"
 
+#include "core/lang/TextEncoding.h"
+
+#include <algorithm>
+
 namespace zarn {
+
+std::string shownArgument(std::string_view text) {
+    constexpr size_t ShownCharacters = 40;
+    size_t at = 0;
+    for (size_t shown = 0; at < text.size() && shown < ShownCharacters; ++shown)
+        at += std::max<size_t>(utf8SequenceLength(text, at), 1);
+    std::string out = escapeControls(text.substr(0, at));
+    if (at < text.size())
+        out += "... (" + std::to_string(text.size()) + " bytes)";
+    return out;
+}
 
 std::string CommandOptions::name(const std::string& option) const {
     const auto it = aliases.find(option);
@@ -63,7 +78,7 @@ CommandOptions parseCommandOptions(const std::vector<std::string>& args,
             once(a);
             parsed.flags.insert(parsed.name(a));
         } else {
-            throw CommandOptionError("unknown option " + a);
+            throw CommandOptionError("unknown option " + shownArgument(a));
         }
     }
     return parsed;

@@ -8,6 +8,7 @@
 #include <set>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -35,6 +36,11 @@ struct CommandOptions {
     // An option's first name.
     std::string name(const std::string& option) const;
 };
+
+// A text of the command line as a message quotes it: its first characters, with control
+// characters and bytes that are no UTF-8 escaped as everywhere on the terminal, and its length
+// when it was longer. The whole text could fill the screen or move the cursor.
+std::string shownArgument(std::string_view text);
 
 // Parses `args`: options named in `flags` take no value, those in `valued` take the next
 // argument ("--opt VALUE" or "--opt=VALUE"); "--" ends the options. Any other argument

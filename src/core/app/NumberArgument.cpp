@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/app/NumberArgument.h"
 
+#include "core/app/CommandOptions.h"
 #include "core/base/TextRoutines.h"
 
 namespace zarn {
@@ -20,7 +21,7 @@ int parseNumberArgument(std::string_view option, std::string_view text, int min,
     if (!value)
         throw NumberArgumentError(std::string(option) + " needs a whole number from " +
                                   std::to_string(min) + " to " + std::to_string(max) + ", not \"" +
-                                  std::string(text) + "\"");
+                                  shownArgument(text) + "\"");
     return *value;
 }
 

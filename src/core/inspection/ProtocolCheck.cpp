@@ -241,6 +241,7 @@ public:
     }
     void checkSchedule(int page, const TStringGridAll2& schedule, const TStringGridAll2& rcd);
     void checkFailures();
+    void checkBlockCounts(const TProtocol& protocol);
     std::vector<Finding> take();
 
 private:
@@ -472,6 +473,32 @@ void Checker::checkFailures() {
     }
 }
 
+// A count the inspector typed stays as typed; one that no longer says what the results hold
+// (last year's, kept by a reception into the earlier inspection) is named. A count that is
+// no whole number is the inspector's own words, and is left alone.
+void Checker::checkBlockCounts(const TProtocol& protocol) {
+    const ProtocolPlan& plan = tied_->plan();
+    const auto& directory = protocol.directory();
+    for (size_t i = 0; i < directory.size(); ++i) {
+        if (directory[i].kind != PageKind::Object)
+            continue;
+        const TFormPage* page = protocol.formPage(directory[i]);
+        if (!page || std::find(plan.objects.begin(), plan.objects.end(), page->objectName) ==
+                         plan.objects.end())
+            continue;
+        const std::string_view written = text::trim(page->edit(TObjPage::BlockCountEdit));
+        const auto number = text::strictNumber(written);
+        if (!number || *number < 0 || *number != std::floor(*number) ||
+            written.find_first_of(".,") != std::string_view::npos)
+            continue;
+        const int held = blockCount(plan, page->objectName);
+        if (*number != held)
+            add(static_cast<int>(i) + 1, Finding::FormField, 0, TObjPage::BlockCountEdit,
+                FindingKind::BlockCount,
+                say("ProtChkBlockCount_40", {written, std::to_string(held)}));
+    }
+}
+
 std::vector<Finding> Checker::take() {
     // A cell with a fault needs no word that its text is no value.
     std::set<std::tuple<int, int, int, int>> faults;
@@ -599,6 +626,8 @@ const char* findingKindName(FindingKind kind) {
         return "rcd-too-slow";
     case FindingKind::NotEvaluated:
         return "not-evaluated";
+    case FindingKind::BlockCount:
+        return "block-count";
     }
     return "?";
 }
@@ -619,8 +648,10 @@ std::vector<Finding> runChecks(const TProtocol& protocol, const CheckLimits& lim
         if (m)
             checker.checkSchedule(static_cast<int>(i) + 1, m->table(0), m->table(1));
     }
-    if (source)
+    if (source) {
         checker.checkFailures();
+        checker.checkBlockCounts(protocol);
+    }
     return checker.take();
 }
 

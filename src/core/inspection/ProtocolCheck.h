@@ -14,6 +14,9 @@
 //    cannot be read is named, never passed over;
 //  - an RCD trip time tΔ above RcdTime (300 ms) for a general RCD, above RcdTimeDelayed
 //    (500 ms) for a delayed one (a type naming S or G), IEC 61008/61009.
+// With the results at hand, an object page whose number of switch blocks (a number the
+// inspector may have typed, or one a reception before wrote) is not the number of blocks the
+// results hold is named: the page is never changed for it, since it may be what was typed.
 // Values are read in the unit of their column's unit row, or the unit written after them
 // ("16 A", "0,45 Ω"); "," and "." are both decimal separators. A value given as a limit
 // ("> 300", "< 0.01") is judged by its sign: when it cannot say on which side of the limit the
@@ -79,11 +82,14 @@ enum class FindingKind {
     LoopTooHigh,
     RcdTooSlow,
     NotEvaluated, // a value the checks cannot judge, said so
+    BlockCount,   // an object page's number of switch blocks that the results do not hold
 };
 
 struct Finding {
+    // A field of a form page, not a table's cell: `column` is its edit's number, `row` 0.
+    static constexpr int FormField = -1;
     int page = 0;  // directory entry, from 1
-    int table = 0; // 0 the schedule (or the lightning-rod table), 1 the RCD table
+    int table = 0; // 0 the schedule (or the lightning-rod table), 1 the RCD table; FormField
     int row = 0;   // as the file stores it: data rows from 2
     int column = 0;
     FindingKind kind = FindingKind::NotMeasured;

@@ -273,10 +273,7 @@ TPages Filler::addPage(PageKind kind, const PlaceGroup* group, const std::string
         switch (kind) {
         case PageKind::Object: {
             form->setEdit(ObjectNameEdit, object);
-            int blocks = 0;
-            for (const auto& g : plan_->groups)
-                blocks += g.object == object && g.form == PageKind::Block;
-            form->setEdit(BlockCountEdit, text::toText(blocks));
+            form->setEdit(BlockCountEdit, text::toText(blockCount(*plan_, object)));
             form->setEdit(TestDateEdit, options_.testDate);
             break;
         }

@@ -228,6 +228,13 @@ const std::vector<PlaceResultRows::Row>& PlaceResultRows::of(NodeHandle place) {
     return rows_;
 }
 
+int blockCount(const ProtocolPlan& plan, std::string_view object) {
+    return static_cast<int>(
+        std::count_if(plan.groups.begin(), plan.groups.end(), [object](const PlaceGroup& g) {
+            return g.object == object && g.form == PageKind::Block;
+        }));
+}
+
 std::string pageNameKey(PageKind kind, std::string_view object, std::string_view block) {
     std::string k(1, static_cast<char>(kind));
     k.reserve(2 + object.size() + block.size());

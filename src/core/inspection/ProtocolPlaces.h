@@ -74,6 +74,10 @@ struct ProtocolPlan {
 // (sanitiseNodeName).
 ProtocolPlan planProtocol(const InstallationTree& tree, const PrintoutHeading& heading);
 
+// How many switch blocks of `object` the plan measures: the count the fill writes on the
+// object page it makes, and the checks compare the page's count with.
+int blockCount(const ProtocolPlan& plan, std::string_view object);
+
 // A form page's kind and names as one key.
 std::string pageNameKey(PageKind kind, std::string_view object, std::string_view block);
 

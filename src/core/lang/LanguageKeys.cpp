@@ -288,6 +288,8 @@ std::vector<KeyStep> buildPlan() {
     p.optional("ProtPrnJoints_30", "Joints and earth electrodes");
     p.optional("ProtPrnEarth_30", "Earth resistance of the object");
     p.optional("ProtPrnContinued_20", "(continued)");
+    // Above a board's results in the inspection report, on every page (%1 the board).
+    p.optional("ProtPrnBoard_30", "Board: %1");
     p.optional("ProtPrnFindings_30", "Print the &findings");
     p.optional("HintProtPrnFindings_40",
                "Marks the checks' findings in the tables and lists them after each board");
@@ -436,6 +438,9 @@ std::vector<KeyStep> buildPlan() {
                "%1: %2 %3 %4 is not evaluated: it may lie on either side of the limit %5 %4");
     p.optional("ProtChkBadSetting_40", "ZARN.INI [%1] %2=%3 cannot be read; %4 is used.");
     p.optional("ProtChkFailed_40", "%1: the instrument marked %2 as failed");
+    // An object page's number of switch blocks (%1, as written) against the results' (%2).
+    p.optional("ProtChkBlockCount_40",
+               "Number of switch blocks: %1 is written, the results hold %2");
     // A circuit's history: %1 the circuit, %2 the column, %4 its unit. Drift: %3 the values,
     // %5 their dates, %6 the limit, %7 the date the fit reaches it, %8 the next test. Step: %3
     // and %5 the value before and its date, %6 and %7 the latest, %8 the factor.

@@ -255,6 +255,12 @@ void ProtocolPageForm::markFindings() {
 }
 
 void ProtocolPageForm::showCell(int table, int row, int column) {
+    if (table == Finding::FormField) {
+        if (auto it = fieldWidgets_.find({static_cast<int>(Kind::Edit), column});
+            it != fieldWidgets_.end())
+            it->second->setFocus();
+        return;
+    }
     const size_t t = static_cast<size_t>(table);
     if (t >= tables_.size() || !tables_[t])
         return;

@@ -42,7 +42,8 @@ public:
     void refreshField(const ProtocolField& f);
     // The findings changed: the tables mark their cells anew.
     void markFindings();
-    // Shows cell (row as the file stores it) of table 0 or 1 and gives it the focus.
+    // Shows cell (row as the file stores it) of table 0 or 1 and gives it the focus; of
+    // Finding::FormField, gives edit `column` of the form the focus.
     void showCell(int table, int row, int column);
 
 signals:

@@ -957,10 +957,16 @@ INSTANTIATE_TEST_SUITE_P(
                 {"archive", "due", "--before=", "--archive", "@ARCHIVE"},
                 2,
                 "--before takes a day"},
+        // Below the length no argument may exceed (4096 bytes), the day's refusal quotes it.
         BadCall{"DueLongBefore",
-                {"archive", "due", "--before", std::string(5000, '1'), "--archive", "@ARCHIVE"},
+                {"archive", "due", "--before", std::string(4000, '1'), "--archive", "@ARCHIVE"},
                 2,
                 "--before takes a day"},
+        // An empty --archive is no archive, not the default one.
+        BadCall{"EmptyArchive",
+                {"archive", "add", "@ARCHIVE", "--archive", ""},
+                2,
+                "--archive needs an archive"},
         BadCall{"DueArgument",
                 {"archive", "due", "x", "--archive", "@ARCHIVE"},
                 2,

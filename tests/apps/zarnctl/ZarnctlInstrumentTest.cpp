@@ -605,7 +605,8 @@ INSTANTIATE_TEST_SUITE_P(
 // A circuit is renamed in the file afterwards. This year the garage's insulation resistance has
 // fallen from > 999 to 0.8 MΩ, the sauna of board 1 is gone, board 1 has a new circuit and a
 // third board is new. The fill must write this year's value over last year's filled one and
-// list it, keep every row (the gone one marked), the check must name the failure, and the
+// list it, keep every row (the gone one marked), the check must name the failure and the
+// object page's count of boards that the reception left at last year's, and the
 // printed protocol must show every row and the failure with its mark and finding. Every file
 // the story writes reads back to its own bytes, and last year's file never changes.
 TEST(ZarnctlReinspection, LastYearsFileThisYearsFailureFilledCheckedPrinted) {
@@ -663,6 +664,11 @@ TEST(ZarnctlReinspection, LastYearsFileThisYearsFailureFilledCheckedPrinted) {
                                   " --into " + last + " -o " + now);
     ASSERT_EQ(received.status, 0) << received.output;
     EXPECT_EQ(fileBytes(last), bytes) << "last year's file stays";
+    // The object page keeps last year's test date, by which the archive would date this
+    // inspection: the reception says so and how to set it.
+    EXPECT_TRUE(contains(received.output, "page 1 of " + now + " keeps the test date \"") &&
+                contains(received.output, "--page 1 --field edit:12 --value DATE"))
+        << received.output;
     const auto filled = dir.file("site-2026-filled.zrn");
     const auto fill = zarnctl(dir.option() + " protocol fill " + now + " -o " + filled);
     ASSERT_EQ(fill.status, 0) << fill.output;
@@ -673,6 +679,10 @@ TEST(ZarnctlReinspection, LastYearsFileThisYearsFailureFilledCheckedPrinted) {
     const auto check = zarnctl(dir.option() + " protocol check " + filled);
     EXPECT_EQ(check.status, 1) << check.output;
     EXPECT_TRUE(contains(check.output, "Circuit Garage: Riso 0.8 M\xCE\xA9 is below 1 M\xCE\xA9"))
+        << check.output;
+    // The object page keeps last year's count of boards, and the check names it.
+    EXPECT_TRUE(contains(check.output, "page 1, edit 3 (") &&
+                contains(check.output, "Number of switch blocks: 2 is written, the results hold 3"))
         << check.output;
 
     for (const auto& file : {first, filled2025, last, now, filled}) {

@@ -301,6 +301,11 @@ class ControlBytesInArguments(unittest.TestCase):
                 (["receive", "--port", "/dev/null", "--into", hostile, "-o", out], 1),
                 (["protocol", "report", RICH, "-o", out + ".pdf", "--paper", clear + b"A4"], 2),
                 (["diff", hostile, RICH], 2),
+                # A device's name in the port's failure, and an archive's in the trend's.
+                (["identify", "--port", hostile], 1),
+                (["receive", "--port", hostile, "-o", out], 1),
+                (["archive", "trend", "--site", "x", "--archive", hostile], 2),
+                (["export", RICH, "-o", out, "--col", clear], 2),
             ]
             for args, status in cases:
                 with self.subTest(args=args):
@@ -309,6 +314,69 @@ class ControlBytesInArguments(unittest.TestCase):
                     self.assertNotIn(b"\x1b", done.stderr)
                     self.assertIn(b"\\x1B[2J", done.stderr)
                     self.assertEqual(sorted(os.listdir(tmp)), [])
+
+
+class LongAndEmptyArguments(unittest.TestCase):
+    """A value no command takes is refused without being quoted whole: a 100,000-byte argument
+    (longer than any file name) before anything is opened, and a long value of an option by
+    its first characters and its length. An empty --archive is refused, never the default
+    archive."""
+
+    def setUp(self):
+        self.tmp = tempfile.mkdtemp(prefix="zarnctl-long-")
+        self.env = dict(os.environ, HOME=self.tmp, XDG_DATA_HOME=os.path.join(self.tmp, "data"),
+                        ZARN_ARCHIVE=os.path.join(self.tmp, "default.sqlite"))
+
+    def tearDown(self):
+        shutil.rmtree(self.tmp, ignore_errors=True)
+
+    def ctl(self, *args):
+        return subprocess.run([ZARNCTL, *args], capture_output=True, cwd=self.tmp,
+                              env=self.env, timeout=60)
+
+    def test_long_values_are_refused_quoting_their_start(self):
+        huge, long = "x" * 100000, "y" * 500
+        out = os.path.join(self.tmp, "o.zrn")
+        cases = [
+            (["convert", huge, "-o", out], "100000 bytes"),
+            (["--program-dir", huge, "show", RICH], "100000 bytes"),
+            (["show", RICH, "--json", "--" + huge], "100002 bytes"),
+            (["protocol", "set", RICH, "-o", out, "--page", "1", "--field", "edit:1",
+              "--value", huge], "100000 bytes"),
+            (["archive", "due", "--before", huge], "100000 bytes"),
+            (["receive", "--port", "/dev/null", "--trace", huge, "-o", out], "100000 bytes"),
+            (["export", RICH, "-o", out, "--col", long], "500 bytes"),
+            (["report", RICH, "-o", out + ".pdf", "--paper", long], "500 bytes"),
+            (["report", RICH, "-o", out + ".pdf", "--pages", long], "500 bytes"),
+            (["report", RICH, "--printer", "nope", "--copies", long], "500 bytes"),
+            (["identify", "--port", "/dev/null", "--baud", long], "500 bytes"),
+            (["diff", RICH, RICH, "--tolerance", long], "500 bytes"),
+            (["show", RICH, "--" + long], "502 bytes"),
+            (["identify", "--port", "/dev/null", long], "500 bytes"),
+            (["demo", os.path.join(self.tmp, "d"), "--baud", long], "500 bytes"),
+        ]
+        for args, said in cases:
+            with self.subTest(args=[a[:20] for a in args]):
+                r = self.ctl(*args)
+                self.assertEqual(r.returncode, 2, r.stderr[:300])
+                self.assertIn(said.encode(), r.stderr)
+                self.assertLess(len(r.stderr), 600, r.stderr[:300])
+                self.assertEqual(os.listdir(self.tmp), [])
+
+    def test_an_empty_archive_is_refused_not_the_default(self):
+        out = os.path.join(self.tmp, "o.zrn")
+        for empty in (["--archive", ""], ["--archive="]):
+            for args in (["archive", "add", RICH], ["archive", "list"], ["archive", "due"],
+                         ["archive", "get", "1", "-o", out],
+                         ["archive", "trend", "--site", "x"],
+                         ["receive", "--port", "/dev/null", "-o", out, "--archive-add"],
+                         ["protocol", "report", RICH, "--with-results", "--history",
+                          "-o", out + ".pdf"]):
+                with self.subTest(args=args + empty):
+                    r = self.ctl(*args, *empty)
+                    self.assertEqual(r.returncode, 2, r.stderr)
+                    self.assertIn(b"--archive needs an archive", r.stderr)
+                    self.assertEqual(os.listdir(self.tmp), [])
 
 
 class RepeatedOptions(unittest.TestCase):

@@ -143,24 +143,33 @@ class Pdf(unittest.TestCase):
             pdf = out(f"{name}-r{node}.pdf")
             r = ctl("report", structure, "--node", str(node), "-o", pdf)
             self.assertEqual(r.returncode, 0, r.stderr)
-            boards.append(pdf)
+            boards.append((json.loads(ctl("show", structure, "--json").stdout)
+                           ["tree"][node - 1]["name"], pdf))
         r = ctl("protocol", "report", structure, "--with-results", "-o", every)
         self.assertEqual(r.returncode, 0, r.stderr)
         p = page_count(protocol)
-        self.assertEqual(page_count(every), p + sum(page_count(b) for b in boards))
+        self.assertEqual(page_count(every), p + sum(page_count(b) for _, b in boards))
 
         # Each board's results as they print alone, in the tree's order; only the page
-        # numbers run on.
+        # numbers run on, and every page of a board's results names the board.
+        # The title moves the layout's columns: the words are compared, line by line.
         def unnumbered(page):
-            return re.sub(r"(?m)^\s*-\d+-\s*$", "", page)
+            page = re.sub(r"(?m)^\s*-\d+-\s*$", "", page)
+            return [" ".join(line.split()) for line in page.splitlines() if line.strip()]
+
+        def untitled(page, board):
+            title = re.compile(rf"(?m)^\s*Board: {re.escape(board)}\s*$")
+            self.assertRegex(page, title)
+            return unnumbered(title.sub("", page, count=1))
 
         pages = pages_text(every)[p:]
-        alone = [page for board in boards for page in pages_text(board)]
-        self.assertEqual([unnumbered(x) for x in pages], [unnumbered(x) for x in alone])
+        alone = [(page, name) for name, board in boards for page in pages_text(board)]
+        self.assertEqual([untitled(x, name) for x, (_, name) in zip(pages, alone)],
+                         [unnumbered(x) for x, _ in alone])
         one = out(f"{name}-one.pdf")
         r = ctl("protocol", "report", structure, "--with-results", "--node", "1", "-o", one)
         self.assertEqual(r.returncode, 0, r.stderr)
-        self.assertEqual(page_count(one), p + page_count(boards[0]))
+        self.assertEqual(page_count(one), p + page_count(boards[0][1]))
         return len(boards)
 
     def test_the_inspection_report_has_the_results_of_every_board(self):

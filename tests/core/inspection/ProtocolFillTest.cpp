@@ -695,6 +695,64 @@ INSTANTIATE_TEST_SUITE_P(
         WorstCase{"ConvertedTakesTheSeparator", {"004002250"}, ",", Riso, "0,25"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// The object page's number of switch blocks after a reception into last year's inspection:
+// the page keeps what it holds (it may have been typed), and the checks name a whole number
+// that the results no longer hold.
+struct BlockCountCase {
+    const char* name;
+    const char* typed;   // what the inspector typed after the first fill; nullptr: nothing
+    int boardsNow;       // boards of this year's reception (last year's had one)
+    const char* finding; // the finding's message; "" for none
+};
+
+class ProtocolBlockCount : public ProtocolPlacesStories,
+                           public ::testing::WithParamInterface<BlockCountCase> {};
+
+TEST_P(ProtocolBlockCount, TheCheckNamesACountTheResultsDoNotHold) {
+    const BlockCountCase& c = GetParam();
+    board(1, "DB 1", {{1, "L1"}});
+    result(1, 1, 3, "004003>999");
+    fillProtocol(*document_, {});
+    TObjPage& object = *document_->protocol().objectPage(1);
+    ASSERT_EQ(object.edit(TObjPage::BlockCountEdit), "1");
+    if (c.typed)
+        object.setEdit(TObjPage::BlockCountEdit, c.typed);
+    const std::string kept = object.edit(TObjPage::BlockCountEdit);
+    for (int b = 2; b <= c.boardsNow; ++b) {
+        board(b, "DB " + std::to_string(b), {{1, "L1"}});
+        result(b, 1, 3, "004003>999");
+    }
+    fillProtocol(*document_, {});
+    EXPECT_EQ(document_->protocol().objectPage(1)->edit(TObjPage::BlockCountEdit), kept);
+    std::vector<Finding> counts;
+    for (const Finding& f : checkProtocol(*document_))
+        if (f.kind == FindingKind::BlockCount)
+            counts.push_back(f);
+    if (!*c.finding) {
+        EXPECT_TRUE(counts.empty()) << counts.front().message;
+        return;
+    }
+    ASSERT_EQ(counts.size(), 1u);
+    EXPECT_EQ(counts[0].page, 1);
+    EXPECT_EQ(counts[0].table, Finding::FormField);
+    EXPECT_EQ(counts[0].column, TObjPage::BlockCountEdit);
+    EXPECT_EQ(counts[0].message, c.finding);
+    EXPECT_STREQ(findingKindName(counts[0].kind), "block-count");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Reinspection, ProtocolBlockCount,
+    ::testing::Values(BlockCountCase{"TheSameBoards", nullptr, 1, ""},
+                      BlockCountCase{"BoardsAddedSinceTheFill", nullptr, 3,
+                                     "Number of switch blocks: 1 is written, the results hold 3"},
+                      BlockCountCase{"TypedToMatch", " 3 ", 3, ""},
+                      BlockCountCase{"TypedWrong", "2", 1,
+                                     "Number of switch blocks: 2 is written, the results hold 1"},
+                      BlockCountCase{"TypedInWords", "three", 3, ""},
+                      BlockCountCase{"TypedAsAFraction", "1.5", 3, ""},
+                      BlockCountCase{"LeftEmpty", "", 3, ""}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 // --- every check, as one table --------------------------------------------------------------
 
 // One circuit "C1" of block "B1", filled from its results, then typed over with the case's
