@@ -14,7 +14,10 @@ nlohmann::ordered_json trendWarningJson(const zarn::HistoryTable& t, const zarn:
               {"circuit", c.circuitName},
               {"message", zarn::warningText(t, w, &texts)}};
     auto point = [](const zarn::TrendPoint& p) {
-        return json{{"date", zarn::isoDate(p.date)}, {"value", p.value}};
+        json j{{"date", zarn::isoDate(p.date)}, {"value", p.value}};
+        if (p.limitSign)
+            j["limit_sign"] = std::string(1, p.limitSign);
+        return j;
     };
     if (w.kind == zarn::WarningKind::Drift) {
         json points = json::array();

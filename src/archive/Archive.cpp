@@ -380,6 +380,9 @@ const std::vector<Step> Migrations = {
          " PRIMARY KEY (inspection_id, value_no))",
      },
      repairRows},
+    // Version 7: an insulation limit follows the test voltage (0.5 MΩ at up to 250 V), as the
+    // checks judge it; every inspection's values are computed again from its bytes.
+    {{}, repairRows},
 };
 
 constexpr std::string_view SummaryColumns =
@@ -639,8 +642,9 @@ void Archive::migrate(Access access) {
         try {
             db_->exec("CREATE TABLE IF NOT EXISTS zarn_schema (version INTEGER NOT NULL)", {});
         } catch (const DbError& e) {
-            // Another program made it at the same moment.
-            if (e.kind() != DbError::Kind::UniqueViolation)
+            // Another program made it at the same moment: PostgreSQL says so as a unique key
+            // of its catalogue or as a type that exists already, whichever it meets first.
+            if (e.kind() != DbError::Kind::UniqueViolation && !hasTable("zarn_schema"))
                 throw ArchiveError(e.what());
         }
     }

@@ -97,21 +97,29 @@ public:
         return firstCell(query(sql, params));
     }
 
-    // One multi-row INSERT, prepared once for each table, column list and row count.
+    // A one-row INSERT, prepared once for each table and column list, run for each row: in
+    // SQLite a run costs less than parsing a statement of many rows, which took longer than
+    // storing them.
     void insertRows(std::string_view table, std::span<const std::string_view> columns,
                     std::span<const Param> values) override {
         if (columns.empty() || values.empty())
             return;
-        const size_t rows = values.size() / columns.size();
-        std::string sql = "INSERT INTO " + tableColumns(table, columns) + " VALUES ";
-        size_t p = 1;
-        for (size_t r = 0; r < rows; ++r) {
-            sql += r ? ",(" : "(";
-            for (size_t c = 0; c < columns.size(); ++c)
-                sql += (c ? ",$" : "$") + std::to_string(p++);
-            sql += ')';
+        std::string sql = "INSERT INTO " + tableColumns(table, columns) + " VALUES (";
+        for (size_t c = 0; c < columns.size(); ++c)
+            sql += (c ? ",$" : "$") + std::to_string(c + 1);
+        sql += ')';
+        const Prepared& prepared = prepare(sql);
+        sqlite3_stmt* stmt = prepared.stmt;
+        for (size_t first = 0; first + columns.size() <= values.size(); first += columns.size()) {
+            bind(prepared, values.subspan(first, columns.size()));
+            const int rc = sqlite3_step(stmt);
+            sqlite3_reset(stmt);
+            if (rc != SQLITE_DONE) {
+                sqlite3_clear_bindings(stmt);
+                fail(rc);
+            }
         }
-        exec(sql, values);
+        sqlite3_clear_bindings(stmt);
     }
 
     void begin(bool write) override { exec(write ? "BEGIN IMMEDIATE" : "BEGIN"); }

@@ -73,6 +73,9 @@ std::vector<HistorySeries> historySeries(const HistoryTable& table, TrendColumn 
             if (cell->limit)
                 s.limits.push_back({date, *cell->limit, false});
         }
+        for (const HistoryWarning& w : warnings)
+            if (w.circuit == i && w.kind == WarningKind::Drift)
+                s.reaches = HistorySeries::Point{w.limitReached, w.limit, false};
         if (!s.values.empty())
             all.push_back(std::move(s));
     }
@@ -151,7 +154,8 @@ ValueAxis valueAxis(const std::vector<HistorySeries>& series, bool logarithmic) 
     return axis;
 }
 
-std::pair<int64_t, int64_t> dateRange(const HistoryTable& table) {
+std::pair<int64_t, int64_t> dateRange(const HistoryTable& table,
+                                      const std::vector<HistorySeries>& series) {
     int64_t first = 0, last = 0;
     for (size_t i = 0; i < table.inspections.size(); ++i) {
         const int64_t day = dayNumber(table.inspections[i].date);
@@ -162,6 +166,9 @@ std::pair<int64_t, int64_t> dateRange(const HistoryTable& table) {
         first -= 183;
         last += 183;
     }
+    for (const HistorySeries& s : series)
+        if (s.reaches)
+            last = std::max(last, dayNumber(s.reaches->date));
     return {first, last};
 }
 
@@ -197,7 +204,7 @@ ChartLayout layOutChart(const QRectF& rect, const HistoryTable& table, TrendColu
                                  : (value - low) / (high - low);
         return f.bottom() - std::clamp(share, 0.0, 1.0) * f.height();
     };
-    const auto [first, last] = dateRange(table);
+    const auto [first, last] = dateRange(table, series);
     const auto x = [&](const CalendarDate& date) {
         return f.left() + static_cast<double>(dayNumber(date) - first) /
                               static_cast<double>(last - first) * f.width();
@@ -228,7 +235,7 @@ ChartLayout layOutChart(const QRectF& rect, const HistoryTable& table, TrendColu
 
     for (size_t n = 0; n < series.size(); ++n) {
         const HistorySeries& s = series[n];
-        ChartLayout::Line values{{}, s.colour, false, n};
+        ChartLayout::Line values{{}, s.colour, false, false, n};
         for (const HistorySeries::Point& p : s.values) {
             const QPointF at(x(p.date), y(p.value));
             values.points << at;
@@ -236,9 +243,16 @@ ChartLayout layOutChart(const QRectF& rect, const HistoryTable& table, TrendColu
             if (p.failed)
                 chart.failed.push_back(at);
         }
+        if (s.reaches && !values.points.isEmpty())
+            chart.lines.push_back(
+                {{values.points.back(), QPointF(x(s.reaches->date), y(s.reaches->value))},
+                 s.colour,
+                 false,
+                 true,
+                 n});
         chart.lines.push_back(std::move(values));
         if (!s.limits.empty()) {
-            ChartLayout::Line limit{{}, s.colour, true, n};
+            ChartLayout::Line limit{{}, s.colour, true, false, n};
             for (const HistorySeries::Point& p : s.limits)
                 limit.points << QPointF(x(p.date), y(p.value));
             // A limit of one inspection is drawn across the chart.
@@ -268,12 +282,14 @@ void drawChart(QPainter& painter, const ChartLayout& chart, const QFont& font, d
         QPen linePen(l.colour, pen * (l.dashed ? 1 : 2));
         if (l.dashed)
             linePen.setStyle(Qt::DashLine);
+        else if (l.reach)
+            linePen.setStyle(Qt::DotLine);
         painter.setPen(linePen);
         painter.drawPolyline(l.points);
     }
     const double r = pen * 3;
     for (const ChartLayout::Line& l : chart.lines) {
-        if (l.dashed)
+        if (l.dashed || l.reach)
             continue;
         painter.setPen(QPen(l.colour, pen));
         painter.setBrush(l.colour);

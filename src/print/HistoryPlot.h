@@ -20,6 +20,7 @@
 #include <QRectF>
 #include <QSize>
 #include <QString>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -67,6 +68,8 @@ struct HistorySeries {
     };
     std::vector<Point> values; // the values with a number, oldest first
     std::vector<Point> limits; // the circuit's limit where an inspection gives one
+    // A drift's fit reaching the limit: the day and the limit; the line is carried on to it.
+    std::optional<Point> reaches;
 };
 
 // The series of `column`: one per circuit with a value with a number in it.
@@ -89,8 +92,9 @@ struct ValueAxis {
 };
 ValueAxis valueAxis(const std::vector<HistorySeries>& series, bool logarithmic);
 // The days (dayNumber) the date axis runs from and to: the table's first and last inspection,
-// a year around a single one.
-std::pair<int64_t, int64_t> dateRange(const HistoryTable& table);
+// a year around a single one, and on to the latest day a drift of `series` reaches its limit.
+std::pair<int64_t, int64_t> dateRange(const HistoryTable& table,
+                                      const std::vector<HistorySeries>& series);
 
 // One chart laid out in a rectangle, in the painter's units: what drawChart draws.
 struct ChartLayout {
@@ -101,6 +105,7 @@ struct ChartLayout {
         QPolygonF points;
         QColor colour;
         bool dashed = false; // a limit
+        bool reach = false;  // dotted: a drift carried on from the latest value to its limit
         size_t series = 0;   // into the chart's series
     };
     std::vector<Line> lines;

@@ -263,7 +263,9 @@ bool ArchiveWindow::openArchive() {
         return true;
     try {
         WaitCursor wait;
-        archive_ = za::Archive::open(za::archiveLocation(std::nullopt), lockWaitMs_);
+        // An upgrade computes the values again from the bytes, with the language's units.
+        archive_ = za::Archive::open(za::archiveLocation(std::nullopt), lockWaitMs_,
+                                     za::Archive::Access::Write, {&session_.program().namef(), {}});
         return true;
     } catch (const za::ArchiveError& e) {
         showError(e);

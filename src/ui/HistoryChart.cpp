@@ -50,7 +50,7 @@ HistoryChart::HistoryChart(const HistoryTable& table, TrendColumn column,
     const ValueAxis range = zarn::valueAxis(series, logarithmic);
     auto* dates = new QDateTimeAxis(chart);
     dates->setFormat(QStringLiteral("yyyy-MM-dd"));
-    const auto [first, last] = dateRange(table);
+    const auto [first, last] = dateRange(table, series);
     dates->setRange(QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(msecsOf(dateOfDay(first)))),
                     QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(msecsOf(dateOfDay(last)))));
     dates->setTickCount(std::clamp(static_cast<int>(table.inspections.size()), 2, 6));
@@ -87,6 +87,16 @@ HistoryChart::HistoryChart(const HistoryTable& table, TrendColumn column,
         for (const HistorySeries::Point& p : s.values)
             lines.values->append(msecsOf(p.date), p.value);
         attach(lines.values);
+        // A drift carried on from the latest value to the day it reaches the limit.
+        if (s.reaches) {
+            lines.reach = new QLineSeries(chart);
+            QPen dotted(s.colour, 1.5);
+            dotted.setStyle(Qt::DotLine);
+            lines.reach->setPen(dotted);
+            lines.reach->append(msecsOf(s.values.back().date), s.values.back().value);
+            lines.reach->append(msecsOf(s.reaches->date), s.reaches->value);
+            attach(lines.reach);
+        }
         if (!s.limits.empty()) {
             lines.limit = new QLineSeries(chart);
             QPen dashed(s.colour, 1);
@@ -125,8 +135,8 @@ const HistoryChart::Lines* HistoryChart::linesOf(size_t key) const {
 
 void HistoryChart::showCircuit(size_t key, bool shown) {
     if (const Lines* lines = linesOf(key))
-        for (QAbstractSeries* s :
-             std::initializer_list<QAbstractSeries*>{lines->values, lines->limit, lines->failed})
+        for (QAbstractSeries* s : std::initializer_list<QAbstractSeries*>{
+                 lines->values, lines->limit, lines->reach, lines->failed})
             if (s)
                 s->setVisible(shown);
 }
@@ -139,6 +149,11 @@ QLineSeries* HistoryChart::valuesOf(size_t key) const {
 QLineSeries* HistoryChart::limitOf(size_t key) const {
     const Lines* lines = linesOf(key);
     return lines ? lines->limit : nullptr;
+}
+
+QLineSeries* HistoryChart::reachOf(size_t key) const {
+    const Lines* lines = linesOf(key);
+    return lines ? lines->reach : nullptr;
 }
 
 QScatterSeries* HistoryChart::failedOf(size_t key) const {

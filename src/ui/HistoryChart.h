@@ -39,6 +39,8 @@ public:
     // Its dashed limit line and its failed results' marks; null when it has none.
     QLineSeries* limitOf(size_t key) const;
     QScatterSeries* failedOf(size_t key) const;
+    // Its drift's dotted line from the latest value to the limit; null without a drift.
+    QLineSeries* reachOf(size_t key) const;
     QAbstractAxis* valueAxis() const { return valueAxis_; }
     QAbstractAxis* dateAxis() const { return dateAxis_; }
 
@@ -47,6 +49,7 @@ private:
         size_t key = 0;
         QLineSeries* values = nullptr;
         QLineSeries* limit = nullptr;
+        QLineSeries* reach = nullptr;
         QScatterSeries* failed = nullptr;
     };
     const Lines* linesOf(size_t key) const;

@@ -70,14 +70,22 @@ int inChild(const std::function<int()>& child) {
     return WEXITSTATUS(status);
 }
 
-// Takes away what schema version 6 added (the circuit values), as in an archive of version 5.
+// What version 6 computed: every insulation limit the checks' general one (1 MΩ).
+void toVersion6(Database& raw) {
+    raw.exec("UPDATE zarn_circuit_value SET limit_value = '1' WHERE column_name = 'Riso'");
+    raw.exec("UPDATE zarn_inspection SET computed = 6");
+    raw.exec("UPDATE zarn_schema SET version = 6");
+}
+
+// Takes away what schema versions 7 and 6 added (the circuit values), as in an archive of
+// version 5.
 void toVersion5(Database& raw) {
     raw.exec("DROP TABLE zarn_circuit_value");
     raw.exec("UPDATE zarn_inspection SET computed = 5");
     raw.exec("UPDATE zarn_schema SET version = 5");
 }
 
-// Takes away what schema versions 6 and 5 added (the fence, the code page, what was computed),
+// Takes away what schema versions 7 to 5 added (the fence, the code page, what was computed),
 // as in an archive of version 4.
 void toVersion4(Database& raw) {
     toVersion5(raw);

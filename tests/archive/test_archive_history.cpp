@@ -13,9 +13,18 @@
 namespace zarn::archive::test {
 namespace {
 
+// The instrument's unit names a language gives: here the volt of a test voltage.
+const NamefTables& unitNames() {
+    static const NamefTables names = [] {
+        NamefTables n;
+        n.load({"enota005=V"});
+        return n;
+    }();
+    return names;
+}
+
 InspectionRecord recordOf(const std::string& bytes, const std::string& name) {
-    const NamefTables namef;
-    return readInspection(bytes, name, 1700000000, namef, 1250).record;
+    return readInspection(bytes, name, 1700000000, unitNames(), 1250).record;
 }
 
 std::vector<InspectionRecord> fourInspections() {
@@ -130,6 +139,32 @@ TEST_P(ArchiveTest, AFilesOwnScheduleGivesItsValues) {
     EXPECT_EQ(numbers(line(t, TrendColumn::Riso, "Lights")), (std::vector<double>{300}));
 }
 
+// Results not in the order of their numbers (a tree made elsewhere, rows moved): every
+// circuit has its values, as in the same results sorted.
+TEST(CircuitValues, ComeFromUnsortedResults) {
+    const std::vector<zarn::test::HistoryCircuitResults> circuits = {
+        {3, "Bath", "200", "0.4"}, {1, "Kitchen", "250", "0.5"}, {2, "Lights", "300", "0.8"}};
+    const InspectionRecord unsorted =
+        recordOf(zarn::test::siteInspectionBytes("2. 5. 2019", "2. 5. 2023", circuits), "u.zrn");
+    const InspectionRecord sorted =
+        recordOf(zarn::test::siteInspectionBytes("2. 5. 2019", "2. 5. 2023",
+                                                 {circuits[1], circuits[2], circuits[0]}),
+                 "s.zrn");
+    std::vector<std::string> names;
+    for (const CircuitValue& v : unsorted.circuits)
+        names.push_back(v.circuitNumber + " " + v.circuitName + " " +
+                        std::string(trendColumnName(v.column)) + " " + v.shown);
+    EXPECT_THAT(names, ::testing::UnorderedElementsAre("3 Bath Riso 200", "3 Bath Zloop 0.4",
+                                                       "1 Kitchen Riso 250", "1 Kitchen Zloop 0.5",
+                                                       "2 Lights Riso 300", "2 Lights Zloop 0.8"));
+    auto key = [](const CircuitValue& v) { return std::tie(v.circuitNumber, v.column); };
+    auto a = unsorted.circuits;
+    auto b = sorted.circuits;
+    std::ranges::sort(a, {}, key);
+    std::ranges::sort(b, {}, key);
+    EXPECT_EQ(a, b);
+}
+
 // The contents of the archive that an upgrade must leave as they are.
 struct Kept {
     std::vector<std::optional<std::string>> bytes;
@@ -147,7 +182,7 @@ Kept keptOf(Archive& archive, const Location& location, const std::vector<int64_
 }
 
 // The four inspections in an archive brought back to version 5, with what the archive of
-// version 6 held.
+// this version held.
 struct Version5 {
     std::vector<int64_t> ids;
     HistoryTable history;
@@ -181,39 +216,95 @@ TEST_P(ArchiveTest, AnUpgradeFromVersion5ComputesTheValuesAndLeavesBytesAndHashe
     };
     auto archive = Archive::open(location, Archive::DefaultBusyMs, Archive::Access::Write, context);
     EXPECT_EQ(last, 4);
-    EXPECT_EQ(archive->schemaVersion(), 6);
+    EXPECT_EQ(archive->schemaVersion(), Archive::SchemaVersion);
     EXPECT_EQ(archive->circuitHistory(siteKey(*archive)), before.history);
     EXPECT_EQ(keptOf(*archive, location, before.ids), before.kept);
 }
 
-TEST_P(ArchiveTest, AKilledUpgradeLeavesVersion5AndTheNextOneCompletes) {
-    const Location location = newArchiveLocation();
-    const Version5 before = atVersion5(location);
-    const int status = inChild([&] {
-        UpgradeContext context;
-        context.progress = [](int64_t done, int64_t) {
-            if (done == 2)
+// The exit status of a process that upgrades the archive and is killed once `at` inspections
+// are done.
+int killedUpgrade(const Location& location, int64_t at, UpgradeContext context) {
+    return inChild([&] {
+        context.progress = [at](int64_t done, int64_t) {
+            if (done == at)
                 ::raise(SIGKILL);
             return true;
         };
         Archive::open(location, Archive::DefaultBusyMs, Archive::Access::Write, context);
         return 0;
     });
-    EXPECT_EQ(status, 128 + SIGKILL);
+}
+
+std::optional<std::string> versionOf(const Location& location) {
+    return rawDatabase(location)->query("SELECT max(version) FROM zarn_schema").at(0).at(0);
+}
+
+TEST_P(ArchiveTest, AKilledUpgradeLeavesVersion5AndTheNextOneCompletes) {
+    const Location location = newArchiveLocation();
+    const Version5 before = atVersion5(location);
+    EXPECT_EQ(killedUpgrade(location, 2, {}), 128 + SIGKILL);
     // Nothing of the upgrade is kept: version 5, without the table of values.
-    EXPECT_EQ(rawDatabase(location)->query("SELECT max(version) FROM zarn_schema").at(0).at(0),
-              "5");
+    EXPECT_EQ(versionOf(location), "5");
     // A stopped upgrade is the same.
     UpgradeContext stop;
     stop.progress = [](int64_t done, int64_t) { return done < 3; };
     EXPECT_THROW(Archive::open(location, Archive::DefaultBusyMs, Archive::Access::Write, stop),
                  ArchiveCancelled);
-    EXPECT_EQ(rawDatabase(location)->query("SELECT max(version) FROM zarn_schema").at(0).at(0),
-              "5");
+    EXPECT_EQ(versionOf(location), "5");
     auto archive = Archive::open(location);
-    EXPECT_EQ(archive->schemaVersion(), 6);
+    EXPECT_EQ(archive->schemaVersion(), Archive::SchemaVersion);
     EXPECT_EQ(archive->circuitHistory(siteKey(*archive)), before.history);
     EXPECT_EQ(keptOf(*archive, location, before.ids), before.kept);
+}
+
+// An inspection after the four: a circuit tested at 250 V (a bell transformer's SELV circuit)
+// is held to 0.5 MΩ, as the checks hold it; at 500 V, or without a voltage, to 1 MΩ.
+InspectionRecord selvInspection() {
+    return recordOf(zarn::test::siteInspectionBytes("3. 5. 2027", "3. 5. 2031",
+                                                    {{1, "Kitchen", "250", "0.5", "500"},
+                                                     {2, "Bell", "0.7", "0.9", "250"},
+                                                     {3, "Lights", "0.7", "0.9"}}),
+                    "selv.zrn");
+}
+
+// The insulation limit and failed mark of each circuit: "Bell 0.5 passed".
+std::vector<std::string> risoLimits(const HistoryTable& t) {
+    std::vector<std::string> out;
+    for (const HistoryCircuit& c : t.circuits)
+        if (c.column == TrendColumn::Riso && c.cells.back())
+            out.push_back(c.circuitName + " " +
+                          formatCellNumber(c.cells.back()->limit.value_or(-1)) +
+                          (c.cells.back()->failed ? " failed" : " passed"));
+    return out;
+}
+
+TEST_P(ArchiveTest, AnInsulationLimitFollowsTheTestVoltage) {
+    auto archive = openNew();
+    archive->add(selvInspection());
+    EXPECT_THAT(risoLimits(archive->circuitHistory(siteKey(*archive))),
+                ::testing::ElementsAre("Kitchen 1 passed", "Bell 0.5 passed", "Lights 1 failed"));
+}
+
+// An archive of version 6 held every insulation limit at 1 MΩ: the upgrade computes them again
+// from the bytes; killed halfway it leaves version 6 as it was.
+TEST_P(ArchiveTest, AnUpgradeFromVersion6ComputesTheLimitsAgain) {
+    const Location location = newArchiveLocation();
+    {
+        auto archive = Archive::open(location);
+        addAll(*archive, fourInspections());
+        archive->add(selvInspection());
+    }
+    toVersion6(*rawDatabase(location));
+    UpgradeContext withUnits;
+    withUnits.namef = &unitNames();
+    EXPECT_EQ(killedUpgrade(location, 3, withUnits), 128 + SIGKILL);
+    EXPECT_EQ(versionOf(location), "6");
+    EXPECT_EQ(countRows(location, "zarn_circuit_value WHERE limit_value = '0.5'"), 0);
+    auto archive =
+        Archive::open(location, Archive::DefaultBusyMs, Archive::Access::Write, withUnits);
+    EXPECT_EQ(archive->schemaVersion(), Archive::SchemaVersion);
+    EXPECT_THAT(risoLimits(archive->circuitHistory(siteKey(*archive))),
+                ::testing::IsSupersetOf({"Bell 0.5 passed", "Lights 1 failed"}));
 }
 
 class BothEngines : public ::testing::TestWithParam<Engine> {

@@ -67,8 +67,17 @@ TEST_F(HistoryPrintTest, APagePerBoardWithItsChartsLimitsAndWarnings) {
     // The bathroom's and the garage's lines are the warning colour's, the kitchen's not.
     int warned = 0;
     for (const ChartLayout::Line& line : riso.lines)
-        warned += !line.dashed && line.colour == HistoryWarningColour;
+        warned += !line.dashed && !line.reach && line.colour == HistoryWarningColour;
     EXPECT_EQ(warned, 2);
+    // The bathroom's drift is carried on, dotted, from its latest value to the limit.
+    std::vector<const ChartLayout::Line*> reach;
+    for (const ChartLayout::Line& line : riso.lines)
+        if (line.reach)
+            reach.push_back(&line);
+    ASSERT_EQ(reach.size(), size_t(1));
+    ASSERT_EQ(reach[0]->points.size(), 2);
+    EXPECT_NEAR(reach[0]->points[1].y(), limitY, 0.01);
+    EXPECT_GT(reach[0]->points[1].x(), reach[0]->points[0].x());
     // The legend names each circuit of the board once, the bathroom in the warning colour.
     ASSERT_EQ(first.legend.size(), size_t(3));
     EXPECT_EQ(first.legend[1].text, QStringLiteral("DB1 / 2 Bath"));

@@ -253,6 +253,8 @@ std::string siteInspectionBytes(const std::string& testDate, const std::string& 
             doc.table.setCell(col::Names, row, "Object\rDB\r" + c.name + "\r6,13");
             doc.table.setCell(col::Function, row, function);
             doc.table.setCell(col::RValues, row, value);
+            if (function[0] == '3' && !c.testVoltage.empty())
+                doc.table.setCell(col::PValues, row, "005005" + c.testVoltage);
         }
     }
     doc.heading.setText(PrintoutHeading::Site1, HistorySite);

@@ -75,12 +75,14 @@ inline constexpr const char* HistorySite = "Hi\xC5\xA1"
                                            "a \xC5\xA0marje";
 
 // A circuit of a circuit-history file: its number (element id), name, insulation resistance
-// (MΩ) and loop impedance (Ω) as the instrument gives them.
+// (MΩ) and loop impedance (Ω) as the instrument gives them, and the insulation test's voltage
+// (V; empty: none given).
 struct HistoryCircuitResults {
     int number;
     std::string name;
     std::string riso;
     std::string zloop;
+    std::string testVoltage = {};
 };
 
 // A structure file of HistorySite: one board "DB" (block 1) with the circuits' insulation and

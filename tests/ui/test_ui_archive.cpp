@@ -374,6 +374,36 @@ private slots:
         QCOMPARE(za::Archive::open(za::archiveLocation(std::nullopt))->list().size(), size_t(1));
     }
 
+    // An archive of the previous version is brought up to date when the window opens it, its
+    // values computed with the language's unit names: a circuit tested at 250 V is held to
+    // 0.5 MΩ (version 6 held every insulation to 1 MΩ).
+    void upgradeTakesTheLanguagesUnitNames() {
+        Fixture f;
+        QVERIFY(f.start());
+        f.seed(test::siteInspectionBytes("2. 5. 2025", "2. 5. 2029",
+                                         {{2, "Bell", "0.7", "0.9", "250"}}),
+               "selv.zrn", May2025);
+        sqlite3* raw = nullptr;
+        QCOMPARE(sqlite3_open(f.archiveFile.toUtf8().constData(), &raw), SQLITE_OK);
+        QCOMPARE(sqlite3_exec(raw,
+                              "UPDATE zarn_circuit_value SET limit_value = '1' WHERE"
+                              " column_name = 'Riso'; UPDATE zarn_inspection SET computed = 6;"
+                              " UPDATE zarn_schema SET version = 6",
+                              nullptr, nullptr, nullptr),
+                 SQLITE_OK);
+        sqlite3_close(raw);
+        QVERIFY(f.inArchiveWindow([](ArchiveWindow& a) { QCOMPARE(a.List->rowCount(), 1); }));
+        auto archive = za::Archive::open(za::archiveLocation(std::nullopt),
+                                         za::Archive::DefaultBusyMs, za::Archive::Access::Read);
+        const auto sites = archive->sites("");
+        QCOMPARE(sites.size(), size_t(1));
+        const HistoryTable t = archive->circuitHistory(sites[0].key);
+        QVERIFY(!t.circuits.empty() && t.circuits[0].cells[0]);
+        QCOMPARE(t.circuits[0].column, TrendColumn::Riso);
+        QCOMPARE(t.circuits[0].cells[0]->limit, std::optional<double>(0.5));
+        QVERIFY(!t.circuits[0].cells[0]->failed);
+    }
+
     // Add shows its progress; Cancel there keeps nothing of the document in the archive.
     void cancelledAddKeepsNothing() {
         Fixture f;

@@ -202,6 +202,14 @@ private slots:
         QCOMPARE(failed->count(), 1);
         QCOMPARE(failed->at(0).y(), 0.5);
         QVERIFY(!riso->failedOf(keyOf(f.table, "Kitchen")));
+        // The bathroom's drift goes on, dotted, from its latest value to its limit.
+        QVERIFY(!riso->reachOf(keyOf(f.table, "Kitchen")));
+        QLineSeries* reach = riso->reachOf(keyOf(f.table, "Bath"));
+        QVERIFY(reach);
+        QCOMPARE(reach->pen().style(), Qt::DotLine);
+        QCOMPARE(reach->count(), 2);
+        QCOMPARE(reach->at(0).y(), 3.0);
+        QCOMPARE(reach->at(1).y(), 1.0);
     }
 
     // Space on a circuit of the list unticks it: its lines go from every chart, the others

@@ -64,6 +64,12 @@ std::string shortNumber(double value) {
     return formatCellNumber(std::round(value * scale) / scale);
 }
 
+// A value of a step: "> 999" where it was given as a limit.
+std::string boundNumber(const TrendPoint& p) {
+    return p.limitSign ? std::string(1, p.limitSign) + " " + shortNumber(p.value)
+                       : shortNumber(p.value);
+}
+
 } // namespace
 
 std::string_view trendColumnName(TrendColumn column) {
@@ -209,7 +215,7 @@ std::vector<HistoryWarning> analyse(const HistoryTable& table, const TrendSettin
             nextTest = table.inspections[i].nextTest;
             if (cell->number && !cell->limitSign && std::isfinite(*cell->number) &&
                 (!logScale || *cell->number > 0))
-                points.push_back({table.inspections[i].date, *cell->number});
+                points.push_back({table.inspections[i].date, *cell->number, 0});
         }
         const bool below = faultSide(circuit.column) == LimitSide::Below;
         if (points.size() >= 3 && limit && *limit > 0 && nextTest) {
@@ -250,14 +256,24 @@ std::vector<HistoryWarning> analyse(const HistoryTable& table, const TrendSettin
                 }
             }
         }
-        if (points.size() >= 2 &&
+        // The step compares the latest two numbers, limits included: "> 999" is at least 999.
+        std::vector<TrendPoint> bounds;
+        for (size_t i = 0; i < circuit.cells.size() && i < table.inspections.size(); ++i)
+            if (const auto& cell = circuit.cells[i];
+                cell && cell->number && std::isfinite(*cell->number))
+                bounds.push_back({table.inspections[i].date, *cell->number, cell->limitSign});
+        if (bounds.size() >= 2 &&
             (circuit.column == TrendColumn::Riso || circuit.column == TrendColumn::Zloop)) {
-            const TrendPoint& before = points[points.size() - 2];
-            const TrendPoint& now = points.back();
-            const bool step = circuit.column == TrendColumn::Riso
-                                  ? now.value < before.value * settings.risoStepFactor
-                                  : now.value > before.value * settings.zloopStepFactor;
-            if (before.value > 0 && step) {
+            const TrendPoint& before = bounds[bounds.size() - 2];
+            const TrendPoint& now = bounds.back();
+            // A fall needs the latest at most its number and the one before at least its own;
+            // a rise the other way round. A bound on the other side leaves the step unknown.
+            const bool fall = circuit.column == TrendColumn::Riso;
+            const bool knowable =
+                now.limitSign != (fall ? '>' : '<') && before.limitSign != (fall ? '<' : '>');
+            const bool step = fall ? now.value < before.value * settings.risoStepFactor
+                                   : now.value > before.value * settings.zloopStepFactor;
+            if (knowable && before.value > 0 && step) {
                 HistoryWarning w;
                 w.kind = WarningKind::Step;
                 w.circuit = c;
@@ -297,8 +313,8 @@ std::string warningText(const HistoryTable& table, const HistoryWarning& warning
                                isoDate(warning.limitReached), isoDate(warning.nextTest)});
     }
     return text::withArgs(said(texts, "TrendStep_40"),
-                          {who, name, shortNumber(warning.previous.value), unit,
-                           isoDate(warning.previous.date), shortNumber(warning.current.value),
+                          {who, name, boundNumber(warning.previous), unit,
+                           isoDate(warning.previous.date), boundNumber(warning.current),
                            isoDate(warning.current.date), shortNumber(warning.factor)});
 }
 

@@ -15,7 +15,9 @@
 //    one known) before the next test date of the circuit's latest inspection;
 //  - step: the latest value is worse than the one before by more than a factor (insulation
 //    resistance below a tenth, loop impedance above 1.5 times); the factors are settings.
-// Values given as a limit ("> 999") and texts that are no number take no part in either.
+//    A value given as a limit counts as its bound ("> 999" is at least 999), so "> 999" then
+//    0.8 steps; where the bound leaves the change unknown ("> 999" after 300) nothing warns.
+// Values given as a limit take no part in a drift, and texts that are no number in neither.
 #pragma once
 
 #include "core/base/CalendarDate.h"
@@ -141,7 +143,8 @@ const char* warningKindName(WarningKind kind);
 
 struct TrendPoint {
     CalendarDate date;
-    double value = 0; // in the column's unit
+    double value = 0;   // in the column's unit
+    char limitSign = 0; // '>' or '<' for a step's value given as a limit
     friend bool operator==(const TrendPoint&, const TrendPoint&) = default;
 };
 

@@ -211,31 +211,6 @@ SchedulePlaces schedulePlaces(const ProtocolPlaces& places) {
     return out;
 }
 
-// The nominal test voltage of a place's insulation tests in V: the highest the instrument
-// gives; nothing when a test gives none (or the place has no insulation test).
-std::optional<double> risoTestVoltage(const ProtocolSource& source, NodeHandle place) {
-    constexpr int Insulation = 3;
-    constexpr int TestVoltage = 5; // Um
-    std::optional<double> highest;
-    for (int row : placeRows(source, place)) {
-        if (functionOf(source.results, row) != Insulation)
-            continue;
-        std::optional<double> voltage;
-        const std::string& cell = source.results.cell(col::PValues, row);
-        for (int i = 1, n = text::countFields(cell); i <= n && !voltage; ++i) {
-            const ParsedEntry entry = parseEntry(text::fieldView(cell, i));
-            const UnitScale unit = unitScale(source.namef.unit(entry.unit));
-            const auto number = text::strictNumber(entry.value);
-            if (!entry.literal && entry.quantity == TestVoltage && number && unit.base == "V")
-                voltage = *number * unit.factor;
-        }
-        if (!voltage)
-            return std::nullopt;
-        highest = std::max(highest.value_or(0.0), *voltage);
-    }
-    return highest;
-}
-
 // The column a failed result of `function` marks: the one its result (letter R) feeds, as an
 // RCD trip time marks tΔ, not the IΔN it was set to; else the first it feeds; a function that
 // feeds none marks the place's name (`keyColumn`).
@@ -255,7 +230,8 @@ int failedColumn(PageKind kind, int function, int keyColumn) {
 
 class Checker {
 public:
-    Checker(const CheckLimits& limits, const TLStr* texts) : limits_(limits), texts_(texts) {}
+    Checker(const CheckLimits& limits, const TLStr* texts, bool messages)
+        : limits_(limits), texts_(texts), messages_(messages) {}
 
     // The source whose results give the test voltages of insulation tests.
     // `places`: the source's places tied to the protocol's rows.
@@ -275,6 +251,8 @@ private:
     }
     // The language's text of `key` with its places filled.
     std::string say(std::string_view key, std::initializer_list<std::string_view> args) const {
+        if (!messages_)
+            return {};
         return text::withArgs(texts_ ? ownKeyText(*texts_, key) : ownKeyFallback(key), args);
     }
     // The value of a cell, or a finding that it is none; nothing for an empty cell.
@@ -292,6 +270,7 @@ private:
 
     const CheckLimits& limits_;
     const TLStr* texts_;
+    bool messages_;
     const ProtocolSource* source_ = nullptr;
     const ProtocolPlaces* tied_ = nullptr;
     // The source's places of the schedule rows, looked up at the first Riso that needs its
@@ -348,8 +327,7 @@ void Checker::checkRiso(int page, const TStringGridAll2& t, int row, const std::
         if (const auto place = places_->find({page, row}); place != places_->end())
             voltage = risoTestVoltage(*source_, place->second);
     }
-    const bool selv = voltage && *voltage <= CheckLimits::SelvTestVoltage * (1 + 1e-9);
-    const double limit = selv ? std::min(CheckLimits::RisoSelv, limits_.risoMin) : limits_.risoMin;
+    const double limit = risoLimit(voltage, limits_);
     const std::string limitShown = limitText(limit, *riso, false);
     switch (judge(*riso, limit, false)) {
     case Verdict::Pass:
@@ -458,6 +436,8 @@ void Checker::checkFailures() {
     const ProtocolSource& source = *source_;
     const ProtocolPlaces& places = *tied_;
     const ProtocolPlan& plan = places.plan();
+    // The places in the tree's order, whose rows follow one another.
+    PlaceResultRows resultRows(source);
     for (size_t g = 0; g < plan.groups.size(); ++g) {
         const PlaceGroup& group = plan.groups[g];
         const GroupPages& at = places.groups()[g];
@@ -474,14 +454,13 @@ void Checker::checkFailures() {
             if (row < 0)
                 continue; // the place has no row (yet): nothing to mark
             std::set<int> marked;
-            for (int r : placeRows(source, place)) {
+            for (const auto& [r, function] : resultRows.of(place)) {
                 bool failed = resultFails(source.results, r);
                 const std::string& t8 = source.results.cell(col::TValues, r);
                 for (int i = 1, n = text::countFields(t8); i <= n && !failed; ++i)
                     failed = text::lowerAscii(text::trim(text::fieldView(t8, i))) == "fail";
                 if (!failed)
                     continue;
-                const int function = functionOf(source.results, r);
                 const int column = failedColumn(kind, function, keyColumn);
                 if (!marked.insert(column).second)
                     continue;
@@ -547,11 +526,48 @@ std::optional<CellNumber> readCellNumber(std::string_view cell, std::string_view
     return CellNumber{r->value, r->sign};
 }
 
+std::optional<double> risoTestVoltage(const ProtocolSource& source, NodeHandle place) {
+    std::vector<PlaceResultRows::Row> rows;
+    for (int row : placeRows(source, place))
+        rows.push_back({row, functionOf(source.results, row)});
+    return risoTestVoltage(source, rows);
+}
+
+std::optional<double> risoTestVoltage(const ProtocolSource& source,
+                                      const std::vector<PlaceResultRows::Row>& rows) {
+    constexpr int Insulation = 3;
+    constexpr int TestVoltage = 5; // Um
+    std::optional<double> highest;
+    for (const auto& [row, function] : rows) {
+        if (function != Insulation)
+            continue;
+        std::optional<double> voltage;
+        const std::string& cell = source.results.cell(col::PValues, row);
+        for (int i = 1, n = text::countFields(cell); i <= n && !voltage; ++i) {
+            const ParsedEntry entry = parseEntry(text::fieldView(cell, i));
+            const UnitScale unit = unitScale(source.namef.unit(entry.unit));
+            const auto number = text::strictNumber(entry.value);
+            if (!entry.literal && entry.quantity == TestVoltage && number && unit.base == "V")
+                voltage = *number * unit.factor;
+        }
+        if (!voltage)
+            return std::nullopt;
+        highest = std::max(highest.value_or(0.0), *voltage);
+    }
+    return highest;
+}
+
+double risoLimit(std::optional<double> testVoltage, const CheckLimits& limits) {
+    const bool selv = testVoltage && *testVoltage <= CheckLimits::SelvTestVoltage * (1 + 1e-9);
+    return selv ? std::min(CheckLimits::RisoSelv, limits.risoMin) : limits.risoMin;
+}
+
 std::optional<double> scheduleLimit(const TStringGridAll2& schedule, int row, int column,
-                                    std::string_view rcdType, const CheckLimits& limits) {
+                                    std::string_view rcdType, std::optional<double> testVoltage,
+                                    const CheckLimits& limits) {
     switch (column) {
     case schedule::Riso:
-        return limits.risoMin;
+        return risoLimit(testVoltage, limits);
     case schedule::Zloop: {
         const Fuse fuse = fuseOf(schedule, row);
         if (!fuse.letter || !fuse.readable)
@@ -620,8 +636,8 @@ namespace {
 
 std::vector<Finding> runChecks(const TProtocol& protocol, const CheckLimits& limits,
                                const ProtocolSource* source, const ProtocolPlaces* places,
-                               const TLStr* texts) {
-    Checker checker(limits, texts);
+                               const TLStr* texts, bool messages = true) {
+    Checker checker(limits, texts, messages);
     if (source)
         checker.useSource(*source, *places);
     const auto& directory = protocol.directory();
@@ -653,6 +669,11 @@ std::vector<Finding> checkProtocol(const TProtocol& protocol, const CheckLimits&
                                    const ProtocolSource& source, const ProtocolPlaces& places,
                                    const TLStr* texts) {
     return runChecks(protocol, limits, &source, &places, texts);
+}
+
+std::vector<Finding> protocolFaults(const TProtocol& protocol, const CheckLimits& limits,
+                                    const ProtocolSource& source, const ProtocolPlaces& places) {
+    return runChecks(protocol, limits, &source, &places, nullptr, false);
 }
 
 } // namespace zarn

@@ -113,12 +113,23 @@ struct CellNumber {
 std::optional<CellNumber> readCellNumber(std::string_view cell, std::string_view columnUnit,
                                          std::string_view base, double factor);
 
+// The nominal test voltage of a place's insulation tests in V: the highest the instrument
+// gives; nothing when a test gives none (or the place has no insulation test).
+std::optional<double> risoTestVoltage(const ProtocolSource& source, NodeHandle place);
+// The same of the place's result rows (PlaceResultRows::of).
+std::optional<double> risoTestVoltage(const ProtocolSource& source,
+                                      const std::vector<PlaceResultRows::Row>& rows);
+// The insulation limit in MΩ of a test at `testVoltage` (V): RisoSelv at up to 250 V, else
+// (and when the voltage is unknown) RisoMin.
+double risoLimit(std::optional<double> testVoltage, const CheckLimits& limits);
+
 // The limit the checks hold a schedule row's value of `column` to, in the unit they give it
-// (Riso MΩ, at a test voltage above 250 V or unknown; Zloop Ω from the fuse; tΔ ms for the
-// RCD of type `rcdType`); nothing for a column the checks have no limit for, or a fuse they
+// (Riso MΩ at the place's `testVoltage`, risoLimit; Zloop Ω from the fuse; tΔ ms for the RCD
+// of type `rcdType`); nothing for a column the checks have no limit for, or a fuse they
 // cannot read.
 std::optional<double> scheduleLimit(const TStringGridAll2& schedule, int row, int column,
-                                    std::string_view rcdType, const CheckLimits& limits);
+                                    std::string_view rcdType, std::optional<double> testVoltage,
+                                    const CheckLimits& limits);
 
 // Every finding, by page, table, row and column. Without `source` no result can be looked at,
 // so failed results are not found; everything else reads the tables alone. The messages are
@@ -130,5 +141,9 @@ std::vector<Finding> checkProtocol(const TProtocol& protocol, const CheckLimits&
 std::vector<Finding> checkProtocol(const TProtocol& protocol, const CheckLimits& limits,
                                    const ProtocolSource& source, const ProtocolPlaces& places,
                                    const TLStr* texts = nullptr);
+// The same findings without their messages (empty), for a caller that needs only where they
+// are and of what kind: the words cost more than the checks.
+std::vector<Finding> protocolFaults(const TProtocol& protocol, const CheckLimits& limits,
+                                    const ProtocolSource& source, const ProtocolPlaces& places);
 
 } // namespace zarn

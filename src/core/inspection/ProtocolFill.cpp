@@ -43,6 +43,38 @@ const std::string& said(const TLStr* texts, std::string_view key) {
     return texts ? ownKeyText(*texts, key) : ownKeyFallback(key);
 }
 
+// A row's name with the mark a fill gave a place that is gone taken off: `mark` (the
+// language in use) or one of `others` (another language's).
+struct GoneName {
+    std::string_view base;
+    bool marked = false;     // with `mark`
+    bool markedElse = false; // with another language's mark
+};
+GoneName splitGoneMark(std::string_view name, std::string_view mark,
+                       const std::vector<std::string>& others) {
+    GoneName out{name};
+    if (name.ends_with(mark)) {
+        out.base.remove_suffix(mark.size());
+        out.marked = true;
+    } else {
+        for (const std::string& other : others)
+            if (!other.empty() && name.ends_with(other)) {
+                out.base.remove_suffix(other.size());
+                out.markedElse = true;
+                break;
+            }
+    }
+    out.base = text::trim(out.base);
+    return out;
+}
+
+// The marks of the other languages of `options`: none without their folder.
+std::vector<std::string> otherGoneMarks(const FillOptions& options) {
+    return options.languageDir.empty()
+               ? std::vector<std::string>{}
+               : textInEveryLanguage(options.languageDir, "ProtGoneMark_20");
+}
+
 // Every "." and "," of a number's text as `separator`.
 std::string withSeparator(std::string text, char separator) {
     for (char& c : text)
@@ -546,25 +578,11 @@ void Filler::markGone(TMeasurementPage& page, int keyColumn, const std::string& 
                       const std::vector<int>& rows) {
     const std::string& mark = goneMark_;
     if (!rows.empty() && !otherGoneMarks_)
-        otherGoneMarks_ = options_.languageDir.empty()
-                              ? std::vector<std::string>{}
-                              : textInEveryLanguage(options_.languageDir, "ProtGoneMark_20");
+        otherGoneMarks_ = otherGoneMarks(options_);
     for (int r : rows) {
         const std::string name = std::as_const(page).table(0).cell(keyColumn, r);
-        std::string_view base = name;
-        const bool marked = name.ends_with(mark);
-        bool markedElse = false; // in another language: its mark gives way to this one's
-        if (marked) {
-            base.remove_suffix(mark.size());
-        } else {
-            for (const std::string& other : *otherGoneMarks_)
-                if (!other.empty() && name.ends_with(other)) {
-                    base.remove_suffix(other.size());
-                    markedElse = true;
-                    break;
-                }
-        }
-        base = text::trim(base);
+        // Marked in another language: its mark gives way to this one's.
+        const auto [base, marked, markedElse] = splitGoneMark(name, mark, *otherGoneMarks_);
         report_.gone.push_back(block + " / " + oneLine(base));
         if (!marked) {
             page.setTableCell(0, keyColumn, r,
@@ -629,6 +647,41 @@ FillReport Filler::run() {
 }
 
 } // namespace
+
+std::map<std::pair<int32_t, int32_t>, std::string> gonePlaceNames(const TProtocol& protocol,
+                                                                  const ProtocolSource& source,
+                                                                  const FillOptions& options) {
+    std::map<std::pair<int32_t, int32_t>, std::string> out;
+    const ProtocolPlaces places(protocol, source);
+    const std::string& mark = said(options.texts, "ProtGoneMark_20");
+    std::optional<std::vector<std::string>> others;
+    // The rows of a block's measurement page: "#3" is block 3, a row's "5" its element 5.
+    auto take = [&](int measurement, const std::vector<int>& rows, bool wholeBoard) {
+        const TMeasurementPage* page = protocol.measurementPage(protocol.entry(measurement));
+        if (!page || page->kind() != PageKind::BlockMeasurement)
+            return;
+        const TStringGridAll2& t = page->table(0);
+        const auto block = text::strictInt(pageNumberOf(t));
+        if (!block)
+            return;
+        if (wholeBoard && !text::trim(t.blockName).empty())
+            out.emplace(std::pair{*block, 0}, std::string(text::trim(t.blockName)));
+        if (!rows.empty() && !others)
+            others = otherGoneMarks(options);
+        for (int r : rows) {
+            const auto element = text::strictInt(text::trim(t.cell(schedule::No, r)));
+            const GoneName name = splitGoneMark(t.cell(schedule::Circuit, r), mark, *others);
+            if (element && *element != 0 && !name.base.empty())
+                out.emplace(std::pair{*block, *element}, std::string(name.base));
+        }
+    };
+    for (const GroupPages& at : places.groups())
+        if (at.measurement)
+            take(at.measurement, at.goneRows, false);
+    for (const GonePage& gone : places.gonePages())
+        take(gone.measurement, gone.goneRows, true);
+    return out;
+}
 
 std::string formatCellNumber(double value) {
     char buffer[64];

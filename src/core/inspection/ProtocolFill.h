@@ -26,6 +26,7 @@
 #include "core/inspection/ProtocolDefaults.h"
 #include "core/inspection/ProtocolPlaces.h"
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -78,6 +79,13 @@ struct FillReport {
 
 FillReport fillProtocol(TProtocol& protocol, const ProtocolSource& source,
                         const FillOptions& options);
+
+// The names of the places that are gone as the rows the fill marked keep them, without the
+// mark (in the language of `options`, or another of its folder): by the instrument's block
+// and element numbers (a page numbered "#3", a row "5"); a whole board that is gone gives its
+// name as element 0. A re-inspection gives a place that comes back its name from here.
+std::map<std::pair<int32_t, int32_t>, std::string>
+gonePlaceNames(const TProtocol& protocol, const ProtocolSource& source, const FillOptions& options);
 
 // A number as a table cell shows it: up to six significant digits, "." as the separator, no
 // exponent ("0.25", "1.999", "1200").

@@ -175,7 +175,19 @@ std::string pageNumberText(std::string_view number) {
 }
 
 std::vector<int> placeRows(const ProtocolSource& source, NodeHandle place) {
-    return selectViewRows(source.results, source.tree.nodeIds(place, Configuration::NamingMode));
+    const ResultsTable& table = source.results;
+    const NodeIds ids = source.tree.nodeIds(place, Configuration::NamingMode);
+    if (table.isSorted() || ids.level < 2)
+        return selectViewRows(table, ids);
+    // Unsorted, the view's scan ends at a higher number; a place's values are all its rows.
+    std::vector<int> rows;
+    for (int r = 1; r < table.rowCount(); ++r) {
+        const RowIds& at = table.ids(r);
+        if (at.object == ids.object && at.block == ids.block && at.element == ids.element &&
+            functionOf(table, r) != 0)
+            rows.push_back(r);
+    }
+    return rows;
 }
 
 int functionOf(const ResultsTable& table, int row) {
@@ -187,7 +199,18 @@ const std::vector<PlaceResultRows::Row>& PlaceResultRows::of(NodeHandle place) {
     const ResultsTable& table = source_.results;
     const NodeIds ids = source_.tree.nodeIds(place, Configuration::NamingMode);
     const RowIds key{ids.object, ids.block, ids.element};
-    const bool whole = ids.level >= 2 && table.isSorted();
+    if (ids.level >= 2 && !table.isSorted()) {
+        if (!byIds_) {
+            byIds_.emplace();
+            for (int r = 1; r < table.rowCount(); ++r)
+                if (const int f = functionOf(table, r); f != 0)
+                    (*byIds_)[table.ids(r)].push_back({r, f});
+        }
+        if (const auto it = byIds_->find(key); it != byIds_->end())
+            rows_ = it->second;
+        return rows_;
+    }
+    const bool whole = ids.level >= 2;
     if (whole && next_ < table.rowCount() && table.ids(next_) == key &&
         (next_ == 1 || !(table.ids(next_ - 1) == key))) {
         int r = next_;

@@ -34,6 +34,7 @@
 #include "core/inspection/Protocol.h"
 #include "core/lang/NamefTables.h"
 
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -93,7 +94,8 @@ std::string pageNumberText(std::string_view number);
 // True when a sub-data text carries a page's number (and is no text to print).
 bool isPageNumberText(std::string_view subText);
 
-// The result rows of a place, in table order.
+// The result rows of a place, in table order: every row of its numbers with a function code,
+// also where an unsorted table has them apart (the results view shows the first group only).
 std::vector<int> placeRows(const ProtocolSource& source, NodeHandle place);
 // The function code of a result row.
 int functionOf(const ResultsTable& table, int row);
@@ -101,7 +103,7 @@ int functionOf(const ResultsTable& table, int row);
 // The result rows of places asked for one after the other, with their function codes: rows
 // that do not show (function code 0) are left out, as the results view leaves them. Received
 // places come in the order of their rows, so each place is looked for first where the one
-// before ended.
+// before ended; in an unsorted table each place's rows are found through an index made once.
 class PlaceResultRows {
 public:
     struct Row {
@@ -115,6 +117,8 @@ private:
     const ProtocolSource& source_;
     std::vector<Row> rows_;
     int next_ = 1;
+    // An unsorted table's rows with a function code by (object, block, element).
+    std::optional<std::map<RowIds, std::vector<Row>>> byIds_;
 };
 
 // One group of the plan and where it stands in the protocol.

@@ -49,9 +49,10 @@ const std::string& cellOf(const TStringGridAll2& t, int column, int row) {
 void readSchedule(const TProtocol& protocol, const ProtocolSource& source,
                   const CheckLimits& limits, std::vector<CircuitValue>& out) {
     const ProtocolPlaces places(protocol, source);
+    PlaceResultRows resultRows(source);
     // The cells the checks find failed: (page, table, row, column).
     std::set<std::tuple<int, int, int, int>> failed;
-    for (const Finding& f : checkProtocol(protocol, limits, source, places))
+    for (const Finding& f : protocolFaults(protocol, limits, source, places))
         if (f.kind == FindingKind::Failed || f.kind == FindingKind::InsulationLow ||
             f.kind == FindingKind::LoopTooHigh || f.kind == FindingKind::RcdTooSlow)
             failed.insert({f.page, f.table, f.row, f.column});
@@ -80,6 +81,11 @@ void readSchedule(const TProtocol& protocol, const ProtocolSource& source,
             const std::string name = oneLine(cellOf(t, schedule::Circuit, r));
             const std::string_view rcdType =
                 rcdRow >= 0 ? std::string_view(cellOf(rcd, rcdtable::Type, rcdRow)) : "";
+            // The insulation limit follows the place's test voltage, as the checks judge it.
+            std::optional<double> testVoltage;
+            if (!text::trim(cellOf(t, schedule::Riso, r)).empty())
+                if (const NodeHandle place = places.placeOf(entry, 0, r); place != NoNode)
+                    testVoltage = risoTestVoltage(source, resultRows.of(place));
             for (const ColumnPlace& place : Places) {
                 int table = 0;
                 int row = r;
@@ -109,7 +115,7 @@ void readSchedule(const TProtocol& protocol, const ProtocolSource& source,
                 }
                 v.failed = failed.count({entry, table, row, column}) > 0 ||
                            (table == 1 && failed.count({entry, 0, r, schedule::RcdTime}) > 0);
-                v.limit = scheduleLimit(t, r, place.scheduleColumn, rcdType, limits);
+                v.limit = scheduleLimit(t, r, place.scheduleColumn, rcdType, testVoltage, limits);
             }
         }
     }

@@ -16,11 +16,11 @@ namespace zarn {
 // page's schedule, page by page and row by row: the board's number and name, the circuit's
 // number and name, the cell's text on one line, its number in the column's unit, the sign of
 // a limit, whether the checks find it failed (the instrument's mark or beyond its limit,
-// with `limits`) and the checks' limit. tΔ is the RCD table's where the circuit has a row
-// there. Rows of places that are gone are left out: they hold an earlier inspection's values.
-// A protocol without a block measurement page is filled from `source` first (into a protocol
-// of its own, with `texts`' headings). The inspection, site and dates are the caller's; texts
-// are bytes as the file holds them.
+// with `limits`) and the checks' limit (insulation's by the place's test voltage, risoLimit). tΔ is
+// the RCD table's where the circuit has a row there. Rows of places that are gone are left out:
+// they hold an earlier inspection's values. A protocol without a block measurement page is filled
+// from `source` first (into a protocol of its own, with `texts`' headings). The inspection, site
+// and dates are the caller's; texts are bytes as the file holds them.
 std::vector<CircuitValue> scheduleValues(const TProtocol& protocol, const ProtocolSource& source,
                                          const CheckLimits& limits, const TLStr& texts);
 

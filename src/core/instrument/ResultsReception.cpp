@@ -7,6 +7,7 @@
 #include "core/base/TextRoutines.h"
 #include "core/base/UserInteraction.h"
 #include "core/document/Document.h"
+#include "core/document/DocumentProtocol.h"
 #include "core/lang/LStr.h"
 
 #include <iterator>
@@ -63,7 +64,9 @@ void rebuildTreeFromResults(const ResultsTable& table, InstallationTree& tree, U
         tree.setSelected(tree.firstNode());
 }
 
-void keepPlaceNames(const InstallationTree& before, ResultsTable& received) {
+void keepPlaceNames(const InstallationTree& before,
+                    const std::map<std::pair<int32_t, int32_t>, std::string>& gone,
+                    ResultsTable& received) {
     // (block, element) of each place, element 0 for a block's root.
     std::map<std::pair<int32_t, int32_t>, std::string> names;
     for (const NodeHandle node : before.allNodes()) {
@@ -73,6 +76,8 @@ void keepPlaceNames(const InstallationTree& before, ResultsTable& received) {
         else if (ids.level == 2 && ids.element != 0)
             names.emplace(std::pair{ids.block, ids.element}, sanitiseNodeName(before.text(node)));
     }
+    for (const auto& [numbers, name] : gone)
+        names.emplace(numbers, sanitiseNodeName(name));
     if (names.empty())
         return;
     for (int r = 1; r < received.rowCount(); ++r) {
@@ -99,6 +104,10 @@ ResultsReception::Start ResultsReception::startOf(const Document& document, Keep
         auto places = std::make_shared<InstallationTree>();
         document.tree().copyInto(*places);
         start.places = std::move(places);
+        FillOptions language;
+        language.texts = &document.program().texts();
+        language.languageDir = document.program().programDir();
+        start.goneNames = gonePlaceNames(document.protocol(), protocolSource(document), language);
     }
     return start;
 }
@@ -181,7 +190,7 @@ bool ResultsReception::takeIntoInspection() {
     // The names of the inspection's places go to the rows, and the rebuild takes them from
     // there, with the numbers the rows carry.
     if (start_.places)
-        keepPlaceNames(*start_.places, results);
+        keepPlaceNames(*start_.places, start_.goneNames, results);
     // Save proposes the file the inspection came from, and asks where to write.
     const bool hadFile = !start_.fileName.empty() && start_.fileName != start_.defaultFileName;
     p.whole = true;

@@ -7,9 +7,11 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace zarn {
@@ -31,10 +33,14 @@ void rebuildTreeFromResults(const ResultsTable& table, InstallationTree& tree, U
 // Gives the received rows the names that the places of `before` carry, by their block and
 // element numbers (this product's naming mode: a root is a block, its child an element): field
 // 2 of a row's names cell takes the name of the root of its block, field 3 that of its element.
-// Rows whose numbers `before` lacks keep the names they came with; where two nodes carry the
-// same numbers, the first in the tree counts. Names are made fit for the cell
+// Rows whose numbers `before` lacks take those of `gone` (block and element numbers to the
+// name of a place that is gone, as the protocol keeps it: gonePlaceNames), so that a place
+// that comes back has its name again; others keep the names they came with. Where two nodes
+// carry the same numbers, the first in the tree counts. Names are made fit for the cell
 // (sanitiseNodeName).
-void keepPlaceNames(const InstallationTree& before, ResultsTable& received);
+void keepPlaceNames(const InstallationTree& before,
+                    const std::map<std::pair<int32_t, int32_t>, std::string>& gone,
+                    ResultsTable& received);
 
 class Document;
 class ProgramContext;
@@ -67,8 +73,10 @@ public:
         int32_t familyCode = 0;
         std::string fileName;
         std::string defaultFileName;
-        // Keeping the inspection: a copy of its tree, whose places name the rows.
+        // Keeping the inspection: a copy of its tree, whose places name the rows, and the names
+        // of its places that are gone, which name the rows of those that come back.
         std::shared_ptr<const InstallationTree> places;
+        std::map<std::pair<int32_t, int32_t>, std::string> goneNames;
         // Asked once the port is open: whether unsaved data may be lost (false: the user
         // cancelled). Without it nothing is asked.
         std::function<bool()> mayDiscardData;

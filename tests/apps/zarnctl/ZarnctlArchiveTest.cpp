@@ -103,15 +103,15 @@ protected:
                            zarn::test::sampleFileBytes("f" + std::to_string(i), results)));
         return out;
     }
-    // The four files of a site's history written; the first three added to `archive`.
-    std::vector<std::string> siteWithThreeArchived(const std::string& archive) {
+    // The four files of a site's history written; the first `count` added to `archive`.
+    std::vector<std::string> siteArchived(const std::string& archive, size_t count) {
         const auto files = zarn::test::fourInspectionsOfASite();
         std::vector<std::string> paths;
         for (size_t i = 0; i < files.size(); ++i)
             paths.push_back(dir_.write("site" + std::to_string(i) + ".zrn", files[i]));
-        EXPECT_EQ(
-            zarnctl({"archive", "add", "--archive", archive, paths[0], paths[1], paths[2]}).status,
-            0);
+        std::vector<std::string> add = {"archive", "add", "--archive", archive};
+        add.insert(add.end(), paths.begin(), paths.begin() + static_cast<long>(count));
+        EXPECT_EQ(zarnctl(add).status, 0);
         return paths;
     }
     // The inspections listed; none when no add has made the archive yet.
@@ -472,12 +472,14 @@ TEST_P(ZarnctlArchive, DueOnAnEarlierArchiveAsksForTheUpgrade) {
     const std::string before = GetParam() == Engine::Sqlite ? fileBytes(archive) : "";
     Outcome r = zarnctl({"archive", "due", "--before", "2030-01-01", "--archive", archive});
     EXPECT_EQ(r.status, 1);
-    EXPECT_THAT(r.err, HasSubstr("has schema version 3, older than this program's 6"));
+    EXPECT_THAT(r.err, HasSubstr("has schema version 3, older than this program's " +
+                                 std::to_string(zarn::archive::Archive::SchemaVersion)));
     EXPECT_THAT(r.err, HasSubstr("zarnctl archive upgrade"));
     EXPECT_EQ(GetParam() == Engine::Sqlite ? fileBytes(archive) : "", before);
     r = zarnctl({"archive", "upgrade", "--archive", archive});
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_THAT(r.out, HasSubstr("schema version 6"));
+    EXPECT_THAT(r.out, HasSubstr("schema version " +
+                                 std::to_string(zarn::archive::Archive::SchemaVersion)));
     r = zarnctl({"archive", "due", "--before", "2030-01-01", "--json", "--archive", archive});
     ASSERT_EQ(r.status, 0) << r.err;
     const auto j = nlohmann::json::parse(r.out);
@@ -486,15 +488,83 @@ TEST_P(ZarnctlArchive, DueOnAnEarlierArchiveAsksForTheUpgrade) {
     EXPECT_EQ(j["due"][0]["protocol_number"], "P-9");
 }
 
+// The lines of an SVG picture as QSvgGenerator writes them: each polyline with the stroke of
+// the group it is in.
+struct SvgLine {
+    std::string stroke;
+    bool dashed = false;
+    std::vector<std::pair<double, double>> points;
+};
+std::vector<SvgLine> svgLines(const std::string& svg) {
+    std::vector<SvgLine> out;
+    std::string stroke;
+    bool dashed = false;
+    auto attribute = [](const std::string& element, const std::string& name) {
+        const size_t at = element.find(" " + name + "=\"");
+        if (at == std::string::npos)
+            return std::string();
+        const size_t from = at + name.size() + 3;
+        return element.substr(from, element.find('"', from) - from);
+    };
+    for (size_t at = svg.find('<'); at != std::string::npos; at = svg.find('<', at + 1)) {
+        const std::string element = svg.substr(at, svg.find('>', at) - at);
+        if (element.starts_with("<g ")) {
+            stroke = attribute(element, "stroke");
+            dashed = !attribute(element, "stroke-dasharray").empty();
+        } else if (element.starts_with("<polyline ")) {
+            SvgLine line{stroke, dashed, {}};
+            std::istringstream points(attribute(element, "points"));
+            double x = 0, y = 0;
+            char comma = 0;
+            while (points >> x >> comma >> y)
+                line.points.emplace_back(x, y);
+            out.push_back(std::move(line));
+        }
+    }
+    return out;
+}
+
+// --plot carries a drifting circuit's line on, dotted, from its latest value to its limit on
+// the day the fit reaches it, the last day of the date axis.
+TEST_P(ZarnctlArchive, PlotCarriesADriftOnToItsLimit) {
+    const std::string archive = newArchive();
+    siteArchived(archive, 4);
+    const std::string out = dir_.file("kitchen.svg");
+    const Outcome r = zarnctl({"archive", "trend", "--archive", archive, "--site", "marje",
+                               "--column", "Riso", "--circuit", "kitchen sockets", "--plot", out});
+    ASSERT_EQ(r.status, 1) << r.err;
+    const std::string orange = "#e66e00";
+    const SvgLine* values = nullptr;
+    const SvgLine* limit = nullptr;
+    std::vector<const SvgLine*> dotted;
+    const std::vector<SvgLine> lines = svgLines(fileBytes(out));
+    for (const SvgLine& l : lines) {
+        if (l.stroke != orange)
+            continue;
+        const bool level = std::all_of(l.points.begin(), l.points.end(), [&l](const auto& p) {
+            return p.second == l.points[0].second;
+        });
+        if (!l.dashed && l.points.size() == 4)
+            values = &l;
+        else if (l.dashed && level)
+            limit = &l;
+        else if (l.dashed)
+            dotted.push_back(&l);
+    }
+    ASSERT_TRUE(values && limit) << fileBytes(out);
+    ASSERT_EQ(dotted.size(), 1u) << fileBytes(out);
+    ASSERT_EQ(dotted[0]->points.size(), 2u);
+    EXPECT_EQ(dotted[0]->points[0], values->points.back());
+    EXPECT_NEAR(dotted[0]->points[1].second, limit->points[0].second, 0.5);
+    // Later than the latest inspection, where the limit's line ends.
+    EXPECT_GT(dotted[0]->points[1].first, limit->points.back().first + 10);
+}
+
 // trend: a site's circuits across four inspections as a table, JSON and CSV, the warnings
 // with exit status 1, a circuit picked by name without any, and the charts written whole.
 TEST_P(ZarnctlArchive, TrendShowsEachCircuitAcrossTheInspections) {
     const std::string archive = newArchive();
-    std::vector<std::string> args = {"archive", "add", "--archive", archive};
-    const auto files = zarn::test::fourInspectionsOfASite();
-    for (size_t i = 0; i < files.size(); ++i)
-        args.push_back(dir_.write("site" + std::to_string(i) + ".zrn", files[i]));
-    ASSERT_EQ(zarnctl(args).status, 0);
+    siteArchived(archive, 4);
     const std::vector<std::string> trend = {"archive", "trend",  "--archive",
                                             archive,   "--site", "\xC5\xA1MARJE"};
     auto with = [&trend](std::vector<std::string> more) {
@@ -583,7 +653,7 @@ TEST_P(ZarnctlArchive, TrendShowsEachCircuitAcrossTheInspections) {
 // --history without --with-results and a missing archive asked for are refused.
 TEST_P(ZarnctlArchive, ProtocolReportWithHistoryAddsItsPages) {
     const std::string archive = newArchive();
-    const std::vector<std::string> paths = siteWithThreeArchived(archive);
+    const std::vector<std::string> paths = siteArchived(archive, 3);
     // Pages of a PDF as Qt writes them: one page object each.
     const auto pages = [this](const std::string& name) {
         std::ifstream in(dir_.file(name), std::ios::binary);
@@ -612,7 +682,7 @@ TEST_P(ZarnctlArchive, ProtocolReportWithHistoryAddsItsPages) {
 // the latest inspection though it is not archived yet.
 TEST_P(ZarnctlArchive, ProtocolCheckWarnsOfTheTrendOfTheFilesSite) {
     const std::string archive = newArchive();
-    const std::vector<std::string> paths = siteWithThreeArchived(archive);
+    const std::vector<std::string> paths = siteArchived(archive, 3);
 
     Outcome r = zarnctl({"protocol", "check", paths[3], "--history", archive});
     EXPECT_EQ(r.status, 1) << r.err;

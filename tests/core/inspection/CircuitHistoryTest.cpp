@@ -105,6 +105,8 @@ struct WarningCase {
     std::vector<double> values; // one per inspection
     double limit;
     std::vector<WarningKind> expected;
+    // Per value: the sign of a value given as a limit, ' ' for none.
+    std::string signs = {};
 };
 
 class CircuitWarnings : public ::testing::TestWithParam<WarningCase> {};
@@ -112,15 +114,25 @@ class CircuitWarnings : public ::testing::TestWithParam<WarningCase> {};
 TEST_P(CircuitWarnings, AsTheInspectorExpects) {
     const WarningCase& c = GetParam();
     std::vector<CircuitValue> values;
-    for (size_t i = 0; i < c.values.size(); ++i)
+    for (size_t i = 0; i < c.values.size(); ++i) {
         values.push_back(value(static_cast<int64_t>(i + 1), "1", "3", "Kitchen", c.column,
                                c.values[i], c.limit));
+        if (i < c.signs.size() && c.signs[i] != ' ')
+            values.back().limitSign = c.signs[i];
+    }
     const HistoryTable t = buildHistoryTable(fourInspections(), values);
     const auto warnings = analyse(t, TrendSettings{});
     std::vector<WarningKind> kinds;
     for (const HistoryWarning& w : warnings) {
         kinds.push_back(w.kind);
-        EXPECT_FALSE(warningText(t, w).empty());
+        const std::string text = warningText(t, w);
+        EXPECT_FALSE(text.empty());
+        // A value given as a limit is told with its sign.
+        for (char sign : c.signs) {
+            if (sign != ' ' && w.kind == WarningKind::Step) {
+                EXPECT_NE(text.find(std::string(1, sign) + " "), std::string::npos) << text;
+            }
+        }
     }
     EXPECT_EQ(kinds, c.expected);
 }
@@ -139,7 +151,23 @@ INSTANTIATE_TEST_SUITE_P(
             "ZloopSteps", TrendColumn::Zloop, {0.5, 0.5, 0.5, 1.0}, 1.44, {WarningKind::Step}},
         WarningCase{"ZloopSteady", TrendColumn::Zloop, {0.8, 0.82, 0.79, 0.81}, 1.44, {}},
         // Two values are no trend, and a step of 1.4 times is within 1.5.
-        WarningCase{"TwoValuesNoDrift", TrendColumn::Zloop, {0.4, 0.56}, 0.6, {}}),
+        WarningCase{"TwoValuesNoDrift", TrendColumn::Zloop, {0.4, 0.56}, 0.6, {}},
+        // A value given as a limit counts as its bound where the bound tells the change.
+        WarningCase{"RisoFallsFromAboveABound",
+                    TrendColumn::Riso,
+                    {999, 0.8},
+                    1.0,
+                    {WarningKind::Step},
+                    "> "},
+        WarningCase{
+            "RisoFallsBelowABound", TrendColumn::Riso, {300, 0.5}, 1.0, {WarningKind::Step}, " <"},
+        WarningCase{"RisoRisesAboveABound", TrendColumn::Riso, {300, 999}, 1.0, {}, " >"},
+        WarningCase{"RisoBoundsUnknowable", TrendColumn::Riso, {999, 2}, 1.0, {}, "<"},
+        WarningCase{"RisoAboveBoundsTwice", TrendColumn::Riso, {999, 50}, 1.0, {}, ">>"},
+        WarningCase{
+            "ZloopRisesAboveABound", TrendColumn::Zloop, {0.5, 2}, 1.44, {WarningKind::Step}, " >"},
+        WarningCase{"ZloopBoundUnknowable", TrendColumn::Zloop, {2, 4}, 1.44, {}, "> "},
+        WarningCase{"ZloopBelowABoundUnknowable", TrendColumn::Zloop, {0.5, 1}, 1.44, {}, " <"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(CircuitHistory, DriftSaysWhenTheLimitIsReached) {

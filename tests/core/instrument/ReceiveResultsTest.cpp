@@ -7,6 +7,7 @@
 #include "core/comm/ComConfiguration.h"
 #include "core/comm/VaComm.h"
 #include "core/document/Document.h"
+#include "core/document/DocumentProtocol.h"
 #include "core/instrument/AutoFind.h"
 #include "core/instrument/InstrumentCommands.h"
 #include "core/instrument/ResultsReception.h"
@@ -919,6 +920,40 @@ TEST_F(ReceiveIntoThisInspection, KeepsHeadingCommentsPagesAndTheNamesOfPlacesBy
     EXPECT_EQ(headingAndComments(after), headingAndComments(before));
     EXPECT_EQ(pages(after), pages(before));
     EXPECT_NE(after, before);
+}
+
+// A place gone for a year keeps its name when it comes back: last year's tree lacks it, but
+// the protocol's row, marked as no longer measured, still names it (else the instrument's
+// "002" would). So does a whole board.
+TEST_F(ReceiveIntoThisInspection, APlaceThatComesBackAfterAGoneYearKeepsItsName) {
+    openLastYear();
+    // Each year filled and saved.
+    const auto fillAndSave = [&] {
+        const FillReport report = fillProtocol(doc, {});
+        EXPECT_TRUE(doc.writeTo(file("year.zrn")));
+        doc.openFile(file("year.zrn"));
+        return report;
+    };
+    fillAndSave();
+    // Next year Garage (1,2) and the second board are gone; the fill marks their rows.
+    ASSERT_EQ(receiveFrom(16, {insulation(1, 1, "> 999"), insulation(1, 3, "> 999")},
+                          Keeping::ThisInspection)
+                  .status,
+              Status::Received);
+    ASSERT_EQ(fillAndSave().gone.size(), 3u);
+    // The year after, they are back.
+    ASSERT_EQ(receiveFrom(16,
+                          {insulation(1, 1, "> 999"), insulation(1, 2, "0.8"),
+                           insulation(1, 3, "> 999"), insulation(2, 1, "> 999")},
+                          Keeping::ThisInspection)
+                  .status,
+              Status::Received);
+    EXPECT_EQ(test::describeTree(ws.tree()),
+              (std::vector<std::string>{"Board|1|1|", "  001|13|1|", "  Garage|13|2|",
+                                        "  Kitchen|13|3|", "Board|1|2|", "  Sauna|13|1|"}));
+    // Only Cellar (2,2) is still gone.
+    EXPECT_EQ(fillAndSave().gone, std::vector<std::string>{"Board (2) / Cellar"});
+    EXPECT_EQ(ws.results().cell(col::Names, 2), "001\rBoard\rGarage\r6,13");
 }
 
 TEST_F(ReceiveIntoThisInspection, ReceiveResultsStaysAsItWas) {
