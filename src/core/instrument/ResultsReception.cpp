@@ -7,6 +7,7 @@
 #include "core/base/TextRoutines.h"
 #include "core/base/UserInteraction.h"
 #include "core/document/Document.h"
+#include "core/document/DocumentProtocol.h"
 #include "core/lang/LStr.h"
 
 #include <iterator>
@@ -99,6 +100,9 @@ ResultsReception::Start ResultsReception::startOf(const Document& document, Keep
         auto places = std::make_shared<InstallationTree>();
         document.tree().copyInto(*places);
         start.places = std::move(places);
+        // The results are dated by the day they come, as a fresh fill dates them.
+        if (const auto today = readCalendarDate(todayDate()))
+            start.dates = followReception(document.protocol(), *today);
     }
     return start;
 }
@@ -142,6 +146,7 @@ void ResultsReception::beginReception(const IdentificationRow& header) {
     if (keeping_ == Keeping::ThisInspection) {
         header_ = header;
         rows_.clear();
+        followed_.clear();
         return;
     }
     ReplacedParts& p = *parts_;
@@ -189,6 +194,11 @@ bool ResultsReception::takeIntoInspection() {
     p.fileName = hadFile ? start_.fileName : start_.defaultFileName;
     p.unsavedName = hadFile;
     p.saved = false;
+    followed_ = start_.dates;
+    p.dates.clear();
+    for (const FollowedDates& d : followed_)
+        if (d.test.how == FollowedDate::How::Moved || d.next.how == FollowedDate::How::Moved)
+            p.dates.push_back({d.page, d.test.after, d.next.after});
     return true;
 }
 
