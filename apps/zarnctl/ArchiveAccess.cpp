@@ -2,17 +2,11 @@
 #include "ArchiveAccess.h"
 
 #include "InstrumentAccess.h"
+#include "ModuleCommands.h"
 #include "archive/ArchiveAdd.h"
 #include "core/base/AtomicFile.h"
 
 namespace zarnctl {
-
-std::optional<std::string> archiveOption(const ParsedArgs& args) {
-    auto given = args.value("--archive");
-    if (given && given->empty())
-        throw UsageError("--archive needs an archive (a file or a postgresql:// URL)");
-    return given;
-}
 
 std::unique_ptr<zarn::archive::Archive> openArchive(const std::optional<std::string>& given,
                                                     zarn::archive::Archive::Access access,
@@ -77,5 +71,37 @@ FileAdd addStructureFile(ArchiveForAdding& archive, LoadedDocument& doc, const s
         return {FileAddStatus::Added, added.id};
     }
 }
+
+namespace {
+
+std::optional<int> addReceivedFile(const std::optional<std::string>& given, LoadedDocument& loaded,
+                                   const std::string& output, InstrumentInteraction& ui,
+                                   std::ostream& err, int status) {
+    // The file is saved whatever happens here; a failure to archive it is reported.
+    try {
+        ArchiveForAdding archive(given, &loaded.program().namef());
+        const FileAdd added =
+            addStructureFile(archive, loaded, output, false, ui, err, "zarnctl receive");
+        if (added.status == FileAddStatus::Added || added.status == FileAddStatus::Present)
+            err << "zarnctl receive: " << output << " archived as " << added.id << '\n';
+        else if (added.status == FileAddStatus::Interrupted)
+            return InterruptedStatus;
+        else
+            return status ? status : 1;
+    } catch (const CommandError& e) {
+        err << "zarnctl receive: " << output << " is saved, but not archived: " << errorText(e)
+            << '\n';
+        return status ? status : 1;
+    }
+    return std::nullopt;
+}
+
+// `receive` is no command of this module; its --archive-add finds the archive here.
+const bool receiveArchiving = [] {
+    receivedFileArchiving() = {archiveFiles, addReceivedFile};
+    return true;
+}();
+
+} // namespace
 
 } // namespace zarnctl

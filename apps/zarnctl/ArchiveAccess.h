@@ -5,6 +5,7 @@
 
 #include "Command.h"
 #include "DocumentLoader.h"
+#include "ModuleCommands.h"
 #include "archive/Archive.h"
 
 #include <memory>
@@ -14,10 +15,6 @@
 namespace zarnctl {
 
 class InstrumentInteraction;
-
-// The value of --archive; an empty one is a UsageError, not the default archive: a script's
-// unset variable must not send its files to another archive.
-std::optional<std::string> archiveOption(const ParsedArgs& args);
 
 // The archive of --archive URL, else of $ZARN_ARCHIVE, else the default file; a failure to
 // open it is a CommandError whose text shows no password. Commands that only read pass

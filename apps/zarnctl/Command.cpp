@@ -38,6 +38,11 @@ int numberOption(std::string_view option, std::string_view text, int min, int ma
     }
 }
 
+std::vector<const void*>& objectsKeptUntilExit() {
+    static auto* kept = new std::vector<const void*>;
+    return *kept;
+}
+
 std::string errorText(const std::exception& e) {
     return zarn::escapeControls(e.what(), "\n");
 }

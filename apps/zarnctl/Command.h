@@ -18,6 +18,7 @@
 
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <ostream>
 #include <set>
@@ -98,5 +99,20 @@ int numberOption(std::string_view option, std::string_view text, int min, int ma
 // the command line or a file, so their control characters and bytes that are no UTF-8 are shown
 // as \xNN and cannot move the cursor or retitle the terminal. Line breaks stay.
 std::string errorText(const std::exception& e);
+
+// Where keepUntilExit keeps its objects; never freed, and reachable from a static pointer.
+std::vector<const void*>& objectsKeptUntilExit();
+
+// Keeps `object` to the end of the process and gives it back. It is never destroyed: the
+// memory goes back with the process at once instead of piece by piece, which for a received
+// document of 20,000 records takes longer than saving it. Only for objects whose destructor
+// does nothing else (no file, descriptor or terminal setting is left to it). It stays
+// reachable, so LeakSanitizer reports no leak.
+template <class T>
+T& keepUntilExit(std::unique_ptr<T> object) {
+    T& kept = *object;
+    objectsKeptUntilExit().push_back(object.release());
+    return kept;
+}
 
 } // namespace zarnctl

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // zarnctl receive: Receive Results from an instrument into a structure file.
-#include "ArchiveAccess.h"
 #include "DocumentLoader.h"
 #include "InstrumentAccess.h"
+#include "ModuleCommands.h"
 #include "core/base/AtomicFile.h"
 #include "core/comm/AnswerTiming.h"
 #include "core/instrument/ResultsReception.h"
@@ -139,12 +139,18 @@ int runReceive(Context& ctx) {
                              "inspection stays as it was, so the new one needs a file of its own");
     }
     // The archive the file is added to is an input like any other: the output must not be it.
-    const std::vector<std::string> inputs =
-        args.has("--archive-add") ? archiveFiles(archiveOption(args)) : std::vector<std::string>{};
+    const ReceivedFileArchiving* archiving = nullptr;
+    std::vector<std::string> inputs;
+    if (args.has("--archive-add")) {
+        const auto archive = archiveOption(args);
+        archiving = &loadedFileArchiving();
+        inputs = archiving->files(archive);
+    }
     zarn::TVaComm port;
     InstrumentInteraction ui(ctx.err, retries);
     Context quiet{ctx.paths, ctx.args, ctx.out, ctx.err, ui};
-    LoadedDocument loaded(quiet);
+    // The received document is never freed: its memory goes back with the process.
+    auto& loaded = keepUntilExit(std::make_unique<LoadedDocument>(quiet));
     // The heading, comments and default names of ZARN.INI go into the file, as the desktop's
     // Receive Results puts them there; with --into, the earlier inspection's heading and
     // comments do.
@@ -233,23 +239,10 @@ int runReceive(Context& ctx) {
     ctx.err << "zarnctl receive: " << receivedRecords(out) << " in " << *output << '\n';
     if (into)
         reportFollowedDates(host.datesFollowed(), loaded, ctx.err);
-    if (args.has("--archive-add") && !ui.interrupted()) {
-        // The file is saved whatever happens here; a failure to archive it is reported.
-        try {
-            ArchiveForAdding archive(archiveOption(args), &loaded.program().namef());
-            const FileAdd added =
-                addStructureFile(archive, loaded, *output, false, ui, ctx.err, "zarnctl receive");
-            if (added.status == FileAddStatus::Added || added.status == FileAddStatus::Present)
-                ctx.err << "zarnctl receive: " << *output << " archived as " << added.id << '\n';
-            else if (added.status == FileAddStatus::Interrupted)
-                return InterruptedStatus;
-            else
-                return status ? status : 1;
-        } catch (const CommandError& e) {
-            ctx.err << "zarnctl receive: " << *output
-                    << " is saved, but not archived: " << errorText(e) << '\n';
-            return status ? status : 1;
-        }
+    if (archiving && !ui.interrupted()) {
+        if (const auto failed =
+                archiving->add(archiveOption(args), loaded, *output, ui, ctx.err, status))
+            return *failed;
     }
     if (ui.interrupted())
         ctx.err << "zarnctl receive: interrupted; the records that came are kept\n";

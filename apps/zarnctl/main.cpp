@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // zarnctl: structure files and the instrument from the command line.
 #include "Command.h"
+#include "ModuleCommands.h"
 #include "TerminalInteraction.h"
 #include "core/app/Configuration.h"
 #include "core/base/AtomicFile.h"
@@ -133,7 +134,14 @@ int main(int argc, char** argv) {
     }
 
     auto& registry = zarnctl::CommandRegistry::instance();
+    // The commands of the module are loaded only when one of them is asked for, or listed.
+    const auto loadModule = [] {
+        std::string why;
+        if (!zarnctl::loadModuleCommands(why))
+            std::cerr << "zarnctl: " << zarn::escapeControls(why, "\n") << '\n';
+    };
     if (rest.empty() || (rest[0] == "help" && rest.size() == 1)) {
+        loadModule();
         printUsage(help || !rest.empty() ? std::cout : std::cerr);
         return help || !rest.empty() ? 0 : 2;
     }
@@ -152,6 +160,10 @@ int main(int argc, char** argv) {
         }
     }
     const auto* command = registry.find(name);
+    if (!command) {
+        loadModule();
+        command = registry.find(name);
+    }
     if (!command) {
         std::cerr << "zarnctl: unknown command \"" << zarn::shownArgument(name)
                   << "\" (see zarnctl --help)\n";

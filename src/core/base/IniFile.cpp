@@ -116,6 +116,19 @@ std::vector<std::string> IniDocument::entries(std::string_view section) const {
     return out;
 }
 
+std::unordered_map<std::string, std::string> IniDocument::values(std::string_view section) const {
+    std::unordered_map<std::string, std::string> out;
+    const auto range = findSection(section);
+    if (!range)
+        return out;
+    for (size_t i = range->header + 1; i < range->end; ++i) {
+        // The first of a key given twice, as find takes it.
+        if (const auto kv = keyValue(lines_[i].text))
+            out.try_emplace(text::lowerAscii(kv->first), kv->second);
+    }
+    return out;
+}
+
 std::vector<std::string> IniDocument::sections() const {
     std::vector<std::string> out;
     for (const auto& line : lines_) {

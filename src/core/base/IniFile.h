@@ -14,6 +14,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace zarn {
@@ -36,6 +37,9 @@ public:
     std::vector<std::string> keys(std::string_view section) const;
     // The entry lines of the section ("key=value", untrimmed as in the file), in file order.
     std::vector<std::string> entries(std::string_view section) const;
+    // The values of the first matching section by key in lower case (lowerAscii), each what
+    // find gives for it: for reading many keys of one section without a scan for each.
+    std::unordered_map<std::string, std::string> values(std::string_view section) const;
     // Section names in file order.
     std::vector<std::string> sections() const;
 

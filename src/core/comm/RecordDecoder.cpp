@@ -49,6 +49,15 @@ void appendNumber(std::string& out, int value, size_t width = 0) {
     out.append(digits, count);
 }
 
+// Appends the three decimal digits of a byte (0 to 255) in one piece: the quantity and unit
+// codes that begin every R, M and P entry.
+void appendByteDigits(std::string& out, int value) {
+    const char digits[3] = {static_cast<char>('0' + value / 100),
+                            static_cast<char>('0' + value / 10 % 10),
+                            static_cast<char>('0' + value % 10)};
+    out.append(digits, sizeof digits);
+}
+
 } // namespace
 
 std::string paddedNumber(int value) {
@@ -99,16 +108,18 @@ DecodedRecord decodeRecord(std::string_view payload, const NamefTables& namef) {
             entry += text::CR;
         // R, M and P entries begin with their quantity and unit codes.
         if (column == col::RValues || column == col::MValues || column == col::PValues) {
-            appendNumber(entry, byte(p), 3);
-            appendNumber(entry, byte(p + 1), 3);
+            appendByteDigits(entry, byte(p));
+            appendByteDigits(entry, byte(p + 1));
             p += 2;
         }
-        while (p < payload.size() && payload[p] != '\0') {
-            if (payload[p] != ' ')
-                entry += payload[p];
-            ++p;
+        // The value up to its zero byte, without its spaces, a run between spaces at a time.
+        const size_t end = std::min(payload.find('\0', p), payload.size());
+        while (p < end) {
+            const size_t space = std::min(payload.find(' ', p), end);
+            entry.append(payload.substr(p, space - p));
+            p = space + 1;
         }
-        ++p; // the zero byte
+        p = end + 1; // past the zero byte
     }
     cell(c, col::Flags).clear();
     return rec;

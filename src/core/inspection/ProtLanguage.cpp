@@ -8,17 +8,19 @@ namespace zarn {
 
 namespace {
 
+using SectionValues = std::unordered_map<std::string, std::string>;
+
 // Reads keys prefix<first>_0 .. prefix<last>_0 into labels firstLabel, firstLabel + 1, ...
-bool readRange(const IniDocument& file, const char* prefix, int first, int last, int firstLabel,
+bool readRange(const SectionValues& values, const char* prefix, int first, int last, int firstLabel,
                LabelCaptions& labels, std::string& missing) {
     for (int k = first; k <= last; ++k) {
         const std::string key = prefix + text::toText(k) + "_0";
-        auto value = file.find("PROTOCOL", key);
-        if (!value || value->empty()) {
+        const auto value = values.find(text::lowerAscii(key));
+        if (value == values.end() || value->second.empty()) {
             missing = key;
             return false;
         }
-        labels[firstLabel + (k - first)] = std::move(*value);
+        labels[firstLabel + (k - first)] = value->second;
     }
     return true;
 }
@@ -29,13 +31,15 @@ TProtLanguage::Result TProtLanguage::readTexts(const IniDocument& file,
                                                ProtocolTemplateTexts& texts) {
     ProtocolTemplateTexts t;
     std::string missing;
-    const bool ok = readRange(file, "OO_Lab", 1, 21, 1, t.object, missing) &&
-                    readRange(file, "BB_Lab", 1, 9, 1, t.block, missing) &&
-                    readRange(file, "BB_CBox", 1, 29, 10, t.block, missing) &&
-                    readRange(file, "SS_Lab", 1, 33, 1, t.lightningRod, missing) &&
-                    readRange(file, "SS_CBox", 1, 9, 34, t.lightningRod, missing) &&
-                    readRange(file, "SS_CBox", 19, 24, 43, t.lightningRod, missing) &&
-                    readRange(file, "TT_Lab", 1, 2, 1, t.floorPlan, missing);
+    // The section is read once: a look-up for each of its hundred keys would scan it each time.
+    const SectionValues values = file.values("PROTOCOL");
+    const bool ok = readRange(values, "OO_Lab", 1, 21, 1, t.object, missing) &&
+                    readRange(values, "BB_Lab", 1, 9, 1, t.block, missing) &&
+                    readRange(values, "BB_CBox", 1, 29, 10, t.block, missing) &&
+                    readRange(values, "SS_Lab", 1, 33, 1, t.lightningRod, missing) &&
+                    readRange(values, "SS_CBox", 1, 9, 34, t.lightningRod, missing) &&
+                    readRange(values, "SS_CBox", 19, 24, 43, t.lightningRod, missing) &&
+                    readRange(values, "TT_Lab", 1, 2, 1, t.floorPlan, missing);
     if (!ok)
         return {false, missing};
     texts = std::move(t);

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/base/IniFile.h"
 
+#include "core/base/TextRoutines.h"
 #include "support/TempDir.h"
 
 #include <filesystem>
@@ -20,6 +21,22 @@ TEST(IniDocument, PrivateProfileLookup) {
     EXPECT_EQ(doc.read("Other", "C"), "x y");
     EXPECT_EQ(doc.keys("OTHER"), (std::vector<std::string>{"A", "B", "C"}));
     EXPECT_EQ(doc.keys("setup"), (std::vector<std::string>{"COM", "com"}));
+}
+
+TEST(IniDocument, ValuesOfASectionAreWhatFindGivesForEachKey) {
+    IniDocument doc("[P]\r\nKey1 = a \r\nkey1=second\r\n; Hidden=x\r\nnoequals\r\nEmpty=\r\n"
+                    "K\xC3\xA4y=\xC3\xA4\r\n[p]\r\nLater=1\r\n[Q]\r\nKey1=q\r\n");
+    const auto values = doc.values("p");
+    EXPECT_EQ(values.size(), 3u);
+    for (const char* key : {"Key1", "KEY1", "key1", "Empty", "EMPTY", "K\xC3\xA4y", "Hidden",
+                            "Later", "noequals", "missing"}) {
+        const auto found = doc.find("P", key);
+        const auto it = values.find(zarn::text::lowerAscii(key));
+        EXPECT_EQ(it != values.end(), found.has_value()) << key;
+        if (found && it != values.end())
+            EXPECT_EQ(it->second, *found) << key;
+    }
+    EXPECT_TRUE(doc.values("none").empty());
 }
 
 TEST(IniDocument, WriteKeepsEveryOtherLineByteForByte) {
