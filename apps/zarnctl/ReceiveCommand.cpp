@@ -96,27 +96,27 @@ std::optional<std::string> saveRecovery(zarn::Document& document, const std::str
     return std::nullopt;
 }
 
-// The object page kept from the earlier inspection still gives its test date and next test,
-// which the archive, its trends and the due list date this inspection by. The page stays as it
-// was (a date may have been typed on purpose): the inspector is told, once per page.
-void remindOfKeptDates(const zarn::TProtocol& protocol, const std::string& earlier,
-                       const std::string& output, LoadedDocument& loaded, std::ostream& err) {
-    for (int n = 1; n <= protocol.pageCount(); ++n) {
-        if (protocol.entry(n).kind != zarn::PageKind::Object)
-            continue;
-        const zarn::TFormPage& page = *protocol.formPage(protocol.entry(n));
-        const std::string& tested = page.edit(zarn::TObjPage::TestDateEdit);
-        const std::string& next = page.edit(zarn::TObjPage::NextTestEdit);
-        if (tested.empty() && next.empty())
-            continue;
-        err << "zarnctl receive: page " << n << " of " << output << " keeps the test date \""
-            << zarn::escapeControls(loaded.display(tested)) << "\" and the next test \""
-            << zarn::escapeControls(loaded.display(next)) << "\" of " << earlier
-            << "; the archive dates the inspection by them: set this one's with zarnctl protocol "
-               "set "
-            << output << " -o OUT --page " << n << " --field edit:" << zarn::TObjPage::TestDateEdit
-            << " --value DATE\n";
-    }
+// The object pages' dates, by which the archive, its trends and the due list date the
+// inspection: what the reception moved, and what it left as it was and why.
+void reportFollowedDates(const std::vector<zarn::FollowedDates>& followed, LoadedDocument& loaded,
+                         std::ostream& err) {
+    auto shown = [&](const zarn::FollowedDate& d, const char* name) {
+        const std::string before = zarn::escapeControls(loaded.display(d.before));
+        switch (d.how) {
+        case zarn::FollowedDate::How::Moved:
+            return name + (" " + before) + " -> " + zarn::escapeControls(loaded.display(d.after));
+        case zarn::FollowedDate::How::Empty:
+            return std::string(name) + " empty, left as it was";
+        case zarn::FollowedDate::How::NotADate:
+            return name + (" \"" + before) + "\" is no date, left as it was";
+        case zarn::FollowedDate::How::NoInterval:
+            break;
+        }
+        return name + (" " + before) + " left as it was (no test date gives the interval)";
+    };
+    for (const zarn::FollowedDates& d : followed)
+        err << "zarnctl receive: page " << d.page << ": " << shown(d.test, "test date") << ", "
+            << shown(d.next, "next test") << '\n';
 }
 
 int runReceive(Context& ctx) {
@@ -238,7 +238,7 @@ int runReceive(Context& ctx) {
     }
     ctx.err << "zarnctl receive: " << receivedRecords(out) << " in " << *output << '\n';
     if (into)
-        remindOfKeptDates(document.protocol(), *into, *output, loaded, ctx.err);
+        reportFollowedDates(host.datesFollowed(), loaded, ctx.err);
     if (archiving && !ui.interrupted()) {
         if (const auto failed =
                 archiving->add(archiveOption(args), loaded, *output, ui, ctx.err, status))
@@ -270,9 +270,11 @@ const RegisterCommand reg{
      "              EARLIER is read first and stays as it was: FILE being EARLIER is\n"
      "              refused (exit 2), and an EARLIER that cannot be read whole, or holds\n"
      "              results of another family, is an error before the instrument is asked\n"
-     "              (exit 1). Then run zarnctl protocol fill on FILE. The object page\n"
-     "              keeps EARLIER's test date and next test, by which the archive dates\n"
-     "              an inspection: a line names them, to be set with protocol set.\n"
+     "              (exit 1). Then run zarnctl protocol fill on FILE. Each object page's\n"
+     "              test date becomes the day the results came, written as it was, and\n"
+     "              its next test keeps the interval it had (by these the archive dates\n"
+     "              an inspection); an empty date, or one that is no date, stays as it\n"
+     "              was. A line per page names what changed and what stayed.\n"
      "  --archive-add  add the saved file to the archive (see zarnctl archive --help);\n"
      "              a failure to archive it leaves the file saved and exits 1\n"
      "FILE is checked before anything is asked of the instrument (a folder, a read-only or\n"

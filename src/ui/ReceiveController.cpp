@@ -37,7 +37,7 @@ namespace {
 class ReceptionCommand : public DocumentCommand {
 public:
     ReceptionCommand(Document& document, std::shared_ptr<ReplacedParts> parts)
-        : DocumentCommand(Part::Tree | Part::Results), document_(document),
+        : DocumentCommand(Part::Tree | Part::Results | Part::Protocol), document_(document),
           parts_(std::move(parts)) {}
 
 protected:

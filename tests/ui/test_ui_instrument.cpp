@@ -4,6 +4,8 @@
 #include "MainWindowSteps.h"
 #include "ProtocolWindowSteps.h"
 #include "UiTestSupport.h"
+#include "core/base/CalendarDate.h"
+#include "core/document/DocumentProtocol.h"
 #include "core/inspection/ProtocolCheck.h"
 #include "core/inspection/ProtocolMapping.h"
 #include "sim/InstrumentSimulator.h"
@@ -505,6 +507,8 @@ private slots:
         doc.renameNode(doc.tree().child(board2, 1), "Sauna");
         doc.protocol().addObjectPage();
         doc.protocol().objectPage(1)->setEdit(2, "Main street 5");
+        doc.protocol().objectPage(1)->setEdit(TObjPage::TestDateEdit, "01.03.2025");
+        doc.protocol().objectPage(1)->setEdit(TObjPage::NextTestEdit, "01.03.2026");
         const std::string last = f.file("last.zrn");
         f.saveAs(last);
         test::waitForTheJob(w.operations(), [&] { w.openStartupFile(last); });
@@ -531,6 +535,22 @@ private slots:
                                            "  Sauna|13|2|", "003|1|3|", "  001|13|1|"}));
         QCOMPARE(doc.protocol().pageCount(), 1);
         QCOMPARE(doc.protocol().objectPage(1)->edit(2), std::string("Main street 5"));
+        // Dated by this reception, with last year's interval; Undo takes the dates back with
+        // the results, as one step.
+        const CalendarDate today = readCalendarDate(todayDate()).value();
+        QCOMPARE(doc.protocol().objectPage(1)->edit(TObjPage::TestDateEdit),
+                 dateWrittenAs("01.03.2025", today));
+        QCOMPARE(doc.protocol().objectPage(1)->edit(TObjPage::NextTestEdit),
+                 dateWrittenAs("01.03.2026", addMonths(today, 12)));
+        QCOMPARE(w.undo().count(), 1);
+        test::chooseFromMenu(w, "Edit1", "Undo1");
+        QCOMPARE(doc.protocol().objectPage(1)->edit(TObjPage::TestDateEdit),
+                 std::string("01.03.2025"));
+        QCOMPARE(doc.protocol().objectPage(1)->edit(TObjPage::NextTestEdit),
+                 std::string("01.03.2026"));
+        test::chooseFromMenu(w, "Edit1", "Redo1");
+        QCOMPARE(doc.protocol().objectPage(1)->edit(TObjPage::TestDateEdit),
+                 dateWrittenAs("01.03.2025", today));
         QVERIFY(!doc.saved());
         QVERIFY(w.isWindowModified());
         QVERIFY(w.windowTitle().contains(QStringLiteral("last.zrn")));

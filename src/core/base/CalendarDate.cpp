@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/base/CalendarDate.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace zarn {
@@ -129,6 +130,45 @@ std::string isoDate(const CalendarDate& date) {
     std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02d", date.year % 10000, date.month % 100,
                   date.day % 100);
     return buffer;
+}
+
+CalendarDate addMonths(const CalendarDate& date, int64_t months) {
+    const int64_t index = int64_t{date.year} * 12 + (date.month - 1) + months;
+    const int64_t year = index >= 0 ? index / 12 : (index - 11) / 12;
+    CalendarDate out{static_cast<int>(year), static_cast<int>(index - year * 12) + 1, date.day};
+    while (out.day > 28 && !isCalendarDate(out.year, out.month, out.day))
+        --out.day;
+    return out;
+}
+
+std::string dateWrittenAs(std::string_view form, const CalendarDate& date) {
+    // The three runs of digits, in the order the form gives them: the year first in
+    // 2027-03-01 (four digits), the day first in the dotted forms (one or two).
+    std::string out;
+    int run = 0;
+    bool yearFirst = false;
+    for (size_t at = 0; at < form.size();) {
+        if (!isDigit(form[at])) {
+            out += form[at++];
+            continue;
+        }
+        size_t width = 0;
+        while (at < form.size() && isDigit(form[at])) {
+            ++at;
+            ++width;
+        }
+        if (run == 0)
+            yearFirst = width == 4;
+        const int order[2][3] = {{date.day, date.month, date.year},
+                                 {date.year, date.month, date.day}};
+        const int value = run < 3 ? order[yearFirst ? 1 : 0][run] : 0;
+        char buffer[16];
+        std::snprintf(buffer, sizeof buffer, "%0*d", static_cast<int>(std::min<size_t>(width, 4)),
+                      value % 10000);
+        out += buffer;
+        ++run;
+    }
+    return out;
 }
 
 } // namespace zarn

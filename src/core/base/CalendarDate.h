@@ -37,4 +37,13 @@ CalendarDate dateOfDay(int64_t day);
 // "2027-03-01".
 std::string isoDate(const CalendarDate& date);
 
+// The date that many months on (back when negative), on the same day of the month, or on the
+// month's last day when it is shorter: 31 January and one month give 28 or 29 February.
+CalendarDate addMonths(const CalendarDate& date, int64_t months);
+
+// `date` written as `form` is, a text readCalendarDate reads: its year, month and day digits
+// replaced, each as wide as in `form` at least; blanks and full stops stay where they were.
+// "1. 3. 2025." and 14 December 2026 give "14. 12. 2026.".
+std::string dateWrittenAs(std::string_view form, const CalendarDate& date);
+
 } // namespace zarn

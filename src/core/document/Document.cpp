@@ -242,6 +242,19 @@ void Document::exchange(ReplacedParts& parts) {
     results_.exchange(parts.results);
     std::swap(current_, parts.fileName);
     std::swap(nameOnly_, parts.unsavedName);
+    for (ReplacedParts::PageDates& d : parts.dates) {
+        if (d.page < 1 || d.page > protocol_.pageCount())
+            continue;
+        TFormPage* page = protocol_.formPage(protocol_.entry(d.page));
+        if (!page)
+            continue;
+        std::string test = page->edit(TObjPage::TestDateEdit);
+        std::string next = page->edit(TObjPage::NextTestEdit);
+        page->setEdit(TObjPage::TestDateEdit, std::move(d.testDate));
+        page->setEdit(TObjPage::NextTestEdit, std::move(d.nextTest));
+        d.testDate = std::move(test);
+        d.nextTest = std::move(next);
+    }
     saved_ = parts.saved;
     parts.saved = wasSaved;
     applyConfiguration();

@@ -74,6 +74,13 @@ struct ReplacedParts {
     std::string fileName;
     bool unsavedName = false;
     bool saved = false;
+    // A re-inspection: the test date and next test of these object pages (by page number).
+    struct PageDates {
+        int page = 0;
+        std::string testDate;
+        std::string nextTest;
+    };
+    std::vector<PageDates> dates;
 };
 
 // A new structure in `tree` and `results`: no result, and one root named automatically,

@@ -108,6 +108,9 @@ ResultsReception::Start ResultsReception::startOf(const Document& document, Keep
         language.texts = &document.program().texts();
         language.languageDir = document.program().programDir();
         start.goneNames = gonePlaceNames(document.protocol(), protocolSource(document), language);
+        // The results are dated by the day they come, as a fresh fill dates them.
+        if (const auto today = readCalendarDate(todayDate()))
+            start.dates = followReception(document.protocol(), *today);
     }
     return start;
 }
@@ -151,6 +154,7 @@ void ResultsReception::beginReception(const IdentificationRow& header) {
     if (keeping_ == Keeping::ThisInspection) {
         header_ = header;
         rows_.clear();
+        followed_.clear();
         return;
     }
     ReplacedParts& p = *parts_;
@@ -198,6 +202,11 @@ bool ResultsReception::takeIntoInspection() {
     p.fileName = hadFile ? start_.fileName : start_.defaultFileName;
     p.unsavedName = hadFile;
     p.saved = false;
+    followed_ = start_.dates;
+    p.dates.clear();
+    for (const FollowedDates& d : followed_)
+        if (d.test.how == FollowedDate::How::Moved || d.next.how == FollowedDate::How::Moved)
+            p.dates.push_back({d.page, d.test.after, d.next.after});
     return true;
 }
 

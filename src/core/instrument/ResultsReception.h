@@ -3,6 +3,7 @@
 // tree derived from their ids (the instrument sends no tree).
 #pragma once
 
+#include "core/inspection/InspectionDates.h"
 #include "core/instrument/InstrumentCommands.h"
 
 #include <cstdint>
@@ -60,7 +61,10 @@ public:
         // Receive into This Inspection (a re-inspection): the heading, the comments, the
         // protocol pages and the names of the places the instrument sends again stay; the
         // results are all the new ones, and the tree is rebuilt from them with the places'
-        // numbers. Nothing of the document changes until rows have come: a reception that
+        // numbers. The object pages' test dates become the day the results came, and their
+        // next tests keep the inspector's interval (followReception); the exchange carries
+        // them, so that the reception's undo takes them back. Nothing of the document changes until
+        // rows have come: a reception that
         // brings none (another data family, no record) leaves it as it was. Afterwards the
         // document is unsaved and has no file: Save asks where to write, proposing the name of
         // the file it came from, so that last year's file is replaced only when the user says
@@ -77,6 +81,8 @@ public:
         // of its places that are gone, which name the rows of those that come back.
         std::shared_ptr<const InstallationTree> places;
         std::map<std::pair<int32_t, int32_t>, std::string> goneNames;
+        // Keeping the inspection: its object pages' dates as the reception moves them.
+        std::vector<FollowedDates> dates;
         // Asked once the port is open: whether unsaved data may be lost (false: the user
         // cancelled). Without it nothing is asked.
         std::function<bool()> mayDiscardData;
@@ -114,6 +120,9 @@ public:
     // family matched.
     std::shared_ptr<ReplacedParts> received() const { return parts_; }
     std::optional<bool> shown() const { return shown_; }
+    // Keeping the inspection: each object page's dates as the last reception that brought rows
+    // left them.
+    const std::vector<FollowedDates>& datesFollowed() const { return followed_; }
 
 private:
     // Keeping the inspection: the rows that came become the results, with the names of its
@@ -133,6 +142,7 @@ private:
     std::optional<IdentificationRow> header_;
     std::vector<ResultCells> rows_;
     bool taken_ = false;
+    std::vector<FollowedDates> followed_;
     std::optional<bool> shown_;
 };
 

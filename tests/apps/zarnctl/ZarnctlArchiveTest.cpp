@@ -5,6 +5,8 @@
 // --archive-add archives what it saved, and a password never shows.
 #include "archive/Archive.h"
 #include "archive/Database.h"
+#include "core/base/CalendarDate.h"
+#include "core/document/DocumentProtocol.h"
 #include "sim/InstrumentSimulator.h"
 #include "sim/SimulatorLink.h"
 #include "support/FileEvents.h"
@@ -296,6 +298,43 @@ TEST_P(ZarnctlArchive, ReceiveArchivesWhatItSaved) {
     const std::string back = dir_.file("back.zrn");
     ASSERT_EQ(zarnctl({"archive", "get", "1", "-o", back, "--archive", archive}).status, 0);
     EXPECT_EQ(dir_.read("back.zrn"), dir_.read("received.zrn"));
+}
+
+// A re-inspection archived as it is received goes by this year's dates, not last year's: the
+// due list reads the test date of the reception and the next test a year on, as last year's
+// interval was.
+TEST_P(ZarnctlArchive, ReceiveIntoArchivesThisYearsDates) {
+    const std::string archive = newArchive();
+    auto receive = [&](const std::vector<std::string>& args) {
+        zarn::SimulatorLink link(
+            zarn::InstrumentSimulator({zarn::defaultIdentificationPayload(),
+                                       {zarn::recordPayload(1, 1, 3, {{'R', 4, 3, "> 999"}})}},
+                                      {}));
+        std::vector<std::string> all{"receive", "--port", link.slavePath()};
+        all.insert(all.end(), args.begin(), args.end());
+        return zarnctl(all);
+    };
+    const std::string received = dir_.file("received.zrn");
+    ASSERT_EQ(receive({"-o", received}).status, 0);
+    const std::string filled = dir_.file("filled.zrn");
+    ASSERT_EQ(zarnctl({"protocol", "fill", received, "-o", filled}).status, 0);
+    const std::string last = dir_.file("last.zrn");
+    ASSERT_EQ(zarnctl({"protocol", "set", filled, "-o", last, "--page", "1", "--field", "edit:12",
+                       "--value", "1.3.2025", "--field", "edit:13", "--value", "1.3.2026"})
+                  .status,
+              0);
+    const Outcome r = receive(
+        {"--into", last, "-o", dir_.file("now.zrn"), "--archive-add", "--archive", archive});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_THAT(r.err, HasSubstr("page 1: test date 1.3.2025 -> "));
+    const Outcome due =
+        zarnctl({"archive", "due", "--json", "--before", "9999-12-31", "--archive", archive});
+    ASSERT_EQ(due.status, 0) << due.err;
+    const auto rows = nlohmann::json::parse(due.out)["due"];
+    ASSERT_EQ(rows.size(), 1u) << due.out;
+    const zarn::CalendarDate today = zarn::readCalendarDate(zarn::todayDate()).value();
+    EXPECT_EQ(rows[0]["test_date"], zarn::dateWrittenAs("1.3.2025", today));
+    EXPECT_EQ(rows[0]["next_test"], zarn::isoDate(zarn::addMonths(today, 12)));
 }
 
 // zarnctl diff takes archive:ID for OLD or NEW, from the archive of $ZARN_ARCHIVE; an ID the

@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // zarnctl receive and identify as a user runs them, against the simulated instrument.
+#include "core/base/CalendarDate.h"
 #include "core/comm/InstrumentFrames.h"
 #include "core/comm/VaComm.h"
+#include "core/document/DocumentProtocol.h"
 #include "sim/InstrumentSimulator.h"
 #include "sim/SimulatorLink.h"
 #include "support/FakeSysfs.h"
@@ -647,7 +649,8 @@ TEST(ZarnctlReinspection, LastYearsFileThisYearsFailureFilledCheckedPrinted) {
                 " --field cell:1,3,2 --value C --field cell:1,3,3 --value '16 A'"
                 " --field cell:1,4,2 --value B --field cell:1,4,3 --value 10"
                 " --page 5 --field cell:1,2,2 --value B --field cell:1,2,3 --value 32"
-                " --field cell:1,3,2 --value C --field cell:1,3,3 --value 16");
+                " --field cell:1,3,2 --value C --field cell:1,3,3 --value 16"
+                " --page 1 --field edit:12 --value 2025-03-01 --field edit:13 --value 2026-03-01");
     ASSERT_EQ(typed.status, 0) << typed.output;
     bytes = fileBytes(last);
     renameNodeLine(bytes, "Kitchen\t13\t1\t", "Kitchen sockets\t13\t1\t");
@@ -664,11 +667,20 @@ TEST(ZarnctlReinspection, LastYearsFileThisYearsFailureFilledCheckedPrinted) {
                                   " --into " + last + " -o " + now);
     ASSERT_EQ(received.status, 0) << received.output;
     EXPECT_EQ(fileBytes(last), bytes) << "last year's file stays";
-    // The object page keeps last year's test date, by which the archive would date this
-    // inspection: the reception says so and how to set it.
-    EXPECT_TRUE(contains(received.output, "page 1 of " + now + " keeps the test date \"") &&
-                contains(received.output, "--page 1 --field edit:12 --value DATE"))
+    // The object page is dated by this reception and keeps its yearly interval, so that the
+    // archive dates this inspection by this year; the reception says so. Every other byte of
+    // the pages is last year's.
+    const zarn::CalendarDate today = zarn::readCalendarDate(zarn::todayDate()).value();
+    const std::string tested = zarn::isoDate(today);
+    const std::string due = zarn::isoDate(zarn::addMonths(today, 12));
+    EXPECT_TRUE(contains(received.output, "page 1: test date 2025-03-01 -> " + tested +
+                                              ", next test 2026-03-01 -> " + due + "\n"))
         << received.output;
+    std::string pages = pagesOf(bytes);
+    ASSERT_NE(pages.find("\r\n2025-03-01\r\n2026-03-01\r\n"), std::string::npos) << pages;
+    pages.replace(pages.find("\r\n2025-03-01\r\n2026-03-01\r\n"), 26,
+                  "\r\n" + tested + "\r\n" + due + "\r\n");
+    EXPECT_EQ(pagesOf(fileBytes(now)), pages);
     const auto filled = dir.file("site-2026-filled.zrn");
     const auto fill = zarnctl(dir.option() + " protocol fill " + now + " -o " + filled);
     ASSERT_EQ(fill.status, 0) << fill.output;

@@ -859,6 +859,9 @@ protected:
         doc.renameNode(tree.child(board1, 2), "Kitchen");
         doc.renameNode(tree.child(board2, 0), "Sauna");
         doc.renameNode(tree.child(board2, 1), "Cellar");
+        // Dated as typed on the form, with a yearly interval.
+        doc.protocol().objectPage(1)->setEdit(TObjPage::TestDateEdit, "1. 3. 2025");
+        doc.protocol().objectPage(1)->setEdit(TObjPage::NextTestEdit, "1. 3. 2026");
         const std::string last = file("last-year.zrn");
         EXPECT_TRUE(doc.writeTo(last));
         doc.openFile(last);
@@ -918,7 +921,17 @@ TEST_F(ReceiveIntoThisInspection, KeepsHeadingCommentsPagesAndTheNamesOfPlacesBy
     ASSERT_TRUE(doc.writeTo(now));
     const std::string after = bytesOf(now);
     EXPECT_EQ(headingAndComments(after), headingAndComments(before));
-    EXPECT_EQ(pages(after), pages(before));
+    // The object page is dated by this reception, in the form it was typed in, and keeps its
+    // yearly interval; every other byte of the pages is last year's.
+    const CalendarDate today = readCalendarDate(todayDate()).value();
+    TObjPage& object = *doc.protocol().objectPage(1);
+    EXPECT_EQ(object.edit(TObjPage::TestDateEdit), dateWrittenAs("1. 3. 2025", today));
+    EXPECT_EQ(object.edit(TObjPage::NextTestEdit),
+              dateWrittenAs("1. 3. 2026", addMonths(today, 12)));
+    object.setEdit(TObjPage::TestDateEdit, "1. 3. 2025");
+    object.setEdit(TObjPage::NextTestEdit, "1. 3. 2026");
+    ASSERT_TRUE(doc.writeTo(now));
+    EXPECT_EQ(pages(bytesOf(now)), pages(before));
     EXPECT_NE(after, before);
 }
 
@@ -954,6 +967,33 @@ TEST_F(ReceiveIntoThisInspection, APlaceThatComesBackAfterAGoneYearKeepsItsName)
     // Only Cellar (2,2) is still gone.
     EXPECT_EQ(fillAndSave().gone, std::vector<std::string>{"Board (2) / Cellar"});
     EXPECT_EQ(ws.results().cell(col::Names, 2), "001\rBoard\rGarage\r6,13");
+}
+
+// Received apart from the document, as the desktop receives: the dates go in with the results
+// and come back with them when the reception is undone.
+TEST_F(ReceiveIntoThisInspection, TheDatesGoAndComeBackWithTheReception) {
+    const std::string last = openLastYear();
+    const std::string before = doc.fileBytes().bytes;
+    SimulatorLink link(InstrumentSimulator(
+        SimulatorData{defaultIdentificationPayload(16), {insulation(1, 2, "0.8")}}));
+    TVaComm port;
+    port.setDeviceName(link.slavePath());
+    ResultsReception host(ResultsReception::startOf(doc, Keeping::ThisInspection), program, ui,
+                          Keeping::ThisInspection);
+    ASSERT_EQ(receiveResults(port, ui, host, fastTimeouts()).status, Status::Received);
+    ASSERT_EQ(host.datesFollowed().size(),
+              static_cast<size_t>(doc.protocol().countOf(PageKind::Object)));
+    EXPECT_EQ(host.datesFollowed()[0].page, 1);
+    EXPECT_EQ(host.datesFollowed()[0].next.how, FollowedDate::How::Moved);
+    EXPECT_EQ(doc.fileBytes().bytes, before) << "nothing changes until the window thread takes it";
+
+    const auto parts = host.received();
+    takeReceived(doc, *parts);
+    const CalendarDate today = readCalendarDate(todayDate()).value();
+    EXPECT_EQ(doc.protocol().objectPage(1)->edit(TObjPage::TestDateEdit),
+              dateWrittenAs("1. 3. 2025", today));
+    takeReceived(doc, *parts);
+    EXPECT_EQ(doc.fileBytes().bytes, before);
 }
 
 TEST_F(ReceiveIntoThisInspection, ReceiveResultsStaysAsItWas) {

@@ -1,0 +1,42 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// An object page's test date and next test, as a re-inspection carries them on: the archive,
+// its trends and the due list date an inspection by them.
+#pragma once
+
+#include "core/base/CalendarDate.h"
+
+#include <string>
+#include <vector>
+
+namespace zarn {
+
+class TProtocol;
+
+struct FollowedDate {
+    enum class How {
+        Moved,
+        Empty,      // stays: nothing was typed
+        NotADate,   // stays: the text is no date the archive reads
+        NoInterval, // the next test stays: the test date gave no interval to keep
+    };
+    std::string before;
+    std::string after; // `before` unless moved
+    How how = How::Empty;
+};
+
+struct FollowedDates {
+    int page = 0; // the protocol's page number, from 1
+    FollowedDate test;
+    FollowedDate next;
+};
+
+// The test date becomes `received`, written as the earlier one was; the next test moves by the
+// interval the inspector gave: in whole months when both dates fall on the same day of the
+// month (to the month's last day when it is shorter), else in days.
+FollowedDates followReception(const std::string& test, const std::string& next,
+                              const CalendarDate& received);
+
+// Every object page of `protocol`, in page order.
+std::vector<FollowedDates> followReception(const TProtocol& protocol, const CalendarDate& received);
+
+} // namespace zarn
