@@ -33,8 +33,9 @@ TEST(IniDocument, ValuesOfASectionAreWhatFindGivesForEachKey) {
         const auto found = doc.find("P", key);
         const auto it = values.find(zarn::text::lowerAscii(key));
         EXPECT_EQ(it != values.end(), found.has_value()) << key;
-        if (found && it != values.end())
+        if (found && it != values.end()) {
             EXPECT_EQ(it->second, *found) << key;
+        }
     }
     EXPECT_TRUE(doc.values("none").empty());
 }
