@@ -34,8 +34,9 @@ TEST_P(FollowReception, DatesTheInspectionByTheReceptionAndKeepsTheInterval) {
     EXPECT_EQ(got.next.after, c.nextAfter);
     EXPECT_EQ(got.next.how, c.nextHow);
     // What moved reads as the date it stands for.
-    if (got.test.how == How::Moved)
+    if (got.test.how == How::Moved) {
         EXPECT_EQ(readCalendarDate(got.test.after), c.received);
+    }
 }
 
 constexpr CalendarDate Dec14{2026, 12, 14};
