@@ -11,7 +11,7 @@ endif()
 # Stripped as dh_strip does: no symbols, and no compiler notes (.comment, .note); the
 # programs and zarnctl's module of commands, which keep their dynamic symbols.
 find_program(_strip strip REQUIRED)
-file(GLOB _programs ${_usr}/bin/* ${_usr}/lib/zarn/*.so)
+file(GLOB _programs ${_usr}/bin/* ${_usr}/lib/zarn/zarnctl/*.so)
 foreach(_program IN LISTS _programs)
     execute_process(COMMAND ${_strip} --remove-section=.comment --remove-section=.note
                             ${_program} COMMAND_ERROR_IS_FATAL ANY)

@@ -11,8 +11,9 @@ namespace zarnctl {
 namespace {
 
 constexpr const char* ModuleName = "zarnctl-commands.so";
-// Installed, the module is in lib/zarn beside bin/.
-constexpr const char* InstalledFolder = "../lib/zarn/";
+// Installed, the module is in lib/zarn/zarnctl beside bin/: a folder of its own, below the
+// program's private lib/zarn, which the dynamic linker's cache (ldconfig) never reads.
+constexpr const char* InstalledFolder = "../lib/zarn/zarnctl/";
 
 } // namespace
 

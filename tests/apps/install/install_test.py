@@ -390,9 +390,11 @@ class DebianPackage(unittest.TestCase):
                   "./usr/share/zarn/LNG_MAIN.INI", f"./usr/share/applications/{DESKTOP}",
                   "./usr/share/mime/packages/zarn.xml", "./usr/share/doc/zarn/changelog.gz",
                   "./usr/share/doc/zarn/copyright", "./usr/share/doc/zarn/README.md",
-                  "./usr/share/man/man1/zarnctl.1.gz", "./usr/share/man/man1/zarn.1.gz"]:
+                  "./usr/share/man/man1/zarnctl.1.gz", "./usr/share/man/man1/zarn.1.gz",
+                  "./usr/lib/zarn/zarnctl/zarnctl-commands.so"]:
             self.assertIn(p, paths)
-        # Caches are refreshed by the triggers of the packages that own them.
+        # Caches are refreshed by the triggers of the packages that own them; zarnctl's module
+        # is private, in a folder the dynamic linker's cache never reads.
         control = run(["dpkg-deb", "-I", deb]).stdout.decode()
         self.assertNotRegex(control, r"postinst|prerm|postrm|preinst")
 

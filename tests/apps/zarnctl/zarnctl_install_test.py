@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 # SPDX-License-Identifier: GPL-3.0-or-later
 """An installed zarnctl: the executable in bin/, its data in ../share/zarn, the module of its
-archive and printing commands in ../lib/zarn, and a bin/ it may not write to, so that its
+archive and printing commands in ../lib/zarn/zarnctl, and a bin/ it may not write to, so that its
 settings live in $XDG_CONFIG_HOME/zarn/ as zarn's do. Run as an ordinary user (root writes
 anywhere, so a root run drops to nobody)."""
 import json
@@ -36,7 +36,7 @@ class InstalledLayout(unittest.TestCase):
         self.bin = os.path.join(self.root, "bin")
         os.mkdir(self.bin)
         shutil.copy2(ZARNCTL, os.path.join(self.bin, "zarnctl"))
-        self.lib = os.path.join(self.root, "lib", "zarn")
+        self.lib = os.path.join(self.root, "lib", "zarn", "zarnctl")
         os.makedirs(self.lib)
         shutil.copy2(MODULE, self.lib)
         shutil.copytree(DATA, os.path.join(self.root, "share", "zarn"),
@@ -106,7 +106,7 @@ class InstalledLayout(unittest.TestCase):
 
     def test_the_module_is_loaded_only_for_its_commands(self):
         # A reception, the file commands and the help of one of them start without the
-        # archive's and Qt's libraries; a command of the module finds it in ../lib/zarn.
+        # archive's and Qt's libraries; a command of the module finds it in ../lib/zarn/zarnctl.
         sim = subprocess.Popen([ZARN_SIM, "--generate", "5"], stdout=subprocess.PIPE, text=True)
         try:
             device = sim.stdout.readline().strip()
