@@ -164,6 +164,7 @@ void ProtocolWindow::showPage(int n) {
 
 void ProtocolWindow::documentReplaced() {
     findings_.clear();
+    findingToShow_.reset();
     checksShown_ = false;
     fillDirectory();
     showPage(1);
@@ -180,6 +181,10 @@ void ProtocolWindow::namesChanged() {
 // documentReplaced).
 void ProtocolWindow::busyChanged(bool busy) {
     centralWidget()->setEnabled(!busy);
+    if (!busy && page_ && findingToShow_)
+        page_->showCell(findingToShow_->table, findingToShow_->row, findingToShow_->column);
+    if (!busy)
+        findingToShow_.reset();
     updateCommands();
 }
 
@@ -434,7 +439,9 @@ void ProtocolWindow::Findings1Click() {
         return;
     const Finding& f = findings_[static_cast<size_t>(dialog.chosen())];
     showPage(f.page);
-    if (page_)
+    if (runner_.busy())
+        findingToShow_ = f; // the trends are still being read: shown once the page takes input
+    else if (page_)
         page_->showCell(f.table, f.row, f.column);
 }
 

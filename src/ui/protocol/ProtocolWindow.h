@@ -149,6 +149,9 @@ private:
     bool checksShown_ = false;
     std::vector<Finding> findings_;
     std::optional<FillReport> lastFill_; // shown in the status line
+    // A finding chosen in the Findings while a job ran (the trends' reading): its cell or field
+    // is shown once the page takes input again.
+    std::optional<Finding> findingToShow_;
     QSplitter* splitter_ = nullptr;
     bool placed_ = false;         // placed beside the main window on the first show
     bool directorySized_ = false; // the user set the directory's width
