@@ -814,23 +814,4 @@ void ProtocolReport::compose(const ReportContent& content, const TProtocol& prot
         prn_.setTitle(content.title);
 }
 
-void ProtocolReport::composeWithResults(const ReportContent& content, const TProtocol& protocol,
-                                        const std::vector<const StringGridData*>& boards,
-                                        UserInteraction* ui) {
-    const std::vector<const StringGridData*> grids =
-        boards.empty() ? std::vector{content.grid} : boards;
-    prn_.setDocument(layOutChain(
-        content, grids.size() + 1,
-        [&](size_t i, const ReportContent& part) {
-            if (i == 0)
-                return layOut(part, protocol, ui);
-            ReportContent board = part;
-            board.grid = grids[i - 1];
-            return results_.layOut(board, ui);
-        },
-        [](size_t i) { return i > 0; }));
-    if (!content.title.isEmpty())
-        prn_.setTitle(content.title);
-}
-
 } // namespace zarn

@@ -75,13 +75,6 @@ public:
     std::shared_ptr<const PageSource>
     layOut(const ReportContent& content, const TProtocol& protocol, UserInteraction* ui = nullptr);
 
-    // The inspection report: the protocol followed by a results report of each grid of
-    // `boards` (each board's results view, each from a new page), as one document and so one
-    // job or PDF, the page numbers running through. Without boards, of `content.grid`.
-    void composeWithResults(const ReportContent& content, const TProtocol& protocol,
-                            const std::vector<const StringGridData*>& boards = {},
-                            UserInteraction* ui = nullptr);
-
     // The text drawn in a ticked box.
     static constexpr const char* Tick = "X";
 

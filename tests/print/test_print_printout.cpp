@@ -8,7 +8,6 @@
 #include "core/lang/LStr.h"
 #include "print/PdfPrintTarget.h"
 #include "print/Printout.h"
-#include "print/ProtocolReport.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -104,21 +103,21 @@ TEST_F(PrintoutTest, ChosenPagesPrintInTheOrderAsked) {
         EXPECT_FALSE(pages.join(QLatin1Char('\n')).contains(QLatin1String(other))) << other;
 }
 
-// The inspection report, and the protocol chained with a results report, print the pages the
-// protocol report composes with the results: numbers running through, the comments once at
-// the end.
+// The inspection report prints the protocol chained with the results of its boards: numbers
+// running through, the comments once at the end.
 TEST_F(PrintoutTest, AChainPrintsAsTheInspectionReport) {
     ReportContent content = content_;
     content.grid = &grid_;
-    ProtocolReport(printer_).composeWithResults(content, protocol_, {&grid_, &grid_});
-    const QStringList expected = printedPages();
+    const Printout board = resultsPrintout(content);
+    const QStringList expected =
+        composed(protocolPrintout(content, protocol_).then(board).then(board));
     ASSERT_EQ(expected.size(), 6);
     EXPECT_EQ(composed(inspectionReport(content, protocol_, {{"", grid_}, {"", grid_}})), expected);
     EXPECT_EQ(expected.join(QLatin1Char('\n')).count(QStringLiteral("closingcomment")), 1);
+    for (int n = 1; n <= 6; ++n)
+        EXPECT_TRUE(expected[n - 1].contains(QStringLiteral("-%1-").arg(n))) << n;
 
-    ProtocolReport(printer_).composeWithResults(content, protocol_);
-    const QStringList one = printedPages();
-    EXPECT_EQ(composed(protocolPrintout(content, protocol_).then(resultsPrintout(content))), one);
+    const QStringList one = composed(protocolPrintout(content, protocol_).then(board));
     EXPECT_EQ(composed(inspectionReport(content, protocol_, {})), one);
 }
 

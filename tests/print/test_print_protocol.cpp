@@ -14,6 +14,7 @@
 #include "core/lang/LStr.h"
 #include "print/FloorPlanPictures.h"
 #include "print/PdfPrintTarget.h"
+#include "print/Printout.h"
 #include "print/ProtocolReport.h"
 
 #include <QBuffer>
@@ -278,8 +279,7 @@ TEST_F(ProtocolPrintTest, TheInspectionReportIsTheProtocolThenTheResultsNumbered
     const int resultPages = printer_.pageCount();
     ASSERT_GE(resultPages, 2);
 
-    ProtocolReport both(printer_);
-    both.composeWithResults(content, *protocol_);
+    PrintoutComposer(printer_).compose(inspectionReport(content, *protocol_, {}));
     ASSERT_EQ(printer_.pageCount(), protocolPages + resultPages);
     const QStringList pages = printedPages();
     ASSERT_EQ(pages.size(), protocolPages + resultPages);
@@ -479,8 +479,10 @@ TEST_F(ProtocolPrintTest, TheInspectionReportHasTheResultsOfEveryBoard) {
     }
     ReportContent content = content_;
     content.comments.setLine(1, "closingcomment");
-    ProtocolReport report(printer_);
-    report.composeWithResults(content, *protocol_, {&boards[0], &boards[1], &boards[2]});
+    std::vector<BoardResults> named;
+    for (StringGridData& grid : boards)
+        named.push_back({"", std::move(grid)});
+    PrintoutComposer(printer_).compose(inspectionReport(content, *protocol_, std::move(named)));
     const QStringList pages = printedPages();
     ASSERT_EQ(pages.size(), 4);
     for (int b = 0; b < 3; ++b) {
