@@ -10,7 +10,6 @@
 #include "core/document/DocumentProtocol.h"
 #include "core/lang/LStr.h"
 
-#include <iterator>
 #include <map>
 #include <utility>
 #include <vector>
@@ -18,9 +17,7 @@
 namespace zarn {
 
 void insertReceivedRow(ResultsTable& table, ResultCells&& cells) {
-    const int row = table.appendRow(std::vector<std::string>(std::make_move_iterator(cells.begin()),
-                                                             std::make_move_iterator(cells.end())));
-    table.insertOrdered(row);
+    table.insertOrdered(table.appendRow(std::move(cells)));
 }
 
 void rebuildTreeFromResults(const ResultsTable& table, InstallationTree& tree, UserInteraction& ui,
