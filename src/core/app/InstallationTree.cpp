@@ -215,7 +215,7 @@ const std::string& InstallationTree::text(NodeHandle h) const {
 
 void InstallationTree::setText(NodeHandle h, std::string_view text) {
     if (Node* n = node(h)) {
-        n->text = std::string(text);
+        n->text.assign(text);
         notifyChanged(h);
     }
 }
@@ -242,7 +242,7 @@ void InstallationTree::setId(NodeHandle h, int32_t id) {
 
 void InstallationTree::setMeasures(NodeHandle h, std::string_view measures) {
     if (Node* n = node(h)) {
-        n->info.Measures = std::string(measures);
+        n->info.Measures.assign(measures);
         notifyChanged(h);
     }
 }

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <limits>
 
 namespace zarn {
 
@@ -18,17 +19,24 @@ std::string withNameField(std::string_view namesCell, int field, std::string_vie
 }
 
 RowIds parseRowIds(std::string_view idsCell) {
-    // One pass over the cell instead of three field() copies: this runs for every row that is
-    // received or read.
+    // One pass over the cell, a byte at a time: this runs for every row that is received or
+    // read, and an ids cell is a few bytes. Each field is read as text::digitsToInt reads it.
+    constexpr int64_t Absurd = int64_t{std::numeric_limits<int32_t>::max()} + 1;
     int32_t values[3] = {0, 0, 0};
-    size_t start = 0;
-    for (int i = 0; i < 3 && start <= idsCell.size(); ++i) {
-        size_t end = idsCell.find(text::CR, start);
-        if (end == std::string_view::npos)
-            end = idsCell.size();
-        values[i] = text::digitsToInt(idsCell.substr(start, end - start));
-        start = end + 1;
+    size_t field = 0;
+    int64_t value = 0; // Absurd once the digits no longer fit
+    for (const char c : idsCell) {
+        if (c == text::CR) {
+            values[field] = value < Absurd ? static_cast<int32_t>(value) : 0;
+            if (++field == 3)
+                break;
+            value = 0;
+        } else if (c >= '0' && c <= '9' && value < Absurd) {
+            value = std::min(value * 10 + (c - '0'), Absurd);
+        }
     }
+    if (field < 3)
+        values[field] = value < Absurd ? static_cast<int32_t>(value) : 0;
     return {values[0], values[1], values[2]};
 }
 
@@ -237,6 +245,9 @@ int ResultsTable::insertOrdered(int row) {
     if (row <= 1 || row >= rowCount())
         return row;
     const RowIds key = slot(row).ids;
+    // Not below the row before it: the row is in its place (rows mostly come in order).
+    if (!(key < slot(row - 1).ids))
+        return row;
     // Descents among rows 1..row-1 are those not involving row or anything after it.
     const int before = countDescents(row - 1, row);
     const int later = row + 1 < rowCount() ? countDescents(row + 1, rowCount()) : 0;

@@ -5,6 +5,8 @@
 // Multi-value cells, names and identification strings separate their values with CR.
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <initializer_list>
 #include <optional>
@@ -65,6 +67,24 @@ SplitResult splitAt(std::string_view text, char separator);
 std::string field(std::string_view text, int n, char separator = CR);
 // The same field as a view into `text`, for loops over many cells.
 std::string_view fieldView(std::string_view text, int n, char separator = CR);
+
+// The first N fields as views into `text`, as fieldView gives them (a missing one is empty), in
+// one pass: for a loop that takes several fields of each of many cells.
+template <size_t N>
+std::array<std::string_view, N> fieldViews(std::string_view text, char separator = CR) {
+    std::array<std::string_view, N> fields{};
+    size_t n = 0;
+    size_t start = 0;
+    for (size_t i = 0; i < text.size() && n < N; ++i) {
+        if (text[i] == separator) {
+            fields[n++] = text.substr(start, i - start);
+            start = i + 1;
+        }
+    }
+    if (n < N)
+        fields[n] = text.substr(start);
+    return fields;
+}
 
 // Number of occurrences of `separator` plus one.
 int countFields(std::string_view text, char separator = CR);

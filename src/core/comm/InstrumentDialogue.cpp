@@ -53,11 +53,16 @@ void InstrumentDialogue::send(std::string_view bytes) {
 
 InstrumentDialogue::Received InstrumentDialogue::receive(int n, int idleMs) {
     Received r;
-    if (n <= 0) {
-        r.complete = true;
-        return r;
-    }
-    r.bytes.reserve(static_cast<size_t>(n));
+    if (n > 0)
+        r.bytes.reserve(static_cast<size_t>(n));
+    r.complete = receiveInto(r.bytes, n, idleMs);
+    return r;
+}
+
+bool InstrumentDialogue::receiveInto(std::string& to, int n, int idleMs) {
+    if (n <= 0)
+        return true;
+    const size_t whole = to.size() + static_cast<size_t>(n);
     // The idle time is measured from the last arrival, or from the start. The clock is read
     // only when a frame is not whole at once, so the common case (one wait, one read) never
     // looks at it: on some machines a look costs as much as a system call.
@@ -74,28 +79,26 @@ InstrumentDialogue::Received InstrumentDialogue::receive(int n, int idleMs) {
         // until new bytes arrive instead of waking at once for the ones already queued. A read
         // takes only what is queued, so it needs no look at the input count first. A vanished
         // device is reported by the count once nothing of it is left to read.
-        const size_t had = r.bytes.size();
-        const int want = n - static_cast<int>(had);
-        r.bytes.resize(had + static_cast<size_t>(want));
-        const int got = port_.readBytes(reinterpret_cast<uint8_t*>(r.bytes.data() + had), want);
-        r.bytes.resize(had + static_cast<size_t>(std::clamp(got, 0, want)));
+        const size_t had = to.size();
+        const int want = static_cast<int>(whole - had);
+        to.resize(whole);
+        const int got = port_.readBytes(reinterpret_cast<uint8_t*>(to.data() + had), want);
+        to.resize(had + static_cast<size_t>(std::clamp(got, 0, want)));
         if (got > 0) {
             lastArrival.reset(); // the idle time starts again
             waited = 0;
             answered_ = true;
         } else if (port_.deviceLost())
             port_.inputCount();
-        if (static_cast<int>(r.bytes.size()) >= n) {
-            r.complete = true;
-            return r;
-        }
+        if (to.size() >= whole)
+            return true;
         if (!lastArrival) {
             lastArrival = timeouts_.clock.now() - std::chrono::milliseconds(waited);
             waited = 0;
         }
         const int64_t idle = msSince(*lastArrival);
         if (idle > idleMs || ui_.cancelRequested())
-            return r;
+            return false;
         const int64_t left = idleMs - idle + 1;
         port_.waitForInput(static_cast<int>(std::clamp<int64_t>(left, 1, timeouts_.slice)));
     }
@@ -178,23 +181,19 @@ int InstrumentDialogue::countRecords() {
     return r.complete ? frames::countFromFrame(r.bytes) : 0;
 }
 
-InstrumentDialogue::RecordResult InstrumentDialogue::readRecord() {
-    RecordResult rec;
+int InstrumentDialogue::readRecord(std::string& payloads) {
     send(frames::NextRecord);
     const auto header = receive(frames::RecordHeaderSize, recordTimeout_);
     const auto length = header.complete ? frames::recordLength(header.bytes) : std::nullopt;
     if (!length)
-        return rec;
-    if (*length == 0) {
-        rec.result = NoMoreRecords;
-        return rec;
-    }
-    auto payload = receive(*length, timeouts_.recordPayload);
-    if (payload.complete) {
-        rec.result = RecordRead;
-        rec.payload = std::move(payload.bytes);
-    }
-    return rec;
+        return RecordFaulty;
+    if (*length == 0)
+        return NoMoreRecords;
+    const size_t before = payloads.size();
+    if (receiveInto(payloads, *length, timeouts_.recordPayload))
+        return RecordRead;
+    payloads.resize(before);
+    return RecordFaulty;
 }
 
 } // namespace zarn

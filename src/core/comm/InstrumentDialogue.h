@@ -73,6 +73,8 @@ public:
     };
     // Waits for n bytes with an idle time-out; consumes no more than n.
     Received receive(int n, int idleMs);
+    // The same, adding what is read to the end of `to`; true when all n bytes arrived.
+    bool receiveInto(std::string& to, int n, int idleMs);
 
     // Status byte of the acknowledgement, or frames::AckIncomplete / AckWrongHeader.
     int awaitAck(int idleMs);
@@ -91,11 +93,10 @@ public:
     // Number of stored records, 0 when the answer was wrong.
     int countRecords();
 
-    struct RecordResult {
-        int result = RecordFaulty; // RecordRead, NoMoreRecords or RecordFaulty
-        std::string payload;
-    };
-    RecordResult readRecord();
+    // Asks for the next record: RecordRead, NoMoreRecords or RecordFaulty. The payload of a
+    // record read is added to the end of `payloads`, so that the records of a reception can
+    // share one buffer; a record cut short leaves nothing there.
+    int readRecord(std::string& payloads);
 
     // The record header time-out (normally recordUnit).
     void setRecordTimeout(int ms) { recordTimeout_ = ms; }

@@ -6,8 +6,9 @@
 #include "core/lang/NamefTables.h"
 
 #include <algorithm>
-#include <charconv>
+#include <array>
 #include <cstdint>
+#include <iterator>
 
 namespace zarn {
 
@@ -34,37 +35,73 @@ int columnOf(uint8_t letter) {
     }
 }
 
-std::string& cell(ResultCells& cells, int column) {
-    return cells[static_cast<size_t>(column)];
+// Writes the decimal digits of a number of the wire (0 to 65535) at `to`, padded with zeros in
+// front to `width` characters; gives the end.
+char* putNumber(char* to, int value, int width = 0) {
+    char digits[8];
+    char* first = std::end(digits);
+    auto rest = static_cast<unsigned>(value);
+    do {
+        *--first = static_cast<char>('0' + rest % 10);
+        rest /= 10;
+    } while (rest != 0);
+    while (std::end(digits) - first < width)
+        *--first = '0';
+    return std::copy(first, std::end(digits), to);
 }
 
-// Appends the decimal digits of value, padded with zeros in front to `width` characters. The
-// cells of every received record are made of these, without a string for each number.
-void appendNumber(std::string& out, int value, size_t width = 0) {
-    char digits[16];
-    const char* end = std::to_chars(digits, digits + sizeof digits, value).ptr;
-    const auto count = static_cast<size_t>(end - digits);
-    if (count < width)
-        out.append(width - count, '0');
-    out.append(digits, count);
+// The three decimal digits of a byte (0 to 255): the quantity and unit codes that begin every
+// R, M and P entry.
+char* putByteDigits(char* to, int value) {
+    *to++ = static_cast<char>('0' + value / 100);
+    *to++ = static_cast<char>('0' + value / 10 % 10);
+    *to++ = static_cast<char>('0' + value % 10);
+    return to;
 }
 
-// Appends the three decimal digits of a byte (0 to 255) in one piece: the quantity and unit
-// codes that begin every R, M and P entry.
-void appendByteDigits(std::string& out, int value) {
-    const char digits[3] = {static_cast<char>('0' + value / 100),
-                            static_cast<char>('0' + value / 10 % 10),
-                            static_cast<char>('0' + value % 10)};
-    out.append(digits, sizeof digits);
+// One item of a record after its ids and function code: a letter, the quantity and unit codes
+// of an R, M or P item, and the value up to its zero byte (spaces included).
+struct Item {
+    int column = col::Function;
+    bool coded = false;
+    int quantity = 0;
+    int unit = 0;
+    std::string_view value;
+};
+
+// Calls take(item) for every item of the payload, in order. Codes and a value cut off by the
+// payload's end are read as zero bytes and as far as the payload goes.
+template <typename Take>
+void forEachItem(std::string_view payload, Take&& take) {
+    auto byte = [&](size_t i) -> int {
+        return i < payload.size() ? static_cast<uint8_t>(payload[i]) : 0;
+    };
+    size_t p = 5;
+    while (p < payload.size()) {
+        Item item;
+        item.column = columnOf(static_cast<uint8_t>(payload[p++]));
+        item.coded = item.column == col::RValues || item.column == col::MValues ||
+                     item.column == col::PValues;
+        if (item.coded) {
+            item.quantity = byte(p);
+            item.unit = byte(p + 1);
+            p += 2;
+        }
+        const size_t start = std::min(p, payload.size());
+        const size_t end = std::min(payload.find('\0', start), payload.size());
+        item.value = payload.substr(start, end - start);
+        take(item);
+        p = end + 1; // past the zero byte
+    }
+}
+
+// What an item adds to its cell: the codes, and the value without its spaces.
+size_t itemSize(const Item& item) {
+    return (item.coded ? 6 : 0) + item.value.size() -
+           static_cast<size_t>(std::count(item.value.begin(), item.value.end(), ' '));
 }
 
 } // namespace
-
-std::string paddedNumber(int value) {
-    std::string s;
-    appendNumber(s, value, 3);
-    return s;
-}
 
 DecodedRecord decodeRecord(std::string_view payload, const NamefTables& namef) {
     DecodedRecord rec;
@@ -77,51 +114,59 @@ DecodedRecord decodeRecord(std::string_view payload, const NamefTables& namef) {
     const int function = byte(4);
     auto& c = rec.cells;
     const char cr = text::CR;
-    std::string& ids = cell(c, col::Ids);
-    ids += '1';
-    ids += cr;
-    appendNumber(ids, block);
-    ids += cr;
-    appendNumber(ids, element);
-    std::string& names = cell(c, col::Names);
-    names += "001";
-    names += cr;
-    appendNumber(names, block, 3);
-    names += cr;
-    appendNumber(names, element, 3);
-    names += cr;
-    names += ReceivedKinds;
-    std::string& functionCell = cell(c, col::Function);
-    appendNumber(functionCell, function);
-    functionCell += cr;
-    const size_t nameAt = functionCell.size();
-    functionCell += namef.function(function);
-    std::replace(functionCell.begin() + static_cast<std::ptrdiff_t>(nameAt), functionCell.end(),
-                 '$', cr);
+    // Each cell is made in its final size at once: a received table is tens of thousands of
+    // these, and a string that grows while it is filled is allocated twice.
+    char line[64];
+    char* end = line;
+    *end++ = '1';
+    *end++ = cr;
+    end = putNumber(end, block);
+    *end++ = cr;
+    end = putNumber(end, element);
+    c[col::Ids] = std::string(line, end);
+    end = line;
+    end = std::copy_n("001", 3, end);
+    *end++ = cr;
+    end = putNumber(end, block, 3);
+    *end++ = cr;
+    end = putNumber(end, element, 3);
+    *end++ = cr;
+    end = std::copy(ReceivedKinds.begin(), ReceivedKinds.end(), end);
+    c[col::Names] = std::string(line, end);
 
-    size_t p = 5;
-    while (p < payload.size()) {
-        const auto letter = static_cast<uint8_t>(payload[p++]);
-        const int column = columnOf(letter);
-        std::string& entry = cell(c, column);
-        if (!entry.empty())
-            entry += text::CR;
-        // R, M and P entries begin with their quantity and unit codes.
-        if (column == col::RValues || column == col::MValues || column == col::PValues) {
-            appendByteDigits(entry, byte(p));
-            appendByteDigits(entry, byte(p + 1));
-            p += 2;
+    // The value columns, and what the function cell takes beyond the function: sizes first,
+    // then the bytes.
+    const std::string& functionName = namef.function(function);
+    end = putNumber(line, function);
+    *end++ = cr;
+    std::array<size_t, ResultColumnCount> sizes{};
+    sizes[col::Function] = static_cast<size_t>(end - line) + functionName.size();
+    forEachItem(payload, [&](const Item& item) {
+        size_t& size = sizes[static_cast<size_t>(item.column)];
+        size += (size > 0 ? 1 : 0) + itemSize(item); // a CR after what the cell holds
+    });
+    std::array<char*, ResultColumnCount> begin{};
+    for (size_t i = 0; i < begin.size(); ++i) {
+        if (sizes[i] > 0) {
+            c[i] = std::string(sizes[i], '\0');
+            begin[i] = c[i].data();
         }
-        // The value up to its zero byte, without its spaces, a run between spaces at a time.
-        const size_t end = std::min(payload.find('\0', p), payload.size());
-        while (p < end) {
-            const size_t space = std::min(payload.find(' ', p), end);
-            entry.append(payload.substr(p, space - p));
-            p = space + 1;
-        }
-        p = end + 1; // past the zero byte
     }
-    cell(c, col::Flags).clear();
+    std::array<char*, ResultColumnCount> at = begin;
+    char*& f = at[col::Function];
+    f = std::copy(line, end, f);
+    f = std::replace_copy(functionName.begin(), functionName.end(), f, '$', cr);
+    forEachItem(payload, [&](const Item& item) {
+        const auto column = static_cast<size_t>(item.column);
+        char*& to = at[column];
+        if (to != begin[column])
+            *to++ = cr;
+        if (item.coded) {
+            to = putByteDigits(to, item.quantity);
+            to = putByteDigits(to, item.unit);
+        }
+        to = std::remove_copy(item.value.begin(), item.value.end(), to, ' ');
+    });
     return rec;
 }
 

@@ -7,19 +7,21 @@
 // 9 flags, empty. Spaces are removed from every item text.
 #pragma once
 
-#include <array>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace zarn {
 
 class NamefTables;
 
 inline constexpr int ResultColumnCount = 10;
-using ResultCells = std::array<std::string, ResultColumnCount>;
+// The cells of a result row, ResultColumnCount of them: the results table takes the vector as
+// a row of its own, without copying a cell.
+using ResultCells = std::vector<std::string>;
 
 struct DecodedRecord {
-    ResultCells cells;
+    ResultCells cells = ResultCells(ResultColumnCount);
     // False when the payload is too short to hold the ids and function code (5 bytes): the
     // missing bytes were taken as 0 and the row names no real place.
     bool complete = false;
@@ -28,8 +30,5 @@ struct DecodedRecord {
 // Never reads outside the payload: a last text without its zero byte ends at the payload's
 // end.
 DecodedRecord decodeRecord(std::string_view payload, const NamefTables& namef);
-
-// The names-cell number format: decimal, zero-padded to at least 3 digits.
-std::string paddedNumber(int value);
 
 } // namespace zarn

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <fcntl.h>
 #include <optional>
 #include <poll.h>
@@ -272,8 +273,10 @@ int TVaComm::readBytes(uint8_t* buffer, int n) {
         return 0;
     size_t want = static_cast<size_t>(n);
     size_t got = std::min(want, pending_.size());
-    std::copy_n(pending_.begin(), got, buffer);
-    pending_.erase(0, got);
+    if (got > 0) {
+        std::memcpy(buffer, pending_.data(), got);
+        pending_.erase(0, got);
+    }
     while (got < want && !lost_) {
         // Fewer bytes than a read-ahead are read through `chunk`, and what comes beyond them
         // is kept; more go straight to the caller.

@@ -122,10 +122,11 @@ public:
     // instrument's side is woken on another processor; that costs more than the decoding.
     Read read(int factor) {
         Read r;
-        std::vector<std::string> payloads;
-        // The count is two bytes from the line: at most 65,535 places, none of them touched
-        // until a record comes, and the vector never moves its strings while records come.
-        payloads.reserve(static_cast<size_t>(std::clamp(out_.count, 0, 65535)));
+        // The records' bytes one after another, and where each ends: no allocation of its own
+        // for each record. The count is two bytes from the line: at most 65,535 ends.
+        std::string payloads;
+        std::vector<size_t> ends;
+        ends.reserve(static_cast<size_t>(std::clamp(out_.count, 0, 65535)));
         bool ended = false; // the loop ran to its end
         int result = RecordRead;
         const bool loopClean = errors_.step(message::Records, [&] {
@@ -135,15 +136,14 @@ public:
             dialogue_.awaitAck(timeouts_.ack);
             dialogue_.setRecordTimeout(factor * timeouts_.recordUnit);
             do {
-                InstrumentDialogue::RecordResult rec;
-                if (!errors_.step(message::Record, [&] { rec = dialogue_.readRecord(); })) {
+                if (!errors_.step(message::Record,
+                                  [&] { result = dialogue_.readRecord(payloads); })) {
                     r.clean = false;
-                    rec.result = RecordFaulty;
+                    result = RecordFaulty;
                 }
-                result = rec.result;
                 if (result == RecordRead)
-                    payloads.push_back(std::move(rec.payload));
-                const int arrived = static_cast<int>(payloads.size());
+                    ends.push_back(payloads.size());
+                const int arrived = static_cast<int>(ends.size());
                 ui_.progressCount(arrived, out_.count);
                 ui_.progressPosition(receptionGauge(arrived, out_.count));
             } while (!ui_.cancelRequested() && result == RecordRead);
@@ -151,12 +151,15 @@ public:
         });
         // Every record that came is kept, also when the loop ended early.
         const bool keptClean = errors_.step(message::Records, [&] {
-            if (payloads.empty())
+            if (ends.empty())
                 return;
-            for (auto& payload : payloads) {
-                keep(payload);
-                std::string().swap(payload);
+            const std::string_view all = payloads;
+            size_t start = 0;
+            for (const size_t end : ends) {
+                keep(all.substr(start, end - start));
+                start = end;
             }
+            std::string().swap(payloads);
             // What the table holds: a record too short to name its place is not kept.
             ui_.progressCount(out_.received, out_.count);
             ui_.progressPosition(receptionGauge(out_.received, out_.count));
@@ -191,7 +194,7 @@ public:
     }
 
 private:
-    void keep(const std::string& payload) {
+    void keep(std::string_view payload) {
         auto row = decodeRecord(payload, namef_);
         // A payload too short for its ids names no place; it is not kept, and counts as
         // missing.

@@ -10,7 +10,6 @@
 #include "core/document/DocumentProtocol.h"
 #include "core/lang/LStr.h"
 
-#include <iterator>
 #include <map>
 #include <utility>
 #include <vector>
@@ -18,9 +17,7 @@
 namespace zarn {
 
 void insertReceivedRow(ResultsTable& table, ResultCells&& cells) {
-    const int row = table.appendRow(std::vector<std::string>(std::make_move_iterator(cells.begin()),
-                                                             std::make_move_iterator(cells.end())));
-    table.insertOrdered(row);
+    table.insertOrdered(table.appendRow(std::move(cells)));
 }
 
 void rebuildTreeFromResults(const ResultsTable& table, InstallationTree& tree, UserInteraction& ui,
@@ -33,25 +30,26 @@ void rebuildTreeFromResults(const ResultsTable& table, InstallationTree& tree, U
     ui.clearCancel();
     int previousBlock = -1;
     int previousElement = -1;
+    NodeHandle root = NoNode;
     const int results = table.rowCount() - 1;
     for (int r = 1; r <= results; ++r) {
-        const std::string_view names = table.cell(col::Names, r);
-        int leafKind = text::digitsToInt(text::fieldView(text::fieldView(names, 4), 2, ','));
+        // Object, block and element name, and the kinds "block,element".
+        const auto names = text::fieldViews<4>(table.cell(col::Names, r));
+        int leafKind = text::digitsToInt(text::fieldViews<2>(names[3], ',')[1]);
         if (leafKind < 1 || leafKind > kind::Last)
             leafKind = kind::Particular; // received rows always name PARTICULAR leaves
         const RowIds& ids = table.ids(r);
         if (ids.block != previousBlock) {
             previousElement = 0;
-            const NodeHandle root = tree.createNode(NoNode);
+            root = tree.createNode(NoNode);
             tree.initialiseNode(root, kind::Object);
-            tree.setText(root, text::fieldView(names, 2));
+            tree.setText(root, names[1]);
             tree.setId(root, ids.block);
         }
         if (ids.element != previousElement) {
-            const NodeHandle root = tree.rootOf(tree.lastNode());
             const NodeHandle leaf = tree.createNode(root);
             tree.initialiseNode(leaf, static_cast<uint8_t>(leafKind));
-            tree.setText(leaf, text::fieldView(names, 3));
+            tree.setText(leaf, names[2]);
             tree.setId(leaf, ids.element);
         }
         previousBlock = ids.block;

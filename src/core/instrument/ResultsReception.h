@@ -20,7 +20,7 @@ namespace zarn {
 class InstallationTree;
 class ResultsTable;
 
-// Puts decoded cells into a new row (their strings are moved there) and moves it to its place
+// Makes decoded cells a new row (the table takes the vector itself) and moves it to its place
 // in id order.
 void insertReceivedRow(ResultsTable& table, ResultCells&& cells);
 

@@ -86,7 +86,8 @@ private:
     // Writes `s` as multi() stores it at `to`, with its line end; gives the end.
     static char* stored(char* to, std::string_view s) {
         char* end = to + s.size();
-        if (structfile::textToStored(to, s.data(), s.size()))
+        // Most cells of a results row are empty: they are their line end alone.
+        if (!s.empty() && structfile::textToStored(to, s.data(), s.size()))
             end = std::remove(to, end, '\n');
         *end++ = '\r';
         *end++ = '\n';

@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/base/TextRoutines.h"
 
+#include <array>
 #include <gtest/gtest.h>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -105,6 +107,17 @@ TEST(Fields, SplitCountReplaceRemove) {
     EXPECT_EQ(s.before, "novalue");
     EXPECT_EQ(replaceChar("a_b_c", '_', ' '), "a b c");
     EXPECT_EQ(removeChars(" \r", "a b\rc"), "abc");
+}
+
+// fieldViews gives each of the first fields as fieldView gives it alone.
+TEST(Fields, FieldViewsAgreeWithFieldView) {
+    for (const std::string_view text :
+         {"", "a", "001\r002\r015\r6,13", "a\r\rc", "1\r2\r3\r4\r5", "\r", "x\r"}) {
+        const auto fields = fieldViews<4>(text);
+        for (int n = 1; n <= 4; ++n)
+            EXPECT_EQ(fields[static_cast<size_t>(n - 1)], fieldView(text, n)) << n << ": " << text;
+    }
+    EXPECT_EQ((fieldViews<2>("6,13", ',')), (std::array<std::string_view, 2>{"6", "13"}));
 }
 
 // A language text's places are filled in one pass: an argument that holds a place stays as it

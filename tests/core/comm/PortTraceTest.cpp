@@ -93,7 +93,8 @@ protected:
         EXPECT_EQ(d.countRecords(), 2);
         d.send(frames::StartSending);
         d.awaitAck(1000);
-        while (d.readRecord().result == RecordRead) {
+        std::string payloads;
+        while (d.readRecord(payloads) == RecordRead) {
         }
         d.leaveTransferMode();
         p.close();

@@ -74,6 +74,9 @@ INSTANTIATE_TEST_SUITE_P(
                     ItemCase{"LastTextWithoutZeroByte", "TPA S"s, {fn3, "", "", "", "", "PAS"}},
                     ItemCase{"CodesCutOffByTheEnd", "R\x01"s, {fn3, "001000", "", "", "", ""}},
                     ItemCase{"LetterAloneAtTheEnd", "D"s, {fn3, "", "", "", "", ""}},
+                    ItemCase{"AnEmptyValueAddsNoSeparatorToAnEmptyCell",
+                             "D\0Dx\0D \0Dy\0"s,
+                             {fn3, "", "", "", "x\r\ry", ""}},
                     ItemCase{"ZeroByteIsALetterToo", "\0\0"s, {fn3 + "\r", "", "", "", "", ""}}),
     [](const auto& info) { return std::string(info.param.name); });
 
