@@ -78,6 +78,7 @@ public:
     Engine engine() const override { return Engine::Sqlite; }
     std::string_view serialKey() const override { return "INTEGER PRIMARY KEY"; }
     std::string_view bytesType() const override { return "BLOB"; }
+    std::string_view keyedTable() const override { return " WITHOUT ROWID"; }
 
     using Database::exec;
     using Database::query;

@@ -307,6 +307,74 @@ TEST_P(ArchiveTest, AnUpgradeFromVersion6ComputesTheLimitsAgain) {
                 ::testing::IsSupersetOf({"Bell 0.5 passed", "Lights 1 failed"}));
 }
 
+// Every circuit value row as stored, in the order of its key.
+std::vector<Row> valueRows(const Location& location) {
+    return rawDatabase(location)->query(
+        "SELECT * FROM zarn_circuit_value ORDER BY inspection_id, value_no");
+}
+
+// Whether SQLite keeps the circuit values in the order of their key alone (a PostgreSQL table
+// is a heap either way).
+bool keyedValues(const Location& location) {
+    const auto raw = rawDatabase(location);
+    if (raw->engine() != Engine::Sqlite)
+        return true;
+    const auto create = raw->query("SELECT sql FROM sqlite_master WHERE name ="
+                                   " 'zarn_circuit_value'")
+                            .at(0)
+                            .at(0)
+                            .value_or("");
+    return create.find("WITHOUT ROWID") != std::string::npos;
+}
+
+// An archive of version 7 moves its circuit values into a table of their key, every row as it
+// was, and its inspections need nothing computed again. An upgrade that fails at its end (here
+// at marking what was computed) leaves version 7 as it was.
+TEST_P(ArchiveTest, AnUpgradeFromVersion7MovesTheValuesIntoATableOfTheirKey) {
+    const Location location = newArchiveLocation();
+    HistoryTable history;
+    {
+        auto archive = Archive::open(location);
+        addAll(*archive, fourInspections());
+        archive->add(selvInspection());
+        history = archive->circuitHistory(siteKey(*archive));
+    }
+    EXPECT_TRUE(keyedValues(location));
+    const std::vector<Row> rows = valueRows(location);
+    ASSERT_GT(rows.size(), 30u);
+    const auto raw = rawDatabase(location);
+    toVersion7(*raw);
+    ASSERT_FALSE(keyedValues(location) && raw->engine() == Engine::Sqlite);
+
+    if (raw->engine() == Engine::Sqlite) {
+        raw->exec("CREATE TRIGGER no_upgrade BEFORE UPDATE ON zarn_inspection BEGIN"
+                  " SELECT RAISE(ABORT, 'no upgrade today'); END");
+    } else {
+        raw->exec("CREATE FUNCTION no_upgrade() RETURNS trigger LANGUAGE plpgsql AS $f$ BEGIN"
+                  " RAISE EXCEPTION 'no upgrade today'; END $f$");
+        raw->exec("CREATE TRIGGER no_upgrade BEFORE UPDATE ON zarn_inspection FOR EACH ROW"
+                  " EXECUTE PROCEDURE no_upgrade()");
+    }
+    try {
+        Archive::open(location);
+        ADD_FAILURE() << "the upgrade went through";
+    } catch (const ArchiveError& e) {
+        EXPECT_THAT(e.what(), ::testing::HasSubstr("no upgrade today"));
+    }
+    EXPECT_EQ(versionOf(location), "7");
+    EXPECT_FALSE(keyedValues(location) && raw->engine() == Engine::Sqlite);
+    EXPECT_EQ(valueRows(location), rows);
+    raw->exec(raw->engine() == Engine::Sqlite ? "DROP TRIGGER no_upgrade"
+                                              : "DROP TRIGGER no_upgrade ON zarn_inspection");
+
+    auto archive = Archive::open(location);
+    EXPECT_EQ(archive->schemaVersion(), Archive::SchemaVersion);
+    EXPECT_TRUE(keyedValues(location));
+    EXPECT_EQ(valueRows(location), rows);
+    EXPECT_EQ(archive->circuitHistory(siteKey(*archive)), history);
+    EXPECT_EQ(archive->repair(), 0);
+}
+
 class BothEngines : public ::testing::TestWithParam<Engine> {
 protected:
     zarn::test::TempDir dir_{"zarn-archive"};
