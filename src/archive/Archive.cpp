@@ -385,9 +385,9 @@ const std::vector<Step> Migrations = {
     // checks judge it; every inspection's values are computed again from its bytes.
     {{}, repairRows},
     // Version 8: the circuit values kept in the order of their key alone ({keyed}): on SQLite
-    // a row goes into one B-tree, not into the table and its key's index, which nearly halves
-    // the cost of storing an inspection's values. A table cannot change that in place: its rows
-    // move to a new one. What an inspection computed from its bytes is what version 7 computed.
+    // a row goes into one B-tree, not into the table and into its key's index. A table cannot
+    // change that in place: its rows move to a new one. What an inspection computed from its
+    // bytes is what version 7 computed.
     {{
         "CREATE TABLE zarn_circuit_value_keyed ("
         " inspection_id BIGINT NOT NULL,"
