@@ -283,7 +283,8 @@ struct Step {
 };
 
 // The schema, one step per version: step k brings version k - 1 to k. Statements name the
-// engine's spellings of an auto-numbered key and of a bytes column as {serial} and {bytes}.
+// engine's spellings of an auto-numbered key, of a bytes column and of a table kept in the order
+// of its key as {serial}, {bytes} and {keyed}.
 // The searched keys (site_key, operator_key, text_key) hold the texts case-folded (foldCase),
 // so that both engines match them alike.
 const std::vector<Step> Migrations = {
@@ -383,6 +384,34 @@ const std::vector<Step> Migrations = {
     // Version 7: an insulation limit follows the test voltage (0.5 MΩ at up to 250 V), as the
     // checks judge it; every inspection's values are computed again from its bytes.
     {{}, repairRows},
+    // Version 8: the circuit values kept in the order of their key alone ({keyed}): on SQLite
+    // a row goes into one B-tree, not into the table and into its key's index. A table cannot
+    // change that in place: its rows move to a new one. What an inspection computed from its
+    // bytes is what version 7 computed.
+    {{
+        "CREATE TABLE zarn_circuit_value_keyed ("
+        " inspection_id BIGINT NOT NULL,"
+        " value_no INTEGER NOT NULL,"
+        " board_number TEXT NOT NULL,"
+        " board_name TEXT NOT NULL,"
+        " circuit_number TEXT NOT NULL,"
+        " circuit_name TEXT NOT NULL,"
+        " column_name TEXT NOT NULL,"
+        " shown TEXT NOT NULL,"
+        " value_number TEXT,"
+        " limit_sign TEXT NOT NULL,"
+        " failed SMALLINT NOT NULL,"
+        " limit_value TEXT,"
+        " CONSTRAINT zarn_circuit_value_key PRIMARY KEY (inspection_id, value_no)){keyed}",
+        "INSERT INTO zarn_circuit_value_keyed (inspection_id, value_no, board_number, board_name,"
+        " circuit_number, circuit_name, column_name, shown, value_number, limit_sign, failed,"
+        " limit_value) SELECT inspection_id, value_no, board_number, board_name, circuit_number,"
+        " circuit_name, column_name, shown, value_number, limit_sign, failed, limit_value"
+        " FROM zarn_circuit_value",
+        "DROP TABLE zarn_circuit_value",
+        "ALTER TABLE zarn_circuit_value_keyed RENAME TO zarn_circuit_value",
+        "UPDATE zarn_inspection SET computed = 8 WHERE computed = 7",
+    }},
 };
 
 constexpr std::string_view SummaryColumns =
@@ -399,7 +428,8 @@ std::string withSpellings(std::string_view sql, const Database& db) {
     std::string out(sql);
     for (const auto& [token, value] :
          {std::pair<std::string_view, std::string_view>{"{serial}", db.serialKey()},
-          {"{bytes}", db.bytesType()}}) {
+          {"{bytes}", db.bytesType()},
+          {"{keyed}", db.keyedTable()}}) {
         for (size_t at; (at = out.find(token)) != std::string::npos;)
             out.replace(at, token.size(), value);
     }

@@ -206,7 +206,7 @@ public:
     // older one up to it; a reader refuses an older one, saying how to bring it up, or that this
     // user cannot. Once an archive is at a version, programs of earlier versions cannot add to
     // it (even one that opened it before the upgrade).
-    static constexpr int SchemaVersion = 7;
+    static constexpr int SchemaVersion = 8;
     // How long a lock held by another program is waited for, unless said otherwise.
     static constexpr int DefaultBusyMs = 5000;
 

@@ -84,6 +84,10 @@ public:
     // The engine's spelling of an auto-numbered key and of a bytes column, for the schema.
     virtual std::string_view serialKey() const = 0;
     virtual std::string_view bytesType() const = 0;
+    // What follows a CREATE TABLE whose rows are kept in the order of their primary key alone:
+    // SQLite's WITHOUT ROWID (one B-tree, not a table and its key's index); nothing on
+    // PostgreSQL, whose tables are heaps beside the key's index either way.
+    virtual std::string_view keyedTable() const = 0;
 
 protected:
     // "table (a, b, c)", for an INSERT or a COPY.

@@ -78,6 +78,7 @@ public:
     Engine engine() const override { return Engine::Sqlite; }
     std::string_view serialKey() const override { return "INTEGER PRIMARY KEY"; }
     std::string_view bytesType() const override { return "BLOB"; }
+    std::string_view keyedTable() const override { return " WITHOUT ROWID"; }
 
     using Database::exec;
     using Database::query;
@@ -97,29 +98,29 @@ public:
         return firstCell(query(sql, params));
     }
 
-    // A one-row INSERT, prepared once for each table and column list, run for each row: in
-    // SQLite a run costs less than parsing a statement of many rows, which took longer than
+    // An INSERT of RowsPerInsert rows, prepared once for each table and column list, run for
+    // each whole run of rows, and a one-row INSERT for the rest: in SQLite each run of a
+    // statement opens and closes its cursors and statement journal, which cost more than
+    // storing a small row, while parsing a statement of hundreds of rows cost more than
     // storing them.
     void insertRows(std::string_view table, std::span<const std::string_view> columns,
                     std::span<const Param> values) override {
         if (columns.empty() || values.empty())
             return;
-        std::string sql = "INSERT INTO " + tableColumns(table, columns) + " VALUES (";
-        for (size_t c = 0; c < columns.size(); ++c)
-            sql += (c ? ",$" : "$") + std::to_string(c + 1);
-        sql += ')';
-        const Prepared& prepared = prepare(sql);
-        sqlite3_stmt* stmt = prepared.stmt;
-        for (size_t first = 0; first + columns.size() <= values.size(); first += columns.size()) {
-            bind(prepared, values.subspan(first, columns.size()));
-            const int rc = sqlite3_step(stmt);
-            sqlite3_reset(stmt);
-            if (rc != SQLITE_DONE) {
-                sqlite3_clear_bindings(stmt);
-                fail(rc);
-            }
+        const size_t rows = values.size() / columns.size();
+        size_t done = 0;
+        if (rows >= RowsPerInsert) {
+            const Prepared& many = prepare(insertSql(table, columns, RowsPerInsert));
+            for (; done + RowsPerInsert <= rows; done += RowsPerInsert)
+                insert(many, values.subspan(done * columns.size(), RowsPerInsert * columns.size()));
+            sqlite3_clear_bindings(many.stmt);
         }
-        sqlite3_clear_bindings(stmt);
+        if (done < rows) {
+            const Prepared& one = prepare(insertSql(table, columns, 1));
+            for (; done < rows; ++done)
+                insert(one, values.subspan(done * columns.size(), columns.size()));
+            sqlite3_clear_bindings(one.stmt);
+        }
     }
 
     void begin(bool write) override { exec(write ? "BEGIN IMMEDIATE" : "BEGIN"); }
@@ -249,6 +250,34 @@ private:
             }
             if (rc != SQLITE_OK)
                 fail(rc);
+        }
+    }
+
+    // Rows stored by one run of an INSERT (insertRows).
+    static constexpr size_t RowsPerInsert = 16;
+
+    // The INSERT of `rows` rows, its parameters in order as "?" (what prepare() makes of
+    // $1, $2, ...).
+    static std::string insertSql(std::string_view table, std::span<const std::string_view> columns,
+                                 size_t rows) {
+        std::string sql = "INSERT INTO " + tableColumns(table, columns) + " VALUES ";
+        for (size_t r = 0; r < rows; ++r) {
+            sql += r ? ",(" : "(";
+            for (size_t c = 0; c < columns.size(); ++c)
+                sql += c ? ",?" : "?";
+            sql += ')';
+        }
+        return sql;
+    }
+
+    // One run of an INSERT with its parameters.
+    void insert(const Prepared& prepared, std::span<const Param> params) {
+        bind(prepared, params);
+        const int rc = sqlite3_step(prepared.stmt);
+        sqlite3_reset(prepared.stmt);
+        if (rc != SQLITE_DONE) {
+            sqlite3_clear_bindings(prepared.stmt);
+            fail(rc);
         }
     }
 

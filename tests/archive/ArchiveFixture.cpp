@@ -70,14 +70,38 @@ int inChild(const std::function<int()>& child) {
     return WEXITSTATUS(status);
 }
 
+// Version 7 kept the circuit values in a table with a rowid beside its key on SQLite (the same
+// table without WITHOUT ROWID), and on PostgreSQL in a table whose key has the default name.
+void toVersion7(Database& raw) {
+    if (raw.engine() == Engine::Postgres) {
+        raw.exec("ALTER TABLE zarn_circuit_value RENAME CONSTRAINT zarn_circuit_value_key TO"
+                 " zarn_circuit_value_pkey");
+    } else {
+        std::string create =
+            raw.query("SELECT sql FROM sqlite_master WHERE name = 'zarn_circuit_value'")
+                .at(0)
+                .at(0)
+                .value();
+        create.erase(create.rfind(" WITHOUT ROWID"));
+        create.replace(create.find("zarn_circuit_value"), 18, "zarn_circuit_value_7");
+        raw.exec(create);
+        raw.exec("INSERT INTO zarn_circuit_value_7 SELECT * FROM zarn_circuit_value");
+        raw.exec("DROP TABLE zarn_circuit_value");
+        raw.exec("ALTER TABLE zarn_circuit_value_7 RENAME TO zarn_circuit_value");
+    }
+    raw.exec("UPDATE zarn_inspection SET computed = 7");
+    raw.exec("UPDATE zarn_schema SET version = 7");
+}
+
 // What version 6 computed: every insulation limit the checks' general one (1 MΩ).
 void toVersion6(Database& raw) {
+    toVersion7(raw);
     raw.exec("UPDATE zarn_circuit_value SET limit_value = '1' WHERE column_name = 'Riso'");
     raw.exec("UPDATE zarn_inspection SET computed = 6");
     raw.exec("UPDATE zarn_schema SET version = 6");
 }
 
-// Takes away what schema versions 7 and 6 added (the circuit values), as in an archive of
+// Takes away what schema versions 8 to 6 added (the circuit values), as in an archive of
 // version 5.
 void toVersion5(Database& raw) {
     raw.exec("DROP TABLE zarn_circuit_value");
@@ -85,7 +109,7 @@ void toVersion5(Database& raw) {
     raw.exec("UPDATE zarn_schema SET version = 5");
 }
 
-// Takes away what schema versions 7 to 5 added (the fence, the code page, what was computed),
+// Takes away what schema versions 8 to 5 added (the fence, the code page, what was computed),
 // as in an archive of version 4.
 void toVersion4(Database& raw) {
     toVersion5(raw);

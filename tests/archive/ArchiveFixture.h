@@ -43,6 +43,7 @@ int inChild(const std::function<int()>& child);
 
 // An archive of an earlier schema version, as the program of that version left it: what the
 // later versions added is taken away.
+void toVersion7(Database& raw);
 void toVersion6(Database& raw);
 void toVersion5(Database& raw);
 void toVersion4(Database& raw);

@@ -307,6 +307,78 @@ TEST_P(ArchiveTest, AnUpgradeFromVersion6ComputesTheLimitsAgain) {
                 ::testing::IsSupersetOf({"Bell 0.5 passed", "Lights 1 failed"}));
 }
 
+// Every circuit value row as stored, in the order of its key.
+std::vector<Row> valueRows(const Location& location) {
+    return rawDatabase(location)->query(
+        "SELECT * FROM zarn_circuit_value ORDER BY inspection_id, value_no");
+}
+
+// Whether the circuit values are kept without a rowid (SQLite alone has rowids).
+bool withoutRowid(const Location& location) {
+    const auto raw = rawDatabase(location);
+    return raw->engine() == Engine::Sqlite &&
+           raw->query("SELECT sql FROM sqlite_master WHERE name = 'zarn_circuit_value'")
+                   .at(0)
+                   .at(0)
+                   .value_or("")
+                   .find("WITHOUT ROWID") != std::string::npos;
+}
+
+// An archive of version 7 moves its circuit values into a table of their key, every row as it
+// was, its inspections need nothing computed again, and version 7 adds no more. An upgrade that
+// fails at its end (here at marking what was computed) leaves version 7 as it was.
+TEST_P(ArchiveTest, AnUpgradeFromVersion7MovesTheValuesIntoATableOfTheirKey) {
+    const Location location = newArchiveLocation();
+    HistoryTable history;
+    {
+        auto archive = Archive::open(location);
+        addAll(*archive, fourInspections());
+        archive->add(selvInspection());
+        history = archive->circuitHistory(siteKey(*archive));
+    }
+    const bool sqlite = GetParam() == Engine::Sqlite;
+    EXPECT_EQ(withoutRowid(location), sqlite);
+    const std::vector<Row> rows = valueRows(location);
+    ASSERT_GT(rows.size(), 30u);
+    const auto raw = rawDatabase(location);
+    toVersion7(*raw);
+    ASSERT_FALSE(withoutRowid(location));
+
+    if (sqlite) {
+        raw->exec("CREATE TRIGGER no_upgrade BEFORE UPDATE ON zarn_inspection BEGIN"
+                  " SELECT RAISE(ABORT, 'no upgrade today'); END");
+    } else {
+        raw->exec("CREATE FUNCTION no_upgrade() RETURNS trigger LANGUAGE plpgsql AS $f$ BEGIN"
+                  " RAISE EXCEPTION 'no upgrade today'; END $f$");
+        raw->exec("CREATE TRIGGER no_upgrade BEFORE UPDATE ON zarn_inspection FOR EACH ROW"
+                  " EXECUTE PROCEDURE no_upgrade()");
+    }
+    try {
+        Archive::open(location);
+        ADD_FAILURE() << "the upgrade went through";
+    } catch (const ArchiveError& e) {
+        EXPECT_THAT(e.what(), ::testing::HasSubstr("no upgrade today"));
+    }
+    EXPECT_EQ(versionOf(location), "7");
+    EXPECT_FALSE(withoutRowid(location));
+    EXPECT_EQ(valueRows(location), rows);
+    raw->exec(sqlite ? "DROP TRIGGER no_upgrade" : "DROP TRIGGER no_upgrade ON zarn_inspection");
+
+    auto archive = Archive::open(location);
+    EXPECT_EQ(archive->schemaVersion(), Archive::SchemaVersion);
+    EXPECT_EQ(withoutRowid(location), sqlite);
+    EXPECT_EQ(valueRows(location), rows);
+    EXPECT_EQ(archive->circuitHistory(siteKey(*archive)), history);
+    EXPECT_EQ(archive->repair(), 0);
+    // A program of version 7 that opened the archive before the upgrade adds no more.
+    EXPECT_THROW(raw->exec("INSERT INTO zarn_inspection (content_hash, file_name, archived_at,"
+                           " taken_at, family, operator_lines, site_lines, footer_lines, comments,"
+                           " site_key, operator_key, text_key, size, result_count, failure_count,"
+                           " computed) VALUES ('h7', 'x.zrn', 1, 1, 16, '', '', '', '', '', '', '',"
+                           " 1, 0, 0, 7)"),
+                 DbError);
+}
+
 class BothEngines : public ::testing::TestWithParam<Engine> {
 protected:
     zarn::test::TempDir dir_{"zarn-archive"};
