@@ -53,9 +53,10 @@ std::string firstLine(const std::string& text) {
     return text.substr(0, text.find('\n'));
 }
 
-std::string oneLine(std::string text, std::string_view joint = " / ") {
+std::string oneLine(const std::string& text, std::string_view joint = " / ") {
     std::string out;
-    for (char c : text) {
+    // Control bytes of a file's texts are shown escaped, never sent to the terminal.
+    for (char c : zarn::escapeControls(text, "\n\r\t")) {
         if (c == '\n')
             out += joint;
         else
@@ -565,7 +566,7 @@ void printTrend(std::ostream& out, const zarn::HistoryTable& t,
     if (nameOnly)
         out << "*: the same circuit by its board's and its own name only (their numbers differ)\n";
     for (const auto& w : warnings)
-        out << zarn::warningText(t, w, &texts) << '\n';
+        out << zarn::escapeControls(zarn::warningText(t, w, &texts)) << '\n';
     out << warnings.size() << " warnings\n";
 }
 
