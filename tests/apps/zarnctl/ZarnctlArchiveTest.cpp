@@ -928,7 +928,11 @@ INSTANTIATE_TEST_SUITE_P(
         Typo{"NoSlashes", "postgresql:zarn:Sesam3x@host"},
         Typo{"UrlAsDatabaseName", "dbname=postgresql://zarn:Sesam3x@/db host=/nonexistent port=1"},
         Typo{"SqliteAsUrl", "sqlite://zarn:Sesam3x@host/x.sqlite"},
-        Typo{"NoScheme", "zarn:Sesam3x@host/db"}),
+        Typo{"NoScheme", "zarn:Sesam3x@host/db"},
+        Typo{"PasswordKeyMisspelt", "host=/nonexistent port=1 pasword=Sesam3x"},
+        Typo{"PasswordParameterMisspelt",
+             "postgresql://zarn@/db?host=/nonexistent&port=1&passwd=Sesam3x"},
+        Typo{"NoHostAfterThePassword", "postgresql://zarn:Sesam3x"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct BadCall {
