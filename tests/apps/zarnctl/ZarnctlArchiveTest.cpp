@@ -626,6 +626,17 @@ TEST_P(ZarnctlArchive, TrendShowsEachCircuitAcrossTheInspections) {
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_THAT(r.out, HasSubstr("\n0 warnings\n"));
     EXPECT_THAT(r.out, Not(HasSubstr("Kitchen")));
+    // A board or circuit the site lacks (mistyped) is refused, never "0 warnings".
+    for (const auto& [option, value] :
+         {std::pair{"--circuit", "kitchn sockets"}, {"--board", "9"}, {"--circuit", "01"}}) {
+        r = zarnctl(with({option, value}));
+        EXPECT_EQ(r.status, 2) << value;
+        EXPECT_THAT(r.err, HasSubstr("no circuit of the site")) << value;
+        EXPECT_EQ(r.out, "") << value;
+    }
+    // A column the site never measured is a table without warnings.
+    r = zarnctl(with({"--column", "Ipsc", "--circuit", "1"}));
+    EXPECT_EQ(r.status, 0) << r.err;
 
     r = zarnctl(with({"--json"}));
     ASSERT_EQ(r.status, 1) << r.err;
