@@ -86,6 +86,10 @@ Options parse(int argc, char** argv) {
             return std::nullopt;
         return zarn::parseNumberArgument(option, *text, min, max);
     };
+    // An empty name would be no log, or a link made after the device was announced.
+    for (const char* option : {"--fixture", "--link", "--log"})
+        if (const auto name = args.value(option); name && name->empty())
+            throw std::invalid_argument(std::string(option) + " needs a file name");
     Options o;
     o.fixture = args.value("--fixture");
     o.generate = number("--generate", 0, 65535).value_or(o.generate);

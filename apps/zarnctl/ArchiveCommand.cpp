@@ -17,6 +17,7 @@
 #include "core/inspection/ProtocolFill.h"
 #include "core/lang/TextEncoding.h"
 
+#include <algorithm>
 #include <climits>
 #include <iomanip>
 #include <nlohmann/json.hpp>
@@ -53,9 +54,10 @@ std::string firstLine(const std::string& text) {
     return text.substr(0, text.find('\n'));
 }
 
-std::string oneLine(std::string text, std::string_view joint = " / ") {
+std::string oneLine(const std::string& text, std::string_view joint = " / ") {
     std::string out;
-    for (char c : text) {
+    // Control bytes of a file's texts are shown escaped, never sent to the terminal.
+    for (char c : zarn::escapeControls(text, "\n\r\t")) {
         if (c == '\n')
             out += joint;
         else
@@ -565,7 +567,7 @@ void printTrend(std::ostream& out, const zarn::HistoryTable& t,
     if (nameOnly)
         out << "*: the same circuit by its board's and its own name only (their numbers differ)\n";
     for (const auto& w : warnings)
-        out << zarn::warningText(t, w, &texts) << '\n';
+        out << zarn::escapeControls(zarn::warningText(t, w, &texts)) << '\n';
     out << warnings.size() << " warnings\n";
 }
 
@@ -626,9 +628,20 @@ int trend(Context& ctx, const ParsedArgs& args) {
     } catch (const za::ArchiveError& e) {
         throw CommandError(e.what());
     }
+    const auto chosen = [&](const zarn::HistoryCircuit& c) {
+        return named(board, c.boardNumber, c.boardName) &&
+               named(circuit, c.circuitNumber, c.circuitName);
+    };
+    // A board or circuit mistyped is no circuit without warnings.
+    if ((board || circuit) && std::none_of(table.circuits.begin(), table.circuits.end(), chosen))
+        throw CommandError(
+            "no circuit of the site \"" + oneLine(firstLine(table.site)) + "\" is " +
+            (board ? "on board \"" + shownArgument(*board) + "\"" : std::string()) +
+            (board && circuit ? " and " : "") +
+            (circuit ? "circuit \"" + shownArgument(*circuit) + "\"" : std::string()) +
+            "; --board and --circuit take a number or a name as the table shows them");
     std::erase_if(table.circuits, [&](const zarn::HistoryCircuit& c) {
-        return (column && c.column != *column) || !named(board, c.boardNumber, c.boardName) ||
-               !named(circuit, c.circuitNumber, c.circuitName);
+        return (column && c.column != *column) || !chosen(c);
     });
     const auto warnings = zarn::analyse(table, settings);
     const zarn::TLStr& texts = doc.program().texts();
@@ -769,7 +782,8 @@ const RegisterCommand reg{
      "Exit status: 0 done (due: also when no site is due), 3 a file not archived as it was not\n"
      "taken whole, 130 interrupted by Ctrl-C (nothing of the interrupted file is kept), 2 wrong\n"
      "arguments, 1 other failures. trend: 0 no warnings, 1 warnings, 2 wrong arguments or\n"
-     "trouble (no such site, several sites match, the archive cannot be read).",
+     "trouble (no such site, several sites match, no circuit of the site is B or C, the\n"
+     "archive cannot be read).",
      runArchive}};
 
 } // namespace

@@ -18,6 +18,7 @@
 #include "core/inspection/CircuitHistory.h"
 #include "core/inspection/ProtocolForms.h"
 #include "core/inspection/ProtocolTyping.h"
+#include "core/lang/TextEncoding.h"
 
 #include <functional>
 #include <nlohmann/json.hpp>
@@ -51,7 +52,8 @@ const char* kindName(PageKind kind) {
 // reads on a printed form; " | " separates the columns.
 std::string oneLine(LoadedDocument& doc, std::string_view bytes) {
     std::string out;
-    for (char c : doc.display(bytes)) {
+    // Control bytes (an instrument's ESC sequences) are shown escaped, as show and view do.
+    for (char c : escapeControls(doc.display(bytes), "\r\n")) {
         if (c == '\r')
             out += " / ";
         else if (c != '\n')
@@ -62,7 +64,7 @@ std::string oneLine(LoadedDocument& doc, std::string_view bytes) {
 
 // Stored bytes shown as one line ("Fuse$type" is stored with a line break).
 std::string displayLine(LoadedDocument& doc, std::string_view bytes) {
-    std::string h = doc.display(bytes);
+    std::string h = escapeControls(doc.display(bytes), "\r\n");
     for (char& c : h)
         if (c == '\r' || c == '\n')
             c = ' ';
@@ -237,7 +239,7 @@ int runFill(Context& ctx, const ParsedArgs& args) {
          << " values replaced, " << report.gone.size() << " places no longer measured\n";
     // What the results replaced, and the places that are gone, for the inspector to see.
     for (const std::string& line : fillReportLines(report, &doc.document().program().texts()))
-        ctx.err << doc.display(line) << '\n';
+        ctx.err << escapeControls(doc.display(line)) << '\n';
     said << "Checks: " << findings.size() << " findings"
          << (findings.empty() ? "" : " (zarnctl protocol check " + out + ")") << '\n';
     return 0;
@@ -476,10 +478,10 @@ int check(Context& ctx, const ParsedArgs& args) {
     } else {
         for (const Finding& f : findings)
             ctx.out << "page " << f.page << ", " << where(f) << " (" << heading(f) << ") "
-                    << f.marker << ' ' << doc.display(f.message) << '\n';
+                    << f.marker << ' ' << escapeControls(doc.display(f.message)) << '\n';
         if (trend)
             for (const HistoryWarning& w : trend->warnings)
-                ctx.out << warningText(trend->table, w, &texts) << '\n';
+                ctx.out << escapeControls(warningText(trend->table, w, &texts)) << '\n';
         ctx.out << findings.size() << " findings";
         if (trend)
             ctx.out << ", " << trend->warnings.size() << " trend warnings";
@@ -600,7 +602,8 @@ const RegisterCommand reg{
      "                              read is named on standard error and its default used).\n"
      "         [--history ARCHIVE]  adds the trend warnings of FILE's test site in ARCHIVE\n"
      "                              (a file or postgresql:// URL, only read), FILE being the\n"
-     "                              latest inspection unless it is archived: a drift that\n"
+     "                              latest inspection unless it is archived (an archived\n"
+     "                              inspection of its day gives way to it): a drift that\n"
      "                              reaches the limit before the next test, a step (see\n"
      "                              `zarnctl archive trend`)\n"
      "  report FILE (-o OUT.pdf [--paper NAME] | --printer NAME) [--with-results\n"

@@ -92,9 +92,25 @@ std::vector<Span> userInfoPasswords(std::string_view text) {
         const size_t wordEnd = std::min(text.find_first_of(Space, word), text.size());
         const std::string_view w = text.substr(word, wordEnd - word);
         const size_t at = w.rfind('@');
+        const size_t slashes = w.find("://");
+        if (at == std::string_view::npos && slashes != std::string_view::npos) {
+            // "SCHEME://USER:PASSWORD" without "@HOST" (libpq reads it as HOST:PORT): a port
+            // that is no number is masked, whichever of the hosts it follows.
+            const size_t authority = slashes + 3;
+            const size_t authorityEnd = std::min(w.find_first_of("/?", authority), w.size());
+            size_t host = authority;
+            while (host < authorityEnd) {
+                const size_t hostEnd = std::min(w.find(',', host), authorityEnd);
+                const std::string_view h = w.substr(host, hostEnd - host);
+                const size_t colon = h.starts_with('[') ? h.find(':', h.find(']')) : h.find(':');
+                if (colon != std::string_view::npos &&
+                    h.find_first_not_of("0123456789", colon + 1) != std::string_view::npos)
+                    out.push_back({word + host + colon + 1, word + hostEnd});
+                host = hostEnd + 1;
+            }
+        }
         if (at != std::string_view::npos) {
             size_t authority = 0;
-            const size_t slashes = w.find("://");
             const size_t equals = w.find('=');
             if (slashes < at)
                 authority = slashes + 3;
@@ -162,6 +178,134 @@ std::vector<Span> passwordValues(std::string_view text) {
     return out;
 }
 
+// The keywords of libpq's connection strings and URL parameters whose values are no secret.
+bool knownKeyword(std::string_view key) {
+    static constexpr std::string_view Known[] = {
+        "host",
+        "hostaddr",
+        "port",
+        "dbname",
+        "user",
+        "passfile",
+        "channel_binding",
+        "connect_timeout",
+        "client_encoding",
+        "options",
+        "application_name",
+        "fallback_application_name",
+        "keepalives",
+        "keepalives_idle",
+        "keepalives_interval",
+        "keepalives_count",
+        "tcp_user_timeout",
+        "replication",
+        "gssencmode",
+        "sslmode",
+        "sslnegotiation",
+        "requiressl",
+        "sslcompression",
+        "sslcert",
+        "sslkey",
+        "sslcertmode",
+        "sslrootcert",
+        "sslcrl",
+        "sslcrldir",
+        "sslsni",
+        "requirepeer",
+        "require_auth",
+        "ssl_min_protocol_version",
+        "ssl_max_protocol_version",
+        "krbsrvname",
+        "gsslib",
+        "gssdelegation",
+        "service",
+        "target_session_attrs",
+        "load_balance_hosts",
+    };
+    return std::find(std::begin(Known), std::end(Known), key) != std::end(Known);
+}
+
+// The values of the keys that libpq does not know, in a connection string or a URL's query:
+// "pasword=..." or "?passwd=..." is a password all the same. libpq refuses such a key, and
+// the location is shown in the message that says so.
+std::vector<Span> unknownKeyValues(std::string_view text) {
+    std::vector<Span> out;
+    const bool url = isUrl(text);
+    if (!url && !isKeyValue(text))
+        return out;
+    static constexpr std::string_view Space = " \t\r\n";
+    size_t i = url ? text.find('?') : 0;
+    if (i == std::string_view::npos)
+        return out;
+    if (url)
+        ++i;
+    while (i < text.size()) {
+        if (!url)
+            i = std::min(text.find_first_not_of(Space, i), text.size());
+        const size_t keyStart = i;
+        while (i < text.size() &&
+               (std::isalnum(static_cast<unsigned char>(text[i])) || text[i] == '_'))
+            ++i;
+        const std::string_view key = text.substr(keyStart, i - keyStart);
+        if (!url)
+            i = std::min(text.find_first_not_of(Space, i), text.size());
+        if (i >= text.size() || text[i] != '=') {
+            // No key: the rest of the word (or parameter) is passed over.
+            i = std::min(text.find_first_of(url ? std::string_view("&") : Space, i), text.size());
+            if (url && i < text.size())
+                ++i;
+            continue;
+        }
+        ++i;
+        if (!url)
+            i = std::min(text.find_first_not_of(" \t", i), text.size());
+        size_t end = i;
+        if (url) {
+            end = std::min(text.find('&', i), text.size());
+        } else if (end < text.size() && text[end] == '\'') {
+            ++end;
+            while (end < text.size() && text[end] != '\'')
+                end += text[end] == '\\' ? 2 : 1;
+            end = std::min(end + 1, text.size());
+        } else {
+            end = std::min(text.find_first_of(Space, i), text.size());
+        }
+        if (!knownKeyword(key) && end > i)
+            out.push_back({i, end});
+        i = url ? end + 1 : end;
+    }
+    return out;
+}
+
+// unknownKeyValues of a location quoted in a message: of every word that is a PostgreSQL URL,
+// and of the connection string from the first word that begins with a keyword libpq knows.
+std::vector<Span> quotedUnknownKeyValues(std::string_view text) {
+    static constexpr std::string_view Space = " \t\r\n";
+    std::vector<Span> out;
+    auto add = [&out](std::vector<Span> spans, size_t offset) {
+        for (Span s : spans)
+            out.push_back({s.first + offset, s.end + offset});
+    };
+    bool keyValue = false;
+    size_t word = 0;
+    while ((word = text.find_first_not_of(Space, word)) != std::string_view::npos) {
+        const size_t wordEnd = std::min(text.find_first_of(Space, word), text.size());
+        size_t start = word;
+        while (start < wordEnd && (text[start] == '"' || text[start] == '\''))
+            ++start;
+        const std::string_view w = text.substr(start, wordEnd - start);
+        if (isUrl(w)) {
+            add(unknownKeyValues(w), start);
+        } else if (!keyValue && isKeyValue(w) &&
+                   knownKeyword(w.substr(0, w.find_first_of(" \t=")))) {
+            keyValue = true;
+            add(unknownKeyValues(text.substr(start)), start);
+        }
+        word = wordEnd;
+    }
+    return out;
+}
+
 std::string percentDecoded(std::string_view text) {
     std::string out;
     for (size_t i = 0; i < text.size(); ++i) {
@@ -207,6 +351,8 @@ std::vector<std::string> secrets(std::string_view conninfo) {
         keep(conninfo.substr(s.first, s.end - s.first));
     for (const Span& s : passwordValues(conninfo))
         keep(conninfo.substr(s.first, s.end - s.first));
+    for (const Span& s : unknownKeyValues(conninfo))
+        keep(conninfo.substr(s.first, s.end - s.first));
     return out;
 }
 
@@ -229,6 +375,10 @@ std::string Location::shown() const {
 std::string redactPassword(std::string_view text) {
     std::vector<Span> spans = passwordValues(text);
     for (const Span& s : userInfoPasswords(text))
+        spans.push_back(s);
+    for (const Span& s : unknownKeyValues(text))
+        spans.push_back(s);
+    for (const Span& s : quotedUnknownKeyValues(text))
         spans.push_back(s);
     if (const auto span = urlPassword(text))
         spans.push_back({span->first, span->second});

@@ -1171,9 +1171,23 @@ TEST(ArchiveLocation, PasswordsAreRedacted) {
         {"host=h password = secret dbname=x", "host=h password = *** dbname=x"},
         {"host=h PASSWORD=secret", "host=h PASSWORD=***"},
         {"dbname=x sslpassword=key password=secret", "dbname=x sslpassword=*** password=***"},
-        {"postgresql://u@h/db?password=se cret&x=1", "postgresql://u@h/db?password=***&x=1"},
+        {"postgresql://u@h/db?password=se cret&sslmode=require",
+         "postgresql://u@h/db?password=***&sslmode=require"},
         // A password with a space typed without quotes: libpq takes the rest for a keyword.
         {"dbname=x password=se cret port=1", "dbname=x password=*** port=1"},
+        // A mistyped key: libpq refuses it, and its value may be the password all the same.
+        {"host=h port=1 pasword=secret", "host=h port=1 pasword=***"},
+        {"host=h passwd = 'se cret' dbname=x", "host=h passwd = *** dbname=x"},
+        {"postgresql://u@h/db?passwd=secret&sslmode=require",
+         "postgresql://u@h/db?passwd=***&sslmode=require"},
+        // USER:PASSWORD without "@HOST", which libpq reads as HOST:PORT; numbers are ports.
+        {"postgresql://u:secret", "postgresql://u:***"},
+        {"postgresql://u:secret/db?sslmode=require", "postgresql://u:***/db?sslmode=require"},
+        {"postgresql://h1:5432,h2:5433/db", "postgresql://h1:5432,h2:5433/db"},
+        {"postgresql://[::1]:5432/db", "postgresql://[::1]:5432/db"},
+        {"postgresql://h1,,[::1/db", "postgresql://h1,,[::1/db"},
+        {"host=h port=5432 dbname=x user=u sslmode=require",
+         "host=h port=5432 dbname=x user=u sslmode=require"},
     };
     for (const auto& [in, out] : cases)
         EXPECT_EQ(redactPassword(in), out) << in;
@@ -1200,6 +1214,11 @@ TEST(ArchiveLocation, MistypedSchemesAreRefusedAndShowNoPassword) {
          "dbname=postgresql://zarn:Sesam3x@host/db"},
         {"sqlite://zarn:Sesam3x@host/x", std::nullopt, ""},
         {"zarn:Sesam3x@host", std::nullopt, ""},
+        {"host=/nonexistent pasword=Sesam3x", Location::Kind::Postgres,
+         "host=/nonexistent pasword=Sesam3x"},
+        {"postgresql://zarn@h/db?passwd=Sesam3x", Location::Kind::Postgres,
+         "postgresql://zarn@h/db?passwd=Sesam3x"},
+        {"postgresql://zarn:Sesam3x", Location::Kind::Postgres, "postgresql://zarn:Sesam3x"},
         {"SQLite:a:b.sqlite", Location::Kind::Sqlite, "a:b.sqlite"},
         {"./a:b.sqlite", Location::Kind::Sqlite, "./a:b.sqlite"},
     };
@@ -1212,6 +1231,14 @@ TEST(ArchiveLocation, MistypedSchemesAreRefusedAndShowNoPassword) {
         EXPECT_THAT(redactMessage("database \"" + c.text + "\" does not exist", c.text),
                     Not(HasSubstr("Sesam3x")))
             << c.text;
+        // libpq's word for a port that is no number.
+        if (c.text.find("Sesam3x") != std::string::npos) {
+            EXPECT_THAT(redactMessage("invalid integer value \"Sesam3x\" for connection option "
+                                      "\"port\"",
+                                      c.text),
+                        Not(HasSubstr("Sesam3x")))
+                << c.text;
+        }
         if (!c.kind) {
             EXPECT_THAT(l.refusal, HasSubstr("the archive ")) << c.text;
             continue;

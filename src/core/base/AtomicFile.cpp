@@ -310,9 +310,12 @@ bool sameFileName(const std::string& a, const std::string& b) {
         return aExists && bExists && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
     const auto resolved = [](const std::string& path) {
         std::error_code ec;
-        const std::string end = linkTarget(path).value_or(path);
+        // Absolute first: of a relative name whose folder part does not exist ("x.zrn", no
+        // folder part at all), weakly_canonical keeps the name relative.
+        const std::filesystem::path end =
+            std::filesystem::absolute(linkTarget(path).value_or(path), ec);
         std::filesystem::path p = std::filesystem::weakly_canonical(end, ec);
-        return ec ? std::filesystem::absolute(end, ec).lexically_normal() : p;
+        return ec ? end.lexically_normal() : p;
     };
     return resolved(a) == resolved(b);
 }

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <map>
 #include <tuple>
 
@@ -94,19 +95,64 @@ LimitSide faultSide(TrendColumn column) {
 HistoryTable buildHistoryTable(const std::vector<HistoryInspection>& inspections,
                                const std::vector<CircuitValue>& values) {
     HistoryTable table;
-    table.inspections = inspections;
-    std::stable_sort(table.inspections.begin(), table.inspections.end(),
-                     [](const HistoryInspection& a, const HistoryInspection& b) {
-                         return std::tie(a.date, a.id) < std::tie(b.date, b.id);
+    // By day, and within a day as they were archived, the one not archived (id 0) last.
+    std::vector<HistoryInspection> ordered = inspections;
+    const auto order = [](const HistoryInspection& h) {
+        return std::pair{h.date, h.id == 0 ? INT64_MAX : h.id};
+    };
+    std::stable_sort(ordered.begin(), ordered.end(),
+                     [&](const HistoryInspection& a, const HistoryInspection& b) {
+                         return order(a) < order(b);
                      });
+    // One column per day: the same inspection kept twice (as received and as signed, or a file
+    // beside its archived copy) is one inspection, the later giving each circuit's value.
     std::map<int64_t, size_t> columnOf;
-    for (size_t i = 0; i < table.inspections.size(); ++i)
-        columnOf.emplace(table.inspections[i].id, i);
-    // Each inspection's values, in the inspections' order.
-    std::vector<std::vector<const CircuitValue*>> byInspection(table.inspections.size());
+    for (const HistoryInspection& h : ordered) {
+        if (table.inspections.empty() || table.inspections.back().date != h.date) {
+            table.inspections.push_back(h);
+        } else {
+            HistoryInspection& day = table.inspections.back();
+            const std::optional<CalendarDate> next = day.nextTest;
+            day = h;
+            if (!day.nextTest)
+                day.nextTest = next;
+        }
+        columnOf.emplace(h.id, table.inspections.size() - 1);
+    }
+    // Each column's values, in the inspections' order; a circuit's value of a later inspection
+    // of the day replaces an earlier one's.
+    using CircuitKey =
+        std::tuple<TrendColumn, std::string, std::string, std::string_view, std::string_view>;
+    const auto keyOf = [](const CircuitValue& v) {
+        const bool numbered = !v.boardNumber.empty() && !v.circuitNumber.empty();
+        return CircuitKey{v.column, v.boardNumber, v.circuitNumber,
+                          numbered ? std::string_view() : v.boardName,
+                          numbered ? std::string_view() : v.circuitName};
+    };
+    std::vector<const CircuitValue*> sorted;
+    std::map<int64_t, size_t> rank;
+    for (size_t i = 0; i < ordered.size(); ++i)
+        rank.emplace(ordered[i].id, i);
     for (const CircuitValue& v : values)
-        if (auto it = columnOf.find(v.inspection); it != columnOf.end())
-            byInspection[it->second].push_back(&v);
+        if (rank.count(v.inspection))
+            sorted.push_back(&v);
+    std::stable_sort(sorted.begin(), sorted.end(),
+                     [&](const CircuitValue* a, const CircuitValue* b) {
+                         return rank.at(a->inspection) < rank.at(b->inspection);
+                     });
+    std::vector<std::vector<const CircuitValue*>> byInspection(table.inspections.size());
+    std::vector<std::map<CircuitKey, int64_t>> giver(table.inspections.size());
+    for (const CircuitValue* v : sorted) {
+        const size_t column = columnOf.at(v->inspection);
+        const auto [it, first] = giver[column].emplace(keyOf(*v), v->inspection);
+        if (!first && it->second != v->inspection) {
+            std::erase_if(byInspection[column], [&](const CircuitValue* earlier) {
+                return earlier->inspection == it->second && keyOf(*earlier) == it->first;
+            });
+            it->second = v->inspection;
+        }
+        byInspection[column].push_back(v);
+    }
 
     using NumberKey = std::tuple<TrendColumn, std::string, std::string>;
     std::map<NumberKey, size_t> byNumber;

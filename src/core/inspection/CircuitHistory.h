@@ -118,7 +118,10 @@ struct HistoryTable {
 };
 
 // The table of the values of one site's inspections (any order; each inspection's values
-// carry its date and next test). An inspection without values still gets its column.
+// carry its date and next test). An inspection without values still gets its column. The
+// inspections of one day are one column, as one inspection kept twice (as received and as
+// signed, or a file checked beside its archived copy) is one: the later archived, and one not
+// archived (id 0) after them, gives each circuit's value, its id, file name and next test.
 HistoryTable buildHistoryTable(const std::vector<HistoryInspection>& inspections,
                                const std::vector<CircuitValue>& values);
 

@@ -626,6 +626,17 @@ TEST_P(ZarnctlArchive, TrendShowsEachCircuitAcrossTheInspections) {
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_THAT(r.out, HasSubstr("\n0 warnings\n"));
     EXPECT_THAT(r.out, Not(HasSubstr("Kitchen")));
+    // A board or circuit the site lacks (mistyped) is refused, never "0 warnings".
+    for (const auto& [option, value] :
+         {std::pair{"--circuit", "kitchn sockets"}, {"--board", "9"}, {"--circuit", "01"}}) {
+        r = zarnctl(with({option, value}));
+        EXPECT_EQ(r.status, 2) << value;
+        EXPECT_THAT(r.err, HasSubstr("no circuit of the site")) << value;
+        EXPECT_EQ(r.out, "") << value;
+    }
+    // A column the site never measured is a table without warnings.
+    r = zarnctl(with({"--column", "Ipsc", "--circuit", "1"}));
+    EXPECT_EQ(r.status, 0) << r.err;
 
     r = zarnctl(with({"--json"}));
     ASSERT_EQ(r.status, 1) << r.err;
@@ -928,7 +939,11 @@ INSTANTIATE_TEST_SUITE_P(
         Typo{"NoSlashes", "postgresql:zarn:Sesam3x@host"},
         Typo{"UrlAsDatabaseName", "dbname=postgresql://zarn:Sesam3x@/db host=/nonexistent port=1"},
         Typo{"SqliteAsUrl", "sqlite://zarn:Sesam3x@host/x.sqlite"},
-        Typo{"NoScheme", "zarn:Sesam3x@host/db"}),
+        Typo{"NoScheme", "zarn:Sesam3x@host/db"},
+        Typo{"PasswordKeyMisspelt", "host=/nonexistent port=1 pasword=Sesam3x"},
+        Typo{"PasswordParameterMisspelt",
+             "postgresql://zarn@/db?host=/nonexistent&port=1&passwd=Sesam3x"},
+        Typo{"NoHostAfterThePassword", "postgresql://zarn:Sesam3x"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct BadCall {

@@ -431,6 +431,10 @@ class RepeatedOptions(unittest.TestCase):
             (["-h", "--help"], 2, b"options -h and --help are the same option"),
             (["--once=1"], 2, b"unknown option --once=1"),
             (["stray"], 2, b"unexpected argument stray"),
+            # An empty name is refused before the device is made, never taken for no log.
+            (["--log="], 2, b"--log needs a file name"),
+            (["--link", ""], 2, b"--link needs a file name"),
+            (["--fixture="], 2, b"--fixture needs a file name"),
         ]
         for args, status, message in cases:
             with self.subTest(args=args):

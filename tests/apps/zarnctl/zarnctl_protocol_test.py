@@ -245,6 +245,38 @@ class Protocol(unittest.TestCase):
         heading = [l for l in r.stdout.decode().splitlines() if l.strip().startswith("0: No.")]
         self.assertEqual(heading[0].split(" | ")[:3], ["    0: No.", "Circuit", "Fuse / type"])
 
+    def test_show_check_and_fill_escape_control_bytes(self):
+        # An instrument's value or a place's name with ESC sequences is text to be shown, never
+        # a command to the terminal: show, check and fill's list of replaced values escape it.
+        hostile = structure_file([("B\x1b]0;t\x07", 1, 1), ("C\x1b[2J", 13, 1)],
+                                 [result(1, 1, 3, "0040035\x1b[31m")], site="S\x1b[2J")
+        src = self.path("hostile.zrn", hostile)
+        filled = self.path("filled.zrn")
+        self.fill(src, filled)
+        typed = self.path("typed.zrn")
+        r = self.run_ctl("set", filled, "-o", typed, "--page", "3", "--field", "cell:1,2,5",
+                         "--value", "7")
+        self.assertEqual(r.returncode, 0, r.stderr)
+        for args in (["show", filled], ["check", filled], ["fill", typed, "-o",
+                                                           self.path("again.zrn")]):
+            with self.subTest(args=args[0]):
+                r = self.run_ctl(*args)
+                self.assertLess(r.returncode, 2, r.stderr)
+                self.assertNotIn(b"\x1b", r.stdout + r.stderr)
+                self.assertNotIn(b"\x07", r.stdout + r.stderr)
+                self.assertIn(b"\\x1B", r.stdout + r.stderr)
+        # The archive's lists and the trend's warnings alike.
+        archive = self.path("a.sqlite")
+        r = subprocess.run([ZARNCTL, "--program-dir", self.prog, "archive", "add", "--archive",
+                            archive, filled], capture_output=True, timeout=60)
+        self.assertEqual(r.returncode, 0, r.stderr)
+        for args in (["list"], ["show", "1"], ["history", "S"], ["failures"]):
+            with self.subTest(args=args[0]):
+                r = subprocess.run([ZARNCTL, "--program-dir", self.prog, "archive", *args,
+                                    "--archive", archive], capture_output=True, timeout=60)
+                self.assertEqual(r.returncode, 0, r.stderr)
+                self.assertNotIn(b"\x1b", r.stdout + r.stderr)
+
     def test_check_exit_status_and_json(self):
         filled = self.path("filled.zrn")
         self.fill(self.site, filled)

@@ -436,6 +436,20 @@ TEST(WritePath, SameFileNameFollowsLinksAndNamesNotYetMade) {
              {"/dev/null", made, false},
          })
         EXPECT_EQ(sameFileName(c.a, c.b), c.same) << c.a << " and " << c.b;
+    // Names relative to the current folder, as typed on a command line.
+    const fs::path cwd = fs::current_path();
+    fs::current_path(dir.path());
+    for (const auto& c : std::vector<Case>{
+             {"unmade.zrn", "./unmade.zrn", true},
+             {"unmade.zrn", unmade, true},
+             {"unmade.zrn", "sub/../unmade.zrn", true},
+             {"unmade.zrn", "to-unmade", true},
+             {"made.zrn", "./made.zrn", true},
+             {"unmade.zrn", "sub/unmade.zrn", false},
+             {"unmade.zrn", "other.zrn", false},
+         })
+        EXPECT_EQ(sameFileName(c.a, c.b), c.same) << c.a << " and " << c.b;
+    fs::current_path(cwd);
 }
 
 // Hidden temporaries that runs killed outright left beside a target are removed by the next

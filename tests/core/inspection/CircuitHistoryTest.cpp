@@ -99,6 +99,42 @@ TEST(CircuitHistory, OnlyNamesMatchingIsMarkedAndNumbersComeFirst) {
     EXPECT_FALSE(bath->cells[2]);
 }
 
+// One inspection kept twice, as received and as signed (or a file checked beside its archived
+// copy, id 0): one column of that day, the later giving each circuit's value, so that the
+// step from the inspection before still shows and two inspections make no drift.
+TEST(CircuitHistory, InspectionsOfOneDayAreOneColumn) {
+    std::vector<HistoryInspection> inspections = fourInspections();
+    inspections.resize(2);
+    for (const int64_t twin : {3, 0}) {
+        SCOPED_TRACE(twin);
+        std::vector<HistoryInspection> with = inspections;
+        with.push_back({twin, inspections[1].date, CalendarDate{2025, 3, 1}, "signed.zrn"});
+        std::vector<CircuitValue> values = {
+            value(1, "1", "2", "Lights", TrendColumn::Zloop, 0.8, 1.44),
+            value(2, "1", "2", "Lights", TrendColumn::Zloop, 1.2, 1.44),
+            value(2, "1", "3", "Bath", TrendColumn::Zloop, 0.4, 1.44),
+            value(twin, "1", "2", "Lights", TrendColumn::Zloop, 1.3, 1.44),
+        };
+        const HistoryTable t = buildHistoryTable(with, values);
+        ASSERT_EQ(t.inspections.size(), 2u);
+        EXPECT_EQ(t.inspections[1].id, twin);
+        EXPECT_EQ(t.inspections[1].fileName, "signed.zrn");
+        const HistoryCircuit* lights = find(t, TrendColumn::Zloop, "Lights");
+        const HistoryCircuit* bath = find(t, TrendColumn::Zloop, "Bath");
+        ASSERT_TRUE(lights && bath);
+        ASSERT_EQ(lights->cells.size(), 2u);
+        ASSERT_TRUE(lights->cells[1]);
+        EXPECT_EQ(lights->cells[1]->number, 1.3);
+        // A circuit that only the earlier of the day holds keeps its value.
+        ASSERT_TRUE(bath->cells[1]);
+        EXPECT_EQ(bath->cells[1]->number, 0.4);
+        const auto warnings = analyse(t, TrendSettings{});
+        ASSERT_EQ(warnings.size(), 1u);
+        EXPECT_EQ(warnings[0].kind, WarningKind::Step);
+        EXPECT_EQ(warnings[0].current.value, 1.3);
+    }
+}
+
 struct WarningCase {
     const char* name;
     TrendColumn column;
