@@ -19,6 +19,7 @@
 #include "ui/protocol/ProtocolWindow.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -27,6 +28,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QTableView>
 #include <QTreeView>
 #include <QtTest>
 #include <functional>
@@ -562,6 +564,104 @@ private slots:
         QCOMPARE(f.ui.saveFileRequests.size(), size_t(2));
         QCOMPARE(f.ui.saveFileRequests.back().proposedName, last);
         QCOMPARE(bytesOf(last), lastBytes);
+    }
+
+    // What is still being typed when a command starts a job (a cell's editor open, or a field
+    // of the form) is a step of its own before the command asks or copies anything: the
+    // question before data is lost comes (the edit changed a saved document), the job's copy
+    // holds it, and it stays after the reception's step, or when the question cancels the
+    // command before its job or the job at its start.
+    void anEditBeingTypedIsAStepBeforeTheCommand_data() {
+        QTest::addColumn<bool>("inCell");
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<int>("answer"); // to "Save results?"
+        QTest::newRow("cell, receive into") << true << "ReceiveInto1" << int(modal::No);
+        QTest::newRow("field, receive into") << false << "ReceiveInto1" << int(modal::No);
+        QTest::newRow("cell, open cancelled") << true << "Open1" << int(modal::Cancel);
+        QTest::newRow("cell, reception cancelled")
+            << true << "ReceiveResults1" << int(modal::Cancel);
+        QTest::newRow("field, reception cancelled")
+            << false << "ReceiveResults1" << int(modal::Cancel);
+    }
+    void anEditBeingTypedIsAStepBeforeTheCommand() {
+        QFETCH(bool, inCell);
+        QFETCH(QString, command);
+        QFETCH(int, answer);
+        Fixture f(records(1, 2));
+        QVERIFY(f.startShown());
+        TForm1& w = *f.form;
+        Document& doc = w.document();
+        test::choose(w, "ReceiveResults1");
+        QCOMPARE(doc.results().resultCount(), 2);
+        doc.protocol().addObjectPage();
+        doc.protocol().objectPage(1)->setEdit(2, "Main street");
+        doc.protocol().objectPage(1)->setEdit(TObjPage::TestDateEdit, "01.03.2025");
+        doc.protocol().addBlockMeasurementPage();
+        f.saveAs(f.file("last.zrn"));
+        QVERIFY(doc.saved());
+        const int steps = w.undo().count(); // the first reception's
+
+        ProtocolWindow* p = test::openProtocolWindow(w);
+        QVERIFY(p);
+        const TProtocol& protocol = doc.protocol();
+        const auto typedValue = [&]() -> std::string {
+            return inCell ? std::as_const(*protocol.blockMeasurementPage(1)).table(0).cell(2, 2)
+                          : protocol.objectPage(1)->edit(2);
+        };
+        const std::string before = typedValue();
+        QWidget* editor = nullptr;
+        if (inCell) {
+            p->showPage(2);
+            QTableView* view = test::protocol::table(*p, 1);
+            const QModelIndex cell = view->model()->index(0, 2);
+            QTest::mouseClick(view->viewport(), Qt::LeftButton, {},
+                              view->visualRect(cell).center());
+            QTest::keyClick(view, 'C'); // the first key opens the editor
+            editor = QApplication::focusWidget();
+            QVERIFY(editor && editor != view);
+            QTest::keyClicks(editor, QStringLiteral("16"));
+            QCOMPARE(typedValue(), before); // still in the editor
+        } else {
+            p->showPage(1);
+            editor = test::protocol::edit(*p, 2);
+            QTest::mouseClick(editor, Qt::LeftButton);
+            QTest::keyClick(editor, Qt::Key_End);
+            QTest::keyClicks(editor, QStringLiteral(" 5"));
+        }
+        QCOMPARE(QApplication::focusWidget(), editor);
+        const std::string typed = inCell ? std::string("C16") : std::string("Main street 5");
+
+        f.instrument = std::make_unique<SimulatorLink>(InstrumentSimulator(
+            {identificationPayload(16, {"name", "code", "line 3", "SN 12", "firm", "user"}),
+             {recordPayload(1, 1, 3, {{'R', 4, 3, "> 999"}})}}));
+        f.pointComOneAtTheInstrument();
+        f.ui.answers.push_back(static_cast<ModalResult>(answer));
+        f.ui.openFileAnswers.push_back(std::nullopt);
+        test::choose(w, qPrintable(command));
+
+        QCOMPARE(f.ui.messages.size(), size_t(1)); // the question: the edit changed the document
+        QCOMPARE(typedValue(), typed);
+        const bool received = static_cast<ModalResult>(answer) != modal::Cancel;
+        QCOMPARE(doc.results().resultCount(), received ? 1 : 2);
+        QCOMPARE(w.undo().count(), steps + (received ? 2 : 1));
+        // The page shows it, editable again.
+        QVERIFY(p->centralWidget()->isEnabled());
+        if (inCell)
+            QCOMPARE(test::protocol::table(*p, 1)->model()->index(0, 2).data().toString(),
+                     QStringLiteral("C16"));
+        else
+            QCOMPARE(test::protocol::edit(*p, 2)->text(), QString::fromStdString(typed));
+        if (received) {
+            // Undone, the reception leaves the edit; then the edit goes, as one step.
+            w.undo().undo();
+            QCOMPARE(doc.results().resultCount(), 2);
+            QCOMPARE(protocol.objectPage(1)->edit(TObjPage::TestDateEdit),
+                     std::string("01.03.2025"));
+            QCOMPARE(typedValue(), typed);
+        }
+        w.undo().undo();
+        QCOMPARE(typedValue(), before);
+        QCOMPARE(w.undo().index(), steps);
     }
 
     // The re-inspection story in the desktop: last year's file with its protocol filled; this
