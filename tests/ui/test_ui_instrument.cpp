@@ -28,6 +28,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QStatusBar>
 #include <QTableView>
 #include <QTreeView>
 #include <QtTest>
@@ -662,6 +663,71 @@ private slots:
         w.undo().undo();
         QCOMPARE(typedValue(), before);
         QCOMPARE(w.undo().index(), steps);
+    }
+
+    // A reception into this inspection names in the main window's status line what it made
+    // of each object page's dates, what stayed too, in the language in use; its undo takes the
+    // line away, its redo brings it back, and another document ends it.
+    void receptionIntoNamesTheDatesItFollowed() {
+        Fixture f(records(1, 1));
+        QVERIFY(f.startShown());
+        TForm1& w = *f.form;
+        Document& doc = w.document();
+        test::choose(w, "ReceiveResults1");
+        auto* status = test::named<QLabel>(w, "ReceptionDates");
+        QVERIFY(!w.statusBar()->isVisible()); // a plain reception moves no date
+        doc.protocol().addObjectPage();
+        doc.protocol().objectPage(1)->setEdit(TObjPage::TestDateEdit, "01.03.2025");
+        doc.protocol().objectPage(1)->setEdit(TObjPage::NextTestEdit, "01.03.2026");
+        doc.protocol().addBlockPage();
+        doc.protocol().addObjectPage();
+        doc.protocol().objectPage(2)->setEdit(TObjPage::TestDateEdit, "last spring");
+        doc.protocol().objectPage(2)->setEdit(TObjPage::NextTestEdit, "01.03.2026");
+        f.ui.answers.push_back(modal::No); // unsaved: go on without saving
+        test::waitForTheJob(w.operations(),
+                            [&] { test::chooseFromMenu(w, "Instrument1", "ReceiveInto1"); });
+        QCOMPARE(doc.results().resultCount(), 1);
+
+        const CalendarDate today = readCalendarDate(todayDate()).value();
+        const QString tested = QString::fromStdString(dateWrittenAs("01.03.2025", today));
+        const QString due =
+            QString::fromStdString(dateWrittenAs("01.03.2026", addMonths(today, 12)));
+        const QString english =
+            QStringLiteral("page 1: test date 01.03.2025 -> %1, next test 01.03.2026 -> %2; "
+                           "page 3: test date \"last spring\" is no date, left as it was, next "
+                           "test 01.03.2026 left as it was (no test date gives the interval)")
+                .arg(tested, due);
+        QVERIFY(w.statusBar()->isVisible());
+        QCOMPARE(status->text(), english);
+
+        test::chooseFromMenu(w, "Edit1", "Undo1");
+        QVERIFY(!w.statusBar()->isVisible());
+        QVERIFY(status->text().isEmpty());
+        test::chooseFromMenu(w, "Edit1", "Redo1");
+        QVERIFY(w.statusBar()->isVisible());
+        QCOMPARE(status->text(), english);
+
+        test::selectLanguage(w, 2);
+        QCOMPARE(status->text(),
+                 QStringLiteral("Seite 1: Prüfdatum 01.03.2025 -> %1, nächste Prüfung 01.03.2026 "
+                                "-> %2; Seite 3: Prüfdatum „last spring“ ist kein Datum, "
+                                "unverändert, nächste Prüfung 01.03.2026 unverändert (kein "
+                                "Prüfdatum gibt den Abstand)")
+                     .arg(tested, due));
+        test::selectLanguage(w, 1);
+        QVERIFY2(status->text().startsWith(
+                     QStringLiteral("stran 1: datum preizkusa 01.03.2025 -> %1, ponovni preizkus")
+                         .arg(tested)),
+                 qPrintable(status->text()));
+        QVERIFY2(
+            status->text().contains(QStringLiteral("»last spring« ni datum, ostal nespremenjen")),
+            qPrintable(status->text()));
+        test::selectLanguage(w, 0);
+        QCOMPARE(status->text(), english);
+
+        f.ui.answers.push_back(modal::No);
+        test::openFile(w, ZARN_SOURCE_DIR "/tests/data/structfile/small.zrn");
+        QVERIFY(!w.statusBar()->isVisible());
     }
 
     // The re-inspection story in the desktop: last year's file with its protocol filled; this
