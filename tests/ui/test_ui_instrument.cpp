@@ -567,26 +567,33 @@ private slots:
         QCOMPARE(bytesOf(last), lastBytes);
     }
 
-    // What is still being typed when a command starts a job (a cell's editor open, or a field
-    // of the form) is a step of its own before the command asks or copies anything: the
-    // question before data is lost comes (the edit changed a saved document), the job's copy
-    // holds it, and it stays after the reception's step, or when the question cancels the
-    // command before its job or the job at its start.
+    // What is still being typed when a command starts a job (a cell's editor open, a field of
+    // the form, a name in the tree) is a step of its own before the command asks or copies
+    // anything: the question before data is lost comes (the edit changed a saved document), the
+    // job's copy holds it, and it stays after the reception's step, or when the question cancels
+    // the command before its job or the job at its start.
     void anEditBeingTypedIsAStepBeforeTheCommand_data() {
-        QTest::addColumn<bool>("inCell");
+        QTest::addColumn<QString>("where");
         QTest::addColumn<QString>("command");
         QTest::addColumn<int>("answer"); // to "Save results?"
-        QTest::newRow("cell, receive into") << true << "ReceiveInto1" << int(modal::No);
-        QTest::newRow("field, receive into") << false << "ReceiveInto1" << int(modal::No);
-        QTest::newRow("cell, open cancelled") << true << "Open1" << int(modal::Cancel);
-        QTest::newRow("cell, reception cancelled")
-            << true << "ReceiveResults1" << int(modal::Cancel);
-        QTest::newRow("field, reception cancelled")
-            << false << "ReceiveResults1" << int(modal::Cancel);
+        QTest::newRow("cell, receive into") << "cell"
+                                            << "ReceiveInto1" << int(modal::No);
+        QTest::newRow("field, receive into") << "field"
+                                             << "ReceiveInto1" << int(modal::No);
+        QTest::newRow("cell, open cancelled") << "cell"
+                                              << "Open1" << int(modal::Cancel);
+        QTest::newRow("cell, reception cancelled") << "cell"
+                                                   << "ReceiveResults1" << int(modal::Cancel);
+        QTest::newRow("field, reception cancelled") << "field"
+                                                    << "ReceiveResults1" << int(modal::Cancel);
+        QTest::newRow("tree, open cancelled") << "tree"
+                                              << "Open1" << int(modal::Cancel);
     }
     void anEditBeingTypedIsAStepBeforeTheCommand() {
-        QFETCH(bool, inCell);
+        QFETCH(QString, where);
         QFETCH(QString, command);
+        const bool inCell = where == QLatin1String("cell");
+        const bool inTree = where == QLatin1String("tree");
         QFETCH(int, answer);
         Fixture f(records(1, 2));
         QVERIFY(f.startShown());
@@ -605,7 +612,10 @@ private slots:
         ProtocolWindow* p = test::openProtocolWindow(w);
         QVERIFY(p);
         const TProtocol& protocol = doc.protocol();
+        const NodeHandle circuit = doc.tree().child(doc.tree().child(NoNode, 0), 0);
         const auto typedValue = [&]() -> std::string {
+            if (inTree)
+                return doc.tree().text(circuit);
             return inCell ? std::as_const(*protocol.blockMeasurementPage(1)).table(0).cell(2, 2)
                           : protocol.objectPage(1)->edit(2);
         };
@@ -622,6 +632,18 @@ private slots:
             QVERIFY(editor && editor != view);
             QTest::keyClicks(editor, QStringLiteral("16"));
             QCOMPARE(typedValue(), before); // still in the editor
+        } else if (inTree) {
+            QApplication::setActiveWindow(&w);
+            QTRY_COMPARE(QApplication::activeWindow(), &w);
+            auto* tree = test::named<QTreeView>(w, "Tree");
+            tree->setFocus();
+            tree->setCurrentIndex(w.treeModel()->indexOf(circuit));
+            QTest::keyClick(tree, Qt::Key_F2);
+            editor = QApplication::focusWidget();
+            QVERIFY(editor && editor != tree);
+            QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClicks(editor, QStringLiteral("Sauna"));
+            QCOMPARE(typedValue(), before);
         } else {
             p->showPage(1);
             editor = test::protocol::edit(*p, 2);
@@ -630,7 +652,9 @@ private slots:
             QTest::keyClicks(editor, QStringLiteral(" 5"));
         }
         QCOMPARE(QApplication::focusWidget(), editor);
-        const std::string typed = inCell ? std::string("C16") : std::string("Main street 5");
+        const std::string typed = inCell   ? std::string("C16")
+                                  : inTree ? std::string("Sauna")
+                                           : std::string("Main street 5");
 
         f.instrument = std::make_unique<SimulatorLink>(InstrumentSimulator(
             {identificationPayload(16, {"name", "code", "line 3", "SN 12", "firm", "user"}),
@@ -650,7 +674,7 @@ private slots:
         if (inCell)
             QCOMPARE(test::protocol::table(*p, 1)->model()->index(0, 2).data().toString(),
                      QStringLiteral("C16"));
-        else
+        else if (!inTree)
             QCOMPARE(test::protocol::edit(*p, 2)->text(), QString::fromStdString(typed));
         if (received) {
             // Undone, the reception leaves the edit; then the edit goes, as one step.
