@@ -97,26 +97,15 @@ std::optional<std::string> saveRecovery(zarn::Document& document, const std::str
 }
 
 // The object pages' dates, by which the archive, its trends and the due list date the
-// inspection: what the reception moved, and what it left as it was and why.
+// inspection: what the reception moved, and what it left as it was and why, in English as
+// every message of zarnctl.
 void reportFollowedDates(const std::vector<zarn::FollowedDates>& followed, LoadedDocument& loaded,
                          std::ostream& err) {
-    auto shown = [&](const zarn::FollowedDate& d, const char* name) {
-        const std::string before = zarn::escapeControls(loaded.display(d.before));
-        switch (d.how) {
-        case zarn::FollowedDate::How::Moved:
-            return name + (" " + before) + " -> " + zarn::escapeControls(loaded.display(d.after));
-        case zarn::FollowedDate::How::Empty:
-            return std::string(name) + " empty, left as it was";
-        case zarn::FollowedDate::How::NotADate:
-            return name + (" \"" + before) + "\" is no date, left as it was";
-        case zarn::FollowedDate::How::NoInterval:
-            break;
-        }
-        return name + (" " + before) + " left as it was (no test date gives the interval)";
-    };
-    for (const zarn::FollowedDates& d : followed)
-        err << "zarnctl receive: page " << d.page << ": " << shown(d.test, "test date") << ", "
-            << shown(d.next, "next test") << '\n';
+    const auto lines = zarn::followedDatesLines(followed, nullptr, [&](std::string_view date) {
+        return zarn::escapeControls(loaded.display(date));
+    });
+    for (const std::string& line : lines)
+        err << "zarnctl receive: " << line << '\n';
 }
 
 int runReceive(Context& ctx) {

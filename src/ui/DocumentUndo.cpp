@@ -5,6 +5,8 @@
 #include "print/DisplayText.h"
 #include "ui/JobRunner.h"
 
+#include <QAbstractItemDelegate>
+#include <QAbstractItemView>
 #include <QAction>
 #include <QKeySequence>
 #include <QMenu>
@@ -107,6 +109,30 @@ bool DocumentUndo::isClean() const {
     return stack_->isClean();
 }
 
+void DocumentUndo::bindCommand(QAction* action, QObject* context, std::function<void()> command) {
+    connect(action, &QAction::triggered, context, [this, command = std::move(command)] {
+        commitOpenEdits();
+        command();
+    });
+}
+
+void DocumentUndo::commitOpenEdits() {
+    // While a job runs the editors are disabled and the commands refused.
+    if (!runner_.busy())
+        emit openEditsWanted();
+}
+
+void DocumentUndo::commitOpenEditor(QAbstractItemView& view) {
+    // An editor opens on the current cell, by a key or a click.
+    const QModelIndex index = view.currentIndex();
+    QWidget* editor = index.isValid() ? view.indexWidget(index) : nullptr;
+    if (!editor)
+        return;
+    QAbstractItemDelegate* delegate = view.itemDelegateForIndex(index);
+    emit delegate->commitData(editor);
+    emit delegate->closeEditor(editor, QAbstractItemDelegate::NoHint);
+}
+
 QAction* DocumentUndo::makeUndoAction(QObject* parent) {
     return makeAction(parent, "Undo1", QKeySequence(Qt::CTRL | Qt::Key_Z), &DocumentUndo::undo,
                       undoActions_);
@@ -123,7 +149,8 @@ QAction* DocumentUndo::makeAction(QObject* parent, const char* name, const QKeyS
     auto* a = new QAction(parent);
     a->setObjectName(QString::fromLatin1(name));
     a->setShortcut(key);
-    connect(a, &QAction::triggered, this, slot);
+    // A cell still being typed is a step first, which Undo then takes back.
+    bindCommand(a, this, [this, slot] { (this->*slot)(); });
     made.emplace_back(a);
     applyTexts();
     updateActions();

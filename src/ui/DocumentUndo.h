@@ -17,9 +17,11 @@
 #include <QObject>
 #include <QPointer>
 #include <QUndoCommand>
+#include <functional>
 #include <memory>
 #include <vector>
 
+class QAbstractItemView;
 class QAction;
 class QKeySequence;
 class QMenu;
@@ -81,12 +83,25 @@ public:
     QAction* makeRedoAction(QObject* parent);
     // The main window's Edit menu with Undo and Redo, added to the end of the bar.
     QMenu* addEditMenu(QMenuBar* bar);
+
+    // The commands of the windows' menus and toolbars run through here: what is still being
+    // typed in a window (a cell's editor, a name in the tree) becomes its step first, so that
+    // what the command asks about (data that would be lost), reads, or copies for its job
+    // holds it, and a job finds no editor open that its busy state would make let go.
+    void bindCommand(QAction* action, QObject* context, std::function<void()> command);
+    // What is still being typed in the windows becomes their steps now (openEditsWanted).
+    void commitOpenEdits();
+    // For the windows that answer openEditsWanted: the editor open in `view`, if any, gives its
+    // text to the model, as leaving it would, and closes.
+    static void commitOpenEditor(QAbstractItemView& view);
     // The texts of the language in use.
     void applyTexts();
 
 signals:
     // A step was made, undone or redone: `command` says what it changed.
     void edited(const DocumentCommand& command);
+    // A command is about to run: a window with an editor open makes what it holds a step.
+    void openEditsWanted();
 
 private:
     friend class DocumentCommand;

@@ -35,6 +35,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QLabel>
 #include <QStatusBar>
 #include <QThread>
 #include <QTimer>
@@ -61,6 +62,14 @@ TForm1::TForm1(ProgramPaths paths, UserInteraction* interaction, QWidget* parent
     commands_ = new MainCommands(*this, *undo_, *operations_);
     results_ = new ResultsPane(document_, *undo_, *operations_, images_, this);
     setCentralWidget(results_);
+    // The status line shows what a reception into this inspection made of the dates: the
+    // label gives up width rather than widen the window, and keeps its text while a menu's
+    // entries pass theirs through the line.
+    ReceptionDates = new QLabel(statusBar());
+    ReceptionDates->setObjectName(QStringLiteral("ReceptionDates"));
+    ReceptionDates->setTextFormat(Qt::PlainText);
+    ReceptionDates->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    statusBar()->addWidget(ReceptionDates, 1);
     statusBar()->hide();
     connect(files_, &DocumentJobs::read, this, &TForm1::structureRead);
     connect(receiver_, &ReceiveController::received, results_, &ResultsPane::received);
@@ -69,12 +78,15 @@ TForm1::TForm1(ProgramPaths paths, UserInteraction* interaction, QWidget* parent
         if (!busy)
             refreshCaption();
     });
-    receiver_->setCommit([this](std::shared_ptr<ReplacedParts> parts) {
-        undo_->push(receptionCommand(document_, std::move(parts)));
-    });
+    receiver_->setCommit(
+        [this](std::shared_ptr<ReplacedParts> parts, std::vector<FollowedDates> followed) {
+            undo_->push(receptionCommand(document_, std::move(parts), std::move(followed)));
+        });
     connect(undo_.get(), &DocumentUndo::edited, this, [this](const DocumentCommand& step) {
-        if (isReception(step))
+        if (isReception(step)) {
             results_->treeReplaced();
+            showFollowedDates(followedDates(step));
+        }
         if (step.parts() & (DocumentCommand::Part::Tree | DocumentCommand::Part::Results))
             refreshView();
     });
@@ -222,6 +234,35 @@ void TForm1::afterConfiguration() {
         protocol_->applyTexts();
     refreshCaption();
     refreshView();
+    showDatesStatus();
+}
+
+// What the reception whose step is done made of the object pages' dates, in the status line,
+// which shows only then; undone, or with another document, it goes.
+void TForm1::showFollowedDates(const std::vector<FollowedDates>* followed) {
+    if (followed && !followed->empty())
+        followedDates_ = *followed;
+    else
+        followedDates_.reset();
+    showDatesStatus();
+}
+
+void TForm1::showDatesStatus() {
+    if (!followedDates_) {
+        ReceptionDates->clear();
+        statusBar()->hide();
+        return;
+    }
+    const auto lines =
+        followedDatesLines(*followedDates_, &program_.texts(), [this](std::string_view date) {
+            return displayText(date, document_.codePage());
+        });
+    QStringList shown;
+    for (const std::string& line : lines)
+        shown.push_back(toDisplay(line));
+    ReceptionDates->setText(shown.join(QStringLiteral("; ")));
+    ReceptionDates->setToolTip(shown.join(QLatin1Char('\n')));
+    statusBar()->show();
 }
 
 // Unsaved changes show as Qt's modified mark; a "[*]" in a file name is doubled to stay text.

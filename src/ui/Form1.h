@@ -21,6 +21,7 @@
 #include <vector>
 
 class QAction;
+class QLabel;
 
 namespace zarn {
 
@@ -143,6 +144,10 @@ private:
     void terminate();
     // After a structure file was read: the caption, the protocol window, the tree and view.
     void structureRead(const StructureReadResult& result);
+    // The status line names what a reception into this inspection made of the object pages'
+    // dates (null or none: the line goes), in the language in use.
+    void showFollowedDates(const std::vector<FollowedDates>* followed);
+    void showDatesStatus();
 
     std::unique_ptr<QtInteraction> ownInteraction_;
     UserInteraction* ui_ = nullptr;
@@ -177,6 +182,9 @@ private:
     ArchiveWindow* archive_ = nullptr;
     ProtocolWindow* protocol_ = nullptr;
     PrintController* printing_ = nullptr; // what the print commands print
+    // In the status line: the dates the reception whose step is done followed.
+    QLabel* ReceptionDates = nullptr;
+    std::optional<std::vector<FollowedDates>> followedDates_;
 
     std::atomic<bool> cancelFallback_{false}; // cancel flag when the dialogs are replaced
     JobRunner* operations_ = nullptr;

@@ -29,6 +29,7 @@ void TForm1::New1Click() {
     if (busy() || !document_.newStructure(*ui_))
         return;
     results_->structureMade();
+    showFollowedDates(nullptr);
     if (protocol_)
         protocol_->documentReplaced();
 }
@@ -58,6 +59,7 @@ void TForm1::structureRead(const StructureReadResult& result) {
     // A file that could not be read, or is no structure file, left everything as it was.
     if (!result.opened || result.version == 0)
         return;
+    showFollowedDates(nullptr);
     if (protocol_)
         protocol_->documentReplaced();
     results_->structureRead();

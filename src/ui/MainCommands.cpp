@@ -46,7 +46,7 @@ void addSeparator(QMenu* menu, std::vector<QAction*>& entries, const char* name 
 } // namespace
 
 MainCommands::MainCommands(TForm1& form, DocumentUndo& undo, JobRunner& runner)
-    : QObject(&form), form_(form) {
+    : QObject(&form), form_(form), undo_(undo) {
     commands_ = new QActionGroup(this);
     commands_->setExclusionPolicy(QActionGroup::ExclusionPolicy::None);
     buildMenus(form.menuBar(), undo);
@@ -60,14 +60,14 @@ void MainCommands::buildMenus(QMenuBar* bar, DocumentUndo& undo) {
                                 const QString& caption, Command slot) {
         QAction* a = addEntry(menu, entries, name, caption);
         if (slot)
-            connect(a, &QAction::triggered, &form_, slot);
+            bind(a, slot);
         return a;
     };
     // An entry beyond the language file's menu plan: the plan's positions skip it.
     const auto extra = [this](QMenu* menu, const char* name, const QString& caption, Command slot) {
         QAction* a = menu->addAction(caption);
         a->setObjectName(QString::fromLatin1(name));
-        connect(a, &QAction::triggered, &form_, slot);
+        bind(a, slot);
         return a;
     };
 
@@ -136,6 +136,10 @@ void MainCommands::buildMenus(QMenuBar* bar, DocumentUndo& undo) {
     command(help, h, "About1", QStringLiteral("&About..."), &TForm1::About1Click);
 }
 
+void MainCommands::bind(QAction* action, void (TForm1::*slot)()) {
+    undo_.bindCommand(action, &form_, [this, slot] { (form_.*slot)(); });
+}
+
 void MainCommands::buildToolBar() {
     ToolBar1 = form_.addToolBar(QStringLiteral("ToolBar1"));
     ToolBar1->setObjectName(QStringLiteral("ToolBar1"));
@@ -148,7 +152,7 @@ void MainCommands::buildToolBar() {
         QAction* a = ToolBar1->addAction(toolbarGlyph(glyph), QString());
         a->setObjectName(QString::fromLatin1(name));
         if (slot)
-            connect(a, &QAction::triggered, &form_, slot);
+            bind(a, slot);
         return a;
     };
     IcoNew = add("IcoNew", ToolbarGlyph::New, &TForm1::New1Click);

@@ -4,6 +4,9 @@
 // their texts in the language in use; what this edition hides; and the one busy state over
 // them all.
 //
+// Every command first has what is still being typed in any window made a step
+// (DocumentUndo::bindCommand).
+//
 // Other windows do not reach into the menus: the comparison and the archive window make their
 // commands as actions, and the main window hands them here (placeFileCommands). Whatever is
 // placed is disabled while a job runs, like the main window's own entries.
@@ -52,12 +55,15 @@ public:
 private:
     void buildMenus(QMenuBar* bar, DocumentUndo& undo);
     void buildToolBar();
+    // The command runs `slot` of the main window, once what is still being typed is a step.
+    void bind(QAction* action, void (TForm1::*slot)());
     // The entry of a menu at a position (separators included); null outside the menu.
     QAction* menuEntry(int menu, int item) const;
     QAction* toolButton(ToolButton button) const;
     void setBusy(bool busy);
 
     TForm1& form_;
+    DocumentUndo& undo_;
     std::array<QMenu*, 5> menus_{}; // File, Instrument, Configuration, Printout heading, Help
     std::array<std::vector<QAction*>, 5> menuEntries_;
     QAction* Exit1 = nullptr;

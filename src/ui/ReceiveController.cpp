@@ -36,29 +36,46 @@ namespace {
 
 class ReceptionCommand : public DocumentCommand {
 public:
-    ReceptionCommand(Document& document, std::shared_ptr<ReplacedParts> parts)
+    ReceptionCommand(Document& document, std::shared_ptr<ReplacedParts> parts,
+                     std::vector<FollowedDates> followed)
         : DocumentCommand(Part::Tree | Part::Results | Part::Protocol), document_(document),
-          parts_(std::move(parts)) {}
+          parts_(std::move(parts)), followed_(std::move(followed)) {}
+
+    const std::vector<FollowedDates>* followed() const { return done_ ? &followed_ : nullptr; }
 
 protected:
     // The parts are exchanged with the document's: each call puts back what the other took.
-    void apply() override { takeReceived(document_, *parts_); }
-    void revert() override { takeReceived(document_, *parts_); }
+    void apply() override {
+        takeReceived(document_, *parts_);
+        done_ = true;
+    }
+    void revert() override {
+        takeReceived(document_, *parts_);
+        done_ = false;
+    }
 
 private:
     Document& document_;
     std::shared_ptr<ReplacedParts> parts_;
+    std::vector<FollowedDates> followed_;
+    bool done_ = false;
 };
 
 } // namespace
 
 std::unique_ptr<DocumentCommand> receptionCommand(Document& document,
-                                                  std::shared_ptr<ReplacedParts> parts) {
-    return std::make_unique<ReceptionCommand>(document, std::move(parts));
+                                                  std::shared_ptr<ReplacedParts> parts,
+                                                  std::vector<FollowedDates> followed) {
+    return std::make_unique<ReceptionCommand>(document, std::move(parts), std::move(followed));
 }
 
 bool isReception(const DocumentCommand& step) {
     return dynamic_cast<const ReceptionCommand*>(&step) != nullptr;
+}
+
+const std::vector<FollowedDates>* followedDates(const DocumentCommand& step) {
+    const auto* reception = dynamic_cast<const ReceptionCommand*>(&step);
+    return reception ? reception->followed() : nullptr;
 }
 
 ReceiveController::ReceiveController(ProgramSession& session, TVaComm& comm, JobRunner& jobs,
@@ -87,6 +104,7 @@ bool ReceiveController::receive(ResultsReception::Keeping keeping,
     struct Came {
         std::shared_ptr<ReplacedParts> parts;
         std::optional<bool> shown;
+        std::vector<FollowedDates> followed;
     };
     auto came = std::make_shared<Came>();
     // The job holds what it reads, the program's texts and names included; what it came with
@@ -99,13 +117,14 @@ bool ReceiveController::receive(ResultsReception::Keeping keeping,
             receiveResults(port, ui, host, timeouts);
             came->parts = host.received();
             came->shown = host.shown();
+            came->followed = host.datesFollowed();
         },
         [this, came, &document](std::exception_ptr failure) {
             // Nothing came (declined, cancelled, another family, no record): nothing changes.
             if (came->parts &&
                 (came->parts->whole || came->parts->familyCode != document.dataFamilyCode())) {
                 if (commit_) {
-                    commit_(came->parts);
+                    commit_(came->parts, std::move(came->followed));
                 } else {
                     takeReceived(document, *came->parts);
                     document.partsReplaced();

@@ -18,6 +18,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace zarn {
 
@@ -42,11 +43,15 @@ bool startOnPort(JobRunner& jobs, TVaComm& comm, const PortTraceSetting& trace,
 
 // What a reception brought as one step of the document's undo history: done, the document
 // takes it; undone, the tree, the results, the file name and the data family it replaced come
-// back.
+// back. `followed`: what a reception into this inspection made of the object pages' dates.
 std::unique_ptr<DocumentCommand> receptionCommand(Document& document,
-                                                  std::shared_ptr<ReplacedParts> parts);
+                                                  std::shared_ptr<ReplacedParts> parts,
+                                                  std::vector<FollowedDates> followed = {});
 // Whether the step is a reception's (the tree was replaced as a whole).
 bool isReception(const DocumentCommand& step);
+// What a reception's step made of the object pages' dates while it is done; null when it is
+// undone, or is no reception's step.
+const std::vector<FollowedDates>* followedDates(const DocumentCommand& step);
 
 class ReceiveController : public QObject {
     Q_OBJECT
@@ -70,9 +75,11 @@ public:
                      std::function<void(const InstrumentDataOutcome&)> done);
 
     // How what a reception brought goes into the document: the main window pushes it on its
-    // undo history (receptionCommand). Without one the document takes it at once, and the
-    // history hears of parts replaced. Called on the window thread.
-    using Commit = std::function<void(std::shared_ptr<ReplacedParts> parts)>;
+    // undo history (receptionCommand), with what a reception into this inspection made of the
+    // object pages' dates. Without one the document takes it at once, and the history hears of
+    // parts replaced. Called on the window thread.
+    using Commit = std::function<void(std::shared_ptr<ReplacedParts> parts,
+                                      std::vector<FollowedDates> followed)>;
     void setCommit(Commit commit) { commit_ = std::move(commit); }
 
 signals:

@@ -51,6 +51,9 @@ ResultsPane::ResultsPane(Document& document, DocumentUndo& undo, JobRunner& runn
     layout->addWidget(PanelStruct);
     PanelStruct->hide();
     runner.disableWhileBusy(Tree);
+    // A name still being typed becomes its rename before a command runs.
+    connect(&undo_, &DocumentUndo::openEditsWanted, this,
+            [this] { DocumentUndo::commitOpenEditor(*Tree); });
 }
 
 // The tree model watches the document's tree, which may go before this pane's children do.

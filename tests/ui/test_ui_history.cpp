@@ -45,6 +45,7 @@
 #include <QXmlStreamReader>
 #include <QtTest>
 #include <ctime>
+#include <optional>
 #include <sys/resource.h>
 
 using namespace zarn;
@@ -60,69 +61,84 @@ size_t keyOf(const HistoryTable& table, const char* name) {
     qFatal("no circuit %s", name);
 }
 
-// A main window, started, whose archive (ZARN_ARCHIVE) is a file of its own holding the
-// archive tests' inspections of a site: the first `archived` of the four, and one of another
-// site.
-struct ArchivedSite {
-    test::ProgramDir dir;
-    QTemporaryDir archiveDir;
-    ScriptedInteraction ui;
-    std::unique_ptr<TForm1> form;
-    std::vector<std::string> files = test::fourInspectionsOfASite();
-
-    explicit ArchivedSite(size_t archived) {
-        qputenv("TZ", "UTC");
-        tzset();
-        qputenv("ZARN_ARCHIVE", archiveDir.filePath(QStringLiteral("archive.sqlite")).toUtf8());
-        form = std::make_unique<TForm1>(ProgramPaths::resolve("/nonexistent", dir.path()), &ui);
-        if (!form->startUp())
-            qFatal("the main window did not start");
-        auto archive = archive::Archive::open(archive::archiveLocation(std::nullopt));
-        std::vector<std::string> bytes(files.begin(), files.begin() + archived);
-        bytes.push_back(test::sampleFileBytes("other site", 3, {}));
-        for (size_t i = 0; i < bytes.size(); ++i)
-            archive->add(archive::readInspection(bytes[i], "site" + std::to_string(i) + ".zrn",
-                                                 1700000000 + static_cast<int64_t>(i) * 1000,
-                                                 form->session().program().namef(), 1250)
-                             .record);
-    }
-    ~ArchivedSite() { qunsetenv("ZARN_ARCHIVE"); }
-    // Writes the latest inspection of the four at `path` and opens it; false when not written.
-    bool openTheLatest(const QString& path) {
-        QFile f(path);
-        if (!f.open(QIODevice::WriteOnly) || f.write(QByteArray::fromStdString(files[3])) < 0)
-            return false;
-        f.close();
-        test::waitForTheJob(form->operations(), [&] { form->openStartupFile(path.toStdString()); });
-        return true;
-    }
-};
-
 QByteArray fileBytes(const QString& path) {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
+// A main window, started in the language at `language` of the list with `settings` in
+// ZARN.INI, whose archive (ZARN_ARCHIVE) is a file of its own: given `archived`, it holds the
+// archive tests' inspections of a site (the first `archived` of the four) and one of another
+// site; else it is never made. The History window shows a table of its own (showSites).
 struct Fixture {
     test::ProgramDir dir;
+    QTemporaryDir archiveDir;
     ScriptedInteraction ui;
     std::unique_ptr<TForm1> form;
-    std::unique_ptr<HistoryWindow> window;
     HistoryTable table = test::historyTableOfASite();
+    std::unique_ptr<HistoryWindow> window;
 
-    // In the language at `language` of the list.
-    explicit Fixture(int language = 0) {
+    explicit Fixture(std::optional<size_t> archived = std::nullopt, int language = 0,
+                     const QByteArray& settings = {}) {
+        qputenv("TZ", "UTC");
+        tzset();
+        qputenv("ZARN_ARCHIVE", archivePath().toUtf8());
+        if (!settings.isEmpty())
+            dir.writeSettings(settings);
         form = std::make_unique<TForm1>(ProgramPaths::resolve("/nonexistent", dir.path()), &ui);
         if (!form->startUp())
             qFatal("the main window did not start");
         if (language != 0)
             test::selectLanguage(*form, language);
-        window = std::make_unique<HistoryWindow>(form->session(), form->operations().interaction(),
-                                                 form->operations(), nullptr);
-        window->show();
+        if (archived)
+            archive(*archived);
     }
-    // Site A has no values; site B the four inspections. Shows `key` and waits for it.
+    ~Fixture() { qunsetenv("ZARN_ARCHIVE"); }
+    Fixture(const Fixture&) = delete;
+    Fixture& operator=(const Fixture&) = delete;
+
+    QString archivePath() const { return archiveDir.filePath(QStringLiteral("archive.sqlite")); }
+    const std::vector<std::string>& files() {
+        if (files_.empty())
+            files_ = test::fourInspectionsOfASite();
+        return files_;
+    }
+    // Writes the latest inspection of the four at `path` and opens it; false when not written.
+    bool openTheLatest(const QString& path) {
+        QFile f(path);
+        if (!f.open(QIODevice::WriteOnly) || f.write(QByteArray::fromStdString(files()[3])) < 0)
+            return false;
+        f.close();
+        openFile(path.toStdString());
+        return true;
+    }
+    void openFile(const std::string& path) {
+        test::waitForTheJob(form->operations(), [&] { form->openStartupFile(path); });
+    }
+    // File › Inspection Protocol…, the first time.
+    ProtocolWindow* protocolWindow() {
+        if (!form->protocolWindow())
+            test::named<QAction>(*form, "InspectionProtocol1")->trigger();
+        return form->protocolWindow();
+    }
+    TPreview* preview() { return test::named<TPreview>(*form, "TPreview"); }
+    // A printing command of the protocol window or the main window, and the jobs it started.
+    void print(const char* command) {
+        QAction* action = protocolWindow()->findChild<QAction*>(QString::fromLatin1(command));
+        if (!action)
+            action = test::named<QAction>(*form, command);
+        action->trigger();
+        test::waitForTheJobs(form->operations());
+    }
+
+    // The History window with site A (no values) and site B (the four inspections); shows
+    // `key` and waits for it.
     void showSites(const std::string& key) {
+        if (!window) {
+            window = std::make_unique<HistoryWindow>(
+                form->session(), form->operations().interaction(), form->operations(), nullptr);
+            window->show();
+        }
         QSignalSpy shown(window.get(), &HistoryWindow::historyShown);
         window->showSites(
             {{"a", "Site A"}, {"b", "Site B\nMain street 1"}},
@@ -142,6 +158,21 @@ struct Fixture {
         ui.saveFileAnswers.push_back(path.toStdString());
         QTest::mouseClick(window->ExportBtn, Qt::LeftButton);
     }
+
+private:
+    void archive(size_t archived) {
+        auto store = archive::Archive::open(archive::archiveLocation(std::nullopt));
+        std::vector<std::string> bytes(files().begin(),
+                                       files().begin() + static_cast<std::ptrdiff_t>(archived));
+        bytes.push_back(test::sampleFileBytes("other site", 3, {}));
+        for (size_t i = 0; i < bytes.size(); ++i)
+            store->add(archive::readInspection(bytes[i], "site" + std::to_string(i) + ".zrn",
+                                               1700000000 + static_cast<int64_t>(i) * 1000,
+                                               form->session().program().namef(), 1250)
+                           .record);
+    }
+
+    std::vector<std::string> files_;
 };
 
 } // namespace
@@ -255,7 +286,7 @@ private slots:
 
     // In another language the window, the charts' titles and the warnings are that language's.
     void theWindowSpeaksTheLanguageInUse() {
-        Fixture f(1); // Slovenian
+        Fixture f(std::nullopt, 1); // Slovenian
         f.showSites("b");
         QCOMPARE(f.window->windowTitle(), QStringLiteral("Zgodovina tokokrogov"));
         QCOMPARE(f.window->ExportBtn->text(), QStringLiteral("&Izvozi graf..."));
@@ -331,7 +362,7 @@ private slots:
     // its history, one added later starts there, and the drifting one is warned of; the other
     // site is a choice in the list.
     void theArchiveWindowShowsTheChosenSitesHistory() {
-        ArchivedSite site(4);
+        Fixture site(4);
         bool shown = false;
         const auto archiveStep = test::onNextModal([&](QWidget* modal) {
             auto* window = qobject_cast<ArchiveWindow*>(modal);
@@ -376,15 +407,12 @@ private slots:
     // page of its board: the three archived inspections and its own values; with it off, the
     // report is as before.
     void theInspectionReportEndsWithTheHistory() {
-        ArchivedSite site(3);
+        Fixture site(3);
         QTemporaryDir out;
         QVERIFY(site.openTheLatest(out.filePath(QStringLiteral("latest.zrn"))));
-        test::named<QAction>(*site.form, "InspectionProtocol1")->trigger();
-        auto* preview = test::named<TPreview>(*site.form, "TPreview");
-        auto* protocol = test::named<ProtocolWindow>(*site.form, "ProtocolWindow");
+        TPreview* preview = site.preview();
         const auto report = [&] {
-            protocol->findChild<QAction*>(QStringLiteral("PrintInspectionReport1"))->trigger();
-            test::waitForTheJobs(site.form->operations());
+            site.print("PrintInspectionReport1");
             return preview->Prn().pageCount();
         };
         const int without = report();
@@ -413,80 +441,50 @@ private slots:
     // An archive that cannot be read (none made yet) is said, and the report prints without
     // the history.
     void noArchiveIsSaidAndTheReportPrintsWithout() {
-        test::ProgramDir dir;
-        QTemporaryDir archiveDir;
-        qputenv("ZARN_ARCHIVE", archiveDir.filePath(QStringLiteral("none.sqlite")).toUtf8());
-        dir.writeSettings("[MARGINS]\nPrintHistory=1\n");
-        ScriptedInteraction ui;
-        TForm1 form(ProgramPaths::resolve("/nonexistent", dir.path()), &ui);
-        QVERIFY(form.startUp());
-        test::waitForTheJob(form.operations(), [&] {
-            form.openStartupFile(ZARN_SOURCE_DIR "/tests/data/structfile/rich.zrn");
-        });
-        test::named<QAction>(form, "InspectionProtocol1")->trigger();
-        auto* preview = test::named<TPreview>(form, "TPreview");
-        test::named<ProtocolWindow>(form, "ProtocolWindow")
-            ->findChild<QAction*>(QStringLiteral("PrintInspectionReport1"))
-            ->trigger();
-        test::waitForTheJobs(form.operations());
-        qunsetenv("ZARN_ARCHIVE");
+        Fixture f(std::nullopt, 0, "[MARGINS]\nPrintHistory=1\n");
+        f.openFile(ZARN_SOURCE_DIR "/tests/data/structfile/rich.zrn");
+        f.print("PrintInspectionReport1");
         // Said once, before the pages (the file's logo is said after them).
-        QVERIFY(!ui.messages.empty());
-        QVERIFY(ui.messages[0].text.find("without the history") != std::string::npos);
-        QVERIFY(ui.messages[0].text.find("none.sqlite") != std::string::npos);
-        for (size_t i = 1; i < ui.messages.size(); ++i)
-            QVERIFY(ui.messages[i].text.find("without the history") == std::string::npos);
+        QVERIFY(!f.ui.messages.empty());
+        QVERIFY(f.ui.messages[0].text.find("without the history") != std::string::npos);
+        QVERIFY(f.ui.messages[0].text.find("archive.sqlite") != std::string::npos);
+        for (size_t i = 1; i < f.ui.messages.size(); ++i)
+            QVERIFY(f.ui.messages[i].text.find("without the history") == std::string::npos);
+        TPreview* preview = f.preview();
         QVERIFY(preview->HistoryBox->isChecked());
         QVERIFY(preview->Prn().pageCount() >= 1);
-        QVERIFY(!QFile::exists(archiveDir.filePath(QStringLiteral("none.sqlite"))));
+        QVERIFY(!QFile::exists(f.archivePath()));
         preview->close();
     }
 
     // The inspection report's switch in the print preview: shown for the inspection report
     // alone, off at first, and remembered in ZARN.INI once clicked, for the next printout too.
+    // No archive: the history is said to be missing, and the switch works all the same.
     void theSwitchIsOffAtFirstAndRemembered() {
-        test::ProgramDir dir;
-        // No archive: the history is said to be missing, and the switch works all the same.
-        QTemporaryDir archiveDir;
-        qputenv("ZARN_ARCHIVE", archiveDir.filePath(QStringLiteral("none.sqlite")).toUtf8());
-        ScriptedInteraction ui;
-        TForm1 form(ProgramPaths::resolve("/nonexistent", dir.path()), &ui);
-        QVERIFY(form.startUp());
-        test::waitForTheJob(form.operations(), [&] {
-            form.openStartupFile(ZARN_SOURCE_DIR "/tests/data/structfile/rich.zrn");
-        });
-        test::named<QAction>(form, "InspectionProtocol1")->trigger();
-        auto* preview = test::named<TPreview>(form, "TPreview");
-        auto* protocol = test::named<ProtocolWindow>(form, "ProtocolWindow");
-        const auto print = [&](const char* command) {
-            QAction* action = protocol->findChild<QAction*>(QString::fromLatin1(command));
-            if (!action)
-                action = test::named<QAction>(form, command);
-            action->trigger();
-            test::waitForTheJobs(form.operations());
-        };
+        Fixture f;
+        f.openFile(ZARN_SOURCE_DIR "/tests/data/structfile/rich.zrn");
+        TPreview* preview = f.preview();
         const auto setting = [&] {
-            return PrivateProfile(dir.file(QStringLiteral("ZARN.INI")).toStdString())
+            return PrivateProfile(f.dir.file(QStringLiteral("ZARN.INI")).toStdString())
                 .read("MARGINS", "PrintHistory", "");
         };
 
-        print("PrintInspectionReport1");
+        f.print("PrintInspectionReport1");
         QVERIFY(preview->HistoryBox->isVisible());
         QVERIFY(!preview->HistoryBox->isChecked());
         QCOMPARE(preview->HistoryBox->text(), QStringLiteral("Print the &history"));
         QTest::mouseClick(preview->HistoryBox, Qt::LeftButton);
-        test::waitForTheJobs(form.operations());
+        test::waitForTheJobs(f.form->operations());
         QCOMPARE(setting(), std::string("1"));
 
-        print("PrintPreview1");
+        f.print("PrintPreview1");
         QVERIFY(!preview->HistoryBox->isVisible());
-        print("PrintInspectionReport1");
+        f.print("PrintInspectionReport1");
         QVERIFY(preview->HistoryBox->isChecked());
         QTest::mouseClick(preview->HistoryBox, Qt::LeftButton);
-        test::waitForTheJobs(form.operations());
+        test::waitForTheJobs(f.form->operations());
         QCOMPARE(setting(), std::string("0"));
         preview->close();
-        qunsetenv("ZARN_ARCHIVE");
     }
     // Protocol › Findings… of the latest inspection lists, after the checks' findings, the
     // trend warning of the drifting circuit as a "trend" finding; without an archive the checks
@@ -498,10 +496,8 @@ private slots:
     }
     void theFindingsListTheTrendsAfterTheChecks() {
         QFETCH(bool, archived);
-        ArchivedSite site(3);
+        Fixture site(archived ? std::optional<size_t>(3) : std::nullopt);
         QTemporaryDir out;
-        if (!archived)
-            qputenv("ZARN_ARCHIVE", out.filePath(QStringLiteral("none.sqlite")).toUtf8());
         QVERIFY(site.openTheLatest(out.filePath(QStringLiteral("latest.zrn"))));
         ProtocolWindow* p = test::openProtocolWindow(*site.form);
         QVERIFY(p);
@@ -538,7 +534,7 @@ private slots:
             QCOMPARE(markers.size(), checks);
             QVERIFY2(unread.startsWith(QStringLiteral("The trends of the circuits are left out")),
                      qPrintable(unread));
-            QVERIFY(!QFile::exists(out.filePath(QStringLiteral("none.sqlite"))));
+            QVERIFY(!QFile::exists(site.archivePath()));
         }
         QVERIFY(site.ui.messages.empty());
     }

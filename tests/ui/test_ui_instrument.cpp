@@ -19,6 +19,7 @@
 #include "ui/protocol/ProtocolWindow.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -27,6 +28,8 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QStatusBar>
+#include <QTableView>
 #include <QTreeView>
 #include <QtTest>
 #include <functional>
@@ -562,6 +565,193 @@ private slots:
         QCOMPARE(f.ui.saveFileRequests.size(), size_t(2));
         QCOMPARE(f.ui.saveFileRequests.back().proposedName, last);
         QCOMPARE(bytesOf(last), lastBytes);
+    }
+
+    // What is still being typed when a command starts a job (a cell's editor open, a field of
+    // the form, a name in the tree) is a step of its own before the command asks or copies
+    // anything: the question before data is lost comes (the edit changed a saved document), the
+    // job's copy holds it, and it stays after the reception's step, or when the question cancels
+    // the command before its job or the job at its start.
+    void anEditBeingTypedIsAStepBeforeTheCommand_data() {
+        QTest::addColumn<QString>("where");
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<int>("answer"); // to "Save results?"
+        QTest::newRow("cell, receive into") << "cell"
+                                            << "ReceiveInto1" << int(modal::No);
+        QTest::newRow("field, receive into") << "field"
+                                             << "ReceiveInto1" << int(modal::No);
+        QTest::newRow("cell, open cancelled") << "cell"
+                                              << "Open1" << int(modal::Cancel);
+        QTest::newRow("cell, reception cancelled") << "cell"
+                                                   << "ReceiveResults1" << int(modal::Cancel);
+        QTest::newRow("field, reception cancelled") << "field"
+                                                    << "ReceiveResults1" << int(modal::Cancel);
+        QTest::newRow("tree, open cancelled") << "tree"
+                                              << "Open1" << int(modal::Cancel);
+    }
+    void anEditBeingTypedIsAStepBeforeTheCommand() {
+        QFETCH(QString, where);
+        QFETCH(QString, command);
+        const bool inCell = where == QLatin1String("cell");
+        const bool inTree = where == QLatin1String("tree");
+        QFETCH(int, answer);
+        Fixture f(records(1, 2));
+        QVERIFY(f.startShown());
+        TForm1& w = *f.form;
+        Document& doc = w.document();
+        test::choose(w, "ReceiveResults1");
+        QCOMPARE(doc.results().resultCount(), 2);
+        doc.protocol().addObjectPage();
+        doc.protocol().objectPage(1)->setEdit(2, "Main street");
+        doc.protocol().objectPage(1)->setEdit(TObjPage::TestDateEdit, "01.03.2025");
+        doc.protocol().addBlockMeasurementPage();
+        f.saveAs(f.file("last.zrn"));
+        QVERIFY(doc.saved());
+        const int steps = w.undo().count(); // the first reception's
+
+        ProtocolWindow* p = test::openProtocolWindow(w);
+        QVERIFY(p);
+        const TProtocol& protocol = doc.protocol();
+        const NodeHandle circuit = doc.tree().child(doc.tree().child(NoNode, 0), 0);
+        const auto typedValue = [&]() -> std::string {
+            if (inTree)
+                return doc.tree().text(circuit);
+            return inCell ? std::as_const(*protocol.blockMeasurementPage(1)).table(0).cell(2, 2)
+                          : protocol.objectPage(1)->edit(2);
+        };
+        const std::string before = typedValue();
+        QWidget* editor = nullptr;
+        if (inCell) {
+            p->showPage(2);
+            QTableView* view = test::protocol::table(*p, 1);
+            const QModelIndex cell = view->model()->index(0, 2);
+            QTest::mouseClick(view->viewport(), Qt::LeftButton, {},
+                              view->visualRect(cell).center());
+            QTest::keyClick(view, 'C'); // the first key opens the editor
+            editor = QApplication::focusWidget();
+            QVERIFY(editor && editor != view);
+            QTest::keyClicks(editor, QStringLiteral("16"));
+            QCOMPARE(typedValue(), before); // still in the editor
+        } else if (inTree) {
+            QApplication::setActiveWindow(&w);
+            QTRY_COMPARE(QApplication::activeWindow(), &w);
+            auto* tree = test::named<QTreeView>(w, "Tree");
+            tree->setFocus();
+            tree->setCurrentIndex(w.treeModel()->indexOf(circuit));
+            QTest::keyClick(tree, Qt::Key_F2);
+            editor = QApplication::focusWidget();
+            QVERIFY(editor && editor != tree);
+            QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClicks(editor, QStringLiteral("Sauna"));
+            QCOMPARE(typedValue(), before);
+        } else {
+            p->showPage(1);
+            editor = test::protocol::edit(*p, 2);
+            QTest::mouseClick(editor, Qt::LeftButton);
+            QTest::keyClick(editor, Qt::Key_End);
+            QTest::keyClicks(editor, QStringLiteral(" 5"));
+        }
+        QCOMPARE(QApplication::focusWidget(), editor);
+        const std::string typed = inCell   ? std::string("C16")
+                                  : inTree ? std::string("Sauna")
+                                           : std::string("Main street 5");
+
+        f.instrument = std::make_unique<SimulatorLink>(InstrumentSimulator(
+            {identificationPayload(16, {"name", "code", "line 3", "SN 12", "firm", "user"}),
+             {recordPayload(1, 1, 3, {{'R', 4, 3, "> 999"}})}}));
+        f.pointComOneAtTheInstrument();
+        f.ui.answers.push_back(static_cast<ModalResult>(answer));
+        f.ui.openFileAnswers.push_back(std::nullopt);
+        test::choose(w, qPrintable(command));
+
+        QCOMPARE(f.ui.messages.size(), size_t(1)); // the question: the edit changed the document
+        QCOMPARE(typedValue(), typed);
+        const bool received = static_cast<ModalResult>(answer) != modal::Cancel;
+        QCOMPARE(doc.results().resultCount(), received ? 1 : 2);
+        QCOMPARE(w.undo().count(), steps + (received ? 2 : 1));
+        // The page shows it, editable again.
+        QVERIFY(p->centralWidget()->isEnabled());
+        if (inCell)
+            QCOMPARE(test::protocol::table(*p, 1)->model()->index(0, 2).data().toString(),
+                     QStringLiteral("C16"));
+        else if (!inTree)
+            QCOMPARE(test::protocol::edit(*p, 2)->text(), QString::fromStdString(typed));
+        if (received) {
+            // Undone, the reception leaves the edit; then the edit goes, as one step.
+            w.undo().undo();
+            QCOMPARE(doc.results().resultCount(), 2);
+            QCOMPARE(protocol.objectPage(1)->edit(TObjPage::TestDateEdit),
+                     std::string("01.03.2025"));
+            QCOMPARE(typedValue(), typed);
+        }
+        w.undo().undo();
+        QCOMPARE(typedValue(), before);
+        QCOMPARE(w.undo().index(), steps);
+    }
+
+    // A reception into this inspection names in the main window's status line what it made
+    // of each object page's dates, what stayed too, in the language in use; its undo takes the
+    // line away, its redo brings it back, and another document ends it.
+    void receptionIntoNamesTheDatesItFollowed() {
+        Fixture f(records(1, 1));
+        QVERIFY(f.startShown());
+        TForm1& w = *f.form;
+        Document& doc = w.document();
+        test::choose(w, "ReceiveResults1");
+        auto* status = test::named<QLabel>(w, "ReceptionDates");
+        QVERIFY(!w.statusBar()->isVisible()); // a plain reception moves no date
+        doc.protocol().addObjectPage();
+        doc.protocol().objectPage(1)->setEdit(TObjPage::TestDateEdit, "01.03.2025");
+        doc.protocol().objectPage(1)->setEdit(TObjPage::NextTestEdit, "01.03.2026");
+        doc.protocol().addBlockPage();
+        doc.protocol().addObjectPage();
+        doc.protocol().objectPage(2)->setEdit(TObjPage::TestDateEdit, "last spring");
+        doc.protocol().objectPage(2)->setEdit(TObjPage::NextTestEdit, "01.03.2026");
+        f.ui.answers.push_back(modal::No); // unsaved: go on without saving
+        test::waitForTheJob(w.operations(),
+                            [&] { test::chooseFromMenu(w, "Instrument1", "ReceiveInto1"); });
+        QCOMPARE(doc.results().resultCount(), 1);
+
+        const CalendarDate today = readCalendarDate(todayDate()).value();
+        const QString tested = QString::fromStdString(dateWrittenAs("01.03.2025", today));
+        const QString due =
+            QString::fromStdString(dateWrittenAs("01.03.2026", addMonths(today, 12)));
+        const QString english =
+            QStringLiteral("page 1: test date 01.03.2025 -> %1, next test 01.03.2026 -> %2; "
+                           "page 3: test date \"last spring\" is no date, left as it was, next "
+                           "test 01.03.2026 left as it was (no test date gives the interval)")
+                .arg(tested, due);
+        QVERIFY(w.statusBar()->isVisible());
+        QCOMPARE(status->text(), english);
+
+        test::chooseFromMenu(w, "Edit1", "Undo1");
+        QVERIFY(!w.statusBar()->isVisible());
+        QVERIFY(status->text().isEmpty());
+        test::chooseFromMenu(w, "Edit1", "Redo1");
+        QVERIFY(w.statusBar()->isVisible());
+        QCOMPARE(status->text(), english);
+
+        test::selectLanguage(w, 2);
+        QCOMPARE(status->text(),
+                 QStringLiteral("Seite 1: Prüfdatum 01.03.2025 -> %1, nächste Prüfung 01.03.2026 "
+                                "-> %2; Seite 3: Prüfdatum „last spring“ ist kein Datum, "
+                                "unverändert, nächste Prüfung 01.03.2026 unverändert (kein "
+                                "Prüfdatum gibt den Abstand)")
+                     .arg(tested, due));
+        test::selectLanguage(w, 1);
+        QVERIFY2(status->text().startsWith(
+                     QStringLiteral("stran 1: datum preizkusa 01.03.2025 -> %1, ponovni preizkus")
+                         .arg(tested)),
+                 qPrintable(status->text()));
+        QVERIFY2(
+            status->text().contains(QStringLiteral("»last spring« ni datum, ostal nespremenjen")),
+            qPrintable(status->text()));
+        test::selectLanguage(w, 0);
+        QCOMPARE(status->text(), english);
+
+        f.ui.answers.push_back(modal::No);
+        test::openFile(w, ZARN_SOURCE_DIR "/tests/data/structfile/small.zrn");
+        QVERIFY(!w.statusBar()->isVisible());
     }
 
     // The re-inspection story in the desktop: last year's file with its protocol filled; this

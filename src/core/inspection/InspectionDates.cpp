@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/inspection/InspectionDates.h"
 
+#include "core/base/TextRoutines.h"
 #include "core/inspection/Protocol.h"
+#include "core/lang/LanguageKeys.h"
 
 namespace zarn {
 
@@ -54,6 +56,35 @@ std::vector<FollowedDates> followReception(const TProtocol& protocol,
         out.push_back(std::move(dates));
     }
     return out;
+}
+
+std::vector<std::string>
+followedDatesLines(const std::vector<FollowedDates>& followed, const TLStr* texts,
+                   const std::function<std::string(std::string_view)>& shown) {
+    const auto said = [texts](std::string_view key) -> const std::string& {
+        return texts ? ownKeyText(*texts, key) : ownKeyFallback(key);
+    };
+    const auto told = [&](const FollowedDate& d, const char* nameKey) {
+        const std::string& name = said(nameKey);
+        const std::string before = shown(d.before);
+        switch (d.how) {
+        case FollowedDate::How::Moved:
+            return text::withArgs(said("RecvDateMoved_40"), {name, before, shown(d.after)});
+        case FollowedDate::How::Empty:
+            return text::withArgs(said("RecvDateEmpty_40"), {name});
+        case FollowedDate::How::NotADate:
+            return text::withArgs(said("RecvDateNotADate_40"), {name, before});
+        case FollowedDate::How::NoInterval:
+            break;
+        }
+        return text::withArgs(said("RecvDateNoInterval_40"), {name, before});
+    };
+    std::vector<std::string> lines;
+    for (const FollowedDates& d : followed)
+        lines.push_back(text::withArgs(said("RecvDatesPage_40"),
+                                       {text::toText(d.page), told(d.test, "RecvTestDate_20"),
+                                        told(d.next, "RecvNextTest_20")}));
+    return lines;
 }
 
 } // namespace zarn

@@ -5,11 +5,14 @@
 
 #include "core/base/CalendarDate.h"
 
+#include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace zarn {
 
+class TLStr;
 class TProtocol;
 
 struct FollowedDate {
@@ -38,5 +41,12 @@ FollowedDates followReception(const std::string& test, const std::string& next,
 
 // Every object page of `protocol`, in page order.
 std::vector<FollowedDates> followReception(const TProtocol& protocol, const CalendarDate& received);
+
+// A line per page for the user: what a reception made of its dates, and which stayed and why
+// ("page 1: test date 3.5.2025 -> 14.12.2026, next test 3.5.2029 -> 14.12.2030"), in the
+// language of `texts` (English without). `shown` gives a date's stored bytes as shown.
+std::vector<std::string>
+followedDatesLines(const std::vector<FollowedDates>& followed, const TLStr* texts,
+                   const std::function<std::string(std::string_view)>& shown);
 
 } // namespace zarn

@@ -496,6 +496,17 @@ std::vector<KeyStep> buildPlan() {
     p.optional("ProtTrendsNotRead_40",
                "The trends of the circuits are left out: the archive cannot be read.");
     p.optional("ProtFilling_30", "Filling the protocol");
+    // What a reception into this inspection made of each object page's dates (zarnctl receive
+    // --into prints the English): %1 the page, %2 and %3 what became of the test date and of
+    // the next test, each told by one of the texts below (%1 the date's name, %2 the date
+    // before, %3 after).
+    p.optional("RecvDatesPage_40", "page %1: %2, %3");
+    p.optional("RecvTestDate_20", "test date");
+    p.optional("RecvNextTest_20", "next test");
+    p.optional("RecvDateMoved_40", "%1 %2 -> %3");
+    p.optional("RecvDateEmpty_40", "%1 empty, left as it was");
+    p.optional("RecvDateNotADate_40", "%1 \"%2\" is no date, left as it was");
+    p.optional("RecvDateNoInterval_40", "%1 %2 left as it was (no test date gives the interval)");
     return p.steps;
 }
 

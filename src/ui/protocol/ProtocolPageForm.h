@@ -45,6 +45,9 @@ public:
     // Shows cell (row as the file stores it) of table 0 or 1 and gives it the focus; of
     // Finding::FormField, gives edit `column` of the form the focus.
     void showCell(int table, int row, int column);
+    // The measurement tables (null on a form page), whose cell editors may hold what is still
+    // being typed. The form's edits hold nothing back: each key typed is a step.
+    const std::array<QTableView*, 2>& tables() const { return tables_; }
 
 signals:
     // The user changed a field: its text as the file stores it.

@@ -26,6 +26,7 @@
 #include <QScrollArea>
 #include <QSplitter>
 #include <QStatusBar>
+#include <QTableView>
 #include <QToolBar>
 #include <utility>
 
@@ -52,6 +53,13 @@ ProtocolWindow::ProtocolWindow(DocumentUndo& undo, JobRunner& runner, QWidget* p
     connect(Directory, &ProtocolDirectory::entryChosen, this, &ProtocolWindow::showPage);
     connect(&undo_, &DocumentUndo::edited, this, &ProtocolWindow::stepDone);
     connect(&runner_, &JobRunner::busyChanged, this, &ProtocolWindow::busyChanged);
+    // A cell still being typed becomes its step before a command runs.
+    connect(&undo_, &DocumentUndo::openEditsWanted, this, [this] {
+        if (page_)
+            for (QTableView* view : page_->tables())
+                if (view)
+                    DocumentUndo::commitOpenEditor(*view);
+    });
 
     applyTexts();
     fillDirectory();

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The protocol window's menus and toolbar.
+// The protocol window's menus and toolbar. Each command first has what is still being typed
+// made a step (DocumentUndo::bindCommand), the cell being edited included.
 #include "core/document/Document.h"
 #include "ui/DocumentUndo.h"
 #include "ui/protocol/ProtocolWindow.h"
@@ -20,13 +21,13 @@ void ProtocolWindow::buildMenus() {
     for (int kind = 1; kind <= 6; ++kind) {
         QAction* a = AddPageMenu->addAction(QString());
         a->setObjectName(QStringLiteral("AddPage%1").arg(kind));
-        connect(a, &QAction::triggered, this, [this, kind] { addPageOfKind(kind); });
+        undo_.bindCommand(a, this, [this, kind] { addPageOfKind(kind); });
         AddPage[static_cast<size_t>(kind - 1)] = a;
     }
     auto command = [this](QMenu* menu, const char* name, void (ProtocolWindow::*slot)()) {
         QAction* a = menu->addAction(QString());
         a->setObjectName(QString::fromLatin1(name));
-        connect(a, &QAction::triggered, this, slot);
+        undo_.bindCommand(a, this, [this, slot] { (this->*slot)(); });
         return a;
     };
     RemovePage1 = command(ProtocolMenu, "RemovePage1", &ProtocolWindow::RemovePage1Click);
@@ -50,7 +51,7 @@ void ProtocolWindow::buildMenus() {
         auto* a = new QAction(this);
         a->setObjectName(QString::fromLatin1(name));
         ProtocolMenu->insertAction(PrintSection, a);
-        connect(a, &QAction::triggered, this, [this, what] { emit printRequested(what); });
+        undo_.bindCommand(a, this, [this, what] { emit printRequested(what); });
         return a;
     };
     PreviewProtocol1 = printCommand("PreviewProtocol1", ProtocolPrint::Preview);
@@ -62,7 +63,7 @@ void ProtocolWindow::buildMenus() {
     Close1 = ProtocolMenu->addAction(QString());
     Close1->setObjectName(QStringLiteral("Close1"));
     Close1->setShortcut(QKeySequence::Close);
-    connect(Close1, &QAction::triggered, this, &QWidget::close);
+    undo_.bindCommand(Close1, this, [this] { close(); });
 
     EditMenu = menuBar()->addMenu(QString());
     EditMenu->setObjectName(QStringLiteral("EditMenu"));
@@ -85,7 +86,7 @@ void ProtocolWindow::buildMenus() {
     ToolBar->addSeparator();
     ToolBar->addActions({PreviewProtocol1, PrintProtocol1, PrintInspectionReport1});
     ToolBar->addSeparator();
-    connect(AddPageMenu->menuAction(), &QAction::triggered, this, [this] {
+    undo_.bindCommand(AddPageMenu->menuAction(), this, [this] {
         // The button itself adds a page of the kind shown, or an object page.
         const int n = currentPage();
         addPageOfKind(n ? static_cast<int>(document_.protocol().entry(n).kind) : 1);

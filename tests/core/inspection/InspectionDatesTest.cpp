@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/inspection/InspectionDates.h"
 
+#include "core/lang/LStr.h"
+
 #include <gtest/gtest.h>
 
 using namespace zarn;
@@ -83,5 +85,48 @@ INSTANTIATE_TEST_SUITE_P(
         FollowCase{"IntervalBeyondTheYears", "1900-01-01", "9999-01-01", Dec14, "2026-12-14",
                    How::Moved, "9999-01-01", How::NoInterval}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// What a reception did, a line per page, as zarnctl prints it (English, without the language)
+// and as the desktop shows it (the language's texts): every way a date moves or stays.
+TEST(FollowedDatesLines, NameWhatMovedAndWhatStayedAndWhy) {
+    const std::vector<FollowedDates> followed = {
+        followReception("2025-03-01", "2026-03-01", Dec14),
+        followReception("", "in a year", Dec14),
+        followReception("last spring", "2026-03-01", Dec14),
+        followReception("1.3.2025", "", Dec14),
+    };
+    std::vector<FollowedDates> paged = followed;
+    for (size_t i = 0; i < paged.size(); ++i)
+        paged[i].page = static_cast<int>(i) * 2 + 1;
+    // The date as shown: a terminal escapes what is no text.
+    const auto shown = [](std::string_view date) { return "<" + std::string(date) + ">"; };
+    EXPECT_EQ(followedDatesLines(paged, nullptr, shown),
+              (std::vector<std::string>{
+                  "page 1: test date <2025-03-01> -> <2026-12-14>, next test <2026-03-01> -> "
+                  "<2027-12-14>",
+                  "page 3: test date empty, left as it was, next test \"<in a year>\" is no date, "
+                  "left as it was",
+                  "page 5: test date \"<last spring>\" is no date, left as it was, next test "
+                  "<2026-03-01> left as it was (no test date gives the interval)",
+                  "page 7: test date <1.3.2025> -> <14.12.2026>, next test empty, left as it was",
+              }));
+
+    // A language that gives the texts; a date that holds a place of the texts stays as it is.
+    TLStr texts;
+    texts.set("RecvDatesPage_40", "Seite %1: %2; %3");
+    texts.set("RecvTestDate_20", "Pr\u00fcfdatum");
+    texts.set("RecvDateMoved_40", "%1 %2 \xE2\x86\x92 %3");
+    texts.set("RecvDateEmpty_40", "%1 leer");
+    std::vector<FollowedDates> one = {followReception("%3", "", Dec14)};
+    one[0].page = 2;
+    one.push_back(followReception("2025-03-01", "2026-03-01", Dec14));
+    one[1].page = 4;
+    EXPECT_EQ(followedDatesLines(one, &texts, [](std::string_view d) { return std::string(d); }),
+              (std::vector<std::string>{
+                  "Seite 2: Pr\u00fcfdatum \"%3\" is no date, left as it was; next test leer",
+                  "Seite 4: Pr\u00fcfdatum 2025-03-01 \xE2\x86\x92 2026-12-14; next test "
+                  "2026-03-01 \xE2\x86\x92 2027-12-14",
+              }));
+}
 
 } // namespace
