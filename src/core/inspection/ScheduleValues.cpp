@@ -9,6 +9,7 @@
 #include <iterator>
 #include <set>
 #include <tuple>
+#include <unordered_map>
 
 namespace zarn {
 
@@ -67,6 +68,11 @@ void readSchedule(const TProtocol& protocol, const ProtocolSource& source,
         const TStringGridAll2& t = page->table(0);
         const TStringGridAll2& rcd = page->table(1);
         const std::string board = pageNumberOf(t);
+        // Each circuit's row of the RCD table, by its number: the first row that has it.
+        std::unordered_map<std::string_view, int> rcdRows;
+        for (int k = 2; k < rcd.rowCount(); ++k)
+            if (const std::string_view n = text::trim(cellOf(rcd, rcdtable::No, k)); !n.empty())
+                rcdRows.try_emplace(n, k);
         out.reserve(out.size() +
                     static_cast<size_t>(std::max(t.rowCount() - 2, 0)) * std::size(Places));
         for (int r = 2; r < t.rowCount(); ++r) {
@@ -74,10 +80,8 @@ void readSchedule(const TProtocol& protocol, const ProtocolSource& source,
                 continue;
             const std::string number(text::trim(cellOf(t, schedule::No, r)));
             // The circuit's row of the RCD table: its trip time is judged there, with the type.
-            int rcdRow = -1;
-            for (int k = 2; k < rcd.rowCount() && rcdRow < 0 && !number.empty(); ++k)
-                if (text::trim(cellOf(rcd, rcdtable::No, k)) == number && rowUsed(rcd, k))
-                    rcdRow = k;
+            const auto rcdAt = number.empty() ? rcdRows.end() : rcdRows.find(number);
+            const int rcdRow = rcdAt == rcdRows.end() ? -1 : rcdAt->second;
             const std::string name = oneLine(cellOf(t, schedule::Circuit, r));
             const std::string_view rcdType =
                 rcdRow >= 0 ? std::string_view(cellOf(rcd, rcdtable::Type, rcdRow)) : "";
