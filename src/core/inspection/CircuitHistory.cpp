@@ -144,15 +144,13 @@ HistoryTable buildHistoryTable(const std::vector<HistoryInspection>& inspections
     std::vector<std::map<CircuitKey, int64_t>> giver(table.inspections.size());
     for (const CircuitValue* v : sorted) {
         const size_t column = columnOf.at(v->inspection);
-        const auto [it, first] = giver[column].emplace(keyOf(*v), v->inspection);
-        if (!first && it->second != v->inspection) {
-            std::erase_if(byInspection[column], [&](const CircuitValue* earlier) {
-                return earlier->inspection == it->second && keyOf(*earlier) == it->first;
-            });
-            it->second = v->inspection;
-        }
+        giver[column].insert_or_assign(keyOf(*v), v->inspection);
         byInspection[column].push_back(v);
     }
+    for (size_t column = 0; column < byInspection.size(); ++column)
+        std::erase_if(byInspection[column], [&](const CircuitValue* v) {
+            return giver[column].at(keyOf(*v)) != v->inspection;
+        });
 
     using NumberKey = std::tuple<TrendColumn, std::string, std::string>;
     std::map<NumberKey, size_t> byNumber;
