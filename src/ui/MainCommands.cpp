@@ -137,7 +137,8 @@ void MainCommands::buildMenus(QMenuBar* bar, DocumentUndo& undo) {
 }
 
 void MainCommands::bind(QAction* action, void (TForm1::*slot)()) {
-    undo_.bindCommand(action, &form_, [this, slot] { (form_.*slot)(); });
+    TForm1* form = &form_;
+    undo_.bindCommand(action, form, [form, slot] { (form->*slot)(); });
 }
 
 void MainCommands::buildToolBar() {
