@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
-#include <limits>
 
 namespace zarn {
 
@@ -19,25 +18,9 @@ std::string withNameField(std::string_view namesCell, int field, std::string_vie
 }
 
 RowIds parseRowIds(std::string_view idsCell) {
-    // One pass over the cell, a byte at a time: this runs for every row that is received or
-    // read, and an ids cell is a few bytes. Each field is read as text::digitsToInt reads it.
-    constexpr int64_t Absurd = int64_t{std::numeric_limits<int32_t>::max()} + 1;
-    int32_t values[3] = {0, 0, 0};
-    size_t field = 0;
-    int64_t value = 0; // Absurd once the digits no longer fit
-    for (const char c : idsCell) {
-        if (c == text::CR) {
-            values[field] = value < Absurd ? static_cast<int32_t>(value) : 0;
-            if (++field == 3)
-                break;
-            value = 0;
-        } else if (c >= '0' && c <= '9' && value < Absurd) {
-            value = std::min(value * 10 + (c - '0'), Absurd);
-        }
-    }
-    if (field < 3)
-        values[field] = value < Absurd ? static_cast<int32_t>(value) : 0;
-    return {values[0], values[1], values[2]};
+    // One pass over the cell: this runs for every row that is received or read.
+    const auto ids = text::fieldViews<3>(idsCell);
+    return {text::digitsToInt(ids[0]), text::digitsToInt(ids[1]), text::digitsToInt(ids[2])};
 }
 
 ResultsTable::ResultsTable() {
