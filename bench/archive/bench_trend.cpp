@@ -80,11 +80,10 @@ std::string inspectionBytes(const std::string& site, int index, int circuits) {
     return doc.write();
 }
 
-za::InspectionRecord record(const std::string& site, int index, int circuits,
-                            bool withCircuits = true) {
+za::InspectionRecord record(const std::string& site, int index, int circuits) {
     return za::readInspection(inspectionBytes(site, index, circuits),
                               "inspection" + std::to_string(index) + ".zrn", FirstDay + index * Day,
-                              namef(), 1250, withCircuits)
+                              namef(), 1250)
         .record;
 }
 
@@ -184,7 +183,9 @@ void addBench(benchmark::State& state, bool withCircuits) {
         std::filesystem::copy_file(siteArchive(za::Location::Kind::Sqlite).target, file);
         auto archive = za::Archive::open({za::Location::Kind::Sqlite, file});
         state.ResumeTiming();
-        auto read = za::readInspection(bytes, "added.zrn", FirstDay, namef(), 1250, withCircuits);
+        auto read = za::readInspection(bytes, "added.zrn", FirstDay, namef(), 1250,
+                                       withCircuits ? za::CircuitValues::Alongside
+                                                    : za::CircuitValues::Skip);
         benchmark::DoNotOptimize(archive->add(read.record));
         state.PauseTiming();
         archive.reset();

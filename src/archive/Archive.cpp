@@ -116,7 +116,8 @@ int addedCodePage(Database& db, int64_t id, const std::string& bytes) {
         return CodePages[0];
     const NamefTables namef;
     for (int codePage : CodePages) {
-        const InspectionRecord r = readInspection(bytes, "", std::nullopt, namef, codePage).record;
+        const InspectionRecord r =
+            readInspection(bytes, "", std::nullopt, namef, codePage, CircuitValues::Skip).record;
         std::vector<std::string> read = {r.operatorLines, r.siteLines, r.footerLines, r.comments};
         for (const ResultRecord& result : r.results)
             read.push_back(result.place);
@@ -840,7 +841,9 @@ AddOutcome Archive::add(const InspectionRecord& record, const AddProgress& progr
                     throw ArchiveCancelled();
             }
             storeObjectPages(*db_, id, record.objectPages);
-            storeCircuitValues(*db_, id, record.circuits);
+            storeCircuitValues(*db_, id,
+                               record.pendingCircuits.valid() ? record.pendingCircuits.get()
+                                                              : record.circuits);
             return {id, true};
         });
     } catch (const ArchiveCancelled&) {

@@ -20,6 +20,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <future>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -89,6 +90,10 @@ struct InspectionRecord {
     // The values of the schedule's circuits (core/inspection/ScheduleValues.h), texts in UTF-8;
     // their inspection, site and dates are the inspection's own.
     std::vector<CircuitValue> circuits;
+    // The same values while they are still being computed on a thread of their own
+    // (readInspection's CircuitValues::Alongside): add() takes them, in place of `circuits`,
+    // once it has stored the inspection's other rows.
+    std::shared_future<std::vector<CircuitValue>> pendingCircuits;
     int codePage = 0; // what the file's texts that are not UTF-8 were read with; 0: not known
 };
 

@@ -10,8 +10,8 @@ ArchiveAdd addToArchive(const std::function<Archive&()>& archive, AddRequest req
                         const NamefTables& namef, int codePage, UserInteraction& ui) {
     ArchiveAdd out;
     const std::string name = request.name;
-    ReadInspection read =
-        readInspection(std::move(request.bytes), name, request.fileTime, namef, codePage);
+    ReadInspection read = readInspection(std::move(request.bytes), name, request.fileTime, namef,
+                                         codePage, CircuitValues::Alongside);
     using Refusal = ArchiveAdd::Refusal;
     out.refusal = readRefusal(read.read, name);
     if (!out.refusal.empty()) {

@@ -9,6 +9,9 @@
 
 #include <array>
 #include <filesystem>
+#include <future>
+#include <memory>
+#include <system_error>
 
 namespace zarn::archive {
 
@@ -83,7 +86,8 @@ std::vector<ObjectPageRecord> objectPagesOf(const TProtocol& protocol, int codeP
 
 // The values of the schedule's circuits (ScheduleValues.h), their texts in UTF-8, judged by
 // the checks' default limits.
-std::vector<CircuitValue> circuitsOf(FileParts& file, const NamefTables& namef, int codePage) {
+std::vector<CircuitValue> circuitsOf(const FileParts& file, const NamefTables& namef,
+                                     int codePage) {
     const ProtocolSource source{file.tree, file.table, file.heading, namef};
     std::vector<CircuitValue> values =
         scheduleValues(file.protocol, source, CheckLimits{}, file.texts);
@@ -113,8 +117,10 @@ std::string siteLinesOf(const PrintoutHeading& heading, int codePage) {
 
 ReadInspection readInspection(std::string bytes, const std::string& fileName,
                               std::optional<int64_t> fileTime, const NamefTables& namef,
-                              int codePage, bool circuits) {
-    FileParts file;
+                              int codePage, CircuitValues circuits) {
+    // Shared with the computation of the circuit values when they are computed alongside.
+    const auto parts = std::make_shared<FileParts>();
+    FileParts& file = *parts;
     const ResultsTable& table = file.table;
     const PrintoutHeading& heading = file.heading;
     const PrintoutComments& comments = file.comments;
@@ -122,6 +128,17 @@ ReadInspection readInspection(std::string bytes, const std::string& fileName,
     ReadInspection out;
     out.read = readStructure(bytes, file.parts(), {});
     InspectionRecord& rec = out.record;
+    if (circuits == CircuitValues::Alongside) {
+        // From here on the file as read is only read, here and by the computation, which
+        // holds it and its own copy of the names until it ends.
+        try {
+            rec.pendingCircuits = std::async(std::launch::async, [parts, namef, codePage] {
+                                      return circuitsOf(*parts, namef, codePage);
+                                  }).share();
+        } catch (const std::system_error&) {
+            circuits = CircuitValues::Now; // no thread to be had: computed here
+        }
+    }
     rec.fileName = utf8(std::filesystem::path(fileName).filename().string(), codePage);
     rec.fileTime = fileTime;
     rec.family = out.read.family;
@@ -168,7 +185,7 @@ ReadInspection readInspection(std::string bytes, const std::string& fileName,
         rec.results.push_back(std::move(res));
     }
     rec.objectPages = objectPagesOf(file.protocol, codePage);
-    if (circuits)
+    if (circuits == CircuitValues::Now)
         rec.circuits = circuitsOf(file, namef, codePage);
     rec.codePage = codePage;
     rec.bytes = std::move(bytes);

@@ -21,13 +21,23 @@ struct ReadInspection {
     StructureReadResult read;
 };
 
+// Whether, and how, readInspection computes the circuit values of the file.
+enum class CircuitValues {
+    // Not at all: what an add computed before the archive kept them (the benchmarks' reference).
+    Skip,
+    // Before it returns, into `record.circuits`.
+    Now,
+    // On a thread of their own, into `record.pendingCircuits`, while the caller goes on: an
+    // add stores the inspection's other rows meanwhile. The computation has the file as read
+    // and its own copy of the names, and ends before the last copy of the record is gone.
+    Alongside,
+};
+
 // `fileName` is kept without its folders. Texts that are not UTF-8 are decoded with
-// `codePage`; function names, quantities and units come from `namef`. `circuits`: compute the
-// circuit values too (without them: what an add computed before the archive kept them, the
-// reference of the benchmarks).
+// `codePage`; function names, quantities and units come from `namef`.
 ReadInspection readInspection(std::string bytes, const std::string& fileName,
                               std::optional<int64_t> fileTime, const NamefTables& namef,
-                              int codePage, bool circuits = true);
+                              int codePage, CircuitValues circuits = CircuitValues::Now);
 
 // An inspection's test-site lines as the archive keeps them: the heading's lines 1 to 3 that
 // are not empty, one per line, in UTF-8 (decoded with `codePage` where they are not).

@@ -122,6 +122,37 @@ TEST_P(ArchiveTest, ASyncCopiesTheCircuitValues) {
     EXPECT_EQ(from->load(1)->circuits[0].shown, records[0].circuits[0].shown);
 }
 
+// Values computed on a thread of their own while the add stores the rest are the values
+// computed first, for a file with a schedule and for one the fill makes its schedule of; a
+// record whose values are still being computed can be copied, and dropped unadded.
+TEST_P(ArchiveTest, ValuesComputedAlongsideAreTheValuesComputedFirst) {
+    auto now = openNew("now");
+    auto alongside = openNew("alongside");
+    auto files = zarn::test::fourInspectionsOfASite();
+    files.push_back(zarn::test::siteInspectionBytes(
+        "2. 5. 2025", "2. 5. 2029", {{1, "Kitchen", "250", "0.5"}, {2, "Lights", "0,3", "1.8"}},
+        "> 999"));
+    for (size_t i = 0; i < files.size(); ++i) {
+        const std::string name = std::to_string(i) + ".zrn";
+        now->add(recordOf(files[i], name));
+        const auto read = [&] {
+            return readInspection(files[i], name, 1700000000, unitNames(), 1250,
+                                  CircuitValues::Alongside)
+                .record;
+        };
+        read(); // dropped while its values may still be computed
+        const InspectionRecord pending = read();
+        EXPECT_TRUE(pending.circuits.empty());
+        const InspectionRecord copy = pending;
+        alongside->add(copy);
+    }
+    const HistoryTable t = alongside->circuitHistory(siteKey(*alongside));
+    EXPECT_EQ(t, now->circuitHistory(siteKey(*now)));
+    EXPECT_FALSE(t.circuits.empty());
+    for (int64_t id = 1; id <= static_cast<int64_t>(files.size()); ++id)
+        EXPECT_EQ(alongside->load(id)->circuits, now->load(id)->circuits) << id;
+}
+
 TEST_P(ArchiveTest, AFilesOwnScheduleGivesItsValues) {
     auto archive = openNew();
     const InspectionRecord record =

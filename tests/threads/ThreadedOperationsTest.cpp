@@ -220,7 +220,8 @@ TEST_F(JobsOnAWorker, ArchiveAddCancelledAtARandomMomentKeepsAllOrNothing) {
     ASSERT_TRUE(runner_.start<bool>(
         [bytes = test::sampleFileBytes("site", results), &store](UserInteraction& ui) {
             NamefTables namef;
-            auto read = archive::readInspection(bytes, "site.zrn", 1700000000, namef, 1252);
+            auto read = archive::readInspection(bytes, "site.zrn", 1700000000, namef, 1252,
+                                                archive::CircuitValues::Alongside);
             try {
                 store->add(read.record, archive::progressShownBy(ui));
             } catch (const archive::ArchiveCancelled&) {
