@@ -139,14 +139,6 @@ int countFields(std::string_view text, char separator) {
     return count;
 }
 
-std::string_view trim(std::string_view text) {
-    const auto first = text.find_first_not_of(" \t");
-    if (first == std::string_view::npos)
-        return {};
-    const auto last = text.find_last_not_of(" \t");
-    return text.substr(first, last - first + 1);
-}
-
 std::string lowerAscii(std::string_view text) {
     std::string out(text);
     for (char& c : out)

@@ -104,7 +104,15 @@ std::string join(const Range& parts, char separator) {
 }
 
 // Spaces and tabs removed at both ends.
-std::string_view trim(std::string_view text);
+constexpr std::string_view trim(std::string_view text) {
+    size_t first = 0;
+    size_t last = text.size();
+    while (first < last && (text[first] == ' ' || text[first] == '\t'))
+        ++first;
+    while (last > first && (text[last - 1] == ' ' || text[last - 1] == '\t'))
+        --last;
+    return first == last ? std::string_view() : text.substr(first, last - first);
+}
 
 // The letter in ASCII lower case; every other byte (UTF-8 and code-page letters too) as it is.
 constexpr char lowerAscii(char c) {

@@ -54,10 +54,9 @@ StringGridData::Cell* StringGridData::at(int col, int row) {
     return &rows_[static_cast<size_t>(row)][static_cast<size_t>(col)];
 }
 
-const StringGridData::Cell* StringGridData::at(int col, int row) const {
-    if (col < 0 || col >= cols_ || row < 0 || row >= rowCount())
-        return nullptr;
-    return &rows_[static_cast<size_t>(row)][static_cast<size_t>(col)];
+const std::string& StringGridData::emptyText() {
+    static const std::string empty;
+    return empty;
 }
 
 void StringGridData::setColCount(int cols) {
@@ -75,12 +74,6 @@ void StringGridData::setRowCount(int rows) {
         r.resize(static_cast<size_t>(cols_));
     rowHeights_.resize(static_cast<size_t>(rows), defaultRowHeight_);
     touch();
-}
-
-const std::string& StringGridData::cell(int col, int row) const {
-    static const std::string empty;
-    const Cell* c = at(col, row);
-    return c ? c->text : empty;
 }
 
 void StringGridData::setCell(int col, int row, std::string_view text) {

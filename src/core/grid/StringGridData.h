@@ -49,7 +49,10 @@ public:
     }
 
     // Cell text; empty outside the grid. Setting outside the grid does nothing.
-    const std::string& cell(int col, int row) const;
+    const std::string& cell(int col, int row) const {
+        const Cell* c = at(col, row);
+        return c ? c->text : emptyText();
+    }
     void setCell(int col, int row, std::string_view text);
 
     // The cell's object, or null. The grid owns it.
@@ -104,7 +107,12 @@ private:
     };
     using Row = std::vector<Cell>;
     Cell* at(int col, int row);
-    const Cell* at(int col, int row) const;
+    const Cell* at(int col, int row) const {
+        if (col < 0 || col >= cols_ || row < 0 || row >= rowCount())
+            return nullptr;
+        return &rows_[static_cast<size_t>(row)][static_cast<size_t>(col)];
+    }
+    static const std::string& emptyText();
     void touch() { ++revision_; }
     static void copyCells(const Row& from, Row& to);
 

@@ -156,3 +156,16 @@ TEST(Fields, WithArgsFillsThePlacesOnce) {
         EXPECT_EQ(out, c.expected) << c.pattern;
     }
 }
+
+// Spaces and tabs go from both ends, nothing else does: line ends and other blanks are a
+// cell's own.
+TEST(Fields, TrimTakesSpacesAndTabsAtTheEnds) {
+    const std::pair<std::string_view, std::string_view> cases[] = {
+        {"", ""},           {" \t ", ""},     {"a", "a"},
+        {"  a b\t", "a b"}, {"\ta\t\t", "a"}, {"\ra\n", "\ra\n"},
+        {" \r ", "\r"},     {"a  ", "a"},     {"\xC2\xA0x", "\xC2\xA0x"},
+    };
+    for (const auto& [in, out] : cases)
+        EXPECT_EQ(trim(in), out) << '"' << in << '"';
+    static_assert(trim("  x ") == "x");
+}
