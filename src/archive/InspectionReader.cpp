@@ -7,7 +7,6 @@
 #include "core/lang/LStr.h"
 #include "core/lang/TextEncoding.h"
 
-#include <array>
 #include <filesystem>
 #include <future>
 #include <memory>
@@ -91,17 +90,12 @@ std::vector<CircuitValue> circuitsOf(const FileParts& file, const NamefTables& n
     const ProtocolSource source{file.tree, file.table, file.heading, namef};
     std::vector<CircuitValue> values =
         scheduleValues(file.protocol, source, CheckLimits{}, file.texts);
-    // A circuit's names recur in each of its columns: each is decoded once.
-    std::array<std::pair<std::string, std::string>, 4> last; // (as read, UTF-8)
-    for (CircuitValue& v : values) {
-        std::string* names[] = {&v.boardNumber, &v.boardName, &v.circuitNumber, &v.circuitName};
-        for (size_t k = 0; k < last.size(); ++k) {
-            if (*names[k] != last[k].first)
-                last[k] = {*names[k], utf8(*names[k], codePage)};
-            *names[k] = last[k].second;
-        }
-        v.shown = utf8(v.shown, codePage);
-    }
+    // Most texts are UTF-8 already, and stay as they are.
+    for (CircuitValue& v : values)
+        for (std::string* t :
+             {&v.boardNumber, &v.boardName, &v.circuitNumber, &v.circuitName, &v.shown})
+            if (!isValidUtf8(*t) || t->find('\0') != std::string::npos)
+                *t = utf8(*t, codePage);
     return values;
 }
 

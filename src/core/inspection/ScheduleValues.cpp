@@ -39,7 +39,11 @@ bool rowUsed(const TStringGridAll2& t, int row) {
 }
 
 std::string oneLine(std::string_view s) {
-    return text::replaceChar(text::replaceChar(text::trim(s), '\r', ' '), '\n', ' ');
+    std::string out(text::trim(s));
+    for (char& c : out)
+        if (c == '\r' || c == '\n')
+            c = ' ';
+    return out;
 }
 
 const std::string& cellOf(const TStringGridAll2& t, int column, int row) {
