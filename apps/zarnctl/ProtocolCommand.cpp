@@ -20,6 +20,7 @@
 #include "core/inspection/ProtocolTyping.h"
 #include "core/lang/TextEncoding.h"
 
+#include <filesystem>
 #include <functional>
 #include <nlohmann/json.hpp>
 #include <utility>
@@ -240,8 +241,11 @@ int runFill(Context& ctx, const ParsedArgs& args) {
     // What the results replaced, and the places that are gone, for the inspector to see.
     for (const std::string& line : fillReportLines(report, &doc.document().program().texts()))
         ctx.err << escapeControls(doc.display(line)) << '\n';
+    // The hint names the filled file to check; /dev/null, a pipe or a terminal keeps none.
+    std::error_code notAFile;
+    const bool kept = std::filesystem::is_regular_file(out, notAFile);
     said << "Checks: " << findings.size() << " findings"
-         << (findings.empty() ? "" : " (zarnctl protocol check " + out + ")") << '\n';
+         << (findings.empty() || !kept ? "" : " (zarnctl protocol check " + out + ")") << '\n';
     return 0;
 }
 

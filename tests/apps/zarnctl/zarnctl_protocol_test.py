@@ -95,6 +95,11 @@ class Protocol(unittest.TestCase):
         self.assertEqual(schedule[3][5], "> 999")
         rcd = pages[2]["tables"][1]["cells"]
         self.assertEqual(rcd[2], ["2", "A", "30", "35", "4.1"])
+        # The summary names the filled file to check, and no such file where the output keeps
+        # none.
+        self.assertRegex(r.stdout, rb"Checks: \d+ findings \(zarnctl protocol check .*filled\.zrn\)")
+        dropped = self.fill(self.site, os.devnull)
+        self.assertRegex(dropped.stdout, rb"Checks: \d+ findings\n")
         # Filling the output again changes no byte.
         again = self.path("again.zrn")
         self.fill(out, again)
