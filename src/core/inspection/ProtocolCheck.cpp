@@ -187,9 +187,8 @@ double loopLimit(const Fuse& fuse, const CheckLimits& limits) {
 
 // The fuse of a schedule row.
 Fuse fuseOf(const TStringGridAll2& t, int row) {
-    return readFuse(t.cell(schedule::FuseType, row),
-                    schedule::RatedCurrent < t.colCount() ? t.cell(schedule::RatedCurrent, row)
-                                                          : std::string(),
+    // Views of the cells, not copies: a cell outside the grid reads as empty.
+    return readFuse(t.cell(schedule::FuseType, row), t.cell(schedule::RatedCurrent, row),
                     t.cell(schedule::RatedCurrent, 1));
 }
 
@@ -414,14 +413,15 @@ void Checker::checkSchedule(int page, const TStringGridAll2& t, const TStringGri
             continue;
         const std::string no(text::trim(rcd.cell(rcdtable::No, r)));
         inRcdTable.insert(no);
-        checkRcdTime(page, 1, rcd, r, rcdtable::RcdTime,
-                     rcdtable::Type < rcd.colCount() ? rcd.cell(rcdtable::Type, r) : std::string(),
+        checkRcdTime(page, 1, rcd, r, rcdtable::RcdTime, rcd.cell(rcdtable::Type, r),
                      say("ProtChkRcdNo_20", {oneLine(no)}));
     }
     for (int r = 2; r < t.rowCount(); ++r) {
         if (!rowUsed(t, r) || t.colCount() <= schedule::RcdTime)
             continue;
-        const std::string who = say("ProtChkCircuit_20", {oneLine(t.cell(schedule::Circuit, r))});
+        const std::string who =
+            messages_ ? say("ProtChkCircuit_20", {oneLine(t.cell(schedule::Circuit, r))})
+                      : std::string();
         checkRiso(page, t, r, who);
         if (cellEmpty(t, schedule::RLow, r) && cellEmpty(t, schedule::Zloop, r))
             add(page, 0, r, schedule::RLow, FindingKind::NotMeasured,
@@ -449,7 +449,6 @@ void Checker::checkFailures() {
         const int page = at.measurement;
         for (size_t k = 0; k < group.places.size(); ++k) {
             const NodeHandle place = group.places[k];
-            const std::string name = sanitiseNodeName(source.tree.text(place));
             const int row = at.rows[k];
             if (row < 0)
                 continue; // the place has no row (yet): nothing to mark
@@ -466,7 +465,8 @@ void Checker::checkFailures() {
                     continue;
                 add(page, 0, row, column, FindingKind::Failed,
                     say("ProtChkFailed_40",
-                        {say(rod ? "ProtChkJoint_20" : "ProtChkCircuit_20", {name}),
+                        {say(rod ? "ProtChkJoint_20" : "ProtChkCircuit_20",
+                             {messages_ ? sanitiseNodeName(source.tree.text(place)) : ""}),
                          oneLine(functionNameLines(source.namef.function(function), " "))}));
             }
         }
