@@ -23,11 +23,8 @@
 
 namespace zarn::archive {
 
-namespace {
-
-// Texts with Unicode's full case folding (ICU), so that "Šž", "ŠŽ" and "šž" (and "Straße"
-// and "STRASSE") are alike. Neither engine folds more than ASCII by itself, so the searched
-// keys are stored folded and the terms folded alike.
+// Neither engine folds more than ASCII by itself, so the searched keys are stored folded and
+// the terms folded alike.
 std::string foldCase(std::string_view text) {
     static const std::unique_ptr<UCaseMap, void (*)(UCaseMap*)> map = [] {
         UErrorCode status = U_ZERO_ERROR;
@@ -50,6 +47,8 @@ std::string foldCase(std::string_view text) {
     out.resize(static_cast<size_t>(length));
     return out;
 }
+
+namespace {
 
 // An inspection's object pages, each with the day of its next test when that is a date.
 void storeObjectPages(Database& db, int64_t id, const std::vector<ObjectPageRecord>& pages) {

@@ -191,6 +191,10 @@ struct SiteValues {
     std::vector<CircuitValue> values;
 };
 
+// A UTF-8 text with Unicode's full case folding (ICU), so that "Šž", "ŠŽ" and "šž" (and
+// "Straße" and "STRASSE") are alike: the one way the archive and its commands ignore case.
+std::string foldCase(std::string_view text);
+
 // The key of test-site lines (UTF-8): folded as the archive folds site names, so that one site
 // written in other cases is one site.
 std::string siteKeyOf(std::string_view siteLines);

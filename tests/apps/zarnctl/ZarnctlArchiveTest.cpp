@@ -698,7 +698,55 @@ TEST_P(ZarnctlArchive, TrendShowsEachCircuitAcrossTheInspections) {
     EXPECT_EQ(zarnctl(trend).status, 1);
 }
 
-// protocol check --history: the trend warnings of the file's site beside the checks, the file
+// trend takes a site as the table shows it (its lines joined by " / ") and a board or circuit
+// by its name ignoring case by Unicode's rules, as the site's name is: one row per way of
+// naming, each picking the site of two lines though a site of three lines begins with them.
+TEST_P(ZarnctlArchive, TrendTakesSiteAndCircuitAsShown) {
+    const std::string archive = newArchive();
+    const auto withSite = [](const std::string& bytes, const std::vector<std::string>& lines) {
+        zarn::test::TestDocument doc;
+        EXPECT_TRUE(doc.read(bytes).opened);
+        const zarn::PrintoutHeading::Text at[] = {zarn::PrintoutHeading::Site1,
+                                                  zarn::PrintoutHeading::Site2,
+                                                  zarn::PrintoutHeading::Site3};
+        for (size_t i = 0; i < lines.size(); ++i)
+            doc.heading.setText(at[i], lines[i]);
+        return doc.write();
+    };
+    const std::string kitchen = "K\u00FCche";
+    const std::string house =
+        zarn::test::siteInspectionBytes("2. 5. 2023", "2. 5. 2027", {{1, kitchen, "300", "0.5"}});
+    const std::string street = zarn::test::siteInspectionBytes(
+        "2. 5. 2023", "2. 5. 2027", {{1, "Garage", "300", "0.5"}, {2, "Shed", "200", "0.6"}});
+    ASSERT_EQ(
+        zarnctl({"archive", "add", "--archive", archive,
+                 dir_.write("house.zrn", withSite(house, {"House 5", "Main street"})),
+                 dir_.write("street.zrn", withSite(street, {"House 5", "Main street", "Kranj"}))})
+            .status,
+        0);
+    const struct {
+        const char* name;
+        std::vector<std::string> options;
+    } rows[] = {
+        {"SiteAsShown", {"--site", "house 5 / MAIN STREET"}},
+        {"SiteAsWritten", {"--site", "House 5\nMain street"}},
+        {"CircuitInCapitals", {"--site", "House 5\nMain street", "--circuit", "K\u00DCCHE"}},
+    };
+    for (const auto& row : rows) {
+        std::vector<std::string> args = {"archive", "trend", "--archive", archive};
+        args.insert(args.end(), row.options.begin(), row.options.end());
+        const Outcome r = zarnctl(args);
+        EXPECT_EQ(r.status, 0) << row.name << ": " << r.err;
+        EXPECT_THAT(r.out, HasSubstr("Site: House 5 / Main street\n")) << row.name;
+        EXPECT_THAT(r.out, HasSubstr("1 " + kitchen)) << row.name;
+    }
+    // A text of both sites' lines still asks which one is meant.
+    const Outcome r = zarnctl({"archive", "trend", "--archive", archive, "--site", "5 / main"});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_THAT(r.err, HasSubstr("2 sites contain \"5 / main\"; give more of the one meant:\n"
+                                 "  House 5 / Main street\n  House 5 / Main street / Kranj\n"));
+}
+
 // The inspection report with --history ends with a page per board of the circuits' history;
 // --history without --with-results and a missing archive asked for are refused.
 TEST_P(ZarnctlArchive, ProtocolReportWithHistoryAddsItsPages) {
@@ -729,6 +777,7 @@ TEST_P(ZarnctlArchive, ProtocolReportWithHistoryAddsItsPages) {
     EXPECT_FALSE(std::filesystem::exists(dir_.file("x.pdf")));
 }
 
+// protocol check --history: the trend warnings of the file's site beside the checks, the file
 // the latest inspection though it is not archived yet.
 TEST_P(ZarnctlArchive, ProtocolCheckWarnsOfTheTrendOfTheFilesSite) {
     const std::string archive = newArchive();
