@@ -1073,6 +1073,16 @@ std::vector<SiteName> Archive::sites(const std::string& siteText) {
     return out;
 }
 
+namespace {
+
+// The day of an inspection taken at `taken` (its file's time, else when it was archived): its
+// UTC day, the same on every computer.
+CalendarDate takenDay(int64_t taken) {
+    return dateOfDay(taken / 86400 - (taken % 86400 < 0 ? 1 : 0));
+}
+
+} // namespace
+
 HistoryTable Archive::circuitHistory(const std::string& siteKey) {
     const SiteValues site = circuitValues(siteKey);
     HistoryTable table = buildHistoryTable(site.inspections, site.values);
@@ -1086,7 +1096,8 @@ HistoryTable Archive::circuitHistoryWith(const InspectionRecord& record, const C
         site = circuitValues(siteKeyOf(record.siteLines));
     if (!findHash(sha256Hex(record.bytes))) {
         HistoryInspection own;
-        own.date = day;
+        // Without a test date, dated as an add would date it: by its file's time.
+        own.date = record.fileTime ? takenDay(*record.fileTime) : day;
         own.fileName = record.fileName;
         for (const ObjectPageRecord& p : record.objectPages)
             if (const auto date = readCalendarDate(p.testDate)) {
@@ -1126,9 +1137,7 @@ SiteValues Archive::circuitValues(const std::string& siteKey) {
             HistoryInspection h;
             h.id = number(r[0]);
             h.fileName = text(r[1]);
-            // The day it was taken, UTC: the same on every computer.
-            const int64_t taken = number(r[2]);
-            h.date = dateOfDay(taken / 86400 - (taken % 86400 < 0 ? 1 : 0));
+            h.date = takenDay(number(r[2]));
             at.emplace(h.id, inspections.size());
             inspections.push_back(std::move(h));
         }

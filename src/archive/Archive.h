@@ -265,8 +265,9 @@ public:
     HistoryTable circuitHistory(const std::string& siteKey);
     // The history of the site of an inspection not necessarily archived (one being checked):
     // its site's, with `record` as an inspection of its own unless the archive holds its bytes
-    // already. `record` is dated by its protocol's test date, else `day`, and its next test is
-    // its protocol's. Without test-site lines it has no site: the table holds it alone.
+    // already. `record` is dated by its protocol's test date, else by its file's time as an
+    // archived inspection is (the UTC day), else `day`; its next test is its protocol's.
+    // Without test-site lines it has no site: the table holds it alone.
     HistoryTable circuitHistoryWith(const InspectionRecord& record, const CalendarDate& day);
     // The id of the inspection with these bytes' hash.
     std::optional<int64_t> findHash(const std::string& hash);

@@ -29,6 +29,7 @@
 #include <set>
 #include <sstream>
 #include <sys/inotify.h>
+#include <sys/time.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -813,6 +814,44 @@ TEST_P(ZarnctlArchive, ProtocolCheckWarnsOfTheTrendOfTheFilesSite) {
     r = zarnctl({"protocol", "check", paths[3], "--history="});
     EXPECT_EQ(r.status, 2);
     EXPECT_THAT(r.err, HasSubstr("--history needs an archive"));
+}
+
+// A file without a test date is dated by its file's time as the archive dates it, in any time
+// zone: checked beside its archived copy of that day (as received, before it was corrected) it
+// gives way to nothing of another day. Near midnight in Ljubljana the local day is the next.
+TEST_P(ZarnctlArchive, ProtocolCheckDatesAFileWithoutTestDateAsTheArchiveDoes) {
+    const std::string archive = newArchive();
+    const auto undated = [this](const std::string& name, const char* riso, time_t modified) {
+        const std::string path = dir_.write(
+            name, zarn::test::siteInspectionBytes("", "1. 6. 2029", {{1, "Kitchen", riso, "0.5"}}));
+        const timeval times[2] = {{modified, 0}, {modified, 0}};
+        EXPECT_EQ(::utimes(path.c_str(), times), 0);
+        return path;
+    };
+    const time_t lateAtNight = 1748820600; // 2025-06-01 23:30 UTC, 2 June 01:30 in Ljubljana
+    const std::vector<std::string> files = {undated("y2019.zrn", "250", 1559390400),
+                                            undated("y2021.zrn", "40", 1622548800),
+                                            undated("y2025.zrn", "6", lateAtNight)};
+    const std::string corrected = undated("y2025-corrected.zrn", "7", lateAtNight);
+    std::vector<std::string> add = {"archive", "add", "--archive", archive};
+    add.insert(add.end(), files.begin(), files.end());
+    ASSERT_EQ(zarnctl(add).status, 0);
+    const char* zone = std::getenv("TZ");
+    const std::optional<std::string> before =
+        zone ? std::optional<std::string>(zone) : std::nullopt;
+    ::setenv("TZ", "Europe/Ljubljana", 1);
+    const Outcome r = zarnctl({"protocol", "check", corrected, "--json", "--history", archive});
+    if (before)
+        ::setenv("TZ", before->c_str(), 1);
+    else
+        ::unsetenv("TZ");
+    ASSERT_EQ(r.status, 1) << r.err;
+    const auto trend = nlohmann::json::parse(r.out)["trend"];
+    ASSERT_EQ(trend.size(), 1u) << r.out;
+    EXPECT_EQ(trend[0]["kind"], "drift");
+    ASSERT_EQ(trend[0]["values"].size(), 3u) << r.out;
+    EXPECT_EQ(trend[0]["values"][2]["date"], "2025-06-01");
+    EXPECT_EQ(trend[0]["values"][2]["value"], 7);
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, ZarnctlArchive, testing::Values(Engine::Sqlite, Engine::Postgres),
