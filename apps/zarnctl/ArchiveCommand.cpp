@@ -668,6 +668,7 @@ int trend(Context& ctx, const ParsedArgs& args) {
         printTrendCsv(ctx.out, table);
     else
         printTrend(ctx.out, table, warnings, texts);
+    endOutput(ctx.out);
     return warnings.empty() ? 0 : ExitTrendWarnings;
 }
 
@@ -796,7 +797,7 @@ const RegisterCommand reg{
      "taken whole, 130 interrupted by Ctrl-C (nothing of the interrupted file is kept), 2 wrong\n"
      "arguments, 1 other failures. trend: 0 no warnings, 1 warnings, 2 wrong arguments or\n"
      "trouble (no such site, several sites match, no circuit of the site is B or C, the\n"
-     "archive cannot be read).",
+     "archive cannot be read, the standard output cannot be written).",
      runArchive}};
 
 } // namespace

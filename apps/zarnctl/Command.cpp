@@ -4,6 +4,10 @@
 #include "core/app/NumberArgument.h"
 #include "core/lang/TextEncoding.h"
 
+#include <cerrno>
+#include <cstring>
+#include <ostream>
+
 namespace zarnctl {
 
 CommandRegistry& CommandRegistry::instance() {
@@ -41,6 +45,15 @@ int numberOption(std::string_view option, std::string_view text, int min, int ma
 std::vector<const void*>& objectsKeptUntilExit() {
     static auto* kept = new std::vector<const void*>;
     return *kept;
+}
+
+void endOutput(std::ostream& out) {
+    errno = 0;
+    if (out.flush())
+        return;
+    const int error = errno;
+    throw CommandError("cannot write the standard output" +
+                       (error ? ": " + std::string(std::strerror(error)) : std::string()));
 }
 
 std::string errorText(const std::exception& e) {

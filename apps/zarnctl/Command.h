@@ -100,6 +100,11 @@ int numberOption(std::string_view option, std::string_view text, int min, int ma
 // as \xNN and cannot move the cursor or retitle the terminal. Line breaks stay.
 std::string errorText(const std::exception& e);
 
+// Flushes what a command printed to `out`; a CommandError ("cannot write the standard output:
+// No space left on device") when it did not all get there, so that a listing cut short by a
+// full disk or a closed pipe is a failure of its command, never a result.
+void endOutput(std::ostream& out);
+
 // Where keepUntilExit keeps its objects; never freed, and reachable from a static pointer.
 std::vector<const void*>& objectsKeptUntilExit();
 

@@ -487,6 +487,7 @@ int check(Context& ctx, const ParsedArgs& args) {
             ctx.out << ", " << trend->warnings.size() << " trend warnings";
         ctx.out << '\n';
     }
+    endOutput(ctx.out);
     if (!pages)
         return ExitNoPages;
     return findings.empty() && (!trend || trend->warnings.empty()) ? ExitNoFindings : ExitFindings;
@@ -641,7 +642,8 @@ const RegisterCommand reg{
      "pages; a queue that refuses the job). show: 0 shown, 1 FILE has no protocol pages, 2\n"
      "wrong arguments or a FILE that cannot be read or holds another data family's results.\n"
      "check: 0 no findings (nor trend warnings), 1 findings, trend warnings or no protocol\n"
-     "pages, 2 as for show (also an archive that cannot be read).",
+     "pages, 2 as for show (also an archive that cannot be read, or a standard output that\n"
+     "cannot be written).",
      runProtocol}};
 
 } // namespace
