@@ -629,8 +629,7 @@ int trend(Context& ctx, const ParsedArgs& args) {
     Context quiet{ctx.paths, ctx.args, ctx.out, ctx.err, ui};
     LoadedDocument doc(quiet);
     const zarn::TrendSettings settings = zarn::readTrendSettings(doc.program().settings());
-    for (const auto& s : settings.unreadable)
-        ctx.err << "zarnctl archive trend: " << zarn::unreadableSettingText(s) << '\n';
+    nameUnreadableSettings(ctx.err, "zarnctl archive trend", settings.unreadable);
 
     auto archive = openArchive(archiveOption(args), Access::Read);
     zarn::HistoryTable table;

@@ -119,8 +119,7 @@ const std::string& oneFile(const ParsedArgs& args) {
 // Names on `err` the limits of ZARN.INI [PROTOCOLCHECK] that cannot be read: the checks use
 // their defaults.
 void nameUnreadableLimits(LoadedDocument& doc, std::ostream& err, std::string_view command) {
-    for (const UnreadableSetting& s : readCheckLimits(doc.program().settings()).unreadable)
-        err << command << ": " << unreadableSettingText(s) << '\n';
+    nameUnreadableSettings(err, command, readCheckLimits(doc.program().settings()).unreadable);
 }
 
 // --- show and check ------------------------------------------------------------------------
@@ -401,8 +400,7 @@ FileTrend fileTrend(LoadedDocument& doc, const std::string& in,
                     const std::optional<std::string>& history, std::ostream& err,
                     const char* command = "zarnctl protocol check") {
     const TrendSettings settings = readTrendSettings(doc.program().settings());
-    for (const UnreadableSetting& s : settings.unreadable)
-        err << command << ": " << unreadableSettingText(s) << '\n';
+    nameUnreadableSettings(err, command, settings.unreadable);
     auto file = readRegularFile(in);
     if (!file.ok)
         throw CommandError("cannot read " + in + ": " + file.message);
