@@ -438,13 +438,24 @@ constexpr int ExitTrendWarnings = 1;
 constexpr int ExitTrendTrouble = 2;
 
 // The one site whose lines hold `text`: the site written exactly so (ignoring case), else the
-// only one that contains it.
+// only one that contains it. Its lines may be given as oneLine shows them, joined by " / ".
 za::SiteName trendSite(za::Archive& archive, const std::string& text) {
-    const auto sites = archive.sites(text);
-    const std::string key = za::siteKeyOf(text);
-    for (const auto& s : sites)
-        if (s.key == key)
-            return s;
+    std::vector<std::string> forms = {text};
+    if (text.find(" / ") != std::string::npos) {
+        std::string lines = text;
+        for (size_t at = lines.find(" / "); at != std::string::npos; at = lines.find(" / ", at))
+            lines.replace(at, 3, "\n");
+        forms.push_back(std::move(lines));
+    }
+    std::vector<za::SiteName> sites;
+    for (const std::string& form : forms)
+        for (za::SiteName& s : archive.sites(form))
+            if (std::find(sites.begin(), sites.end(), s) == sites.end())
+                sites.push_back(std::move(s));
+    for (const std::string& form : forms)
+        for (const auto& s : sites)
+            if (s.key == za::siteKeyOf(form))
+                return s;
     if (sites.size() == 1)
         return sites.front();
     if (sites.empty())
@@ -457,11 +468,11 @@ za::SiteName trendSite(za::Archive& archive, const std::string& text) {
                        "\"; give more of the one meant:" + names);
 }
 
-// A board or circuit as --board and --circuit name it: by number, or by name ignoring case.
+// A board or circuit as --board and --circuit name it: by number, or by name ignoring case as
+// the site's name does ("KÜCHE" is "Küche").
 bool named(const std::optional<std::string>& wanted, const std::string& number,
            const std::string& name) {
-    return !wanted || *wanted == number ||
-           zarn::text::lowerAscii(*wanted) == zarn::text::lowerAscii(name);
+    return !wanted || *wanted == number || za::foldCase(*wanted) == za::foldCase(name);
 }
 
 // A value as the trend's table shows it: the number in the column's unit (with the sign of a
@@ -618,8 +629,7 @@ int trend(Context& ctx, const ParsedArgs& args) {
     Context quiet{ctx.paths, ctx.args, ctx.out, ctx.err, ui};
     LoadedDocument doc(quiet);
     const zarn::TrendSettings settings = zarn::readTrendSettings(doc.program().settings());
-    for (const auto& s : settings.unreadable)
-        ctx.err << "zarnctl archive trend: " << zarn::unreadableSettingText(s) << '\n';
+    nameUnreadableSettings(ctx.err, "zarnctl archive trend", settings.unreadable);
 
     auto archive = openArchive(archiveOption(args), Access::Read);
     zarn::HistoryTable table;
@@ -657,6 +667,7 @@ int trend(Context& ctx, const ParsedArgs& args) {
         printTrendCsv(ctx.out, table);
     else
         printTrend(ctx.out, table, warnings, texts);
+    endOutput(ctx.out);
     return warnings.empty() ? 0 : ExitTrendWarnings;
 }
 
@@ -761,9 +772,11 @@ const RegisterCommand reg{
      "                             before; ZARN.INI [PROTOCOLCHECK] RisoStepFactor,\n"
      "                             ZloopStepFactor). A circuit is the same by its board's and\n"
      "                             its own number, whatever its name. TEXT picks the site\n"
-     "                             written so, else the only one containing it; B and C are a\n"
-     "                             number or a name. --plot draws the charts (no display\n"
-     "                             needed); OUT is replaced whole only once complete\n"
+     "                             written so (its lines joined by \" / \" as the table shows\n"
+     "                             them), else the only one containing it; B and C are a\n"
+     "                             number or a name, ignoring case as TEXT does. --plot draws\n"
+     "                             the charts (no display needed); OUT is replaced whole only\n"
+     "                             once complete\n"
      "The archive: --archive URL, else $ZARN_ARCHIVE, else $XDG_DATA_HOME/zarn/archive.sqlite\n"
      "(~/.local/share/zarn/archive.sqlite). URL is an SQLite file (PATH or sqlite:PATH) or a\n"
      "PostgreSQL server (postgresql://[USER@]HOST/DB or \"host=... dbname=...\", with libpq's\n"
@@ -783,7 +796,7 @@ const RegisterCommand reg{
      "taken whole, 130 interrupted by Ctrl-C (nothing of the interrupted file is kept), 2 wrong\n"
      "arguments, 1 other failures. trend: 0 no warnings, 1 warnings, 2 wrong arguments or\n"
      "trouble (no such site, several sites match, no circuit of the site is B or C, the\n"
-     "archive cannot be read).",
+     "archive cannot be read, the standard output cannot be written).",
      runArchive}};
 
 } // namespace

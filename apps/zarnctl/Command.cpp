@@ -2,7 +2,12 @@
 #include "Command.h"
 
 #include "core/app/NumberArgument.h"
+#include "core/inspection/ProtocolCheck.h"
 #include "core/lang/TextEncoding.h"
+
+#include <cerrno>
+#include <cstring>
+#include <ostream>
 
 namespace zarnctl {
 
@@ -41,6 +46,21 @@ int numberOption(std::string_view option, std::string_view text, int min, int ma
 std::vector<const void*>& objectsKeptUntilExit() {
     static auto* kept = new std::vector<const void*>;
     return *kept;
+}
+
+void nameUnreadableSettings(std::ostream& err, std::string_view command,
+                            const std::vector<zarn::UnreadableSetting>& settings) {
+    for (const zarn::UnreadableSetting& s : settings)
+        err << command << ": " << zarn::escapeControls(zarn::unreadableSettingText(s)) << '\n';
+}
+
+void endOutput(std::ostream& out) {
+    errno = 0;
+    if (out.flush())
+        return;
+    const int error = errno;
+    throw CommandError("cannot write the standard output" +
+                       (error ? ": " + std::string(std::strerror(error)) : std::string()));
 }
 
 std::string errorText(const std::exception& e) {

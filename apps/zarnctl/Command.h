@@ -26,6 +26,10 @@
 #include <string>
 #include <vector>
 
+namespace zarn {
+struct UnreadableSetting;
+}
+
 namespace zarnctl {
 
 class UsageError : public std::runtime_error {
@@ -99,6 +103,16 @@ int numberOption(std::string_view option, std::string_view text, int min, int ma
 // the command line or a file, so their control characters and bytes that are no UTF-8 are shown
 // as \xNN and cannot move the cursor or retitle the terminal. Line breaks stay.
 std::string errorText(const std::exception& e);
+
+// Names each setting of ZARN.INI that cannot be read on `err`, after `command`, its control
+// bytes escaped as errorText escapes them.
+void nameUnreadableSettings(std::ostream& err, std::string_view command,
+                            const std::vector<zarn::UnreadableSetting>& settings);
+
+// Flushes what a command printed to `out`; a CommandError ("cannot write the standard output:
+// No space left on device") when it did not all get there, so that a listing cut short by a
+// full disk or a closed pipe is a failure of its command, never a result.
+void endOutput(std::ostream& out);
 
 // Where keepUntilExit keeps its objects; never freed, and reachable from a static pointer.
 std::vector<const void*>& objectsKeptUntilExit();

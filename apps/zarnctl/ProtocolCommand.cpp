@@ -120,8 +120,7 @@ const std::string& oneFile(const ParsedArgs& args) {
 // Names on `err` the limits of ZARN.INI [PROTOCOLCHECK] that cannot be read: the checks use
 // their defaults.
 void nameUnreadableLimits(LoadedDocument& doc, std::ostream& err, std::string_view command) {
-    for (const UnreadableSetting& s : readCheckLimits(doc.program().settings()).unreadable)
-        err << command << ": " << unreadableSettingText(s) << '\n';
+    nameUnreadableSettings(err, command, readCheckLimits(doc.program().settings()).unreadable);
 }
 
 // --- show and check ------------------------------------------------------------------------
@@ -405,8 +404,7 @@ FileTrend fileTrend(LoadedDocument& doc, const std::string& in,
                     const std::optional<std::string>& history, std::ostream& err,
                     const char* command = "zarnctl protocol check") {
     const TrendSettings settings = readTrendSettings(doc.program().settings());
-    for (const UnreadableSetting& s : settings.unreadable)
-        err << command << ": " << unreadableSettingText(s) << '\n';
+    nameUnreadableSettings(err, command, settings.unreadable);
     auto file = readRegularFile(in);
     if (!file.ok)
         throw CommandError("cannot read " + in + ": " + file.message);
@@ -491,6 +489,7 @@ int check(Context& ctx, const ParsedArgs& args) {
             ctx.out << ", " << trend->warnings.size() << " trend warnings";
         ctx.out << '\n';
     }
+    endOutput(ctx.out);
     if (!pages)
         return ExitNoPages;
     return findings.empty() && (!trend || trend->warnings.empty()) ? ExitNoFindings : ExitFindings;
@@ -607,9 +606,10 @@ const RegisterCommand reg{
      "         [--history ARCHIVE]  adds the trend warnings of FILE's test site in ARCHIVE\n"
      "                              (a file or postgresql:// URL, only read), FILE being the\n"
      "                              latest inspection unless it is archived (an archived\n"
-     "                              inspection of its day gives way to it): a drift that\n"
-     "                              reaches the limit before the next test, a step (see\n"
-     "                              `zarnctl archive trend`)\n"
+     "                              inspection of its day gives way to it; its day is its\n"
+     "                              test date, else its file's day in UTC, as the archive\n"
+     "                              dates it): a drift that reaches the limit before the\n"
+     "                              next test, a step (see `zarnctl archive trend`)\n"
      "  report FILE (-o OUT.pdf [--paper NAME] | --printer NAME) [--with-results\n"
      "         [--node PATH] [--history | --no-history] [--archive URL]]\n"
      "         [--findings | --no-findings] [--pages A-B] [--landscape]\n"
@@ -644,7 +644,8 @@ const RegisterCommand reg{
      "pages; a queue that refuses the job). show: 0 shown, 1 FILE has no protocol pages, 2\n"
      "wrong arguments or a FILE that cannot be read or holds another data family's results.\n"
      "check: 0 no findings (nor trend warnings), 1 findings, trend warnings or no protocol\n"
-     "pages, 2 as for show (also an archive that cannot be read).",
+     "pages, 2 as for show (also an archive that cannot be read, or a standard output that\n"
+     "cannot be written).",
      runProtocol}};
 
 } // namespace

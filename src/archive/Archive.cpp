@@ -23,11 +23,8 @@
 
 namespace zarn::archive {
 
-namespace {
-
-// Texts with Unicode's full case folding (ICU), so that "Šž", "ŠŽ" and "šž" (and "Straße"
-// and "STRASSE") are alike. Neither engine folds more than ASCII by itself, so the searched
-// keys are stored folded and the terms folded alike.
+// Neither engine folds more than ASCII by itself, so the searched keys are stored folded and
+// the terms folded alike.
 std::string foldCase(std::string_view text) {
     static const std::unique_ptr<UCaseMap, void (*)(UCaseMap*)> map = [] {
         UErrorCode status = U_ZERO_ERROR;
@@ -50,6 +47,8 @@ std::string foldCase(std::string_view text) {
     out.resize(static_cast<size_t>(length));
     return out;
 }
+
+namespace {
 
 // An inspection's object pages, each with the day of its next test when that is a date.
 void storeObjectPages(Database& db, int64_t id, const std::vector<ObjectPageRecord>& pages) {
@@ -1077,6 +1076,16 @@ std::vector<SiteName> Archive::sites(const std::string& siteText) {
     return out;
 }
 
+namespace {
+
+// The day of an inspection taken at `taken` (its file's time, else when it was archived): its
+// UTC day, the same on every computer.
+CalendarDate takenDay(int64_t taken) {
+    return dateOfDay(taken / 86400 - (taken % 86400 < 0 ? 1 : 0));
+}
+
+} // namespace
+
 HistoryTable Archive::circuitHistory(const std::string& siteKey) {
     const SiteValues site = circuitValues(siteKey);
     HistoryTable table = buildHistoryTable(site.inspections, site.values);
@@ -1090,7 +1099,8 @@ HistoryTable Archive::circuitHistoryWith(const InspectionRecord& record, const C
         site = circuitValues(siteKeyOf(record.siteLines));
     if (!findHash(sha256Hex(record.bytes))) {
         HistoryInspection own;
-        own.date = day;
+        // Without a test date, dated as an add would date it: by its file's time.
+        own.date = record.fileTime ? takenDay(*record.fileTime) : day;
         own.fileName = record.fileName;
         for (const ObjectPageRecord& p : record.objectPages)
             if (const auto date = readCalendarDate(p.testDate)) {
@@ -1130,9 +1140,7 @@ SiteValues Archive::circuitValues(const std::string& siteKey) {
             HistoryInspection h;
             h.id = number(r[0]);
             h.fileName = text(r[1]);
-            // The day it was taken, UTC: the same on every computer.
-            const int64_t taken = number(r[2]);
-            h.date = dateOfDay(taken / 86400 - (taken % 86400 < 0 ? 1 : 0));
+            h.date = takenDay(number(r[2]));
             at.emplace(h.id, inspections.size());
             inspections.push_back(std::move(h));
         }

@@ -196,6 +196,10 @@ struct SiteValues {
     std::vector<CircuitValue> values;
 };
 
+// A UTF-8 text with Unicode's full case folding (ICU), so that "Šž", "ŠŽ" and "šž" (and
+// "Straße" and "STRASSE") are alike: the one way the archive and its commands ignore case.
+std::string foldCase(std::string_view text);
+
 // The key of test-site lines (UTF-8): folded as the archive folds site names, so that one site
 // written in other cases is one site.
 std::string siteKeyOf(std::string_view siteLines);
@@ -266,8 +270,9 @@ public:
     HistoryTable circuitHistory(const std::string& siteKey);
     // The history of the site of an inspection not necessarily archived (one being checked):
     // its site's, with `record` as an inspection of its own unless the archive holds its bytes
-    // already. `record` is dated by its protocol's test date, else `day`, and its next test is
-    // its protocol's. Without test-site lines it has no site: the table holds it alone.
+    // already. `record` is dated by its protocol's test date, else by its file's time as an
+    // archived inspection is (the UTC day), else `day`; its next test is its protocol's.
+    // Without test-site lines it has no site: the table holds it alone.
     HistoryTable circuitHistoryWith(const InspectionRecord& record, const CalendarDate& day);
     // The id of the inspection with these bytes' hash.
     std::optional<int64_t> findHash(const std::string& hash);

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ui/HistoryWindow.h"
 
+#include "archive/ArchiveLocation.h"
 #include "core/app/FileToWrite.h"
 #include "core/base/AtomicFile.h"
 #include "core/inspection/CircuitHistory.h"
@@ -247,7 +248,12 @@ void HistoryWindow::ExportBtnClick() {
     const TLStr& texts = session_.program().texts();
     FileDialogRequest request{
         text("HistExportTitle_30"), text("HistExportFilter_30"), "png", "", {"svg", "pdf"}};
-    const auto name = chooseFileToWrite(ui_, texts, request);
+    // Never over the archive the history is read from.
+    std::vector<std::string> inputs;
+    if (const archive::Location where = archive::archiveLocation(std::nullopt);
+        where.kind == archive::Location::Kind::Sqlite && where.refusal.empty())
+        inputs.push_back(where.target);
+    const auto name = chooseFileToWrite(ui_, texts, request, inputs);
     if (!name)
         return;
     const std::string suffix =
@@ -255,7 +261,7 @@ void HistoryWindow::ExportBtnClick() {
     const std::string format = suffix == "svg" || suffix == "pdf" ? suffix : "png";
     const QByteArray bytes = chartsPicture(charts_, format, windowTitle());
     const WriteResult written = writeFileAtomically(
-        *name, std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())));
+        *name, std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())), inputs);
     if (!written.ok)
         ui_.messageDlg(*name + "\r" + text("HistCannotWrite_40") + "\r" + written.message,
                        DialogType::Error, {DialogButton::Ok});

@@ -361,6 +361,20 @@ private slots:
     // The Archive window's History shows the chosen inspection's site: a renamed circuit keeps
     // its history, one added later starts there, and the drifting one is warned of; the other
     // site is a choice in the list.
+    // The archive the history is read from is no name to export to: refused as an input, the
+    // dialog asks again, and the archive stays byte for byte.
+    void exportNeverReplacesTheArchive() {
+        Fixture f(2);
+        f.showSites("b");
+        const QByteArray archive = fileBytes(f.archivePath());
+        QVERIFY(!archive.isEmpty());
+        f.ui.answers.push_back(modal::Yes); // replace it, were it asked
+        f.exportAs(f.archivePath());
+        QCOMPARE(fileBytes(f.archivePath()), archive);
+        QCOMPARE(f.ui.saveFileRequests.size(), size_t(2));
+        QVERIFY(!f.ui.messages.empty());
+    }
+
     void theArchiveWindowShowsTheChosenSitesHistory() {
         Fixture site(4);
         bool shown = false;

@@ -29,6 +29,7 @@
 #include <set>
 #include <sstream>
 #include <sys/inotify.h>
+#include <sys/time.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -698,7 +699,55 @@ TEST_P(ZarnctlArchive, TrendShowsEachCircuitAcrossTheInspections) {
     EXPECT_EQ(zarnctl(trend).status, 1);
 }
 
-// protocol check --history: the trend warnings of the file's site beside the checks, the file
+// trend takes a site as the table shows it (its lines joined by " / ") and a board or circuit
+// by its name ignoring case by Unicode's rules, as the site's name is: one row per way of
+// naming, each picking the site of two lines though a site of three lines begins with them.
+TEST_P(ZarnctlArchive, TrendTakesSiteAndCircuitAsShown) {
+    const std::string archive = newArchive();
+    const auto withSite = [](const std::string& bytes, const std::vector<std::string>& lines) {
+        zarn::test::TestDocument doc;
+        EXPECT_TRUE(doc.read(bytes).opened);
+        const zarn::PrintoutHeading::Text at[] = {zarn::PrintoutHeading::Site1,
+                                                  zarn::PrintoutHeading::Site2,
+                                                  zarn::PrintoutHeading::Site3};
+        for (size_t i = 0; i < lines.size(); ++i)
+            doc.heading.setText(at[i], lines[i]);
+        return doc.write();
+    };
+    const std::string kitchen = "K\u00FCche";
+    const std::string house =
+        zarn::test::siteInspectionBytes("2. 5. 2023", "2. 5. 2027", {{1, kitchen, "300", "0.5"}});
+    const std::string street = zarn::test::siteInspectionBytes(
+        "2. 5. 2023", "2. 5. 2027", {{1, "Garage", "300", "0.5"}, {2, "Shed", "200", "0.6"}});
+    ASSERT_EQ(
+        zarnctl({"archive", "add", "--archive", archive,
+                 dir_.write("house.zrn", withSite(house, {"House 5", "Main street"})),
+                 dir_.write("street.zrn", withSite(street, {"House 5", "Main street", "Kranj"}))})
+            .status,
+        0);
+    const struct {
+        const char* name;
+        std::vector<std::string> options;
+    } rows[] = {
+        {"SiteAsShown", {"--site", "house 5 / MAIN STREET"}},
+        {"SiteAsWritten", {"--site", "House 5\nMain street"}},
+        {"CircuitInCapitals", {"--site", "House 5\nMain street", "--circuit", "K\u00DCCHE"}},
+    };
+    for (const auto& row : rows) {
+        std::vector<std::string> args = {"archive", "trend", "--archive", archive};
+        args.insert(args.end(), row.options.begin(), row.options.end());
+        const Outcome r = zarnctl(args);
+        EXPECT_EQ(r.status, 0) << row.name << ": " << r.err;
+        EXPECT_THAT(r.out, HasSubstr("Site: House 5 / Main street\n")) << row.name;
+        EXPECT_THAT(r.out, HasSubstr("1 " + kitchen)) << row.name;
+    }
+    // A text of both sites' lines still asks which one is meant.
+    const Outcome r = zarnctl({"archive", "trend", "--archive", archive, "--site", "5 / main"});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_THAT(r.err, HasSubstr("2 sites contain \"5 / main\"; give more of the one meant:\n"
+                                 "  House 5 / Main street\n  House 5 / Main street / Kranj\n"));
+}
+
 // The inspection report with --history ends with a page per board of the circuits' history;
 // --history without --with-results and a missing archive asked for are refused.
 TEST_P(ZarnctlArchive, ProtocolReportWithHistoryAddsItsPages) {
@@ -729,6 +778,7 @@ TEST_P(ZarnctlArchive, ProtocolReportWithHistoryAddsItsPages) {
     EXPECT_FALSE(std::filesystem::exists(dir_.file("x.pdf")));
 }
 
+// protocol check --history: the trend warnings of the file's site beside the checks, the file
 // the latest inspection though it is not archived yet.
 TEST_P(ZarnctlArchive, ProtocolCheckWarnsOfTheTrendOfTheFilesSite) {
     const std::string archive = newArchive();
@@ -764,6 +814,44 @@ TEST_P(ZarnctlArchive, ProtocolCheckWarnsOfTheTrendOfTheFilesSite) {
     r = zarnctl({"protocol", "check", paths[3], "--history="});
     EXPECT_EQ(r.status, 2);
     EXPECT_THAT(r.err, HasSubstr("--history needs an archive"));
+}
+
+// A file without a test date is dated by its file's time as the archive dates it, in any time
+// zone: checked beside its archived copy of that day (as received, before it was corrected) it
+// gives way to nothing of another day. Near midnight in Ljubljana the local day is the next.
+TEST_P(ZarnctlArchive, ProtocolCheckDatesAFileWithoutTestDateAsTheArchiveDoes) {
+    const std::string archive = newArchive();
+    const auto undated = [this](const std::string& name, const char* riso, time_t modified) {
+        const std::string path = dir_.write(
+            name, zarn::test::siteInspectionBytes("", "1. 6. 2029", {{1, "Kitchen", riso, "0.5"}}));
+        const timeval times[2] = {{modified, 0}, {modified, 0}};
+        EXPECT_EQ(::utimes(path.c_str(), times), 0);
+        return path;
+    };
+    const time_t lateAtNight = 1748820600; // 2025-06-01 23:30 UTC, 2 June 01:30 in Ljubljana
+    const std::vector<std::string> files = {undated("y2019.zrn", "250", 1559390400),
+                                            undated("y2021.zrn", "40", 1622548800),
+                                            undated("y2025.zrn", "6", lateAtNight)};
+    const std::string corrected = undated("y2025-corrected.zrn", "7", lateAtNight);
+    std::vector<std::string> add = {"archive", "add", "--archive", archive};
+    add.insert(add.end(), files.begin(), files.end());
+    ASSERT_EQ(zarnctl(add).status, 0);
+    const char* zone = std::getenv("TZ");
+    const std::optional<std::string> before =
+        zone ? std::optional<std::string>(zone) : std::nullopt;
+    ::setenv("TZ", "Europe/Ljubljana", 1);
+    const Outcome r = zarnctl({"protocol", "check", corrected, "--json", "--history", archive});
+    if (before)
+        ::setenv("TZ", before->c_str(), 1);
+    else
+        ::unsetenv("TZ");
+    ASSERT_EQ(r.status, 1) << r.err;
+    const auto trend = nlohmann::json::parse(r.out)["trend"];
+    ASSERT_EQ(trend.size(), 1u) << r.out;
+    EXPECT_EQ(trend[0]["kind"], "drift");
+    ASSERT_EQ(trend[0]["values"].size(), 3u) << r.out;
+    EXPECT_EQ(trend[0]["values"][2]["date"], "2025-06-01");
+    EXPECT_EQ(trend[0]["values"][2]["value"], 7);
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, ZarnctlArchive, testing::Values(Engine::Sqlite, Engine::Postgres),

@@ -281,6 +281,19 @@ class Protocol(unittest.TestCase):
                                     "--archive", archive], capture_output=True, timeout=60)
                 self.assertEqual(r.returncode, 0, r.stderr)
                 self.assertNotIn(b"\x1b", r.stdout + r.stderr)
+        # And a setting of ZARN.INI that cannot be read, named by the checks and the trend.
+        with open(os.path.join(self.prog, "ZARN.INI"), "ab") as f:
+            f.write(b"\r\n[PROTOCOLCHECK]\r\nU0=\x1b[2J\r\nRisoStepFactor=\x1b]0;t\x07\r\n")
+        for args in (["protocol", "check", filled, "--history", archive],
+                     ["protocol", "fill", typed, "-o", self.path("again.zrn")],
+                     ["archive", "trend", "--site", "S", "--archive", archive]):
+            with self.subTest(args=args[:2]):
+                r = subprocess.run([ZARNCTL, "--program-dir", self.prog, *args],
+                                   capture_output=True, timeout=60)
+                self.assertLess(r.returncode, 2, r.stderr)
+                self.assertIn(b"cannot be read", r.stderr)
+                self.assertNotIn(b"\x1b", r.stdout + r.stderr)
+                self.assertNotIn(b"\x07", r.stdout + r.stderr)
 
     def test_check_exit_status_and_json(self):
         filled = self.path("filled.zrn")

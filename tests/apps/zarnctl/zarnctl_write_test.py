@@ -509,6 +509,23 @@ class Messages(Folder):
         self.assertEqual(r.returncode, 1, r.stderr)
         self.assertEqual(r.stderr.count(b"No space left on device"), 1, r.stderr)
 
+    def test_a_trend_or_check_cut_short_by_a_full_disk_is_trouble(self):
+        # Their exit status 0 or 1 tells of warnings and findings: a listing that never got
+        # written is status 2 with the reason, not "no warnings".
+        archive = self.path("a.sqlite")
+        r = run("archive", "add", "--archive", archive, RICH)
+        self.assertEqual(r.returncode, 0, r.stderr)
+        for args in (["archive", "trend", "--archive", archive, "--site", "head 6"],
+                     ["archive", "trend", "--archive", archive, "--site", "head 6", "--csv"],
+                     ["protocol", "check", RICH, "--history", archive, "--json"]):
+            with self.subTest(command=args[:2] + args[-1:]):
+                with open("/dev/full", "wb") as full:
+                    r = subprocess.run([ZARNCTL, *args], stdout=full, stderr=subprocess.PIPE,
+                                       timeout=120)
+                self.assertEqual(r.returncode, 2, r.stderr)
+                self.assertEqual(r.stderr.count(b"cannot write the standard output: No space "
+                                                b"left on device\n"), 1, r.stderr)
+
     def test_a_program_folder_without_languages_names_lng_main_ini(self):
         empty = self.path("program")
         os.mkdir(empty)
