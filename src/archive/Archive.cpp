@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
+#include <cmath>
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
@@ -139,7 +140,9 @@ std::optional<double> exactNumber(const std::optional<std::string>& cell) {
         return std::nullopt;
     double value = 0;
     const auto [end, error] = std::from_chars(cell->data(), cell->data() + cell->size(), value);
-    if (error != std::errc() || end != cell->data() + cell->size())
+    // An add keeps finite numbers only: "inf" or "nan" is a row changed by other hands, and
+    // no number to draw or fit.
+    if (error != std::errc() || end != cell->data() + cell->size() || !std::isfinite(value))
         return std::nullopt;
     return value;
 }

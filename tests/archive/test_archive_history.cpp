@@ -410,6 +410,29 @@ TEST_P(ArchiveTest, AnUpgradeFromVersion7MovesTheValuesIntoATableOfTheirKey) {
                  DbError);
 }
 
+// A number changed by other hands to one no add keeps (infinite, not a number, beyond a
+// double) is no number: the history shows the text, and nothing draws or fits it.
+TEST_P(ArchiveTest, AStoredNumberThatIsNotFiniteIsNone) {
+    const Location location = newArchiveLocation();
+    auto archive = Archive::open(location);
+    addAll(*archive, fourInspections());
+    const auto raw = rawDatabase(location);
+    raw->exec("UPDATE zarn_circuit_value SET value_number = 'inf', limit_value = 'nan'"
+              " WHERE inspection_id = 1");
+    raw->exec("UPDATE zarn_circuit_value SET value_number = '1e999' WHERE inspection_id = 2");
+    const HistoryTable t = archive->circuitHistory(siteKey(*archive));
+    const HistoryCircuit& kitchen = line(t, TrendColumn::Riso, "Kitchen sockets");
+    ASSERT_TRUE(kitchen.cells[0] && kitchen.cells[1]);
+    EXPECT_FALSE(kitchen.cells[0]->number);
+    EXPECT_FALSE(kitchen.cells[0]->limit);
+    EXPECT_FALSE(kitchen.cells[1]->number);
+    EXPECT_FALSE(kitchen.cells[0]->shown.empty());
+    EXPECT_EQ(numbers(kitchen)[2], 6.0);
+    // Two values are left to the drift of the kitchen sockets: too few to fit.
+    for (const HistoryWarning& w : analyse(t, TrendSettings{}))
+        EXPECT_NE(t.circuits[w.circuit].circuitName, "Kitchen sockets");
+}
+
 class BothEngines : public ::testing::TestWithParam<Engine> {
 protected:
     zarn::test::TempDir dir_{"zarn-archive"};
