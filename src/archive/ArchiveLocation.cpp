@@ -10,6 +10,9 @@ namespace zarn::archive {
 
 namespace {
 
+// What separates the words of a message or a connection string.
+constexpr std::string_view Space = " \t\r\n";
+
 bool startsWith(std::string_view text, std::string_view prefix) {
     return text.substr(0, prefix.size()) == prefix;
 }
@@ -85,7 +88,6 @@ struct Span {
 // begins at the word's first ":" (after a leading "keyword="), which masks the user as well
 // where the scheme lacks its slashes: more than the password, never less.
 std::vector<Span> userInfoPasswords(std::string_view text) {
-    static constexpr std::string_view Space = " \t\r\n";
     std::vector<Span> out;
     size_t word = 0;
     while ((word = text.find_first_not_of(Space, word)) != std::string_view::npos) {
@@ -233,7 +235,6 @@ std::vector<Span> unknownKeyValues(std::string_view text) {
     const bool url = isUrl(text);
     if (!url && !isKeyValue(text))
         return out;
-    static constexpr std::string_view Space = " \t\r\n";
     size_t i = url ? text.find('?') : 0;
     if (i == std::string_view::npos)
         return out;
@@ -280,7 +281,6 @@ std::vector<Span> unknownKeyValues(std::string_view text) {
 // unknownKeyValues of a location quoted in a message: of every word that is a PostgreSQL URL,
 // and of the connection string from the first word that begins with a keyword libpq knows.
 std::vector<Span> quotedUnknownKeyValues(std::string_view text) {
-    static constexpr std::string_view Space = " \t\r\n";
     std::vector<Span> out;
     auto add = [&out](std::vector<Span> spans, size_t offset) {
         for (Span s : spans)

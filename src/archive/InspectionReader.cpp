@@ -23,6 +23,12 @@ std::string utf8(std::string_view bytes, int codePage) {
     return out;
 }
 
+// utf8() in place, leaving a text that is UTF-8 already, as most are, untouched.
+void makeUtf8(std::string& text, int codePage) {
+    if (!isValidUtf8(text) || text.find('\0') != std::string::npos)
+        text = utf8(text, codePage);
+}
+
 // Non-empty texts, one per line (CR and LF inside a text become spaces).
 void appendLine(std::string& out, std::string_view text, int codePage) {
     if (text.empty())
@@ -90,12 +96,10 @@ std::vector<CircuitValue> circuitsOf(const FileParts& file, const NamefTables& n
     const ProtocolSource source{file.tree, file.table, file.heading, namef};
     std::vector<CircuitValue> values =
         scheduleValues(file.protocol, source, CheckLimits{}, file.texts);
-    // Most texts are UTF-8 already, and stay as they are.
     for (CircuitValue& v : values)
         for (std::string* t :
              {&v.boardNumber, &v.boardName, &v.circuitNumber, &v.circuitName, &v.shown})
-            if (!isValidUtf8(*t) || t->find('\0') != std::string::npos)
-                *t = utf8(*t, codePage);
+            makeUtf8(*t, codePage);
     return values;
 }
 
