@@ -594,11 +594,19 @@ std::unique_ptr<Archive> Archive::open(const Location& location, int busyMs, Acc
             throw ArchiveError("the archive " + location.shown() +
                                " is neither a file nor a postgresql:// URL");
         std::error_code ec;
-        if (std::filesystem::is_directory(location.target, ec))
+        const auto type = std::filesystem::status(location.target, ec).type();
+        if (type == std::filesystem::file_type::directory)
             throw ArchiveError(
                 "the archive " + location.shown() +
                 " is a folder, not a file: name a file in it, such as " +
                 (std::filesystem::path(location.shown()) / "archive.sqlite").string());
+        // A FIFO would hold the reading of its header until something writes into it, and a
+        // device or a socket is no database either.
+        if (type != std::filesystem::file_type::regular &&
+            type != std::filesystem::file_type::not_found && !ec)
+            throw ArchiveError("the archive " + location.shown() +
+                               " is not a regular file (a pipe, a device or a socket); it is "
+                               "left as it is");
     }
     std::unique_ptr<Database> db;
     try {

@@ -11,14 +11,18 @@
 #include "support/ScriptedInteraction.h"
 #include "support/TestDocument.h"
 
+#include <chrono>
 #include <csignal>
+#include <fcntl.h>
 #include <filesystem>
+#include <future>
 #include <gmock/gmock.h>
 #include <set>
 #include <sqlite3.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <utility>
 
 namespace zarn::archive::test {
 namespace {
@@ -509,6 +513,38 @@ TEST_P(ArchiveTest, ReadersRefuseWhatIsNoArchiveWithoutTouchingIt) {
     // A writer makes it an archive.
     EXPECT_TRUE(Archive::open(empty)->add(sampleRecord("e", 2)).added);
     EXPECT_EQ(Archive::open(empty, 200, Archive::Access::Read)->list().size(), 1u);
+}
+
+// A pipe named as the archive is refused at once, for reading and for writing, and stays a
+// pipe. The test holds it open as a writer: an open that waits for data fails here, and is let
+// go by closing the pipe.
+TEST(SqliteArchive, APipeIsNoArchive) {
+    zarn::test::TempDir dir("zarn-archive");
+    const std::string fifo = dir.file("pipe.sqlite");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    int held = ::open(fifo.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(held, 0);
+    for (const Archive::Access access : {Archive::Access::Read, Archive::Access::Write}) {
+        auto refusal = std::async(std::launch::async, [&fifo, access] {
+            try {
+                Archive::open({Location::Kind::Sqlite, fifo}, 200, access);
+                return std::string("opened");
+            } catch (const ArchiveError& e) {
+                return std::string(e.what());
+            }
+        });
+        if (refusal.wait_for(std::chrono::seconds(30)) != std::future_status::ready) {
+            ADD_FAILURE() << "the open waits for something to be written into the pipe";
+            ::close(std::exchange(held, -1));
+        }
+        EXPECT_THAT(refusal.get(), HasSubstr("is not a regular file"));
+    }
+    if (held >= 0)
+        ::close(held);
+    struct stat st {};
+    ASSERT_EQ(::stat(fifo.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+    EXPECT_FALSE(std::filesystem::exists(fifo + "-journal"));
 }
 
 // An archived inspection of a site, with object pages.
