@@ -11,7 +11,15 @@ cd "$(dirname "$0")/.."
 mode=${1:-run}
 bash scripts/setup.sh
 # ZARN_WERROR=ON (as CI sets it) turns compiler warnings into errors.
-cmake --preset default -DZARN_WERROR="${ZARN_WERROR:-OFF}" >/dev/null
+launcher=()
+if command -v ccache >/dev/null; then
+    # Paths are taken relative to the checkout, so another clone of the same commit on this
+    # machine (CI's) finds the objects already compiled.
+    export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$PWD} CCACHE_NOHASHDIR=${CCACHE_NOHASHDIR:-1}
+    export CCACHE_MAXSIZE=${CCACHE_MAXSIZE:-20G}
+    launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+fi
+cmake --preset default -DZARN_WERROR="${ZARN_WERROR:-OFF}" "${launcher[@]}" >/dev/null
 cmake --build --preset default
 
 case "$mode" in

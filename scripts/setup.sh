@@ -6,6 +6,9 @@ set -euo pipefail
 
 packages=(
     cmake ninja-build g++ clang clang-format libclang-rt-14-dev
+    # Compiles each unchanged file once across the default, sanitizer and fuzz builds and
+    # across checkouts of the same machine.
+    ccache
     libgtest-dev libgmock-dev libbenchmark-dev
     qt6-base-dev nlohmann-json3-dev libjpeg-dev
     # The History window's charts, and SVG for their export and for zarnctl archive trend --plot.
