@@ -14,6 +14,7 @@
 #include "support/TestDocument.h"
 #include "ui/DocumentUndo.h"
 #include "ui/Form1.h"
+#include "ui/protocol/ProtocolPageForm.h"
 #include "ui/protocol/ProtocolWindow.h"
 
 #include <QAbstractButton>
@@ -116,6 +117,28 @@ void undoKey(ProtocolWindow& p) {
 void redoKey(ProtocolWindow& p) {
     QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : &p, Qt::Key_Z,
                     Qt::ControlModifier | Qt::ShiftModifier);
+}
+
+// The window shows an entry the protocol has (none when it has no pages): its line in the
+// directory, its form and, on a measurement page, both tables as the page holds them. It paints.
+void showsAPageThatIsThere(ProtocolWindow& p, const TProtocol& protocol) {
+    const int n = p.currentPage();
+    const int count = protocol.pageCount();
+    QVERIFY2(n <= count && (n >= 1 || count == 0),
+             qPrintable(QStringLiteral("page %1 of %2").arg(n).arg(count)));
+    QCOMPARE(p.Directory->count(), count);
+    QCOMPARE(p.Directory->currentRow(), n - 1);
+    auto* form = qobject_cast<ProtocolPageForm*>(pageForm(p));
+    QVERIFY(form);
+    QCOMPARE(form->page(), n);
+    if (n > 0)
+        if (const TMeasurementPage* m = protocol.measurementPage(protocol.entry(n)))
+            for (int t = 0; t < 2; ++t) {
+                const QAbstractItemModel* model = table(p, t + 1)->model();
+                QCOMPARE(model->rowCount(), std::max(m->table(t).rowCount() - 2, 0) + 1);
+                QCOMPARE(model->columnCount(), m->table(t).colCount());
+            }
+    QVERIFY(!p.grab().isNull());
 }
 
 } // namespace
@@ -288,6 +311,83 @@ private slots:
         QCOMPARE(f.w().document().protocol().pageCount(), 0);
         QVERIFY(!p->isVisible());
         p->grab(); // what it shows paints without the old pages
+    }
+
+    // Every change of the pages while a page of each kind is shown: undo in either window with
+    // its menu and with Ctrl+Z, redo with Ctrl+Shift+Z, File › Open of a file with fewer pages
+    // and File › Exit of a saved file. The window shows a page that is there, its tables read
+    // that page, and it paints.
+    void aChangeOfThePagesNeverShowsAPageThatIsGone_data() {
+        QTest::addColumn<int>("kind");
+        for (int kind = 1; kind <= 6; ++kind)
+            QTest::addRow("page kind %d shown", kind) << kind;
+    }
+    void aChangeOfThePagesNeverShowsAPageThatIsGone() {
+        QFETCH(int, kind);
+        Fixture f;
+        ProtocolWindow* p = f.start();
+        QVERIFY(p);
+        // In a narrow window the fill's lines widen the directory: a change of the pages lays
+        // the window out anew.
+        p->resize(640, 600);
+        QTRY_COMPARE(p->width(), 640);
+        addPage(*p, 1);
+        const QString fewer = f.path("fewer.zrn");
+        QVERIFY(f.w().document().writeTo(fewer.toStdString()));
+        fillFromResults(*p);
+        // A page of the kind comes last, and is shown.
+        for (int other = 1; other <= 6; ++other)
+            if (other != kind)
+                addPage(*p, other);
+        addPage(*p, kind);
+        const TProtocol& protocol = f.w().document().protocol();
+        QCOMPARE(p->currentPage(), protocol.pageCount());
+        QCOMPARE(static_cast<int>(protocol.entry(p->currentPage()).kind), kind);
+        const int pages = protocol.pageCount();
+        const QString full = f.path("full.zrn");
+        QVERIFY(f.w().document().writeTo(full.toStdString()));
+        const int steps = f.w().undo().count();
+
+        for (int step = 0; f.w().undo().canUndo(); ++step) {
+            const int before = f.w().undo().index();
+            if (step % 3 == 0) {
+                choose(*p, p->EditMenu, p->Undo1);
+            } else if (step % 3 == 1) {
+                test::chooseFromMenu(f.w(), "Edit1", "Undo1");
+            } else {
+                QVERIFY(activate(*p));
+                undoKey(*p);
+            }
+            QCOMPARE(f.w().undo().index(), before - 1);
+            showsAPageThatIsThere(*p, protocol);
+        }
+        QVERIFY(activate(*p));
+        while (f.w().undo().canRedo()) {
+            redoKey(*p);
+            showsAPageThatIsThere(*p, protocol);
+        }
+        QCOMPARE(f.w().undo().index(), steps);
+        QCOMPARE(p->currentPage(), protocol.pageCount());
+
+        f.ui.answers = {modal::No}; // the unsaved pages are not saved
+        f.ui.openFileAnswers = {fewer.toStdString()};
+        test::chooseFromFileMenu(f.w(), "Open1");
+        QCOMPARE(protocol.pageCount(), 1);
+        showsAPageThatIsThere(*p, protocol);
+
+        f.ui.openFileAnswers = {full.toStdString()};
+        test::chooseFromFileMenu(f.w(), "Open1");
+        QCOMPARE(protocol.pageCount(), pages);
+        QListWidget* directory = p->Directory;
+        const QRect last = directory->visualItemRect(directory->item(pages - 1));
+        QTest::mouseClick(directory->viewport(), Qt::LeftButton, {}, last.center());
+        QCOMPARE(p->currentPage(), protocol.pageCount());
+        QCOMPARE(static_cast<int>(protocol.entry(p->currentPage()).kind), kind);
+        QVERIFY(f.w().document().saved());
+        test::chooseFromFileMenu(f.w(), "Exit1");
+        QVERIFY(!f.w().isVisible());
+        QCOMPARE(protocol.pageCount(), 0);
+        showsAPageThatIsThere(*p, protocol);
     }
 
     // Remove asks first, and No keeps the page; the directory names kind, number and names.

@@ -32,8 +32,13 @@ ProtocolTableModel::ProtocolTableModel(const Document& document,
 }
 
 const TStringGridAll2& ProtocolTableModel::grid() const {
+    // The window shows another page as soon as this one is gone; until then it reads as empty.
+    static const TStringGridAll2 gone;
     const TProtocol& p = document_.protocol();
-    return p.measurementPage(p.entry(page_))->table(table_);
+    if (page_ < 1 || page_ > p.pageCount())
+        return gone;
+    const TMeasurementPage* page = p.measurementPage(p.entry(page_));
+    return page ? page->table(table_) : gone;
 }
 
 int ProtocolTableModel::wantedRows() const {

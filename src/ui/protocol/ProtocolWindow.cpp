@@ -174,14 +174,19 @@ void ProtocolWindow::documentReplaced() {
     findings_.clear();
     findingToShow_.reset();
     checksShown_ = false;
-    fillDirectory();
-    showPage(1);
+    showPagesAnew(1);
 }
 
 void ProtocolWindow::namesChanged() {
-    const int shown = currentPage();
+    showPagesAnew(std::max(currentPage(), 1));
+}
+
+// The page shown goes first: the directory's new lines lay the window out again, and the page
+// it showed may be gone.
+void ProtocolWindow::showPagesAnew(int show) {
+    showPage(show);
     fillDirectory();
-    showPage(std::max(shown, 1));
+    Directory->select(shownPage_);
 }
 
 // While a job runs the page stays shown, read-only. No job changes the document: what it
@@ -265,8 +270,7 @@ void ProtocolWindow::fieldChanged(const ProtocolField& f) {
 void ProtocolWindow::pagesChanged(int show) {
     if (checksShown_)
         findings_ = checkProtocol(document_);
-    fillDirectory();
-    showPage(show);
+    showPagesAnew(show);
 }
 
 void ProtocolWindow::addPageOfKind(int kind) {

@@ -133,6 +133,9 @@ private:
     void fieldChanged(const ProtocolField& f);
     // After the pages themselves changed: the directory anew, entry `show` shown.
     void pagesChanged(int show);
+    // The document's pages changed: entry `show` (the nearest there is) built and shown before
+    // the directory takes the new pages.
+    void showPagesAnew(int show);
     // The pages of a fill become the document's; `shownBefore` was shown when it started.
     void fillEnded(FillOutcome outcome, int shownBefore);
     // Runs the checks again when they are shown, and marks their cells.
