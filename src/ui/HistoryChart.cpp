@@ -5,9 +5,10 @@
 #include "print/HistoryPlot.h"
 
 #include <QBuffer>
+#include <QCategoryAxis>
 #include <QChart>
 #include <QDateTime>
-#include <QDateTimeAxis>
+#include <QFontMetricsF>
 #include <QImage>
 #include <QLineSeries>
 #include <QLogValueAxis>
@@ -18,6 +19,7 @@
 #include <QSvgGenerator>
 #include <QValueAxis>
 #include <algorithm>
+#include <cmath>
 
 namespace zarn {
 
@@ -27,6 +29,19 @@ namespace {
 qreal msecsOf(const CalendarDate& date) {
     return static_cast<qreal>(
         QDateTime(QDate(date.year, date.month, date.day), QTime(12, 0)).toMSecsSinceEpoch());
+}
+
+// A value's mark of `style` as the printed charts draw it, for a series' points.
+QImage markImage(const HistoryLineStyle& style, bool warned) {
+    const int size = warned ? 13 : 10;
+    QImage image(size, size, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(style.colour, 1));
+    painter.setBrush(style.colour);
+    drawHistoryMark(painter, style.mark, QPointF(size / 2.0, size / 2.0), size / 3.0);
+    return image;
 }
 
 } // namespace
@@ -48,12 +63,14 @@ HistoryChart::HistoryChart(const HistoryTable& table, TrendColumn column,
     const std::vector<HistorySeries> series = historySeries(table, column, warnings);
     const bool logarithmic = logarithmicScale(column);
     const ValueAxis range = zarn::valueAxis(series, logarithmic);
-    auto* dates = new QDateTimeAxis(chart);
-    dates->setFormat(QStringLiteral("yyyy-MM-dd"));
-    const auto [first, last] = dateRange(table, series);
-    dates->setRange(QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(msecsOf(dateOfDay(first)))),
-                    QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(msecsOf(dateOfDay(last)))));
-    dates->setTickCount(std::clamp(static_cast<int>(table.inspections.size()), 2, 6));
+    // Ticks at the inspections' dates, on the dates of every chart of the table.
+    auto* dates = new QCategoryAxis(chart);
+    dates->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
+    const auto [first, last] = historyDateRange(table, warnings);
+    dates->setStartValue(msecsOf(dateOfDay(first)));
+    dates->setRange(msecsOf(dateOfDay(first)), msecsOf(dateOfDay(last)));
+    for (const HistoryInspection& i : table.inspections)
+        dates->append(QString::fromStdString(isoDate(i.date)), msecsOf(i.date));
     chart->addAxis(dates, Qt::AlignBottom);
     dateAxis_ = dates;
     if (logarithmic) {
@@ -77,15 +94,18 @@ HistoryChart::HistoryChart(const HistoryTable& table, TrendColumn column,
         s->attachAxis(dates);
         s->attachAxis(valueAxis_);
     };
+    // A value the logarithmic axis cannot show (a dead short's 0 MΩ) stands at its floor.
+    const auto shown = [&](double value) { return logarithmic && value <= 0 ? range.low : value; };
     for (const HistorySeries& s : series) {
         Lines lines;
         lines.key = s.key;
         lines.values = new QLineSeries(chart);
         lines.values->setName(s.label);
-        lines.values->setPen(QPen(s.colour, 2));
+        lines.values->setPen(historyPen(s.style, 2, s.warned));
+        lines.values->setLightMarker(markImage(s.style, s.warned));
         lines.values->setPointsVisible(true);
         for (const HistorySeries::Point& p : s.values)
-            lines.values->append(msecsOf(p.date), p.value);
+            lines.values->append(msecsOf(p.date), shown(p.value));
         attach(lines.values);
         // A drift carried on from the latest value to the day it reaches the limit.
         if (s.reaches) {
@@ -93,7 +113,7 @@ HistoryChart::HistoryChart(const HistoryTable& table, TrendColumn column,
             QPen dotted(s.colour, 1.5);
             dotted.setStyle(Qt::DotLine);
             lines.reach->setPen(dotted);
-            lines.reach->append(msecsOf(s.values.back().date), s.values.back().value);
+            lines.reach->append(msecsOf(s.values.back().date), shown(s.values.back().value));
             lines.reach->append(msecsOf(s.reaches->date), s.reaches->value);
             attach(lines.reach);
         }
@@ -120,7 +140,7 @@ HistoryChart::HistoryChart(const HistoryTable& table, TrendColumn column,
             lines.failed->setBorderColor(HistoryFailedColour);
             for (const HistorySeries::Point& p : s.values)
                 if (p.failed)
-                    lines.failed->append(msecsOf(p.date), p.value);
+                    lines.failed->append(msecsOf(p.date), shown(p.value));
             attach(lines.failed);
         }
         lines_.push_back(lines);
@@ -162,7 +182,8 @@ QScatterSeries* HistoryChart::failedOf(size_t key) const {
 }
 
 QByteArray chartsPicture(const std::vector<HistoryChart*>& charts, const std::string& format,
-                         const QString& title) {
+                         const QString& title, const HistoryTable& table,
+                         const std::vector<HistoryWarning>& warnings) {
     // Each chart at the size it is shown (a hidden one at a size of its own).
     std::vector<QSize> sizes;
     QSize whole(0, 0);
@@ -174,16 +195,37 @@ QByteArray chartsPicture(const std::vector<HistoryChart*>& charts, const std::st
         whole.setWidth(std::max(whole.width(), size.width()));
         whole.setHeight(whole.height() + size.height());
     }
-    if (whole.isEmpty())
-        whole = QSize(1, 1);
+    // The title above the charts, the legend below them.
+    QFont titleFont;
+    titleFont.setPixelSize(16);
+    titleFont.setBold(true);
+    QFont font;
+    font.setPixelSize(12);
+    const double margin = 8;
+    const double titleHeight = QFontMetricsF(titleFont).height() + 2 * margin;
+    const double line = QFontMetricsF(font).height();
+    std::vector<LegendEntry> legend =
+        layOutLegend(table, warnings, font, QPointF(margin, titleHeight + whole.height() + margin),
+                     std::max(whole.width(), 400) - 2 * margin, line * 2, line / 3);
+    const double bottom =
+        legend.empty() ? titleHeight + whole.height() : legend.back().at.y() + line + margin;
+    whole.setWidth(std::max(whole.width(), 400));
+    whole.setHeight(static_cast<int>(std::ceil(bottom)));
     const auto paint = [&](QPainter& painter) {
-        int y = 0;
+        painter.fillRect(QRect(QPoint(0, 0), whole), Qt::white);
+        painter.save();
+        painter.setPen(Qt::black);
+        painter.setFont(titleFont);
+        painter.drawText(QPointF(margin, margin + QFontMetricsF(titleFont).ascent()), title);
+        painter.restore();
+        int y = static_cast<int>(titleHeight);
         for (size_t i = 0; i < charts.size(); ++i) {
             const QRect target(0, y, whole.width(), sizes[i].height());
             charts[i]->render(&painter, target, QRect(QPoint(0, 0), sizes[i]),
                               Qt::IgnoreAspectRatio);
             y += sizes[i].height();
         }
+        drawLegend(painter, legend, font);
     };
     QByteArray bytes;
     QBuffer buffer(&bytes);

@@ -475,7 +475,7 @@ std::vector<KeyStep> buildPlan() {
     p.optional("HistRcdTime_30", "RCD trip time");
     p.optional("HistPrnTitle_30", "History of the circuits: %1");
     p.optional("HistPrnWarnings_30", "Warnings: %1");
-    p.optional("HistPrnMore_30", "... and %1 more");
+    p.optional("HistPrnContinued_30", "History of the circuits: %1 (continued)");
     p.optional("ProtPrnHistory_30", "Print the &history");
     p.optional(
         "HintProtPrnHistory_40",
