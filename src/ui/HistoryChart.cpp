@@ -31,17 +31,19 @@ qreal msecsOf(const CalendarDate& date) {
         QDateTime(QDate(date.year, date.month, date.day), QTime(12, 0)).toMSecsSinceEpoch());
 }
 
-// A value's mark of `style` as the printed charts draw it, for a series' points.
-QImage markImage(const HistoryLineStyle& style, bool warned) {
-    const int size = warned ? 13 : 10;
-    QImage image(size, size, QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::transparent);
-    QPainter painter(&image);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(QPen(style.colour, 1));
-    painter.setBrush(style.colour);
-    drawHistoryMark(painter, style.mark, QPointF(size / 2.0, size / 2.0), size / 3.0);
-    return image;
+// The scatter series' shape of a style's mark, as the printed charts draw it.
+QScatterSeries::MarkerShape markShape(HistoryMark mark) {
+    switch (mark) {
+    case HistoryMark::Square:
+        return QScatterSeries::MarkerShapeRectangle;
+    case HistoryMark::Triangle:
+        return QScatterSeries::MarkerShapeTriangle;
+    case HistoryMark::Diamond:
+        return QScatterSeries::MarkerShapeRotatedRectangle;
+    case HistoryMark::Circle:
+        break;
+    }
+    return QScatterSeries::MarkerShapeCircle;
 }
 
 } // namespace
@@ -102,11 +104,17 @@ HistoryChart::HistoryChart(const HistoryTable& table, TrendColumn column,
         lines.values = new QLineSeries(chart);
         lines.values->setName(s.label);
         lines.values->setPen(historyPen(s.style, 2, s.warned));
-        lines.values->setLightMarker(markImage(s.style, s.warned));
-        lines.values->setPointsVisible(true);
         for (const HistorySeries::Point& p : s.values)
             lines.values->append(msecsOf(p.date), shown(p.value));
         attach(lines.values);
+        // The values' marks in the shape that tells this circuit from one of its colour.
+        lines.marks = new QScatterSeries(chart);
+        lines.marks->setMarkerShape(markShape(s.style.mark));
+        lines.marks->setMarkerSize(s.warned ? 11 : 8);
+        lines.marks->setColor(s.style.colour);
+        lines.marks->setBorderColor(s.style.colour);
+        lines.marks->append(lines.values->points());
+        attach(lines.marks);
         // A drift carried on from the latest value to the day it reaches the limit.
         if (s.reaches) {
             lines.reach = new QLineSeries(chart);
@@ -156,7 +164,7 @@ const HistoryChart::Lines* HistoryChart::linesOf(size_t key) const {
 void HistoryChart::showCircuit(size_t key, bool shown) {
     if (const Lines* lines = linesOf(key))
         for (QAbstractSeries* s : std::initializer_list<QAbstractSeries*>{
-                 lines->values, lines->limit, lines->reach, lines->failed})
+                 lines->values, lines->limit, lines->reach, lines->marks, lines->failed})
             if (s)
                 s->setVisible(shown);
 }
@@ -174,6 +182,11 @@ QLineSeries* HistoryChart::limitOf(size_t key) const {
 QLineSeries* HistoryChart::reachOf(size_t key) const {
     const Lines* lines = linesOf(key);
     return lines ? lines->reach : nullptr;
+}
+
+QScatterSeries* HistoryChart::marksOf(size_t key) const {
+    const Lines* lines = linesOf(key);
+    return lines ? lines->marks : nullptr;
 }
 
 QScatterSeries* HistoryChart::failedOf(size_t key) const {

@@ -42,6 +42,8 @@ public:
     QScatterSeries* failedOf(size_t key) const;
     // Its drift's dotted line from the latest value to the limit; null without a drift.
     QLineSeries* reachOf(size_t key) const;
+    // The marks of its values, in the shape of its style; null when it has no values here.
+    QScatterSeries* marksOf(size_t key) const;
     QAbstractAxis* valueAxis() const { return valueAxis_; }
     QAbstractAxis* dateAxis() const { return dateAxis_; }
 
@@ -51,6 +53,7 @@ private:
         QLineSeries* values = nullptr;
         QLineSeries* limit = nullptr;
         QLineSeries* reach = nullptr;
+        QScatterSeries* marks = nullptr;
         QScatterSeries* failed = nullptr;
     };
     const Lines* linesOf(size_t key) const;

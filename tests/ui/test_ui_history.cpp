@@ -423,7 +423,9 @@ private slots:
         QLineSeries* b = riso->valuesOf(twelfth);
         QCOMPARE(b->pen().color(), a->pen().color());
         QVERIFY(b->pen().style() != a->pen().style());
-        QVERIFY(b->lightMarker() != a->lightMarker());
+        QVERIFY(riso->marksOf(twelfth)->markerShape() != riso->marksOf(fourth)->markerShape());
+        QCOMPARE(riso->marksOf(twelfth)->color(), historyColour(twelfth));
+        QCOMPARE(riso->marksOf(twelfth)->count(), 4);
 
         auto* axis = qobject_cast<QLogValueAxis*>(riso->valueAxis());
         QVERIFY(axis);
