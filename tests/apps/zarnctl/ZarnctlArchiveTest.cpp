@@ -649,6 +649,7 @@ TEST_P(ZarnctlArchive, TrendShowsEachCircuitAcrossTheInspections) {
     ASSERT_EQ(j["warnings"].size(), 2u);
     EXPECT_EQ(j["warnings"][0]["kind"], "drift");
     EXPECT_EQ(j["warnings"][0]["values"].size(), 4u);
+    EXPECT_EQ(j["warnings"][0]["next_test_assumed"], false);
     EXPECT_EQ(j["warnings"][1]["kind"], "step");
     EXPECT_EQ(j["warnings"][1]["previous"]["value"], 0.8);
 
