@@ -477,7 +477,7 @@ bool named(const std::optional<std::string>& wanted, const std::string& number,
 
 // A value as the trend's table shows it: the number in the column's unit (with the sign of a
 // limit), else the text as shown; "!" marks a failed value, "*" one joined by names only.
-std::string trendCell(const std::optional<zarn::HistoryCell>& cell, bool marks) {
+std::string trendCell(const std::optional<zarn::HistoryCell>& cell) {
     if (!cell)
         return "-";
     std::string out;
@@ -488,18 +488,21 @@ std::string trendCell(const std::optional<zarn::HistoryCell>& cell, bool marks) 
     } else {
         out = cell->shown;
     }
-    if (marks) {
-        if (cell->failed)
-            out += " !";
-        if (cell->nameOnly)
-            out += " *";
-    }
+    if (cell->failed)
+        out += " !";
+    if (cell->nameOnly)
+        out += " *";
     return out;
 }
 
 std::string columnLabel(const zarn::HistoryCircuit& c) {
-    return std::string(zarn::trendColumnName(c.column)) + " " +
+    return std::string(zarn::trendColumnShown(c.column)) + " " +
            std::string(zarn::trendColumnUnit(c.column));
+}
+
+// The circuit as the table's CIRCUIT column shows it: "(gone)" after one taken out.
+std::string circuitCell(const zarn::HistoryCircuit& c) {
+    return oneLine(c.circuitNumber + " " + c.circuitName) + (c.gone ? " (gone)" : "");
 }
 
 // A field of a CSV line (RFC 4180): quoted when it holds a separator, a quote or a line end.
@@ -543,6 +546,7 @@ json trendJson(const zarn::HistoryTable& t, const std::vector<zarn::HistoryWarni
                             {"board", c.boardName},
                             {"circuit_number", c.circuitNumber},
                             {"circuit", c.circuitName},
+                            {"gone", c.gone},
                             {"values", std::move(values)}});
     }
     json list = json::array();
@@ -561,12 +565,13 @@ void printTrend(std::ostream& out, const zarn::HistoryTable& t,
     for (const auto& i : t.inspections)
         headings.push_back(zarn::isoDate(i.date));
     std::vector<std::vector<std::string>> rows;
-    bool failed = false, nameOnly = false;
+    bool failed = false, nameOnly = false, gone = false;
     for (const auto& c : t.circuits) {
+        gone |= c.gone;
         std::vector<std::string> row = {columnLabel(c), oneLine(c.boardNumber + " " + c.boardName),
-                                        oneLine(c.circuitNumber + " " + c.circuitName)};
+                                        circuitCell(c)};
         for (const auto& cell : c.cells) {
-            row.push_back(trendCell(cell, true));
+            row.push_back(trendCell(cell));
             failed |= cell && cell->failed;
             nameOnly |= cell && cell->nameOnly;
         }
@@ -577,11 +582,15 @@ void printTrend(std::ostream& out, const zarn::HistoryTable& t,
         out << "!: failed\n";
     if (nameOnly)
         out << "*: the same circuit by its board's and its own name only (their numbers differ)\n";
+    if (gone)
+        out << "(gone): not in the site's latest inspection; it gives no warnings\n";
     for (const auto& w : warnings)
         out << zarn::escapeControls(zarn::warningText(t, w, &texts)) << '\n';
     out << warnings.size() << " warnings\n";
 }
 
+// The cells as the text table shows them, marks included ("0.5 !", "200 *"); a gone circuit's
+// line ends as the text table's, its latest cell empty.
 void printTrendCsv(std::ostream& out, const zarn::HistoryTable& t) {
     out << "column,unit,board_number,board,circuit_number,circuit";
     for (const auto& i : t.inspections)
@@ -592,7 +601,7 @@ void printTrendCsv(std::ostream& out, const zarn::HistoryTable& t) {
             << csvField(c.boardNumber) << ',' << csvField(c.boardName) << ','
             << csvField(c.circuitNumber) << ',' << csvField(c.circuitName);
         for (const auto& cell : c.cells)
-            out << ',' << (cell ? csvField(trendCell(cell, false)) : std::string());
+            out << ',' << (cell ? csvField(trendCell(cell)) : std::string());
         out << "\r\n";
     }
 }
@@ -611,7 +620,7 @@ int trend(Context& ctx, const ParsedArgs& args) {
     if (const auto v = args.value("--column")) {
         column = zarn::trendColumnNamed(*v);
         if (!column)
-            throw UsageError("--column takes one of Riso, RLOW, Zloop, Ipsc, tdelta, not \"" +
+            throw UsageError("--column takes one of Riso, RLOW, Zloop, Ipsc, tdelta (tΔ), not \"" +
                              shownArgument(*v) + "\"");
     }
     const auto plot = args.value("--plot");
@@ -766,12 +775,20 @@ const RegisterCommand reg{
      "                             a site's circuits across its inspections: one line per\n"
      "                             circuit and column, one column per inspection date, values\n"
      "                             in the column's unit (\"!\" failed, \"*\" the same circuit by\n"
-     "                             names only), then the warnings: a drift that reaches the\n"
-     "                             limit before the next test (three inspections at least),\n"
-     "                             a step (Riso below a tenth, Zloop above 1.5 times the value\n"
-     "                             before; ZARN.INI [PROTOCOLCHECK] RisoStepFactor,\n"
-     "                             ZloopStepFactor). A circuit is the same by its board's and\n"
-     "                             its own number, whatever its name. TEXT picks the site\n"
+     "                             names only, written after the value in --csv's cells too:\n"
+     "                             \"0.5 !\"; \"(gone)\" a circuit not in the latest\n"
+     "                             inspection, which never warns), then the warnings: a drift\n"
+     "                             that reaches the limit before the next test (three\n"
+     "                             inspections at least; without a next test date, before the\n"
+     "                             date the site's usual interval gives, said so: the median\n"
+     "                             between its inspections, for a single one ZARN.INI\n"
+     "                             [PROTOCOLCHECK] TestIntervalMonths), a step (Riso below a\n"
+     "                             tenth, Zloop above 1.5 times the value before, a value at\n"
+     "                             the factor is none; [PROTOCOLCHECK] RisoStepFactor,\n"
+     "                             ZloopStepFactor, written 0.1, 0,1 or 1e-1). A circuit keeps\n"
+     "                             its history when renamed in place (by its numbers) or moved\n"
+     "                             (by its names); a place it left is free for a new circuit.\n"
+     "                             tdelta may be written tΔ. TEXT picks the site\n"
      "                             written so (its lines joined by \" / \" as the table shows\n"
      "                             them), else the only one containing it; B and C are a\n"
      "                             number or a name, ignoring case as TEXT does. --plot draws\n"

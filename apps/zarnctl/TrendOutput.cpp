@@ -27,6 +27,8 @@ nlohmann::ordered_json trendWarningJson(const zarn::HistoryTable& t, const zarn:
         j["limit"] = w.limit;
         j["limit_reached"] = zarn::isoDate(w.limitReached);
         j["next_test"] = zarn::isoDate(w.nextTest);
+        // The next test assumed by the site's usual interval, the inspection giving none.
+        j["next_test_assumed"] = w.nextTestAssumed;
     } else {
         j["previous"] = point(w.previous);
         j["current"] = point(w.current);

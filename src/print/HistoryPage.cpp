@@ -86,7 +86,7 @@ HistoryPrint historyPrint(HistoryTable table, const TrendSettings& settings, con
     if (texts) {
         for (auto [key, text] : {std::pair{"HistPrnTitle_30", &print.title},
                                  std::pair{"HistPrnWarnings_30", &print.warningsTitle},
-                                 std::pair{"HistPrnMore_30", &print.more},
+                                 std::pair{"HistPrnContinued_30", &print.continued},
                                  std::pair{"HistNoWarnings_30", &print.none}})
             *text = toDisplay(ownKeyText(*texts, key));
     }
@@ -120,15 +120,20 @@ HistoryPages::HistoryPages(const TPagePrinter& prn, const ReportContent& content
     const int bottom = frame_.contentBottom() - mmY(2);
     const int titleHeight = textHeight(titleFont_);
     const int line = textHeight(textFont_);
-    for (const BoardPart& part : boardParts(print)) {
+    // One date axis for every chart printed.
+    const std::pair<int64_t, int64_t> days = historyDateRange(print.table, print.warnings);
+    const std::vector<BoardPart> parts = boardParts(print);
+    for (const BoardPart& part : parts) {
         Page page;
         const HistoryCircuit& first = part.table.circuits.front();
-        const std::string board =
-            first.boardNumber.empty() ? first.boardName : first.boardNumber + " " + first.boardName;
-        page.title = print.title.arg(toDisplay(board));
+        const QString board =
+            toDisplay(first.boardNumber.empty() ? first.boardName
+                                                : first.boardNumber + " " + first.boardName);
+        page.title = print.title.arg(board);
         page.titleAt = QPointF(left, top);
 
-        // Two charts side by side, as many rows as it takes, in at most two thirds of the page.
+        // Two charts side by side, as many rows as it takes, in at most two thirds of the page,
+        // all on the dates of every board's charts.
         page.columns = measuredColumns(part.table);
         const int rows = static_cast<int>((page.columns.size() + 1) / 2);
         const int chartsTop = top + titleHeight + mmY(3);
@@ -142,7 +147,7 @@ HistoryPages::HistoryPages(const TPagePrinter& prn, const ReportContent& content
             const TrendColumn column = page.columns[i];
             page.charts.push_back(layOutChart(
                 rect, part.table, column, historySeries(part.table, column, part.warnings),
-                print.chartTitles[static_cast<size_t>(column)], chartFont_));
+                print.chartTitles[static_cast<size_t>(column)], chartFont_, days));
         }
 
         // Which line is which circuit, in rows as wide as the page.
@@ -154,28 +159,34 @@ HistoryPages::HistoryPages(const TPagePrinter& prn, const ReportContent& content
             y = static_cast<int>(page.legend.back().at.y());
         y += mark + mmY(3);
 
-        // The warnings below, as many lines as the page takes.
+        // Every warning below, whole: one that does not fit goes on to a page of its own that
+        // repeats the board's name; only one longer than a whole page is broken.
         page.warningsTitle = print.warningsTitle.arg(part.warnings.size());
-        page.warningsAt.push_back(QPointF(left, y));
+        page.warningsTitleAt = QPointF(left, y);
         y += line + mmY(1);
-        std::vector<QString> lines;
+        std::vector<std::vector<QString>> blocks;
         for (const QString& text : part.warningTexts)
-            for (const QString& l : wrapped(text, metrics(textFont_), width))
-                lines.push_back(l);
+            blocks.push_back(wrapped(text, metrics(textFont_), width));
         if (part.warnings.empty())
-            lines = wrapped(print.none, metrics(textFont_), width);
-        const size_t fit = static_cast<size_t>(std::max(0, (bottom - y) / line));
-        if (lines.size() > fit && fit > 0) {
-            const size_t left_out = lines.size() - (fit - 1);
-            lines.resize(fit - 1);
-            lines.push_back(print.more.arg(left_out));
-        } else if (lines.size() > fit) {
-            lines.clear();
-        }
-        for (const QString& l : lines) {
-            page.warnings.push_back(l);
-            page.warningsAt.push_back(QPointF(left, y));
-            y += line;
+            blocks.push_back(wrapped(print.none, metrics(textFont_), width));
+        const int pageTop = top + titleHeight + mmY(3);
+        for (const std::vector<QString>& block : blocks) {
+            const int height = static_cast<int>(block.size()) * line;
+            for (const QString& l : block) {
+                const bool fresh = page.warnings.empty() && page.columns.empty();
+                if (y + line > bottom || (&l == &block.front() && y + height > bottom && !fresh &&
+                                          pageTop + height <= bottom)) {
+                    pages_.push_back(std::move(page));
+                    page = Page{};
+                    page.title = print.continued.arg(board);
+                    page.titleAt = QPointF(left, top);
+                    y = pageTop;
+                }
+                page.warnings.push_back(l);
+                page.warningsAt.push_back(QPointF(left, y));
+                y += line;
+            }
+            y += line / 3;
         }
         pages_.push_back(std::move(page));
     }
@@ -192,12 +203,12 @@ void HistoryPages::drawPage(QPainter& p, int n) const {
     for (const ChartLayout& chart : page.charts)
         drawChart(p, chart, chartFont_, pen);
     drawLegend(p, page.legend, chartFont_);
-    for (size_t i = 0; i < page.warningsAt.size(); ++i) {
-        const QString& text = i == 0 ? page.warningsTitle : page.warnings[i - 1];
-        textOut(p, i == 0 ? printFont(TextPoints, true) : textFont_,
-                static_cast<int>(page.warningsAt[i].x()), static_cast<int>(page.warningsAt[i].y()),
-                text);
-    }
+    if (!page.warningsTitle.isEmpty())
+        textOut(p, printFont(TextPoints, true), static_cast<int>(page.warningsTitleAt.x()),
+                static_cast<int>(page.warningsTitleAt.y()), page.warningsTitle);
+    for (size_t i = 0; i < page.warnings.size() && i < page.warningsAt.size(); ++i)
+        textOut(p, textFont_, static_cast<int>(page.warningsAt[i].x()),
+                static_cast<int>(page.warningsAt[i].y()), page.warnings[i]);
 }
 
 } // namespace zarn

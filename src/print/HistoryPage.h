@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The printed history of a site's circuits: a page per board, on the printout frame and
 // heading of the other pages, with the charts of the board's measured columns (HistoryPlot,
-// the History window's charts drawn by the page itself) and the board's warnings in words
-// below them. It is composed from values alone (the table, its warnings and the texts): the
+// the History window's charts drawn by the page itself, on one date axis) and every one of the
+// board's warnings in words below them, whole, running on to pages that repeat the board's
+// name. It is composed from values alone (the table, its warnings and the texts): the
 // archive is read before, by whoever prints.
 #pragma once
 
@@ -30,7 +31,7 @@ struct HistoryPrint {
     std::vector<QString> warningTexts;                             // parallel to warnings
     QString title = QStringLiteral("History of the circuits: %1"); // %1 the board
     QString warningsTitle = QStringLiteral("Warnings: %1");        // %1 their count
-    QString more = QStringLiteral("... and %1 more");              // lines left out
+    QString continued = QStringLiteral("History of the circuits: %1 (continued)"); // %1 the board
     QString none = QStringLiteral("No warnings: no circuit drifts towards its limit or changed "
                                   "by a step.");
     std::array<QString, TrendColumns.size()> chartTitles;
@@ -45,7 +46,8 @@ HistoryPrint historyPrint(HistoryTable table, const TrendSettings& settings,
 // inspection report with its circuits' history. `content` is the report's.
 Printout historyPrintout(const ReportContent& content, HistoryPrint history);
 
-// The pages, one per board of the table that has values with a number, in the table's order.
+// The pages, one per board of the table that has values with a number, in the table's order,
+// and after a board's page the pages its warnings run on to.
 class HistoryPages : public PageSource, private PrintUnits {
 public:
     // Laid out with the page printer's geometry and margins and the heading, code page and
@@ -54,13 +56,15 @@ public:
 
     struct Page {
         QString title;
-        std::vector<TrendColumn> columns; // of the charts, in order
+        std::vector<TrendColumn> columns; // of the charts, in order; none on a continuation
         std::vector<ChartLayout> charts;
         std::vector<LegendEntry> legend; // the circuits in their colours below the charts
-        QString warningsTitle;
-        std::vector<QString> warnings; // as printed, the last perhaps "... and N more"
-        // Where the title and each warning line go (their tops' left ends).
+        QString warningsTitle;           // on the board's first page only
+        std::vector<QString> warnings;   // the lines printed, each warning's lines on one page
+        // Where the title, the warnings' title and each warning line go (their tops' left
+        // ends); warningsAt parallel to warnings.
         QPointF titleAt;
+        QPointF warningsTitleAt;
         std::vector<QPointF> warningsAt;
     };
     const std::vector<Page>& pages() const { return pages_; }

@@ -26,12 +26,57 @@ std::vector<HistoryCircuitKey> historyCircuits(const HistoryTable& table) {
     return keys;
 }
 
-QColor historyColour(size_t index) {
-    // Told apart from each other, from the warning colour and from the failed marks.
+HistoryLineStyle historyStyle(size_t index) {
+    // Told apart from each other, from the warning mark's colour and from the failed marks.
     static const std::array<QColor, 8> palette = {
         QColor(31, 90, 180), QColor(40, 140, 60), QColor(120, 60, 170), QColor(0, 140, 150),
         QColor(120, 80, 40), QColor(90, 90, 90),  QColor(0, 50, 110),   QColor(170, 60, 130)};
-    return palette[index % palette.size()];
+    // Dashed and dotted are the limits' and the drifts' lines: the patterns here are others.
+    static constexpr std::array<Qt::PenStyle, 4> patterns = {Qt::SolidLine, Qt::DashDotLine,
+                                                             Qt::DashDotDotLine, Qt::SolidLine};
+    static constexpr std::array<HistoryMark, 4> marks = {
+        HistoryMark::Circle, HistoryMark::Square, HistoryMark::Triangle, HistoryMark::Diamond};
+    const size_t group = index / palette.size() % marks.size();
+    return {palette[index % palette.size()], patterns[group], marks[group]};
+}
+
+QColor historyColour(size_t index) {
+    return historyStyle(index).colour;
+}
+
+QPen historyPen(const HistoryLineStyle& style, double width, bool warned) {
+    QPen pen(style.colour, warned ? width * 2 : width);
+    pen.setStyle(style.pattern);
+    return pen;
+}
+
+void drawHistoryMark(QPainter& painter, HistoryMark mark, QPointF at, double r) {
+    switch (mark) {
+    case HistoryMark::Circle:
+        painter.drawEllipse(at, r, r);
+        break;
+    case HistoryMark::Square:
+        painter.drawRect(QRectF(at.x() - r, at.y() - r, 2 * r, 2 * r));
+        break;
+    case HistoryMark::Triangle:
+        painter.drawPolygon(QPolygonF{at + QPointF(0, -r * 1.2), at + QPointF(r * 1.1, r * 0.8),
+                                      at + QPointF(-r * 1.1, r * 0.8)});
+        break;
+    case HistoryMark::Diamond:
+        painter.drawPolygon(QPolygonF{at + QPointF(0, -r * 1.3), at + QPointF(r * 1.3, 0),
+                                      at + QPointF(0, r * 1.3), at + QPointF(-r * 1.3, 0)});
+        break;
+    }
+}
+
+bool historyWarned(const HistoryTable& table, const std::vector<HistoryWarning>& warnings,
+                   size_t key) {
+    const std::vector<HistoryCircuitKey> keys = historyCircuits(table);
+    return key < keys.size() &&
+           std::any_of(warnings.begin(), warnings.end(), [&](const HistoryWarning& w) {
+               return w.circuit < table.circuits.size() &&
+                      historyCircuitKey(table.circuits[w.circuit]) == keys[key];
+           });
 }
 
 std::vector<TrendColumn> measuredColumns(const HistoryTable& table) {
@@ -60,9 +105,13 @@ std::vector<HistorySeries> historySeries(const HistoryTable& table, TrendColumn 
         s.key = static_cast<size_t>(
             std::find(keys.begin(), keys.end(), historyCircuitKey(circuit)) - keys.begin());
         s.label = toDisplay(circuitLabel(circuit));
-        s.warned = std::any_of(warnings.begin(), warnings.end(),
-                               [i](const HistoryWarning& w) { return w.circuit == i; });
-        s.colour = s.warned ? HistoryWarningColour : historyColour(s.key);
+        // Warned in any column: the circuit is one, its look the same in every chart.
+        s.warned = std::any_of(warnings.begin(), warnings.end(), [&](const HistoryWarning& w) {
+            return w.circuit < table.circuits.size() &&
+                   historyCircuitKey(table.circuits[w.circuit]) == keys[s.key];
+        });
+        s.style = historyStyle(s.key);
+        s.colour = s.style.colour;
         for (size_t at = 0; at < circuit.cells.size() && at < table.inspections.size(); ++at) {
             const auto& cell = circuit.cells[at];
             if (!cell)
@@ -92,7 +141,7 @@ QString historyChartTitle(const TLStr* texts, TrendColumn column) {
     }};
     const auto& [key, english] = keys[static_cast<size_t>(column)];
     const std::string name = texts ? ownKeyText(*texts, key) : std::string(english);
-    return toDisplay(name + " " + std::string(trendColumnName(column)) + " (" +
+    return toDisplay(name + " " + std::string(trendColumnShown(column)) + " (" +
                      std::string(trendColumnUnit(column)) + ")");
 }
 
@@ -101,6 +150,12 @@ bool logarithmicScale(TrendColumn column) {
 }
 
 namespace {
+
+// Where a legend entry's text starts, in its font's line heights: after the piece of line, and
+// the warning triangle of a warned circuit.
+double legendTextOffset(bool warned) {
+    return warned ? 3.0 : 2.0;
+}
 
 // A step of 1, 2 or 5 times a power of ten near `range` / 5.
 double niceStep(double range) {
@@ -172,9 +227,18 @@ std::pair<int64_t, int64_t> dateRange(const HistoryTable& table,
     return {first, last};
 }
 
+std::pair<int64_t, int64_t> historyDateRange(const HistoryTable& table,
+                                             const std::vector<HistoryWarning>& warnings) {
+    std::vector<HistorySeries> all;
+    for (TrendColumn column : TrendColumns)
+        for (HistorySeries& s : historySeries(table, column, warnings))
+            all.push_back(std::move(s));
+    return dateRange(table, all);
+}
+
 ChartLayout layOutChart(const QRectF& rect, const HistoryTable& table, TrendColumn column,
                         const std::vector<HistorySeries>& series, const QString& title,
-                        const QFont& font) {
+                        const QFont& font, std::optional<std::pair<int64_t, int64_t>> days) {
     ChartLayout chart;
     const QFontMetricsF metrics(font);
     const double line = metrics.height();
@@ -204,7 +268,7 @@ ChartLayout layOutChart(const QRectF& rect, const HistoryTable& table, TrendColu
                                  : (value - low) / (high - low);
         return f.bottom() - std::clamp(share, 0.0, 1.0) * f.height();
     };
-    const auto [first, last] = dateRange(table, series);
+    const auto [first, last] = days ? *days : dateRange(table, series);
     const auto x = [&](const CalendarDate& date) {
         return f.left() + static_cast<double>(dayNumber(date) - first) /
                               static_cast<double>(last - first) * f.width();
@@ -235,7 +299,8 @@ ChartLayout layOutChart(const QRectF& rect, const HistoryTable& table, TrendColu
 
     for (size_t n = 0; n < series.size(); ++n) {
         const HistorySeries& s = series[n];
-        ChartLayout::Line values{{}, s.colour, false, false, n};
+        ChartLayout::Line values{{}, s.colour, false,           false,
+                                 n,  s.warned, s.style.pattern, s.style.mark};
         for (const HistorySeries::Point& p : s.values) {
             const QPointF at(x(p.date), y(p.value));
             values.points << at;
@@ -249,7 +314,8 @@ ChartLayout layOutChart(const QRectF& rect, const HistoryTable& table, TrendColu
                  s.colour,
                  false,
                  true,
-                 n});
+                 n,
+                 s.warned});
         chart.lines.push_back(std::move(values));
         if (!s.limits.empty()) {
             ChartLayout::Line limit{{}, s.colour, true, false, n};
@@ -284,6 +350,8 @@ void drawChart(QPainter& painter, const ChartLayout& chart, const QFont& font, d
             linePen.setStyle(Qt::DashLine);
         else if (l.reach)
             linePen.setStyle(Qt::DotLine);
+        else
+            linePen = historyPen({l.colour, l.pattern, l.mark}, pen * 2, l.warned);
         painter.setPen(linePen);
         painter.drawPolyline(l.points);
     }
@@ -294,7 +362,7 @@ void drawChart(QPainter& painter, const ChartLayout& chart, const QFont& font, d
         painter.setPen(QPen(l.colour, pen));
         painter.setBrush(l.colour);
         for (const QPointF& p : l.points)
-            painter.drawEllipse(p, r, r);
+            drawHistoryMark(painter, l.mark, p, l.warned ? r * 1.4 : r);
     }
     painter.setBrush(Qt::NoBrush);
     painter.setPen(QPen(HistoryFailedColour, pen * 2));
@@ -318,18 +386,15 @@ std::vector<LegendEntry> layOutLegend(const HistoryTable& table,
         const auto circuit =
             std::find_if(table.circuits.begin(), table.circuits.end(),
                          [&](const HistoryCircuit& c) { return historyCircuitKey(c) == keys[k]; });
-        const bool warned =
-            std::any_of(warnings.begin(), warnings.end(), [&](const HistoryWarning& w) {
-                return w.circuit < table.circuits.size() &&
-                       historyCircuitKey(table.circuits[w.circuit]) == keys[k];
-            });
+        const bool warned = historyWarned(table, warnings, k);
         const QString text = toDisplay(circuitLabel(*circuit));
-        const double entryWidth = mark * 2 + metrics.horizontalAdvance(text) + gap;
+        const double entryWidth =
+            mark * legendTextOffset(warned) + metrics.horizontalAdvance(text) + gap;
         if (x > topLeft.x() && x + entryWidth > topLeft.x() + width) {
             x = topLeft.x();
             y += mark + rowGap;
         }
-        legend.push_back({text, warned ? HistoryWarningColour : historyColour(k), QPointF(x, y)});
+        legend.push_back({text, historyColour(k), QPointF(x, y), historyStyle(k), warned});
         x += entryWidth;
     }
     return legend;
@@ -341,10 +406,34 @@ void drawLegend(QPainter& painter, const std::vector<LegendEntry>& legend, const
     painter.setPen(Qt::black);
     const QFontMetricsF metrics(font);
     const double mark = metrics.height();
+    const double pen = std::max(1.0, mark / 12);
     for (const LegendEntry& entry : legend) {
-        painter.fillRect(QRectF(entry.at.x(), entry.at.y() + mark / 4, mark * 1.5, mark / 2),
-                         entry.colour);
-        painter.drawText(entry.at + QPointF(mark * 2, metrics.ascent()), entry.text);
+        // A piece of the circuit's line with its mark, as the charts draw it.
+        const double middle = entry.at.y() + mark / 2;
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(historyPen(entry.style, pen * 2, entry.warned));
+        painter.drawLine(QPointF(entry.at.x(), middle), QPointF(entry.at.x() + mark * 1.6, middle));
+        painter.setPen(QPen(entry.style.colour, pen));
+        painter.setBrush(entry.style.colour);
+        drawHistoryMark(painter, entry.style.mark, QPointF(entry.at.x() + mark * 0.8, middle),
+                        mark / 5);
+        if (entry.warned) {
+            // The warning triangle, with its "!".
+            const QPointF at(entry.at.x() + mark * 2.3, middle);
+            painter.setPen(QPen(HistoryWarningColour, pen));
+            painter.setBrush(HistoryWarningColour);
+            painter.drawPolygon(QPolygonF{at + QPointF(0, -mark * 0.42),
+                                          at + QPointF(mark * 0.45, mark * 0.38),
+                                          at + QPointF(-mark * 0.45, mark * 0.38)});
+            painter.setPen(QPen(Qt::white, pen * 1.5));
+            painter.drawLine(at + QPointF(0, -mark * 0.2), at + QPointF(0, mark * 0.12));
+            painter.drawPoint(at + QPointF(0, mark * 0.27));
+        }
+        painter.setBrush(Qt::NoBrush);
+        painter.setPen(Qt::black);
+        painter.drawText(entry.at +
+                             QPointF(mark * legendTextOffset(entry.warned), metrics.ascent()),
+                         entry.text);
     }
     painter.restore();
 }
@@ -369,10 +458,12 @@ HistoryPicture historyPicture(const HistoryTable& table,
     const double line = QFontMetricsF(picture.font).height();
     const double width = PictureWidth - 2 * PictureMargin;
     double top = PictureMargin + QFontMetricsF(picture.titleFont).height() + PictureMargin;
+    // One date axis down the picture: a date stands at one place in every chart.
+    const std::pair<int64_t, int64_t> days = historyDateRange(table, warnings);
     for (TrendColumn column : measuredColumns(table)) {
         picture.charts.push_back(layOutChart(QRectF(PictureMargin, top, width, PictureChartHeight),
                                              table, column, historySeries(table, column, warnings),
-                                             historyChartTitle(texts, column), picture.font));
+                                             historyChartTitle(texts, column), picture.font, days));
         top += PictureChartHeight + PictureMargin;
     }
     picture.legend = layOutLegend(table, warnings, picture.font, QPointF(PictureMargin, top), width,

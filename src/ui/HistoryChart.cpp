@@ -5,9 +5,10 @@
 #include "print/HistoryPlot.h"
 
 #include <QBuffer>
+#include <QCategoryAxis>
 #include <QChart>
 #include <QDateTime>
-#include <QDateTimeAxis>
+#include <QFontMetricsF>
 #include <QImage>
 #include <QLineSeries>
 #include <QLogValueAxis>
@@ -18,6 +19,7 @@
 #include <QSvgGenerator>
 #include <QValueAxis>
 #include <algorithm>
+#include <cmath>
 
 namespace zarn {
 
@@ -27,6 +29,21 @@ namespace {
 qreal msecsOf(const CalendarDate& date) {
     return static_cast<qreal>(
         QDateTime(QDate(date.year, date.month, date.day), QTime(12, 0)).toMSecsSinceEpoch());
+}
+
+// The scatter series' shape of a style's mark, as the printed charts draw it.
+QScatterSeries::MarkerShape markShape(HistoryMark mark) {
+    switch (mark) {
+    case HistoryMark::Square:
+        return QScatterSeries::MarkerShapeRectangle;
+    case HistoryMark::Triangle:
+        return QScatterSeries::MarkerShapeTriangle;
+    case HistoryMark::Diamond:
+        return QScatterSeries::MarkerShapeRotatedRectangle;
+    case HistoryMark::Circle:
+        break;
+    }
+    return QScatterSeries::MarkerShapeCircle;
 }
 
 } // namespace
@@ -48,12 +65,14 @@ HistoryChart::HistoryChart(const HistoryTable& table, TrendColumn column,
     const std::vector<HistorySeries> series = historySeries(table, column, warnings);
     const bool logarithmic = logarithmicScale(column);
     const ValueAxis range = zarn::valueAxis(series, logarithmic);
-    auto* dates = new QDateTimeAxis(chart);
-    dates->setFormat(QStringLiteral("yyyy-MM-dd"));
-    const auto [first, last] = dateRange(table, series);
-    dates->setRange(QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(msecsOf(dateOfDay(first)))),
-                    QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(msecsOf(dateOfDay(last)))));
-    dates->setTickCount(std::clamp(static_cast<int>(table.inspections.size()), 2, 6));
+    // Ticks at the inspections' dates, on the dates of every chart of the table.
+    auto* dates = new QCategoryAxis(chart);
+    dates->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
+    const auto [first, last] = historyDateRange(table, warnings);
+    dates->setStartValue(msecsOf(dateOfDay(first)));
+    dates->setRange(msecsOf(dateOfDay(first)), msecsOf(dateOfDay(last)));
+    for (const HistoryInspection& i : table.inspections)
+        dates->append(QString::fromStdString(isoDate(i.date)), msecsOf(i.date));
     chart->addAxis(dates, Qt::AlignBottom);
     dateAxis_ = dates;
     if (logarithmic) {
@@ -77,23 +96,32 @@ HistoryChart::HistoryChart(const HistoryTable& table, TrendColumn column,
         s->attachAxis(dates);
         s->attachAxis(valueAxis_);
     };
+    // A value the logarithmic axis cannot show (a dead short's 0 MΩ) stands at its floor.
+    const auto shown = [&](double value) { return logarithmic && value <= 0 ? range.low : value; };
     for (const HistorySeries& s : series) {
         Lines lines;
         lines.key = s.key;
         lines.values = new QLineSeries(chart);
         lines.values->setName(s.label);
-        lines.values->setPen(QPen(s.colour, 2));
-        lines.values->setPointsVisible(true);
+        lines.values->setPen(historyPen(s.style, 2, s.warned));
         for (const HistorySeries::Point& p : s.values)
-            lines.values->append(msecsOf(p.date), p.value);
+            lines.values->append(msecsOf(p.date), shown(p.value));
         attach(lines.values);
+        // The values' marks in the shape that tells this circuit from one of its colour.
+        lines.marks = new QScatterSeries(chart);
+        lines.marks->setMarkerShape(markShape(s.style.mark));
+        lines.marks->setMarkerSize(s.warned ? 11 : 8);
+        lines.marks->setColor(s.style.colour);
+        lines.marks->setBorderColor(s.style.colour);
+        lines.marks->append(lines.values->points());
+        attach(lines.marks);
         // A drift carried on from the latest value to the day it reaches the limit.
         if (s.reaches) {
             lines.reach = new QLineSeries(chart);
             QPen dotted(s.colour, 1.5);
             dotted.setStyle(Qt::DotLine);
             lines.reach->setPen(dotted);
-            lines.reach->append(msecsOf(s.values.back().date), s.values.back().value);
+            lines.reach->append(msecsOf(s.values.back().date), shown(s.values.back().value));
             lines.reach->append(msecsOf(s.reaches->date), s.reaches->value);
             attach(lines.reach);
         }
@@ -120,7 +148,7 @@ HistoryChart::HistoryChart(const HistoryTable& table, TrendColumn column,
             lines.failed->setBorderColor(HistoryFailedColour);
             for (const HistorySeries::Point& p : s.values)
                 if (p.failed)
-                    lines.failed->append(msecsOf(p.date), p.value);
+                    lines.failed->append(msecsOf(p.date), shown(p.value));
             attach(lines.failed);
         }
         lines_.push_back(lines);
@@ -136,7 +164,7 @@ const HistoryChart::Lines* HistoryChart::linesOf(size_t key) const {
 void HistoryChart::showCircuit(size_t key, bool shown) {
     if (const Lines* lines = linesOf(key))
         for (QAbstractSeries* s : std::initializer_list<QAbstractSeries*>{
-                 lines->values, lines->limit, lines->reach, lines->failed})
+                 lines->values, lines->limit, lines->reach, lines->marks, lines->failed})
             if (s)
                 s->setVisible(shown);
 }
@@ -156,13 +184,19 @@ QLineSeries* HistoryChart::reachOf(size_t key) const {
     return lines ? lines->reach : nullptr;
 }
 
+QScatterSeries* HistoryChart::marksOf(size_t key) const {
+    const Lines* lines = linesOf(key);
+    return lines ? lines->marks : nullptr;
+}
+
 QScatterSeries* HistoryChart::failedOf(size_t key) const {
     const Lines* lines = linesOf(key);
     return lines ? lines->failed : nullptr;
 }
 
 QByteArray chartsPicture(const std::vector<HistoryChart*>& charts, const std::string& format,
-                         const QString& title) {
+                         const QString& title, const HistoryTable& table,
+                         const std::vector<HistoryWarning>& warnings) {
     // Each chart at the size it is shown (a hidden one at a size of its own).
     std::vector<QSize> sizes;
     QSize whole(0, 0);
@@ -174,16 +208,37 @@ QByteArray chartsPicture(const std::vector<HistoryChart*>& charts, const std::st
         whole.setWidth(std::max(whole.width(), size.width()));
         whole.setHeight(whole.height() + size.height());
     }
-    if (whole.isEmpty())
-        whole = QSize(1, 1);
+    // The title above the charts, the legend below them.
+    QFont titleFont;
+    titleFont.setPixelSize(16);
+    titleFont.setBold(true);
+    QFont font;
+    font.setPixelSize(12);
+    const double margin = 8;
+    const double titleHeight = QFontMetricsF(titleFont).height() + 2 * margin;
+    const double line = QFontMetricsF(font).height();
+    std::vector<LegendEntry> legend =
+        layOutLegend(table, warnings, font, QPointF(margin, titleHeight + whole.height() + margin),
+                     std::max(whole.width(), 400) - 2 * margin, line * 2, line / 3);
+    const double bottom =
+        legend.empty() ? titleHeight + whole.height() : legend.back().at.y() + line + margin;
+    whole.setWidth(std::max(whole.width(), 400));
+    whole.setHeight(static_cast<int>(std::ceil(bottom)));
     const auto paint = [&](QPainter& painter) {
-        int y = 0;
+        painter.fillRect(QRect(QPoint(0, 0), whole), Qt::white);
+        painter.save();
+        painter.setPen(Qt::black);
+        painter.setFont(titleFont);
+        painter.drawText(QPointF(margin, margin + QFontMetricsF(titleFont).ascent()), title);
+        painter.restore();
+        int y = static_cast<int>(titleHeight);
         for (size_t i = 0; i < charts.size(); ++i) {
             const QRect target(0, y, whole.width(), sizes[i].height());
             charts[i]->render(&painter, target, QRect(QPoint(0, 0), sizes[i]),
                               Qt::IgnoreAspectRatio);
             y += sizes[i].height();
         }
+        drawLegend(painter, legend, font);
     };
     QByteArray bytes;
     QBuffer buffer(&bytes);

@@ -1,9 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // One measured column of a site's history as a chart in the History window: a line per
-// circuit (print/HistoryPlot's series), the dates of the inspections along the bottom, a
-// logarithmic axis for insulation resistance, each circuit's limit dashed in its colour,
-// failed results marked, warned circuits in the warning colour. The circuits' list beside the
-// charts shows and hides a circuit in every chart at once.
+// circuit (print/HistoryPlot's series, in its style: colour, pattern and marks), ticks at the
+// dates of the inspections along the bottom (one date axis for all the charts), a logarithmic
+// axis for insulation resistance (a value of 0 or below at its floor), each circuit's limit
+// dashed in its colour, failed results marked, warned circuits heavier. The circuits' list
+// beside the charts shows and hides a circuit in every chart at once.
 #pragma once
 
 #include <QByteArray>
@@ -41,6 +42,8 @@ public:
     QScatterSeries* failedOf(size_t key) const;
     // Its drift's dotted line from the latest value to the limit; null without a drift.
     QLineSeries* reachOf(size_t key) const;
+    // The marks of its values, in the shape of its style; null when it has no values here.
+    QScatterSeries* marksOf(size_t key) const;
     QAbstractAxis* valueAxis() const { return valueAxis_; }
     QAbstractAxis* dateAxis() const { return dateAxis_; }
 
@@ -50,6 +53,7 @@ private:
         QLineSeries* values = nullptr;
         QLineSeries* limit = nullptr;
         QLineSeries* reach = nullptr;
+        QScatterSeries* marks = nullptr;
         QScatterSeries* failed = nullptr;
     };
     const Lines* linesOf(size_t key) const;
@@ -61,8 +65,10 @@ private:
 };
 
 // The charts one below the other as a picture of `format` ("png", "svg" or "pdf"), each as
-// wide as the widest shown and as high as it is shown.
+// wide as the widest shown and as high as it is shown, under `title` and above the legend of
+// `table`'s circuits (print/HistoryPlot's, warned ones by `warnings` marked).
 QByteArray chartsPicture(const std::vector<HistoryChart*>& charts, const std::string& format,
-                         const QString& title);
+                         const QString& title, const HistoryTable& table,
+                         const std::vector<HistoryWarning>& warnings);
 
 } // namespace zarn

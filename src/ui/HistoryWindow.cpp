@@ -15,8 +15,11 @@
 #include <QComboBox>
 #include <QFileInfo>
 #include <QHBoxLayout>
+#include <QIcon>
 #include <QLabel>
 #include <QListWidget>
+#include <QPainter>
+#include <QPixmap>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QSplitter>
@@ -24,6 +27,20 @@
 #include <algorithm>
 
 namespace zarn {
+
+namespace {
+
+// The legend's piece of a circuit's line (and the warning triangle), as the list's icon.
+QIcon legendIcon(const HistoryLineStyle& style, bool warned, const QFont& font) {
+    const int height = QFontMetrics(font).height();
+    QPixmap pixmap(height * 3, height);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    drawLegend(painter, {{QString(), style.colour, QPointF(0, 0), style, warned}}, font);
+    return QIcon(pixmap);
+}
+
+} // namespace
 
 struct HistoryWindow::Shown {
     HistoryTable table;
@@ -67,6 +84,9 @@ HistoryWindow::HistoryWindow(ProgramSession& session, UserInteraction& ui, JobRu
     CircuitsLab->setObjectName(QStringLiteral("CircuitsLab"));
     CircuitList = new QListWidget(side);
     CircuitList->setObjectName(QStringLiteral("CircuitList"));
+    // Wide enough for the legend's piece of line and its warning triangle.
+    CircuitList->setIconSize(QSize(QFontMetrics(CircuitList->font()).height() * 3,
+                                   QFontMetrics(CircuitList->font()).height()));
     CircuitsLab->setBuddy(CircuitList);
     sideLayout->addWidget(CircuitsLab);
     sideLayout->addWidget(CircuitList, 1);
@@ -202,7 +222,8 @@ void HistoryWindow::showTable(HistoryTable table) {
     }
     NoValuesLab->setVisible(columns.empty() && !sites_.empty());
 
-    // The circuits, each once; a circuit with a warning in any column is in the warning colour.
+    // The circuits, each once, in their charts' colour and with the legend's piece of their line;
+    // a circuit with a warning in any column is bold and shows the warning triangle.
     const QSignalBlocker quiet(CircuitList);
     CircuitList->clear();
     const std::vector<HistoryCircuitKey> keys = historyCircuits(shown_->table);
@@ -214,12 +235,14 @@ void HistoryWindow::showTable(HistoryTable table) {
         item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
         item->setCheckState(Qt::Checked);
         item->setData(Qt::UserRole, static_cast<qulonglong>(k));
-        const bool warned =
-            std::any_of(shown_->warnings.begin(), shown_->warnings.end(), [&](const auto& w) {
-                return w.circuit < shown_->table.circuits.size() &&
-                       historyCircuitKey(shown_->table.circuits[w.circuit]) == keys[k];
-            });
-        item->setForeground(warned ? HistoryWarningColour : historyColour(k));
+        const bool warned = historyWarned(shown_->table, shown_->warnings, k);
+        item->setForeground(historyColour(k));
+        item->setIcon(legendIcon(historyStyle(k), warned, CircuitList->font()));
+        if (warned) {
+            QFont bold = CircuitList->font();
+            bold.setBold(true);
+            item->setFont(bold);
+        }
     }
     WarningList->clear();
     const TLStr& texts = session_.program().texts();
@@ -259,7 +282,10 @@ void HistoryWindow::ExportBtnClick() {
     const std::string suffix =
         QFileInfo(QString::fromStdString(*name)).suffix().toLower().toStdString();
     const std::string format = suffix == "svg" || suffix == "pdf" ? suffix : "png";
-    const QByteArray bytes = chartsPicture(charts_, format, windowTitle());
+    // The title names the site as the window's list does.
+    const QByteArray bytes = chartsPicture(
+        charts_, format, windowTitle() + QStringLiteral(": ") + SiteBox->currentText(),
+        shown_->table, shown_->warnings);
     const WriteResult written = writeFileAtomically(
         *name, std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())), inputs);
     if (!written.ok)

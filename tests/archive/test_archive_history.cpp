@@ -433,6 +433,95 @@ TEST_P(ArchiveTest, AStoredNumberThatIsNotFiniteIsNone) {
         EXPECT_NE(t.circuits[w.circuit].circuitName, "Kitchen sockets");
 }
 
+// An inspection of the farm on `date` (its object page's test date), its next test `next`
+// ("" where it gives none), with the values of its schedule.
+struct FarmValue {
+    const char* number;
+    const char* name;
+    TrendColumn column;
+    double value;
+};
+InspectionRecord farmInspection(const std::string& tag, const std::string& date,
+                                const std::string& next, const std::vector<FarmValue>& values) {
+    InspectionRecord r = sampleRecord("farm " + tag, 1);
+    r.pendingCircuits = {};
+    r.siteLines = "Hill farm";
+    r.objectPages = {{"1", date, next}};
+    for (const FarmValue& f : values) {
+        CircuitValue v;
+        v.boardNumber = "1";
+        v.boardName = "DB";
+        v.circuitNumber = f.number;
+        v.circuitName = f.name;
+        v.column = f.column;
+        v.shown = formatCellNumber(f.value);
+        v.number = f.value;
+        v.limit = f.column == TrendColumn::Riso ? 1.0 : 1.44;
+        r.circuits.push_back(std::move(v));
+    }
+    return r;
+}
+
+HistoryTable farmHistory(Archive& archive) {
+    const auto sites = archive.sites("hill farm");
+    EXPECT_EQ(sites.size(), 1u);
+    return sites.empty() ? HistoryTable{} : archive.circuitHistory(sites.front().key);
+}
+
+// The edges an inspector met, as the archive gives them on each engine: Lights moved from
+// place 1 to 11 and the attic took place 1 a year on; the shed's circuit was taken out; the
+// kitchen's insulation fell to exactly a tenth and the hall's loop impedance rose to exactly
+// 1.5 times; the latest inspection, a reception archived without its next test date.
+TEST_P(ArchiveTest, TheHistoryOfASiteAtItsEdges) {
+    using C = TrendColumn;
+    auto archive = openNew();
+    addAll(*archive, {farmInspection("2019", "2.5.2019", "2.5.2021",
+                                     {{"1", "Lights", C::Riso, 300},
+                                      {"2", "Kitchen", C::Riso, 250},
+                                      {"3", "Hall", C::Zloop, 0.70},
+                                      {"4", "Shed", C::Riso, 400}}),
+                      farmInspection("2021", "4.5.2021", "4.5.2023",
+                                     {{"11", "Lights", C::Riso, 310},
+                                      {"2", "Kitchen", C::Riso, 40},
+                                      {"3", "Hall", C::Zloop, 0.70},
+                                      {"4", "Shed", C::Riso, 40}}),
+                      farmInspection("2023", "3.5.2023", "3.5.2025",
+                                     {{"1", "Attic", C::Riso, 20},
+                                      {"11", "Lights", C::Riso, 290},
+                                      {"2", "Kitchen", C::Riso, 7},
+                                      {"3", "Hall", C::Zloop, 0.70},
+                                      {"4", "Shed", C::Riso, 4}}),
+                      farmInspection("2025", "5.5.2025", "",
+                                     {{"1", "Attic", C::Riso, 21},
+                                      {"11", "Lights", C::Riso, 295},
+                                      {"2", "Kitchen", C::Riso, 0.7},
+                                      {"3", "Hall", C::Zloop, 1.05}})});
+    const HistoryTable t = farmHistory(*archive);
+    ASSERT_EQ(t.inspections.size(), 4u);
+    EXPECT_FALSE(t.inspections[3].nextTest);
+
+    // Lights keeps every value of its own; the attic starts its own line at place 1.
+    EXPECT_EQ(numbers(line(t, TrendColumn::Riso, "Lights")),
+              (std::vector<double>{300, 310, 290, 295}));
+    EXPECT_EQ(numbers(line(t, TrendColumn::Riso, "Attic")), (std::vector<double>{-1, -1, 20, 21}));
+    // The shed stays in the table, gone; the others are not.
+    const HistoryCircuit& shed = line(t, TrendColumn::Riso, "Shed");
+    EXPECT_EQ(numbers(shed), (std::vector<double>{400, 40, 4, -1}));
+    for (const HistoryCircuit& c : t.circuits)
+        EXPECT_EQ(c.gone, &c == &shed) << c.circuitName;
+
+    // The kitchen drifts (its step to exactly a tenth is none), judged by the farm's usual two
+    // years, and says so; the hall at exactly 1.5 times and the gone shed do not warn.
+    const auto warnings = analyse(t, TrendSettings{});
+    ASSERT_EQ(warnings.size(), 1u) << warningText(t, warnings.back());
+    const HistoryWarning& w = warnings[0];
+    EXPECT_EQ(t.circuits[w.circuit].circuitName, "Kitchen");
+    EXPECT_EQ(w.kind, WarningKind::Drift);
+    EXPECT_TRUE(w.nextTestAssumed);
+    EXPECT_EQ(w.nextTest, dateOfDay(dayNumber({2025, 5, 5}) + 733));
+    EXPECT_NE(warningText(t, w).find("assumed"), std::string::npos);
+}
+
 class BothEngines : public ::testing::TestWithParam<Engine> {
 protected:
     zarn::test::TempDir dir_{"zarn-archive"};

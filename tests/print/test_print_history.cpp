@@ -64,10 +64,13 @@ TEST_F(HistoryPrintTest, APagePerBoardWithItsChartsLimitsAndWarnings) {
     }
     EXPECT_EQ(riso.failed.size(), size_t(1)); // the garage's 0.5 MΩ
     EXPECT_EQ(dashed, 3);                     // the kitchen's, the bathroom's and the garage's
-    // The bathroom's and the garage's lines are the warning colour's, the kitchen's not.
+    // The bathroom's and the garage's lines are heavier, in their own colours, as in the
+    // legend; no line is in the warning colour.
     int warned = 0;
-    for (const ChartLayout::Line& line : riso.lines)
-        warned += !line.dashed && !line.reach && line.colour == HistoryWarningColour;
+    for (const ChartLayout::Line& line : riso.lines) {
+        warned += !line.dashed && !line.reach && line.warned;
+        EXPECT_NE(line.colour, HistoryWarningColour);
+    }
     EXPECT_EQ(warned, 2);
     // The bathroom's drift is carried on, dotted, from its latest value to the limit.
     std::vector<const ChartLayout::Line*> reach;
@@ -78,12 +81,27 @@ TEST_F(HistoryPrintTest, APagePerBoardWithItsChartsLimitsAndWarnings) {
     ASSERT_EQ(reach[0]->points.size(), 2);
     EXPECT_NEAR(reach[0]->points[1].y(), limitY, 0.01);
     EXPECT_GT(reach[0]->points[1].x(), reach[0]->points[0].x());
-    // The legend names each circuit of the board once, the bathroom in the warning colour.
+    // The legend names each circuit of the board once, in the colour of its lines in every
+    // chart; the bathroom and the garage are marked as warned.
     ASSERT_EQ(first.legend.size(), size_t(3));
     EXPECT_EQ(first.legend[1].text, QStringLiteral("DB1 / 2 Bath"));
-    EXPECT_EQ(first.legend[1].colour, HistoryWarningColour);
-    EXPECT_NE(first.legend[0].colour, HistoryWarningColour);
-    EXPECT_EQ(first.legend[2].colour, HistoryWarningColour);
+    EXPECT_FALSE(first.legend[0].warned);
+    EXPECT_TRUE(first.legend[1].warned);
+    EXPECT_TRUE(first.legend[2].warned);
+    for (size_t c = 0; c < first.charts.size(); ++c)
+        for (const ChartLayout::Line& line : first.charts[c].lines) {
+            const HistorySeries& s =
+                historySeries(test::historyTableOfASite(), first.columns[c], print.warnings)
+                    .at(line.series);
+            const auto entry =
+                std::find_if(first.legend.begin(), first.legend.end(),
+                             [&](const LegendEntry& e) { return e.text == s.label; });
+            ASSERT_NE(entry, first.legend.end()) << s.label.toStdString();
+            EXPECT_EQ(line.colour, entry->colour) << s.label.toStdString();
+            if (!line.dashed) {
+                EXPECT_EQ(line.warned, entry->warned) << s.label.toStdString();
+            }
+        }
     EXPECT_EQ(first.warningsTitle, QStringLiteral("Warnings: 2"));
     ASSERT_FALSE(first.warnings.empty());
     EXPECT_TRUE(first.warnings[0].contains(QStringLiteral("DB1 / 2 Bath")));
@@ -155,6 +173,114 @@ TEST_F(HistoryPrintTest, TheTextsAreTheLanguages) {
         lines << line;
     EXPECT_TRUE(lines.join(' ').contains(QStringLiteral("erreicht den Grenzwert")))
         << lines.join('\n').toStdString();
+}
+
+// A board with 60 warnings: every one is printed whole, each on one page, running on to pages
+// that repeat the board's name; the PDF holds all 60.
+TEST_F(HistoryPrintTest, EveryWarningIsPrintedWholeOnPagesOfTheBoard) {
+    HistoryTable table;
+    table.site = "Site S";
+    table.inspections = {{1, {2022, 5, 2}, CalendarDate{2026, 5, 2}, "a.zrn"},
+                         {2, {2026, 5, 2}, CalendarDate{2030, 5, 2}, "b.zrn"}};
+    for (int n = 1; n <= 60; ++n) {
+        HistoryCircuit c;
+        c.boardNumber = "1";
+        c.boardName = "DB";
+        c.circuitNumber = std::to_string(n);
+        c.circuitName = "Sockets of room number " + std::to_string(n) + " on the upper floor";
+        c.column = TrendColumn::Riso;
+        c.cells = {HistoryCell{"300", 300.0, 0, false, 1.0, false},
+                   HistoryCell{"2", 2.0, 0, false, 1.0, false}};
+        table.circuits.push_back(std::move(c));
+    }
+    const HistoryPrint print = historyPrint(table, TrendSettings{});
+    ASSERT_EQ(print.warnings.size(), 60u);
+    const HistoryPages pages(printer_, content_, print);
+    ASSERT_GT(pages.pageCount(), 1);
+    EXPECT_EQ(pages.pages()[0].warningsTitle, QStringLiteral("Warnings: 60"));
+    int printed = 0;
+    for (size_t n = 0; n < pages.pages().size(); ++n) {
+        const HistoryPages::Page& page = pages.pages()[n];
+        EXPECT_EQ(page.title, n == 0 ? QStringLiteral("History of the circuits: 1 DB")
+                                     : QStringLiteral("History of the circuits: 1 DB (continued)"));
+        ASSERT_EQ(page.warnings.size(), page.warningsAt.size());
+        // Within the page's frame.
+        for (const QPointF& at : page.warningsAt)
+            EXPECT_LT(at.y(), pages.pageSize().height());
+        QStringList lines;
+        for (const QString& line : page.warnings)
+            lines << line;
+        const QString joined = lines.join(QLatin1Char(' '));
+        for (const QString& text : print.warningTexts)
+            printed += joined.contains(text);
+        EXPECT_FALSE(joined.contains(QStringLiteral("more")));
+    }
+    EXPECT_EQ(printed, 60);
+
+    printer_.setDocument(std::make_shared<HistoryPages>(printer_, content_, print));
+    const QString path = dir_.filePath(QStringLiteral("sixty.pdf"));
+    writePdfPages(printer_, QFile::encodeName(path).toStdString());
+    const QString text = test::pdfText(path).simplified();
+    for (int n = 1; n <= 60; ++n) {
+        const QString label =
+            QStringLiteral("DB / %1 Sockets of room number %1 on the upper floor: Riso").arg(n);
+        EXPECT_TRUE(text.contains(label)) << label.toStdString();
+    }
+}
+
+// The charts of a page stand on one date axis: each inspection's date at one place across
+// them, though only the insulation's drift runs on past the latest inspection.
+TEST_F(HistoryPrintTest, ThePagesChartsShareOneDateAxis) {
+    const HistoryPrint print = historyPrint(test::historyTableOfASite(), TrendSettings{});
+    const HistoryPages pages(printer_, content_, print);
+    const HistoryPages::Page& first = pages.pages()[0];
+    ASSERT_EQ(first.charts.size(), 2u);
+    const auto shares = [](const ChartLayout& chart) {
+        std::vector<double> out;
+        for (const QLineF& l : chart.grid)
+            if (l.x1() == l.x2())
+                out.push_back((l.x1() - chart.frame.left()) / chart.frame.width());
+        return out;
+    };
+    const std::vector<double> riso = shares(first.charts[0]);
+    const std::vector<double> zloop = shares(first.charts[1]);
+    ASSERT_EQ(riso.size(), 4u);
+    ASSERT_EQ(zloop.size(), riso.size());
+    for (size_t i = 0; i < riso.size(); ++i)
+        EXPECT_NEAR(riso[i], zloop[i], 1e-9);
+    // The drift past the latest inspection leaves room after it in both.
+    EXPECT_LT(zloop.back(), 0.99);
+    // The other board's page too.
+    EXPECT_NEAR(shares(pages.pages()[1].charts[0]).back(), zloop.back(), 1e-9);
+}
+
+// Each of the first 32 circuits has a look of its own: past eight colours, the pattern of the
+// line and the shape of the marks tell them apart.
+TEST(HistoryStyleTest, ThirtyTwoCircuitsAreToldApart) {
+    for (size_t a = 0; a < 32; ++a)
+        for (size_t b = a + 1; b < 32; ++b)
+            EXPECT_FALSE(historyStyle(a) == historyStyle(b)) << a << " and " << b;
+    EXPECT_EQ(historyStyle(3).colour, historyStyle(11).colour);
+    EXPECT_NE(historyStyle(3).mark, historyStyle(11).mark);
+    for (size_t k = 0; k < 32; ++k)
+        EXPECT_NE(historyStyle(k).colour, HistoryWarningColour);
+}
+
+// A value of 0 or below on the logarithmic axis stands at the axis's floor, with its failed
+// mark.
+TEST(HistoryChartLayoutTest, AValueOfZeroOnTheLogarithmicAxisIsAtItsFloor) {
+    HistoryTable table = test::historyTableOfASite();
+    for (HistoryCircuit& c : table.circuits)
+        if (c.column == TrendColumn::Riso && c.circuitName == "Garage")
+            c.cells.back() = HistoryCell{"0", 0.0, 0, true, 1.0, false};
+    QFont font;
+    font.setPixelSize(13);
+    const ChartLayout chart =
+        layOutChart(QRectF(0, 0, 600, 300), table, TrendColumn::Riso,
+                    historySeries(table, TrendColumn::Riso, {}), QStringLiteral("Riso"), font);
+    ASSERT_EQ(chart.failed.size(), 1u);
+    EXPECT_DOUBLE_EQ(chart.failed[0].y(), chart.frame.bottom());
+    EXPECT_GT(chart.low, 0);
 }
 
 // A chart's dates along the bottom never run into each other; where they would, an earlier

@@ -28,6 +28,7 @@
 #include "ui/protocol/ProtocolWindow.h"
 
 #include <QAction>
+#include <QCategoryAxis>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QImage>
@@ -263,18 +264,26 @@ private slots:
         QVERIFY(f.chart(TrendColumn::Zloop)->valuesOf(kitchen)->isVisible());
     }
 
-    // The drifting bathroom is in the warning colour, in the chart and the list, and its
-    // warning is listed in words; the steady kitchen keeps its own colour.
-    void aWarnedCircuitIsInTheWarningColour() {
+    // The drifting bathroom keeps its colour, in the chart and the list, drawn heavier and
+    // bold in the list, and its warning is listed in words; each circuit has one colour in
+    // every chart, the list's.
+    void aWarnedCircuitIsHeavierInItsOwnColour() {
         Fixture f;
         f.showSites("b");
         const size_t bath = keyOf(f.table, "Bath");
         const size_t kitchen = keyOf(f.table, "Kitchen");
         HistoryChart* riso = f.chart(TrendColumn::Riso);
-        QCOMPARE(riso->valuesOf(bath)->pen().color(), HistoryWarningColour);
-        QVERIFY(riso->valuesOf(kitchen)->pen().color() != HistoryWarningColour);
-        QCOMPARE(f.window->CircuitList->item(static_cast<int>(bath))->foreground().color(),
-                 HistoryWarningColour);
+        QCOMPARE(riso->valuesOf(bath)->pen().color(), historyColour(bath));
+        QVERIFY(riso->valuesOf(bath)->pen().widthF() > riso->valuesOf(kitchen)->pen().widthF());
+        QVERIFY(f.window->CircuitList->item(static_cast<int>(bath))->font().bold());
+        QVERIFY(!f.window->CircuitList->item(static_cast<int>(kitchen))->font().bold());
+        for (HistoryChart* chart : f.window->charts())
+            for (size_t k = 0; k < historyCircuits(f.table).size(); ++k)
+                if (QLineSeries* values = chart->valuesOf(k)) {
+                    QCOMPARE(values->pen().color(), historyColour(k));
+                    QCOMPARE(f.window->CircuitList->item(static_cast<int>(k))->foreground().color(),
+                             historyColour(k));
+                }
         QVERIFY(!f.window->warnings().empty());
         QStringList listed;
         for (int i = 0; i < f.window->WarningList->count(); ++i)
@@ -375,6 +384,79 @@ private slots:
         QVERIFY(!f.ui.messages.empty());
     }
 
+    // A device chosen to export to is that name, refused: no file beside it with ".png".
+    void anExportToADeviceGetsNoSuffix() {
+        Fixture f;
+        f.showSites("b");
+        QVERIFY(!QFileInfo::exists(QStringLiteral("/dev/full.png")));
+        f.exportAs(QStringLiteral("/dev/full"));
+        QVERIFY(!QFileInfo::exists(QStringLiteral("/dev/full.png")));
+        QCOMPARE(f.ui.saveFileRequests.size(), size_t(2));
+        QVERIFY(!f.ui.messages.empty());
+        QVERIFY(f.ui.messages[0].text.find("/dev/full\r") == 0);
+    }
+
+    // Twelve circuits, one with a dead short: the lines past the eighth share a colour with
+    // one of the first eight but not their pattern or mark; the dead short's 0 MΩ stands at the
+    // logarithmic axis's floor with its failed mark; the dates are ticks at the inspections;
+    // the exported picture carries the title and the legend below the charts.
+    void manyCircuitsAreToldApartAndADeadShortIsShown() {
+        Fixture f;
+        HistoryCircuit base = f.table.circuits.front();
+        for (int n = 4; n <= 12; ++n) {
+            HistoryCircuit c = base;
+            c.column = TrendColumn::Riso;
+            c.circuitNumber = std::to_string(n);
+            c.circuitName = "Room " + std::to_string(n);
+            for (auto& cell : c.cells)
+                cell = HistoryCell{"200", 200.0 + n, 0, false, 1.0, false};
+            if (n == 12)
+                c.cells.back() = HistoryCell{"0", 0.0, 0, true, 1.0, false};
+            f.table.circuits.push_back(std::move(c));
+        }
+        f.showSites("b");
+        HistoryChart* riso = f.chart(TrendColumn::Riso);
+        const size_t fourth = keyOf(f.table, "Room 4");
+        const size_t twelfth = keyOf(f.table, "Room 12");
+        QCOMPARE(twelfth, fourth + 8);
+        QLineSeries* a = riso->valuesOf(fourth);
+        QLineSeries* b = riso->valuesOf(twelfth);
+        QCOMPARE(b->pen().color(), a->pen().color());
+        QVERIFY(b->pen().style() != a->pen().style());
+        QVERIFY(riso->marksOf(twelfth)->markerShape() != riso->marksOf(fourth)->markerShape());
+        QCOMPARE(riso->marksOf(twelfth)->color(), historyColour(twelfth));
+        QCOMPARE(riso->marksOf(twelfth)->count(), 4);
+
+        auto* axis = qobject_cast<QLogValueAxis*>(riso->valueAxis());
+        QVERIFY(axis);
+        const size_t shorted = keyOf(f.table, "Room 12");
+        QLineSeries* values = riso->valuesOf(shorted);
+        QCOMPARE(values->count(), 4);
+        QCOMPARE(values->at(3).y(), axis->min());
+        QVERIFY(riso->failedOf(shorted));
+        QCOMPARE(riso->failedOf(shorted)->at(0).y(), axis->min());
+
+        auto* dates = qobject_cast<QCategoryAxis*>(riso->dateAxis());
+        QVERIFY(dates);
+        QStringList expected;
+        for (const HistoryInspection& i : f.table.inspections)
+            expected << QString::fromStdString(isoDate(i.date));
+        QCOMPARE(dates->categoriesLabels(), expected);
+        // Every chart on one date axis.
+        auto* zloopDates = qobject_cast<QCategoryAxis*>(f.chart(TrendColumn::Zloop)->dateAxis());
+        QCOMPARE(zloopDates->min(), dates->min());
+        QCOMPARE(zloopDates->max(), dates->max());
+
+        QTemporaryDir out;
+        const QString path = out.filePath(QStringLiteral("chart.svg"));
+        f.exportAs(path);
+        QVERIFY(f.ui.messages.empty());
+        const QByteArray svg = fileBytes(path);
+        QVERIFY(svg.contains("Site B"));
+        QVERIFY(svg.contains("DB1 / 12 Room 12"));
+        QVERIFY(svg.contains("DB2 / 1 Heating"));
+    }
+
     void theArchiveWindowShowsTheChosenSitesHistory() {
         Fixture site(4);
         bool shown = false;
@@ -401,8 +483,8 @@ private slots:
                 QVERIFY(qobject_cast<QLogValueAxis*>(riso->valueAxis()));
                 QCOMPARE(riso->valuesOf(keyOf(history->table(), "Kitchen sockets"))->count(), 4);
                 QCOMPARE(riso->valuesOf(keyOf(history->table(), "Garage"))->count(), 2);
-                QCOMPARE(riso->valuesOf(keyOf(history->table(), "Kitchen sockets"))->pen().color(),
-                         HistoryWarningColour);
+                QVERIFY(riso->valuesOf(keyOf(history->table(), "Kitchen sockets"))->pen().widthF() >
+                        riso->valuesOf(keyOf(history->table(), "Garage"))->pen().widthF());
                 QStringList listed;
                 for (int i = 0; i < history->WarningList->count(); ++i)
                     listed << history->WarningList->item(i)->text();

@@ -58,6 +58,7 @@
 #include <QTimer>
 #include <QTreeView>
 #include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -474,6 +475,51 @@ int run(const QString& outDir, const QString& dataDir) {
         named<QAction>(form, "Archive1")->trigger();
         if (!taken)
             fail(QStringLiteral("the History window did not show"));
+    }
+
+    // The History window with twelve circuits of a board, one of them drifting: past eight
+    // colours the lines are told apart by pattern and marks, the warned one drawn heavier.
+    {
+        zarn::HistoryTable table;
+        table.site = "Hillside school\nWest wing";
+        for (int year = 0; year < 4; ++year)
+            table.inspections.push_back({year + 1,
+                                         {2014 + 4 * year, 5, 2},
+                                         zarn::CalendarDate{2018 + 4 * year, 5, 2},
+                                         "west" + std::to_string(year) + ".zrn"});
+        const char* const names[] = {"Classroom 1", "Classroom 2", "Classroom 3", "Corridor",
+                                     "Staff room",  "Library",     "Toilets",     "Gym",
+                                     "Changing",    "Kitchen",     "Boiler",      "Outside"};
+        for (int n = 0; n < 12; ++n) {
+            zarn::HistoryCircuit c;
+            c.boardNumber = "2";
+            c.boardName = "DB West";
+            c.circuitNumber = std::to_string(n + 1);
+            c.circuitName = names[n];
+            c.column = zarn::TrendColumn::Riso;
+            for (int year = 0; year < 4; ++year) {
+                // The boiler's insulation drifts towards its limit; the others stay.
+                const double value = n == 10
+                                         ? 800.0 / std::pow(6.0, year)
+                                         : 40.0 * std::pow(1.3, n) * (1 + 0.05 * ((year + n) % 3));
+                c.cells.push_back(
+                    zarn::HistoryCell{std::to_string(value), value, 0, false, 1.0, false});
+            }
+            table.circuits.push_back(std::move(c));
+        }
+        zarn::HistoryWindow history(form.session(), form.operations().interaction(),
+                                    form.operations(), &form);
+        history.resize(1000, 720);
+        history.show();
+        QEventLoop shown;
+        QObject::connect(&history, &zarn::HistoryWindow::historyShown, &shown, &QEventLoop::quit);
+        history.showSites(
+            {{"west", table.site}}, [table](const std::string&) { return table; }, "west");
+        if (form.operations().busy())
+            shown.exec();
+        settle(300);
+        camera.save(&history, "history-many.png");
+        history.reject();
     }
 
     // File > Print Preview: the first page at page width.

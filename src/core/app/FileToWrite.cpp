@@ -5,6 +5,9 @@
 #include "core/lang/LStr.h"
 #include "core/lang/LanguageKeys.h"
 
+#include <filesystem>
+#include <system_error>
+
 namespace zarn {
 
 std::string withDefaultExtension(std::string name, const std::string& extension) {
@@ -38,7 +41,15 @@ std::optional<std::string> chooseFileToWrite(UserInteraction& ui, const TLStr& t
         const auto chosen = ui.chooseSaveFile(request);
         if (!chosen)
             return std::nullopt;
-        const std::string name = withDefaultExtension(*chosen, request.extension);
+        // A device, pipe or socket chosen is that name, refused below: never another file
+        // beside it with the extension added (/dev/full is not /dev/full.png).
+        std::error_code error;
+        const auto type = std::filesystem::status(*chosen, error).type();
+        const bool special = !error && type != std::filesystem::file_type::not_found &&
+                             type != std::filesystem::file_type::regular &&
+                             type != std::filesystem::file_type::directory;
+        const std::string name =
+            special ? *chosen : withDefaultExtension(*chosen, request.extension);
         request.proposedName = name;
         // A folder, a device, an input itself: nothing to write into.
         ChosenFile chosenFile = checkChosenFile(name, inputs);

@@ -26,10 +26,11 @@ ModalResult askBeforeReplacing(UserInteraction& ui, const TLStr& texts, const st
                                ChosenFile& chosen, const std::vector<std::string>& inputs = {});
 
 // Shows the save dialog of `request` until the user picks a name or cancels. A name without
-// extension gets request.extension. A name nothing can be saved to (checkChosenFile: a folder,
-// a device, one of `inputs`) is refused with a message and the dialog shows again. When a file
-// of that name exists, asks whether to replace it (askBeforeReplacing): Yes takes the name, No
-// shows the dialog again with it, Cancel gives nothing.
+// extension gets request.extension, unless it names a device, pipe or socket. A name nothing can be
+// saved to (checkChosenFile: a folder, a device, one of `inputs`) is refused with a message and the
+// dialog shows again. When a file of that name exists, asks whether to replace it
+// (askBeforeReplacing): Yes takes the name, No shows the dialog again with it, Cancel gives
+// nothing.
 std::optional<std::string> chooseFileToWrite(UserInteraction& ui, const TLStr& texts,
                                              FileDialogRequest request,
                                              const std::vector<std::string>& inputs = {});

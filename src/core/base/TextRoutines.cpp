@@ -51,6 +51,36 @@ std::optional<double> strictNumber(std::string_view textIn) {
     return value;
 }
 
+std::optional<double> settingNumber(std::string_view textIn) {
+    const std::string_view t = trim(textIn);
+    const size_t e = t.find_first_of("eE");
+    if (e == std::string_view::npos)
+        return strictNumber(t);
+    const auto mantissa = strictNumber(t.substr(0, e));
+    const std::string_view power = t.substr(e + 1);
+    // The power's digits only, with an optional sign: strictInt would allow spaces.
+    const std::string_view digits =
+        !power.empty() && (power[0] == '+' || power[0] == '-') ? power.substr(1) : power;
+    if (!mantissa || t.substr(0, e) != trim(t.substr(0, e)) || digits.empty() ||
+        digits.size() > 4 ||
+        !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
+        return std::nullopt;
+    const auto exponent = strictInt(power);
+    if (!exponent)
+        return std::nullopt;
+    // Read as one number, so that 15E-1 is the double nearest 1.5.
+    std::string normal = normaliseDecimalSeparator(t.substr(0, e));
+    if (normal.front() == '+')
+        normal.erase(0, 1);
+    normal += 'e' + std::to_string(*exponent);
+    double value = 0;
+    const auto [ptr, ec] = std::from_chars(normal.data(), normal.data() + normal.size(), value,
+                                           std::chars_format::scientific);
+    if (ec != std::errc() || ptr != normal.data() + normal.size() || !std::isfinite(value))
+        return std::nullopt;
+    return value;
+}
+
 std::optional<int32_t> strictInt(std::string_view text) {
     text = trim(text);
     bool negative = false;

@@ -28,6 +28,10 @@ std::optional<double> tolerantNumber(std::string_view text);
 // "12,5 V", "1e3", "1.234,5" and "" are no number.
 std::optional<double> strictNumber(std::string_view text);
 
+// A number of a setting (ZARN.INI): strictNumber's forms, optionally with a power of ten
+// ("1e-1", "15E-1", "1,5e0"). "e3", "1e" and "1e1.5" are no number.
+std::optional<double> settingNumber(std::string_view text);
+
 // Every "." and "," becomes the decimal separator ".".
 std::string normaliseDecimalSeparator(std::string_view text);
 

@@ -7,9 +7,11 @@
 #include "core/lang/LanguageKeys.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <map>
+#include <set>
 #include <tuple>
 
 namespace zarn {
@@ -18,15 +20,21 @@ namespace {
 
 struct ColumnInfo {
     std::string_view name;
+    std::string_view shown;
     std::string_view unit;
     LimitSide fault;
 };
 
 constexpr ColumnInfo Columns[] = {
-    {"Riso", "M\xCE\xA9", LimitSide::Below}, {"RLOW", "\xCE\xA9", LimitSide::Above},
-    {"Zloop", "\xCE\xA9", LimitSide::Above}, {"Ipsc", "A", LimitSide::Below},
-    {"tdelta", "ms", LimitSide::Above},
+    {"Riso", "Riso", "M\xCE\xA9", LimitSide::Below},
+    {"RLOW", "RLOW", "\xCE\xA9", LimitSide::Above},
+    {"Zloop", "Zloop", "\xCE\xA9", LimitSide::Above},
+    {"Ipsc", "Ipsc", "A", LimitSide::Below},
+    {"tdelta", "t\xCE\x94", "ms", LimitSide::Above},
 };
+
+// A change at the factor itself is no step: 7 MΩ times 0.1 is 0.7000000000000001 in binary.
+constexpr double StepTolerance = 1e-9;
 
 const ColumnInfo& infoOf(TrendColumn column) {
     return Columns[static_cast<size_t>(column)];
@@ -77,9 +85,14 @@ std::string_view trendColumnName(TrendColumn column) {
     return infoOf(column).name;
 }
 
+std::string_view trendColumnShown(TrendColumn column) {
+    return infoOf(column).shown;
+}
+
 std::optional<TrendColumn> trendColumnNamed(std::string_view name) {
     for (TrendColumn c : TrendColumns)
-        if (text::lowerAscii(name) == text::lowerAscii(infoOf(c).name))
+        if (text::lowerAscii(name) == text::lowerAscii(infoOf(c).name) ||
+            text::lowerAscii(name) == text::lowerAscii(infoOf(c).shown))
             return c;
     return std::nullopt;
 }
@@ -152,55 +165,64 @@ HistoryTable buildHistoryTable(const std::vector<HistoryInspection>& inspections
             return giver[column].at(keyOf(*v)) != v->inspection;
         });
 
-    using NumberKey = std::tuple<TrendColumn, std::string, std::string>;
-    std::map<NumberKey, size_t> byNumber;
-    std::multimap<NumberKey, size_t> byName;
+    // Each column's lines, joined inspection by inspection.
     auto& lines = table.circuits;
+    std::array<std::vector<size_t>, TrendColumns.size()> linesOf;
     for (size_t i = 0; i < byInspection.size(); ++i) {
-        // Numbers first, so that a circuit found by its number is never taken by names.
-        std::vector<std::optional<size_t>> lineOf(byInspection[i].size());
-        for (size_t k = 0; k < byInspection[i].size(); ++k) {
-            const CircuitValue& v = *byInspection[i][k];
-            if (v.boardNumber.empty() || v.circuitNumber.empty())
+        for (TrendColumn column : TrendColumns) {
+            std::vector<const CircuitValue*> here;
+            for (const CircuitValue* v : byInspection[i])
+                if (v->column == column)
+                    here.push_back(v);
+            if (here.empty())
                 continue;
-            auto it = byNumber.find({v.column, v.boardNumber, v.circuitNumber});
-            if (it != byNumber.end() && !lines[it->second].cells[i]) {
-                lineOf[k] = it->second;
-                lines[it->second].cells[i] = HistoryCell{};
+            std::vector<size_t>& own = linesOf[static_cast<size_t>(column)];
+            std::vector<CircuitIdentity> before, now;
+            for (size_t l : own)
+                before.push_back({lines[l].boardNumber, lines[l].boardName, lines[l].circuitNumber,
+                                  lines[l].circuitName});
+            for (const CircuitValue* v : here)
+                now.push_back({v->boardNumber, v->boardName, v->circuitNumber, v->circuitName});
+            const std::vector<CircuitJoin> joins = joinCircuits(before, now);
+            for (size_t k = 0; k < here.size(); ++k) {
+                const CircuitValue& v = *here[k];
+                size_t at = 0;
+                if (joins[k].line) {
+                    at = own[*joins[k].line];
+                } else {
+                    at = lines.size();
+                    own.push_back(at);
+                    lines.push_back({});
+                    lines.back().column = v.column;
+                    lines.back().cells.resize(table.inspections.size());
+                }
+                HistoryCircuit& c = lines[at];
+                c.cells[i] = HistoryCell{v.shown,  v.number, v.limitSign,
+                                         v.failed, v.limit,  joins[k].nameOnly};
+                c.boardNumber = v.boardNumber;
+                c.boardName = v.boardName;
+                c.circuitNumber = v.circuitNumber;
+                c.circuitName = v.circuitName;
+                table.site = v.site;
             }
         }
-        for (size_t k = 0; k < byInspection[i].size(); ++k) {
-            const CircuitValue& v = *byInspection[i][k];
-            const NumberKey nameKey{v.column, v.boardName, v.circuitName};
-            bool nameOnly = false;
-            if (!lineOf[k]) {
-                // Names alone: a circuit of those names that lacks a value in this inspection.
-                auto [from, to] = byName.equal_range(nameKey);
-                for (auto it = from; it != to && !lineOf[k]; ++it)
-                    if (!lines[it->second].cells[i] && lines[it->second].boardName == v.boardName &&
-                        lines[it->second].circuitName == v.circuitName)
-                        lineOf[k] = it->second;
-                nameOnly = lineOf[k].has_value();
-            }
-            const bool made = !lineOf[k];
-            if (made) {
-                lineOf[k] = lines.size();
-                lines.push_back({});
-                lines.back().column = v.column;
-                lines.back().cells.resize(table.inspections.size());
-            }
-            HistoryCircuit& c = lines[*lineOf[k]];
-            c.cells[i] = HistoryCell{v.shown, v.number, v.limitSign, v.failed, v.limit, nameOnly};
-            if (made || c.boardName != v.boardName || c.circuitName != v.circuitName)
-                byName.emplace(nameKey, *lineOf[k]);
-            c.boardNumber = v.boardNumber;
-            c.boardName = v.boardName;
-            c.circuitNumber = v.circuitNumber;
-            c.circuitName = v.circuitName;
-            if (!v.boardNumber.empty() && !v.circuitNumber.empty())
-                byNumber[{v.column, v.boardNumber, v.circuitNumber}] = *lineOf[k];
-            table.site = v.site;
-        }
+    }
+    // A circuit the site's latest inspection with values has in no column is gone.
+    if (const auto latest = std::find_if(byInspection.rbegin(), byInspection.rend(),
+                                         [](const auto& v) { return !v.empty(); });
+        latest != byInspection.rend()) {
+        const size_t at = static_cast<size_t>(byInspection.rend() - latest) - 1;
+        using Who =
+            std::tuple<std::string_view, std::string_view, std::string_view, std::string_view>;
+        const auto who = [](const HistoryCircuit& c) {
+            return Who{c.boardNumber, c.boardName, c.circuitNumber, c.circuitName};
+        };
+        std::set<Who> present;
+        for (const HistoryCircuit& c : lines)
+            if (c.cells[at])
+                present.insert(who(c));
+        for (HistoryCircuit& c : lines)
+            c.gone = present.count(who(c)) == 0;
     }
     std::stable_sort(lines.begin(), lines.end(),
                      [](const HistoryCircuit& a, const HistoryCircuit& b) {
@@ -217,6 +239,52 @@ HistoryTable buildHistoryTable(const std::vector<HistoryInspection>& inspections
     return table;
 }
 
+std::vector<CircuitJoin> joinCircuits(const std::vector<CircuitIdentity>& lines,
+                                      const std::vector<CircuitIdentity>& circuits) {
+    std::vector<CircuitJoin> out(circuits.size());
+    std::vector<bool> taken(lines.size(), false);
+    std::vector<bool> joined(circuits.size(), false);
+    using Pair = std::pair<std::string_view, std::string_view>;
+    const auto numbered = [](const CircuitIdentity& c) {
+        return !c.boardNumber.empty() && !c.circuitNumber.empty();
+    };
+    // The lines by their numbers and by their names, each in the lines' order.
+    std::map<Pair, std::vector<size_t>> byNumber, byName;
+    for (size_t l = 0; l < lines.size(); ++l) {
+        if (numbered(lines[l]))
+            byNumber[{lines[l].boardNumber, lines[l].circuitNumber}].push_back(l);
+        byName[{lines[l].boardName, lines[l].circuitName}].push_back(l);
+    }
+    const auto join = [&](const std::map<Pair, std::vector<size_t>>& index, const Pair& key,
+                          size_t k, bool nameOnly, auto fits) {
+        const auto it = index.find(key);
+        if (it == index.end())
+            return;
+        for (size_t l : it->second)
+            if (!taken[l] && fits(lines[l])) {
+                taken[l] = joined[k] = true;
+                out[k] = {l, nameOnly};
+                return;
+            }
+    };
+    const auto any = [](const CircuitIdentity&) { return true; };
+    for (size_t k = 0; k < circuits.size(); ++k) {
+        const CircuitIdentity& c = circuits[k];
+        if (numbered(c))
+            join(byNumber, {c.boardNumber, c.circuitNumber}, k, false,
+                 [&](const CircuitIdentity& l) {
+                     return l.boardName == c.boardName && l.circuitName == c.circuitName;
+                 });
+    }
+    for (size_t k = 0; k < circuits.size(); ++k)
+        if (!joined[k] && !circuits[k].circuitName.empty())
+            join(byName, {circuits[k].boardName, circuits[k].circuitName}, k, true, any);
+    for (size_t k = 0; k < circuits.size(); ++k)
+        if (!joined[k] && numbered(circuits[k]))
+            join(byNumber, {circuits[k].boardNumber, circuits[k].circuitNumber}, k, false, any);
+    return out;
+}
+
 TrendSettings readTrendSettings(const PrivateProfile& settings) {
     TrendSettings out;
     const auto ini = IniDocument::load(settings.path());
@@ -225,7 +293,7 @@ TrendSettings readTrendSettings(const PrivateProfile& settings) {
             text::trim(ini ? ini->read(CheckLimits::Section, key) : std::string()));
         if (written.empty())
             return;
-        const auto number = text::strictNumber(written);
+        const auto number = text::settingNumber(written);
         if (number && inRange(*number))
             value = *number;
         else
@@ -233,6 +301,12 @@ TrendSettings readTrendSettings(const PrivateProfile& settings) {
     };
     read("RisoStepFactor", out.risoStepFactor, [](double f) { return f > 0 && f < 1; });
     read("ZloopStepFactor", out.zloopStepFactor, [](double f) { return f > 1 && f <= 100; });
+    // No interval by default: told as 0 where it cannot be read.
+    double months = 0;
+    read("TestIntervalMonths", months,
+         [](double m) { return m >= 1 && m <= 600 && m == std::floor(m); });
+    if (months > 0)
+        out.testIntervalMonths = static_cast<int>(months);
     return out;
 }
 
@@ -240,15 +314,35 @@ const char* warningKindName(WarningKind kind) {
     return kind == WarningKind::Drift ? "drift" : "step";
 }
 
+std::optional<CalendarDate> assumedNextTest(const HistoryTable& table,
+                                            const TrendSettings& settings, CalendarDate from) {
+    std::vector<int64_t> gaps;
+    for (size_t i = 1; i < table.inspections.size(); ++i)
+        gaps.push_back(dayNumber(table.inspections[i].date) -
+                       dayNumber(table.inspections[i - 1].date));
+    if (gaps.empty())
+        return settings.testIntervalMonths
+                   ? std::optional(addMonths(from, *settings.testIntervalMonths))
+                   : std::nullopt;
+    std::sort(gaps.begin(), gaps.end());
+    const size_t middle = gaps.size() / 2;
+    const int64_t median = gaps.size() % 2 ? gaps[middle] : (gaps[middle - 1] + gaps[middle]) / 2;
+    return dateOfDay(dayNumber(from) + median);
+}
+
 std::vector<HistoryWarning> analyse(const HistoryTable& table, const TrendSettings& settings) {
     std::vector<HistoryWarning> out;
     for (size_t c = 0; c < table.circuits.size(); ++c) {
         const HistoryCircuit& circuit = table.circuits[c];
+        // A circuit taken out is no circuit to act on.
+        if (circuit.gone)
+            continue;
         const bool logScale = circuit.column == TrendColumn::Riso;
         // The values that are numbers, not limits; the latest inspection's limit and next test.
         std::vector<TrendPoint> points;
         std::optional<double> limit;
         std::optional<CalendarDate> nextTest;
+        bool assumed = false;
         for (size_t i = 0; i < circuit.cells.size() && i < table.inspections.size(); ++i) {
             const auto& cell = circuit.cells[i];
             if (!cell)
@@ -257,6 +351,9 @@ std::vector<HistoryWarning> analyse(const HistoryTable& table, const TrendSettin
             if (cell->limit)
                 limit = cell->limit;
             nextTest = table.inspections[i].nextTest;
+            assumed = !nextTest;
+            if (assumed)
+                nextTest = assumedNextTest(table, settings, table.inspections[i].date);
             if (cell->number && !cell->limitSign && std::isfinite(*cell->number) &&
                 (!logScale || *cell->number > 0))
                 points.push_back({table.inspections[i].date, *cell->number, 0});
@@ -295,6 +392,7 @@ std::vector<HistoryWarning> analyse(const HistoryTable& table, const TrendSettin
                         w.limitReached =
                             dateOfDay(static_cast<int64_t>(std::floor(std::max(day, first))));
                         w.nextTest = *nextTest;
+                        w.nextTestAssumed = assumed;
                         out.push_back(std::move(w));
                     }
                 }
@@ -315,8 +413,9 @@ std::vector<HistoryWarning> analyse(const HistoryTable& table, const TrendSettin
             const bool fall = circuit.column == TrendColumn::Riso;
             const bool knowable =
                 now.limitSign != (fall ? '>' : '<') && before.limitSign != (fall ? '<' : '>');
-            const bool step = fall ? now.value < before.value * settings.risoStepFactor
-                                   : now.value > before.value * settings.zloopStepFactor;
+            const bool step =
+                fall ? now.value < before.value * settings.risoStepFactor * (1 - StepTolerance)
+                     : now.value > before.value * settings.zloopStepFactor * (1 + StepTolerance);
             if (knowable && before.value > 0 && step) {
                 HistoryWarning w;
                 w.kind = WarningKind::Step;
@@ -344,7 +443,7 @@ std::string warningText(const HistoryTable& table, const HistoryWarning& warning
     const std::string who = warning.circuit < table.circuits.size()
                                 ? circuitLabel(table.circuits[warning.circuit])
                                 : std::string();
-    const std::string_view name = trendColumnName(warning.column);
+    const std::string_view name = trendColumnShown(warning.column);
     const std::string_view unit = trendColumnUnit(warning.column);
     if (warning.kind == WarningKind::Drift) {
         std::string values, dates;
@@ -352,9 +451,10 @@ std::string warningText(const HistoryTable& table, const HistoryWarning& warning
             values += (values.empty() ? "" : ", ") + shortNumber(p.value);
             dates += (dates.empty() ? "" : ", ") + isoDate(p.date);
         }
-        return text::withArgs(said(texts, "TrendDrift_40"),
-                              {who, name, values, unit, dates, shortNumber(warning.limit),
-                               isoDate(warning.limitReached), isoDate(warning.nextTest)});
+        return text::withArgs(
+            said(texts, warning.nextTestAssumed ? "TrendDriftAssumed_40" : "TrendDrift_40"),
+            {who, name, values, unit, dates, shortNumber(warning.limit),
+             isoDate(warning.limitReached), isoDate(warning.nextTest)});
     }
     return text::withArgs(said(texts, "TrendStep_40"),
                           {who, name, boundNumber(warning.previous), unit,

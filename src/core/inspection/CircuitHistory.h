@@ -2,21 +2,22 @@
 // A circuit's history: the measured values of every inspection of one site side by side, and
 // the warnings an inspector can act on before a circuit fails.
 //
-// A circuit of one inspection is the same circuit in another when the site matches (the
-// archive folds site names) and its board and circuit numbers match, whatever their names are
-// now: a renamed circuit keeps its history. A circuit of a page without numbers (made by an
-// earlier version) or one whose numbers changed is joined to a circuit of the same board and
-// circuit names that lacks a value in that inspection, and that cell is marked as matched by
-// names only.
+// The circuits of the inspections of one site (the archive folds site names) are joined into
+// lines, inspection by inspection (joinCircuits): a line owns the numbers and names its circuit
+// has now, so a renamed circuit keeps its history, one that moved is followed by its names
+// (and marked as joined by names only), and the numbers it left are free for a new circuit.
 //
-// Warnings:
+// Warnings, for the circuits of the site's latest inspection only (a line of a circuit that is
+// gone stays in the table, marked, and never warns):
 //  - drift: at least three values of a circuit, fitted over time (insulation resistance on a
 //    logarithmic scale, the others on a linear one), reach the circuit's limit (the latest
-//    one known) before the next test date of the circuit's latest inspection;
+//    one known) before the next test date of the circuit's latest inspection; where that
+//    inspection gives none, before the date the site's usual interval puts it on (said so);
 //  - step: the latest value is worse than the one before by more than a factor (insulation
-//    resistance below a tenth, loop impedance above 1.5 times); the factors are settings.
-//    A value given as a limit counts as its bound ("> 999" is at least 999), so "> 999" then
-//    0.8 steps; where the bound leaves the change unknown ("> 999" after 300) nothing warns.
+//    resistance below a tenth, loop impedance above 1.5 times); the factors are settings. A
+//    value at the factor itself is no step. A value given as a limit counts as its bound
+//    ("> 999" is at least 999), so "> 999" then 0.8 steps; where the bound leaves the change
+//    unknown ("> 999" after 300) nothing warns.
 // Values given as a limit take no part in a drift, and texts that are no number in neither.
 #pragma once
 
@@ -40,10 +41,13 @@ inline constexpr std::array<TrendColumn, 5> TrendColumns = {TrendColumn::Riso, T
                                                             TrendColumn::Zloop, TrendColumn::Ipsc,
                                                             TrendColumn::RcdTime};
 
-// The column's name on the command line and in files: "Riso", "RLOW", "Zloop", "Ipsc",
+// The column's name on the command line and in files' keys: "Riso", "RLOW", "Zloop", "Ipsc",
 // "tdelta".
 std::string_view trendColumnName(TrendColumn column);
-// The column a name gives, ignoring ASCII case; nothing for any other text.
+// The column's name as the schedule and the warnings write it (UTF-8): tΔ for "tdelta".
+std::string_view trendColumnShown(TrendColumn column);
+// The column a name (trendColumnName's or trendColumnShown's) gives, ignoring ASCII case;
+// nothing for any other text.
 std::optional<TrendColumn> trendColumnNamed(std::string_view name);
 // The unit the history keeps the column's numbers in (UTF-8): MΩ, Ω, Ω, A, ms.
 std::string_view trendColumnUnit(TrendColumn column);
@@ -105,6 +109,8 @@ struct HistoryCircuit {
     // Parallel to HistoryTable::inspections: nothing where the circuit has no value (not yet
     // there, gone, or not measured in this column).
     std::vector<std::optional<HistoryCell>> cells;
+    // Not in the site's latest inspection (the latest with values) in any column: taken out.
+    bool gone = false;
     friend bool operator==(const HistoryCircuit&, const HistoryCircuit&) = default;
 };
 
@@ -125,15 +131,47 @@ struct HistoryTable {
 HistoryTable buildHistoryTable(const std::vector<HistoryInspection>& inspections,
                                const std::vector<CircuitValue>& values);
 
-// The factors of the step warning, settings of ZARN.INI section PROTOCOLCHECK:
-//   RisoStepFactor   an insulation resistance below this share of the previous one (0.1)
-//   ZloopStepFactor  a loop impedance above this multiple of the previous one (1.5)
+// A circuit as the join across inspections sees it: a line's numbers and names as it has them
+// now, or a circuit's of the inspection joined.
+struct CircuitIdentity {
+    std::string boardNumber;
+    std::string boardName;
+    std::string circuitNumber;
+    std::string circuitName;
+};
+// Which line a circuit of the inspection continues (nothing: it starts a line of its own), and
+// whether by names alone.
+struct CircuitJoin {
+    std::optional<size_t> line;
+    bool nameOnly = false;
+    friend bool operator==(const CircuitJoin&, const CircuitJoin&) = default;
+};
+// The circuits of one inspection in one column joined to the lines before them, each line
+// continued once, in this order:
+//  1. a line with the same board and circuit numbers and names;
+//  2. a line with the same board and circuit names, the circuit's name not empty (moved or
+//     renumbered, marked as by names only): a line follows its circuit, not its old place;
+//  3. a line with the same numbers (renamed in place);
+// else the circuit starts a line. A circuit without numbers (a page of an earlier version) is
+// joined by names only. Where several lines fit, the first in `lines` is taken.
+std::vector<CircuitJoin> joinCircuits(const std::vector<CircuitIdentity>& lines,
+                                      const std::vector<CircuitIdentity>& circuits);
+
+// The settings of the warnings, in ZARN.INI section PROTOCOLCHECK:
+//   RisoStepFactor     an insulation resistance below this share of the previous one (0.1)
+//   ZloopStepFactor    a loop impedance above this multiple of the previous one (1.5)
+//   TestIntervalMonths the interval of a site's tests in months, where its circuits' latest
+//                      inspection gives no next test and the site has no interval of its own
+//                      (a single inspection); none by default
 // A key that is missing or empty keeps its default; one that holds no number in its range
-// (RisoStepFactor above 0 and below 1, ZloopStepFactor above 1 and at most 100) keeps it too,
-// and is listed in `unreadable` (told as the checks' limits are, unreadableSettingText).
+// (RisoStepFactor above 0 and below 1, ZloopStepFactor above 1 and at most 100,
+// TestIntervalMonths a whole number from 1 to 600) keeps it too, and is listed in `unreadable`
+// (told as the checks' limits are, unreadableSettingText). Numbers are read as the checks'
+// limits are (text::settingNumber).
 struct TrendSettings {
     double risoStepFactor = 0.1;
     double zloopStepFactor = 1.5;
+    std::optional<int> testIntervalMonths;
     std::vector<UnreadableSetting> unreadable;
     friend bool operator==(const TrendSettings&, const TrendSettings&) = default;
 };
@@ -156,11 +194,13 @@ struct HistoryWarning {
     size_t circuit = 0; // index into HistoryTable::circuits
     TrendColumn column = TrendColumn::Riso;
     // Drift: the values fitted, oldest first; the limit; the date the fit reaches it; the next
-    // test date it is before.
+    // test date it is before, assumed by the site's usual interval where the circuit's latest
+    // inspection gives none.
     std::vector<TrendPoint> points;
     double limit = 0;
     CalendarDate limitReached;
     CalendarDate nextTest;
+    bool nextTestAssumed = false;
     // Step: the value before and the latest, with their dates, and the factor of the change
     // (latest / before).
     TrendPoint previous;
@@ -169,16 +209,22 @@ struct HistoryWarning {
     friend bool operator==(const HistoryWarning&, const HistoryWarning&) = default;
 };
 
-// Every warning of the table, by circuit (drift before step).
+// Every warning of the table, by circuit (drift before step); none for a gone circuit.
 std::vector<HistoryWarning> analyse(const HistoryTable& table, const TrendSettings& settings);
+
+// The next test `from` a circuit's latest inspection by the site's usual interval: the median
+// of the days between the site's inspections, else (a single inspection) `settings`'
+// TestIntervalMonths; nothing where neither is known.
+std::optional<CalendarDate> assumedNextTest(const HistoryTable& table,
+                                            const TrendSettings& settings, CalendarDate from);
 
 // The circuit as a warning names it: "DB / 3 Kitchen".
 std::string circuitLabel(const HistoryCircuit& circuit);
 
-// The warning in words, one line, in the language of `texts` (TrendDrift_40, TrendStep_40;
-// without texts the English ones), numbers in the column's unit: "Trend: DB / 3 Kitchen: Riso
-// 250, 40, 6 MΩ (2018-05-02, 2022-05-03, 2026-05-04) reaches the limit 1 MΩ on 2027-02-11,
-// before the next test on 2030-05-04".
+// The warning in words, one line, in the language of `texts` (TrendDrift_40,
+// TrendDriftAssumed_40 for an assumed next test, TrendStep_40; without texts the English ones),
+// numbers in the column's unit: "Trend: DB / 3 Kitchen: Riso 250, 40, 6 MΩ (2018-05-02, 2022-05-03,
+// 2026-05-04) reaches the limit 1 MΩ on 2027-02-11, before the next test on 2030-05-04".
 std::string warningText(const HistoryTable& table, const HistoryWarning& warning,
                         const TLStr* texts = nullptr);
 

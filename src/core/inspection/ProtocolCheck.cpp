@@ -589,7 +589,7 @@ CheckLimits readCheckLimits(const PrivateProfile& settings) {
             text::trim(ini ? ini->read(CheckLimits::Section, key) : std::string()));
         if (written.empty())
             return;
-        const auto number = text::strictNumber(written);
+        const auto number = text::settingNumber(written);
         if (number && *number > 0 && *number <= max)
             value = *number;
         else

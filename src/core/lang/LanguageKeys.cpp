@@ -446,10 +446,16 @@ std::vector<KeyStep> buildPlan() {
     // and %5 the value before and its date, %6 and %7 the latest, %8 the factor.
     p.optional("TrendDrift_40", "Trend: %1: %2 %3 %4 (%5) reaches the limit %6 %4 on %7, "
                                 "before the next test on %8");
+    // A drift whose circuit's latest inspection gives no next test: %8 the date the site's usual
+    // interval gives.
+    p.optional("TrendDriftAssumed_40",
+               "Trend: %1: %2 %3 %4 (%5) reaches the limit %6 %4 on %7, before the next test "
+               "assumed on %8 (no next test date given: the site's usual interval)");
     p.optional("TrendStep_40",
                "Trend: %1: %2 went from %3 %4 (%5) to %6 %4 (%7), %8 times the value before");
     // The archive window's History: its window, the charts' titles, the printed page (%1 the
-    // board; the warnings' count; how many more did not fit) and its switch in the preview.
+    // board; the warnings' count; the board's pages its warnings run on to) and its switch in
+    // the preview.
     p.optional("&History_30", "H&istory...");
     p.optional("HistCaption_30", "Circuit history");
     p.optional("HistSite_20", "&Site:");
@@ -469,7 +475,7 @@ std::vector<KeyStep> buildPlan() {
     p.optional("HistRcdTime_30", "RCD trip time");
     p.optional("HistPrnTitle_30", "History of the circuits: %1");
     p.optional("HistPrnWarnings_30", "Warnings: %1");
-    p.optional("HistPrnMore_30", "... and %1 more");
+    p.optional("HistPrnContinued_30", "History of the circuits: %1 (continued)");
     p.optional("ProtPrnHistory_30", "Print the &history");
     p.optional(
         "HintProtPrnHistory_40",

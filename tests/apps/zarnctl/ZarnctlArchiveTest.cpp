@@ -573,13 +573,14 @@ TEST_P(ZarnctlArchive, PlotCarriesADriftOnToItsLimit) {
     const Outcome r = zarnctl({"archive", "trend", "--archive", archive, "--site", "marje",
                                "--column", "Riso", "--circuit", "kitchen sockets", "--plot", out});
     ASSERT_EQ(r.status, 1) << r.err;
-    const std::string orange = "#e66e00";
+    // The circuit's own colour, the first of the palette, warned or not.
+    const std::string colour = "#1f5ab4";
     const SvgLine* values = nullptr;
     const SvgLine* limit = nullptr;
     std::vector<const SvgLine*> dotted;
     const std::vector<SvgLine> lines = svgLines(fileBytes(out));
     for (const SvgLine& l : lines) {
-        if (l.stroke != orange)
+        if (l.stroke != colour)
             continue;
         const bool level = std::all_of(l.points.begin(), l.points.end(), [&l](const auto& p) {
             return p.second == l.points[0].second;
@@ -648,9 +649,11 @@ TEST_P(ZarnctlArchive, TrendShowsEachCircuitAcrossTheInspections) {
     ASSERT_EQ(j["warnings"].size(), 2u);
     EXPECT_EQ(j["warnings"][0]["kind"], "drift");
     EXPECT_EQ(j["warnings"][0]["values"].size(), 4u);
+    EXPECT_EQ(j["warnings"][0]["next_test_assumed"], false);
     EXPECT_EQ(j["warnings"][1]["kind"], "step");
     EXPECT_EQ(j["warnings"][1]["previous"]["value"], 0.8);
 
+    // The cells as the table shows them, marks included.
     r = zarnctl(with({"--csv", "--column", "zloop", "--board", "DB"}));
     ASSERT_EQ(r.status, 1) << r.err;
     EXPECT_EQ(r.out, "column,unit,board_number,board,circuit_number,circuit,2019-05-02,2021-05-03,"
@@ -658,7 +661,7 @@ TEST_P(ZarnctlArchive, TrendShowsEachCircuitAcrossTheInspections) {
                      "Zloop,\xCE\xA9,1,DB,1,Kitchen sockets,0.5,0.5,0.5,0.5\r\n"
                      "Zloop,\xCE\xA9,1,DB,2,Lights,0.8,0.8,0.8,1.3\r\n"
                      "Zloop,\xCE\xA9,1,DB,4,Garage,,,0.6,0.6\r\n"
-                     "Zloop,\xCE\xA9,1,DB,5,Bath,0.4,0.4,0.4,0.4\r\n");
+                     "Zloop,\xCE\xA9,1,DB,5,Bath,0.4,0.4,0.4,0.4 *\r\n");
 
     // The charts, each written whole over what was there.
     for (const auto& [name, magic] : {std::pair{"chart.svg", std::string("<?xml")},
@@ -1177,7 +1180,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadCall{"TrendUnknownColumn",
                 {"archive", "trend", "--site", "a", "--column", "Rx", "--archive", "@ARCHIVE"},
                 2,
-                "--column takes one of Riso, RLOW, Zloop, Ipsc, tdelta, not \"Rx\""},
+                "--column takes one of Riso, RLOW, Zloop, Ipsc, tdelta (t\xCE\x94), not \"Rx\""},
         BadCall{"TrendJsonAndCsv",
                 {"archive", "trend", "--site", "a", "--json", "--csv", "--archive", "@ARCHIVE"},
                 2,

@@ -53,6 +53,37 @@ INSTANTIATE_TEST_SUITE_P(
         NumberCase{"inf", std::nullopt, std::nullopt}, NumberCase{longest.c_str(), 1.0, 1.0},
         NumberCase{tooLong.c_str(), std::nullopt, std::nullopt}));
 
+// A setting's number: the strict reader's forms and a power of ten, nothing else.
+TEST(SettingNumber, TakesThePowerOfTenAndNothingLoose) {
+    const std::vector<std::pair<const char*, std::optional<double>>> cases = {
+        {"0.1", 0.1},
+        {"0,1", 0.1},
+        {"1e-1", 0.1},
+        {"15E-1", 1.5},
+        {" 1,5e0 ", 1.5},
+        {"+2.5E+1", 25.0},
+        {"-1e2", -100.0},
+        {"1.5", 1.5},
+        {"e3", std::nullopt},
+        {"1e", std::nullopt},
+        {"1e1.5", std::nullopt},
+        {"1 e1", std::nullopt},
+        {"1e 1", std::nullopt},
+        {"1e+", std::nullopt},
+        {"1e99999", std::nullopt},
+        {"1e400", std::nullopt},
+        {"0x1p3", std::nullopt},
+        {"1e1e1", std::nullopt},
+        {"", std::nullopt}};
+    for (const auto& [text, expected] : cases) {
+        const auto value = settingNumber(text);
+        ASSERT_EQ(value.has_value(), expected.has_value()) << text;
+        if (expected) {
+            EXPECT_EQ(*value, *expected) << text;
+        }
+    }
+}
+
 // The two integer readers side by side: the strict one (settings, checksums, page lines,
 // options) and the digits-only one (numbers in names and most file lines).
 struct IntegerCase {
