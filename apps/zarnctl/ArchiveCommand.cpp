@@ -118,6 +118,13 @@ int printList(Context& ctx, const std::vector<za::InspectionSummary>& list, bool
 int runAdd(Context& ctx, const ParsedArgs& args) {
     if (args.positional.empty())
         throw UsageError("expected FILE...");
+    // The archive is written: it is none of the files added to it.
+    CommandFiles files;
+    for (const std::string& path : args.positional)
+        files.inputs.push_back({"", path});
+    for (const std::string& file : archiveFiles(archiveOption(args)))
+        files.outputs.push_back({"--archive", file});
+    checkNamedFiles(files);
     InstrumentInteraction ui(ctx.err, 0, InstrumentInteraction::PipedProgress::None);
     Context quiet{ctx.paths, ctx.args, ctx.out, ctx.err, ui};
     LoadedDocument doc(quiet);

@@ -395,6 +395,8 @@ class OutputProbe(Folder):
              b"is the input file"),
             (["archive", "get", "1", "--archive", archive, "-o", self.path("archive-link")],
              b"is the input file"),
+            (["archive", "add", "--archive", os.path.join(self.dir, ".", "a.zrn"), self.zrn],
+             b"is the input file " + self.zrn.encode()),
             (["archive", "sync", "--from", archive, "--to", self.path("archive-link")],
              b"--from and --to name the same archive"),
             (["archive", "sync", "--from", new_db, "--to", os.path.join(self.dir, ".", "new.sqlite")],
