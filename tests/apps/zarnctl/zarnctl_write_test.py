@@ -693,9 +693,12 @@ class ControlBytesInNames(Folder):
             ["show", self.path(self.NAME + "-missing.zrn")],
             ["convert", named, "-o", named],
             ["convert", named, "-o", self.path(self.NAME + "/x.zrn")],
+            ["archive", "list", "--archive", self.path(self.NAME + ".sqlite")],
+            ["receive", "--port", self.path(self.NAME), "-o", self.path("r.zrn")],
         ]
         if HAS_REPORT:
             cases += [["report", named, "-o", self.path(self.NAME + ".pdf")],
+                      ["report", named, "-o", self.path(self.NAME + "/x.pdf")],
                       ["demo", self.path(self.NAME + "-demo"), "--records", "5"]]
         for args in cases:
             with self.subTest(command=args[:2]):
