@@ -50,7 +50,7 @@ void checkOutputArgument(const std::string& output, const std::vector<std::strin
         return;
     if (usable.error == EEXIST)
         throw UsageError("the output " + zarn::escapeControls(output) +
-                         " is the input file; writing it would " + "destroy the input");
+                         " is the input file; writing it would destroy the input");
     throw CommandError("cannot write " + zarn::escapeControls(output) + ": " + usable.message);
 }
 

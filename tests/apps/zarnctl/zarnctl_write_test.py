@@ -702,7 +702,14 @@ class ControlBytesInNames(Folder):
                       ["demo", self.path(self.NAME + "-demo"), "--records", "5"]]
         for args in cases:
             with self.subTest(command=args[:2]):
-                self.assertShownEscaped(run(*args))
+                r = run(*args)
+                self.assertShownEscaped(r)
+                if args[0] == "demo":
+                    # The line to open the file quotes it so that a shell gives the name back.
+                    word = r.stdout.rstrip(b"\n").split(b"\n")[-1].split(b" ", 7)[-1]
+                    back = subprocess.run(["bash", "-c", b"printf %s " + word],
+                                          capture_output=True)
+                    self.assertEqual(back.stdout, os.path.join(args[1], "demo.zrn").encode())
 
 
 class RoughEdges(Folder):
