@@ -31,7 +31,9 @@ const char* usage =
     "  --fixture FILE       instrument contents from a JSON description\n"
     "  --generate N         N plausible records over several blocks (default 20)\n"
     "Line:\n"
-    "  --link PATH          also create a symbolic link PATH to the device\n"
+    "  --link PATH          also create a symbolic link PATH to the device; PATH must be\n"
+    "                       free (a file, folder or link there is refused, exit 2), and\n"
+    "                       the link is removed at exit while it is still this one\n"
     "  --baud B             pace the output at B/11 bytes per second, as a real line\n"
     "  --slow-ms MS         pause MS milliseconds between any two bytes sent\n"
     "  --answer-latency MS  hold every answer back MS milliseconds, as a USB-serial\n"
@@ -145,15 +147,18 @@ int main(int argc, char** argv) {
     try {
         zarn::SimulatorLink link(zarn::InstrumentSimulator(std::move(data), options.faults),
                                  options.pacing, options.log);
-        std::cout << link.slavePath() << std::endl;
+        // The link is there before the device is announced: whoever reads the first line may
+        // open either name.
+        std::optional<zarn::DeviceLink> deviceLink;
         if (options.link) {
-            ::unlink(options.link->c_str());
-            if (::symlink(link.slavePath().c_str(), options.link->c_str()) != 0) {
-                std::cerr << "zarn-sim: cannot create the link " << *options.link << ": "
-                          << std::strerror(errno) << '\n';
-                return 1;
+            try {
+                deviceLink.emplace(*options.link, link.slavePath());
+            } catch (const std::exception& e) {
+                std::cerr << "zarn-sim: " << e.what() << '\n';
+                return 2;
             }
         }
+        std::cout << link.slavePath() << std::endl;
         int status = 0;
         while (true) {
             const timespec slice{0, 200 * 1000 * 1000};
@@ -172,8 +177,8 @@ int main(int argc, char** argv) {
             }
         }
         link.stop();
-        if (options.link)
-            ::unlink(options.link->c_str());
+        if (deviceLink)
+            deviceLink->remove();
         if (const std::string failed = link.flushLog(); !failed.empty()) {
             std::cerr << "zarn-sim: cannot write the log file " << options.log << ": " << failed
                       << '\n';

@@ -5,6 +5,7 @@
 #include "ModuleCommands.h"
 #include "archive/ArchiveAdd.h"
 #include "core/base/AtomicFile.h"
+#include "core/lang/TextEncoding.h"
 
 namespace zarnctl {
 
@@ -42,7 +43,7 @@ FileAdd addStructureFile(ArchiveForAdding& archive, LoadedDocument& doc, const s
                          const std::string& who) {
     auto file = zarn::readRegularFile(path);
     if (!file.ok)
-        throw CommandError("cannot read " + path + ": " + file.message);
+        throw CommandError("cannot read " + zarn::escapeControls(path) + ": " + file.message);
     const std::optional<int64_t> fileTime = file.modified;
     using Status = zarn::archive::ArchiveAdd::Status;
     zarn::archive::ArchiveAdd added;
@@ -57,10 +58,11 @@ FileAdd addStructureFile(ArchiveForAdding& archive, LoadedDocument& doc, const s
     if (added.status == Status::Refused)
         throw CommandError(added.refusal);
     for (const auto& lost : added.unread)
-        err << who << ": " << (force ? "warning: " : "") << path << ": " << lost << '\n';
+        err << who << ": " << (force ? "warning: " : "") << zarn::escapeControls(path) << ": "
+            << lost << '\n';
     switch (added.status) {
     case Status::NotWhole:
-        err << who << ": " << path
+        err << who << ": " << zarn::escapeControls(path)
             << " not archived, as the archive would lack the above (--force archives it anyway)\n";
         return {FileAddStatus::NotWhole, 0};
     case Status::Cancelled:

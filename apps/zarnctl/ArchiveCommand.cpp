@@ -10,6 +10,7 @@
 #include "TextTable.h"
 #include "TrendOutput.h"
 #include "TrendPlot.h"
+#include "archive/ArchiveLocation.h"
 #include "archive/ArchiveTexts.h"
 #include "core/base/AtomicFile.h"
 #include "core/base/CalendarDate.h"
@@ -66,13 +67,10 @@ std::string oneLine(const std::string& text, std::string_view joint = " / ") {
     return out;
 }
 
-// A file name on one line of a list: control characters (a newline above all) are shown as
-// "?", as ls does.
-std::string shownFileName(std::string name) {
-    for (char& c : name)
-        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f)
-            c = '?';
-    return name;
+// A file name on one line of a list: control characters (a newline above all) are shown
+// escaped, as on every line that shows a name.
+std::string shownFileName(const std::string& name) {
+    return zarn::escapeControls(name);
 }
 
 int64_t idArgument(const std::string& text) {
@@ -120,6 +118,13 @@ int printList(Context& ctx, const std::vector<za::InspectionSummary>& list, bool
 int runAdd(Context& ctx, const ParsedArgs& args) {
     if (args.positional.empty())
         throw UsageError("expected FILE...");
+    // The archive is written: it is none of the files added to it.
+    CommandFiles files;
+    for (const std::string& path : args.positional)
+        files.inputs.push_back({"", path});
+    for (const std::string& file : archiveFiles(archiveOption(args)))
+        files.outputs.push_back({"--archive", file});
+    checkNamedFiles(files);
     InstrumentInteraction ui(ctx.err, 0, InstrumentInteraction::PipedProgress::None);
     Context quiet{ctx.paths, ctx.args, ctx.out, ctx.err, ui};
     LoadedDocument doc(quiet);
@@ -145,10 +150,10 @@ int runAdd(Context& ctx, const ParsedArgs& args) {
         }
         switch (added.status) {
         case FileAddStatus::Added:
-            ctx.out << "added " << path << " as " << added.id << '\n';
+            ctx.out << "added " << zarn::escapeControls(path) << " as " << added.id << '\n';
             break;
         case FileAddStatus::Present:
-            ctx.out << path << " is archived already as " << added.id << '\n';
+            ctx.out << zarn::escapeControls(path) << " is archived already as " << added.id << '\n';
             break;
         case FileAddStatus::NotWhole:
             notWhole = true;
@@ -245,7 +250,7 @@ int runGet(Context&, const ParsedArgs& args) {
                            std::to_string(id));
     const zarn::WriteResult written = zarn::writeFileAtomically(*out, *bytes, inputs);
     if (!written.ok)
-        throw CommandError("cannot write " + *out + ": " + written.message);
+        throw CommandError("cannot write " + zarn::escapeControls(*out) + ": " + written.message);
     return 0;
 }
 
@@ -369,6 +374,16 @@ int runSync(Context& ctx, const ParsedArgs& args) {
     const auto to = args.value("--to");
     if (!from || from->empty() || !to || to->empty())
         throw UsageError("both --from URL and --to URL are needed");
+    // One archive named twice would be copied into itself: "0 copied" says nothing of that.
+    const za::Location fromWhere = za::archiveLocation(from);
+    const za::Location toWhere = za::archiveLocation(to);
+    if (fromWhere.refusal.empty() && toWhere.refusal.empty() && fromWhere.kind == toWhere.kind &&
+        (fromWhere.kind == za::Location::Kind::Sqlite
+             ? zarn::sameFileName(fromWhere.target, toWhere.target)
+             : fromWhere.target == toWhere.target))
+        throw UsageError("--from and --to name the same archive " +
+                         zarn::escapeControls(toWhere.shown()) +
+                         "; sync copies from one archive into another");
     InstrumentInteraction ui(ctx.err, 0, InstrumentInteraction::PipedProgress::None);
     auto source = openArchive(from, Access::Read);
     auto target = openArchive(to, Access::Write);
@@ -422,8 +437,8 @@ int runUpgrade(Context& ctx, const ParsedArgs& args) {
         ui.progressHide();
         throw;
     }
-    ctx.out << "the archive " << archive->location().shown() << " is at schema version "
-            << archive->schemaVersion() << '\n';
+    ctx.out << "the archive " << zarn::escapeControls(archive->location().shown())
+            << " is at schema version " << archive->schemaVersion() << '\n';
     if (repaired)
         ctx.out << repaired
                 << " inspection(s) that an earlier zarn added during an upgrade were completed\n";
@@ -668,7 +683,8 @@ int trend(Context& ctx, const ParsedArgs& args) {
         const zarn::WriteResult written = zarn::writeFileAtomically(
             *plot, trendPlot(table, warnings, texts, *format), archiveFiles(archiveOption(args)));
         if (!written.ok)
-            throw CommandError("cannot write " + *plot + ": " + written.message);
+            throw CommandError("cannot write " + zarn::escapeControls(*plot) + ": " +
+                               written.message);
     }
     if (args.has("--json"))
         ctx.out << trendJson(table, warnings, texts).dump(2) << '\n';
@@ -676,7 +692,6 @@ int trend(Context& ctx, const ParsedArgs& args) {
         printTrendCsv(ctx.out, table);
     else
         printTrend(ctx.out, table, warnings, texts);
-    endOutput(ctx.out);
     return warnings.empty() ? 0 : ExitTrendWarnings;
 }
 

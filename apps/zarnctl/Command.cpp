@@ -5,8 +5,6 @@
 #include "core/inspection/ProtocolCheck.h"
 #include "core/lang/TextEncoding.h"
 
-#include <cerrno>
-#include <cstring>
 #include <ostream>
 
 namespace zarnctl {
@@ -52,15 +50,6 @@ void nameUnreadableSettings(std::ostream& err, std::string_view command,
                             const std::vector<zarn::UnreadableSetting>& settings) {
     for (const zarn::UnreadableSetting& s : settings)
         err << command << ": " << zarn::escapeControls(zarn::unreadableSettingText(s)) << '\n';
-}
-
-void endOutput(std::ostream& out) {
-    errno = 0;
-    if (out.flush())
-        return;
-    const int error = errno;
-    throw CommandError("cannot write the standard output" +
-                       (error ? ": " + std::string(std::strerror(error)) : std::string()));
 }
 
 std::string errorText(const std::exception& e) {

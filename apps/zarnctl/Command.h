@@ -109,11 +109,6 @@ std::string errorText(const std::exception& e);
 void nameUnreadableSettings(std::ostream& err, std::string_view command,
                             const std::vector<zarn::UnreadableSetting>& settings);
 
-// Flushes what a command printed to `out`; a CommandError ("cannot write the standard output:
-// No space left on device") when it did not all get there, so that a listing cut short by a
-// full disk or a closed pipe is a failure of its command, never a result.
-void endOutput(std::ostream& out);
-
 // Where keepUntilExit keeps its objects; never freed, and reachable from a static pointer.
 std::vector<const void*>& objectsKeptUntilExit();
 

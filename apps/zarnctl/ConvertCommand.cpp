@@ -3,6 +3,7 @@
 #include "Command.h"
 #include "DocumentLoader.h"
 #include "OutputArgument.h"
+#include "core/lang/TextEncoding.h"
 
 namespace zarnctl {
 namespace {
@@ -22,7 +23,8 @@ int runConvert(Context& ctx) {
     // A converted file must hold everything the original did, or say what it lacks.
     requireWholeFile(result, in, *out, args.has("--force"), ctx.err, "zarnctl convert");
     if (!doc.document().writeTo(*out))
-        throw CommandError("cannot write " + *out + ": " + doc.document().writeError());
+        throw CommandError("cannot write " + zarn::escapeControls(*out) + ": " +
+                           doc.document().writeError());
     return 0;
 }
 

@@ -11,6 +11,7 @@
 #include "ReportFile.h"
 #include "core/base/StagedFiles.h"
 #include "core/instrument/ResultsReception.h"
+#include "core/lang/TextEncoding.h"
 #include "core/structfile/StructFile.h"
 #include "sim/SimulatorLink.h"
 
@@ -106,6 +107,14 @@ std::string grouped(uintmax_t n) {
 
 // A word as a shell takes it back.
 std::string shellWord(const std::string& word) {
+    // A name with control bytes is quoted as $'...', whose \xNN the shell reads back: the
+    // line stays one line, and the terminal gets no control byte.
+    if (const std::string escaped = zarn::escapeControls(word); escaped != word) {
+        std::string quoted = "$'";
+        for (char c : word)
+            quoted += c == '\'' || c == '\\' ? std::string("\\") + c : std::string(1, c);
+        return zarn::escapeControls(quoted) + "'";
+    }
     const bool plain = !word.empty() && std::all_of(word.begin(), word.end(), [](char c) {
         return std::isalnum(static_cast<unsigned char>(c)) ||
                std::string_view("/._-+,:=@%").find(c) != std::string_view::npos;
@@ -125,6 +134,33 @@ std::string desktopProgram() {
     return fs::is_regular_file(beside, ec) ? beside : "zarn";
 }
 
+// The folders of `dir` that are not there yet, which create_directories is about to make;
+// unless kept, those that are still empty are removed again when it goes.
+class MadeFolders {
+public:
+    explicit MadeFolders(const fs::path& dir) {
+        std::error_code ec;
+        for (fs::path p = dir; !p.empty() && !fs::exists(fs::symlink_status(p, ec));
+             p = p.parent_path()) {
+            made_.push_back(p);
+            if (p == p.parent_path())
+                break;
+        }
+    }
+    ~MadeFolders() {
+        std::error_code ec;
+        for (const fs::path& p : made_) // the deepest first; remove() takes only an empty one
+            if (fs::is_directory(fs::symlink_status(p, ec)) && !fs::remove(p, ec))
+                break;
+    }
+    MadeFolders(const MadeFolders&) = delete;
+    MadeFolders& operator=(const MadeFolders&) = delete;
+    void keep() { made_.clear(); }
+
+private:
+    std::vector<fs::path> made_;
+};
+
 int runDemo(Context& ctx) {
     const DemoOptions options = parseOptions(ctx.args);
     InstrumentInteraction ui(ctx.err, 0, InstrumentInteraction::PipedProgress::None);
@@ -133,12 +169,14 @@ int runDemo(Context& ctx) {
     // As `receive`: the file gets the heading, comments and default names of ZARN.INI.
     loaded.session().loadUserSettings();
 
-    // Made once the arguments and the language are known to be good.
+    // Made once the arguments and the language are known to be good; a run that writes
+    // nothing takes away the folders it made.
     std::error_code ec;
     const fs::path dir = fs::absolute(options.dir, ec).lexically_normal();
+    MadeFolders made(dir);
     fs::create_directories(dir, ec);
     if (ec || !fs::is_directory(dir))
-        throw CommandError("cannot make the folder " + dir.string() + ": " +
+        throw CommandError("cannot make the folder " + zarn::escapeControls(dir.string()) + ": " +
                            (ec ? ec.message() : "a file of that name is in the way"));
 
     const std::string folder = dir.string();
@@ -147,8 +185,8 @@ int runDemo(Context& ctx) {
     // the instrument is asked for anything.
     if (const auto ready = staged.check({"demo.zrn", "demo.txt", "demo.pdf", "demo.log"});
         !ready.ok)
-        throw CommandError("cannot write into " + folder + ": " + ready.message +
-                           "; nothing was replaced");
+        throw CommandError("cannot write into " + zarn::escapeControls(folder) + ": " +
+                           ready.message + "; nothing was replaced");
     const std::string zrn = staged.stage("demo.zrn");
     const std::string txt = staged.stage("demo.txt");
     const std::string pdf = staged.stage("demo.pdf");
@@ -188,10 +226,11 @@ int runDemo(Context& ctx) {
 
     // The files are written under their staged names, which messages never show.
     if (!loaded.document().writeTo(zrn))
-        throw CommandError("cannot write " + staged.target("demo.zrn") + ": " +
-                           loaded.document().writeError());
+        throw CommandError("cannot write " + zarn::escapeControls(staged.target("demo.zrn")) +
+                           ": " + loaded.document().writeError());
     if (const auto written = zarn::writeFileAtomically(log, commandLog); !written.ok)
-        throw CommandError("cannot write " + staged.target("demo.log") + ": " + written.message);
+        throw CommandError("cannot write " + zarn::escapeControls(staged.target("demo.log")) +
+                           ": " + written.message);
     // The export and the report come from the file as written, as `zarnctl export` and
     // `zarnctl report` make them.
     int pages = 0;
@@ -217,7 +256,8 @@ int runDemo(Context& ctx) {
         return ui.interruptedStatus();
     }
     if (const auto done = staged.commit(); !done.ok)
-        throw CommandError("cannot write into " + folder + ": " + done.message);
+        throw CommandError("cannot write into " + zarn::escapeControls(folder) + ": " +
+                           done.message);
 
     auto line = [&](const std::string& name, const std::string& what) {
         const auto size = fs::file_size(dir / name, ec);
@@ -226,8 +266,9 @@ int runDemo(Context& ctx) {
                 << std::string(shown.size() < 10 ? 10 - shown.size() : 0, ' ') << shown
                 << " bytes  " << what << '\n';
     };
+    made.keep();
     ctx.out << "Received " << out.received << " results from the simulated instrument into "
-            << folder << ":\n";
+            << zarn::escapeControls(folder) << ":\n";
     line("demo.zrn", "structure file (" + std::to_string(out.received) + " results)");
     line("demo.txt", "text export (columns separated by TAB, lines ending in CR LF)");
     line("demo.pdf", "report of the first block (" + std::to_string(pages) +

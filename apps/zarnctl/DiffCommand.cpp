@@ -1,12 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// zarnctl diff OLD NEW [--tolerance PCT] [--json] [--only-changes]: what changed between two
-// inspections. Exit 0: no change that matters; 1: changes; 2: usage or trouble, as diff does.
+// zarnctl diff OLD NEW [--tolerance PCT] [--json] [--only-changes] [--force]: what changed between
+// two inspections. Exit 0: no change that matters; 1: changes; 2: usage or trouble, as diff does.
 #include "Command.h"
 #include "DocumentLoader.h"
 #include "InspectionSource.h"
 #include "TextTable.h"
 #include "core/base/TextRoutines.h"
 #include "core/compare/ComparedInspection.h"
+#include "core/lang/TextEncoding.h"
 
 #include <memory>
 #include <nlohmann/json.hpp>
@@ -149,7 +150,7 @@ struct Side {
     std::unique_ptr<ComparedInspection> inspection;
 };
 
-Side load(Context& ctx, LoadedDocument& doc, const std::string& argument) {
+Side load(Context& ctx, LoadedDocument& doc, const std::string& argument, bool force) {
     Side side;
     side.source = readInspection(ctx, argument);
     side.inspection = std::make_unique<ComparedInspection>(side.source.bytes, side.source.name,
@@ -158,9 +159,18 @@ Side load(Context& ctx, LoadedDocument& doc, const std::string& argument) {
     if (!refusal.empty())
         throw CommandError(refusal);
     const auto& read = side.inspection->readResult();
-    // A comparison with what was not read would report it as gone.
+    // A comparison with what was not read would report it as gone or changed.
+    const std::string name = escapeControls(side.source.name);
     for (const auto& lost : zarn::describeUnread(read))
-        ctx.err << "zarnctl diff: warning: " << side.source.name << ": " << lost << '\n';
+        ctx.err << "zarnctl diff: " << (force ? "warning: " : "") << name << ": " << lost << '\n';
+    if (!read.tookWholeFile()) {
+        if (!force)
+            throw CommandError(zarn::escapeControls(side.source.name) +
+                               " not compared, as what was not read would " +
+                               "show as gone or changed (--force compares it anyway)");
+        ctx.err << "zarnctl diff: " << name
+                << " compared anyway (--force): what was not read shows as gone or changed\n";
+    }
     return side;
 }
 
@@ -169,8 +179,9 @@ int compare(Context& ctx, const ParsedArgs& args) {
     if (const auto pct = args.value("--tolerance"))
         options.tolerancePercent = numberOption("--tolerance", *pct, 0, 1000);
     LoadedDocument doc(ctx);
-    const Side earlier = load(ctx, doc, args.positional[0]);
-    const Side later = load(ctx, doc, args.positional[1]);
+    const bool force = args.has("--force");
+    const Side earlier = load(ctx, doc, args.positional[0], force);
+    const Side later = load(ctx, doc, args.positional[1], force);
     const NamefTables& namef = doc.program().namef();
     const auto c =
         compareInspections(earlier.inspection->view(), later.inspection->view(), namef, options);
@@ -287,8 +298,8 @@ int compare(Context& ctx, const ParsedArgs& args) {
             rows.push_back({status, doc.display(place), functionName(r.function),
                             values(et, r.earlierRow), values(lt, r.laterRow)});
         }
-        ctx.out << "Earlier: " << doc.display(earlier.source.name)
-                << "\nLater:   " << doc.display(later.source.name) << "\n\n";
+        ctx.out << "Earlier: " << escapeControls(doc.display(earlier.source.name))
+                << "\nLater:   " << escapeControls(doc.display(later.source.name)) << "\n\n";
         if (!rows.empty()) {
             printTable(ctx.out, {"Status", "Place", "Function", "Earlier", "Later"}, rows);
             ctx.out << '\n';
@@ -299,7 +310,7 @@ int compare(Context& ctx, const ParsedArgs& args) {
 }
 
 int runDiff(Context& ctx) {
-    const auto args = parseArgs(ctx.args, {"--json", "--only-changes"}, {"--tolerance"});
+    const auto args = parseArgs(ctx.args, {"--json", "--only-changes", "--force"}, {"--tolerance"});
     if (args.positional.size() != 2)
         throw UsageError("expected OLD and NEW");
     try {
@@ -314,7 +325,7 @@ int runDiff(Context& ctx) {
 }
 
 const RegisterCommand reg{
-    {"diff", "OLD NEW [--tolerance PCT] [--json] [--only-changes]",
+    {"diff", "OLD NEW [--tolerance PCT] [--json] [--only-changes] [--force]",
      "Compares two inspections of one installation, each a structure file or archive:ID (an\n"
      "inspection of the archive of $ZARN_ARCHIVE, else of the default one; see zarnctl\n"
      "archive). Places pair by their names from the root, else\n"
@@ -323,8 +334,11 @@ const RegisterCommand reg{
      "are more than PCT percent (whole number 0..1000, default 10) apart. The failure mark\n"
      "\"!\" is tracked: new failure, failure fixed, still failing. --only-changes leaves out\n"
      "the unchanged results; --json prints one object: earlier, later, tolerance, summary\n"
-     "and results. Exit status: 0 no change, 1 changes, 2 wrong arguments or an input\n"
-     "that cannot be read or compared.",
+     "and results. An input the reader cannot take whole (results that fail the checksum,\n"
+     "a file that ends early) is refused with what was not read: compared, its results\n"
+     "would show as gone or changed. --force compares it anyway and says so.\n"
+     "Exit status: 0 no change, 1 changes, 2 wrong arguments or an input that cannot be\n"
+     "read, is not read whole or cannot be compared.",
      runDiff}};
 
 } // namespace

@@ -40,7 +40,7 @@ LoadedDocument::LoadedDocument(Context& ctx, std::optional<int> language)
 zarn::StructureReadResult LoadedDocument::read(const std::string& path) {
     auto result = document().readQuietly(path);
     if (!result.opened)
-        throw CommandError("cannot read " + path + ": " + result.readError);
+        throw CommandError("cannot read " + zarn::escapeControls(path) + ": " + result.readError);
     return result;
 }
 
@@ -61,7 +61,8 @@ zarn::StructureReadResult LoadedDocument::readResults(const std::string& path) {
 void reportUnread(const zarn::StructureReadResult& result, const std::string& path,
                   std::ostream& err, std::string_view command, bool warning) {
     for (const auto& lost : zarn::describeUnread(result))
-        err << command << ": " << (warning ? "warning: " : "") << path << ": " << lost << '\n';
+        err << command << ": " << (warning ? "warning: " : "") << zarn::escapeControls(path) << ": "
+            << lost << '\n';
 }
 
 void requireWholeFile(const zarn::StructureReadResult& result, const std::string& path,
@@ -70,7 +71,7 @@ void requireWholeFile(const zarn::StructureReadResult& result, const std::string
     const bool forced = force.value_or(false);
     reportUnread(result, path, err, command, forced);
     if (!result.tookWholeFile() && !forced)
-        throw NotWholeError(out + " not written, as it would lack the above" +
+        throw NotWholeError(zarn::escapeControls(out) + " not written, as it would lack the above" +
                             (force ? " (--force writes it anyway)" : ""));
 }
 

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ExportFile.h"
 
+#include "core/lang/TextEncoding.h"
+
 namespace zarnctl {
 
 void exportStructureFile(LoadedDocument& doc, const std::string& file, zarn::ExportFormat format,
@@ -12,7 +14,7 @@ void exportStructureFile(LoadedDocument& doc, const std::string& file, zarn::Exp
     const zarn::WriteResult written =
         zarn::writeTextExport(doc.session().exportSource(), format, out, {file});
     if (!written.ok)
-        throw CommandError("cannot write " + out + ": " + written.message);
+        throw CommandError("cannot write " + zarn::escapeControls(out) + ": " + written.message);
 }
 
 } // namespace zarnctl

@@ -20,7 +20,7 @@ int runFindPort(Context& ctx) {
     std::vector<std::string> ports;
     for (int com = 1; com <= zarn::ComPortItemCount; ++com)
         ports.push_back(map.pathOf(com));
-    const auto trace = traceOption(args, "zarnctl find-port", ports);
+    const auto trace = traceOption(args, "zarnctl find-port", {ports, {}, {}});
     zarn::TVaComm port;
     port.setPortMap(map);
     zarn::AutoFindOptions options;

@@ -20,7 +20,7 @@ int runIdentify(Context& ctx) {
     zarn::TVaComm port;
     preparePort(loaded.session(), port, args, ctx.err);
     // Every argument is checked: only now is anything opened.
-    const auto trace = traceOption(args, "zarnctl identify", {port.devicePath()});
+    const auto trace = traceOption(args, "zarnctl identify", {{port.devicePath()}, {}, {}});
 
     const auto out = zarn::withTrace(port, trace.get(), [&](zarn::SerialPort& p) {
         return zarn::receiveInstrumentData(p, ui, program.texts());

@@ -2,6 +2,7 @@
 #include "InspectionSource.h"
 
 #include "core/base/AtomicFile.h"
+#include "core/lang/TextEncoding.h"
 
 #include <map>
 
@@ -27,7 +28,7 @@ InspectionBytes readInspection(Context& ctx, const std::string& argument) {
             return resolver(ctx, argument.substr(prefix.size()));
     auto file = zarn::readRegularFile(argument);
     if (!file.ok)
-        throw CommandError("cannot read " + argument + ": " + file.message);
+        throw CommandError("cannot read " + zarn::escapeControls(argument) + ": " + file.message);
     return {std::move(file.bytes), argument};
 }
 

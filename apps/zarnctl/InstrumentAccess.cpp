@@ -3,6 +3,7 @@
 
 #include "core/base/AtomicFile.h"
 #include "core/base/IniFile.h"
+#include "core/lang/TextEncoding.h"
 
 #include <array>
 #include <atomic>
@@ -237,27 +238,18 @@ int retriesOption(const ParsedArgs& args) {
 }
 
 std::unique_ptr<zarn::PortTrace> traceOption(const ParsedArgs& args, std::string_view command,
-                                             const std::vector<std::string>& ports,
-                                             const std::optional<std::string>& output,
-                                             const std::vector<std::string>& inputs) {
+                                             CommandFiles files) {
     const auto file = args.value("--trace");
     if (!file)
         return nullptr;
     if (file->empty())
         throw UsageError("--trace FILE needs a file name");
-    // A trace into the line would reach the instrument as commands.
-    if (const std::string* port = zarn::portNamedByTrace(*file, ports))
-        throw UsageError("--trace " + *file + " is the port " + *port +
-                         "; the trace would be sent to the instrument");
-    if (output && zarn::sameFileName(*file, *output))
-        throw UsageError("--trace and -o name the same file " + *file);
-    for (const auto& input : inputs)
-        if (zarn::sameFileName(*file, input))
-            throw UsageError("--trace " + *file + " is the input file " + input);
+    files.outputs.push_back({"--trace", *file});
+    checkNamedFiles(files);
     auto trace = std::make_unique<zarn::PortTrace>(*file, command);
     if (!trace->ok())
-        throw CommandError("cannot write the trace " + *file + ": " + trace->result().message +
-                           "; nothing was asked of the instrument");
+        throw CommandError("cannot write the trace " + zarn::escapeControls(*file) + ": " +
+                           trace->result().message + "; nothing was asked of the instrument");
     return trace;
 }
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "Command.h"
+#include "OutputArgument.h"
 #include "TerminalInteraction.h"
 #include "core/comm/AnswerTiming.h"
 #include "core/comm/ComConfiguration.h"
@@ -105,13 +106,10 @@ int retriesOption(const ParsedArgs& args);
 // --trace FILE: the trace of the line (core/comm/PortTrace.h), started before anything is
 // asked of the instrument and headed by `command`; nothing without the option. Call it once
 // every other argument is checked, so that a refused command makes no trace file. An empty
-// FILE, or one that is the same file as one of the `ports`, as `output` or as one of `inputs`
-// (links followed, names not yet made included: "./x.zrn" is "x.zrn") is a UsageError; a FILE
-// that cannot be written is a CommandError.
+// FILE is a UsageError, and so is one that is a port, an input or another output of `files`
+// (checkNamedFiles); a FILE that cannot be written is a CommandError.
 std::unique_ptr<zarn::PortTrace> traceOption(const ParsedArgs& args, std::string_view command,
-                                             const std::vector<std::string>& ports,
-                                             const std::optional<std::string>& output = {},
-                                             const std::vector<std::string>& inputs = {});
+                                             CommandFiles files);
 // The adapter behind `device` (core/comm/SerialAdapter.h) as one line "Adapter: ..." on `out`,
 // and on `err` the line that says when its latency timer stays high, with the udev rule;
 // nothing for a device sysfs does not know (a pseudo-terminal).

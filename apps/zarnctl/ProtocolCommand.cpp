@@ -101,7 +101,8 @@ void readWhole(LoadedDocument& doc, const std::string& in, const std::string& ou
 
 void write(LoadedDocument& doc, const std::string& out) {
     if (!doc.document().writeTo(out))
-        throw CommandError("cannot write " + out + ": " + doc.document().writeError());
+        throw CommandError("cannot write " + zarn::escapeControls(out) + ": " +
+                           doc.document().writeError());
 }
 
 std::string outputOf(const ParsedArgs& args) {
@@ -151,7 +152,8 @@ bool readProtocolOf(LoadedDocument& doc, const std::string& in, std::ostream& er
     reportUnread(result, in, err, command, unreadAsWarning);
     if (doc.document().protocol().pageCount() > 0)
         return true;
-    err << command << ": " << in << " has no protocol pages (zarnctl protocol fill makes them)\n";
+    err << command << ": " << escapeControls(in)
+        << " has no protocol pages (zarnctl protocol fill makes them)\n";
     return false;
 }
 
@@ -207,7 +209,8 @@ int show(Context& ctx, const ParsedArgs& args) {
         }
         ctx.out << json{{"pages", std::move(pages)}}.dump(2) << '\n';
     } else {
-        ctx.out << "Protocol of " << in << ": " << protocol.pageCount() << " pages\n";
+        ctx.out << "Protocol of " << escapeControls(in) << ": " << protocol.pageCount()
+                << " pages\n";
         int n = 0;
         for (const TPages& e : protocol.directory())
             printPage(doc, ctx.out, ++n, e);
@@ -234,9 +237,10 @@ int runFill(Context& ctx, const ParsedArgs& args) {
     nameUnreadableLimits(doc, ctx.err, "zarnctl protocol fill");
     const auto findings = checkProtocol(doc.document());
     std::ostream& said = messagesFor(ctx, out);
-    said << "Filled " << out << ": " << report.pagesAdded << " pages made, " << report.rowsAdded
-         << " rows added, " << report.cellsFilled << " cells filled, " << report.replaced.size()
-         << " values replaced, " << report.gone.size() << " places no longer measured\n";
+    said << "Filled " << escapeControls(out) << ": " << report.pagesAdded << " pages made, "
+         << report.rowsAdded << " rows added, " << report.cellsFilled << " cells filled, "
+         << report.replaced.size() << " values replaced, " << report.gone.size()
+         << " places no longer measured\n";
     // What the results replaced, and the places that are gone, for the inspector to see.
     for (const std::string& line : fillReportLines(report, &doc.document().program().texts()))
         ctx.err << escapeControls(doc.display(line)) << '\n';
@@ -244,7 +248,9 @@ int runFill(Context& ctx, const ParsedArgs& args) {
     std::error_code notAFile;
     const bool kept = std::filesystem::is_regular_file(out, notAFile);
     said << "Checks: " << findings.size() << " findings"
-         << (findings.empty() || !kept ? "" : " (zarnctl protocol check " + out + ")") << '\n';
+         << (findings.empty() || !kept ? ""
+                                       : " (zarnctl protocol check " + escapeControls(out) + ")")
+         << '\n';
     return 0;
 }
 
@@ -407,13 +413,13 @@ FileTrend fileTrend(LoadedDocument& doc, const std::string& in,
     nameUnreadableSettings(err, command, settings.unreadable);
     auto file = readRegularFile(in);
     if (!file.ok)
-        throw CommandError("cannot read " + in + ": " + file.message);
+        throw CommandError("cannot read " + zarn::escapeControls(in) + ": " + file.message);
     const archive::InspectionRecord record =
         archive::readInspection(std::move(file.bytes), in, file.modified, doc.program().namef(),
                                 doc.codePage())
             .record;
     if (record.siteLines.empty())
-        err << command << ": " << in
+        err << command << ": " << escapeControls(in)
             << " names no test site: its history is its own values alone\n";
     auto archive = openArchive(history, archive::Archive::Access::Read);
     FileTrend out;
@@ -489,7 +495,6 @@ int check(Context& ctx, const ParsedArgs& args) {
             ctx.out << ", " << trend->warnings.size() << " trend warnings";
         ctx.out << '\n';
     }
-    endOutput(ctx.out);
     if (!pages)
         return ExitNoPages;
     return findings.empty() && (!trend || trend->warnings.empty()) ? ExitNoFindings : ExitFindings;

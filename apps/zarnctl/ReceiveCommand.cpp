@@ -110,7 +110,7 @@ void reportFollowedDates(const std::vector<zarn::FollowedDates>& followed, Loade
 
 int runReceive(Context& ctx) {
     const auto args =
-        parseArgs(ctx.args, {"--archive-add"},
+        parseArgs(ctx.args, {"--archive-add", "--progress"},
                   {"--port", "--baud", "--retries", "-o", "--archive", "--trace", "--into"});
     const auto output = args.value("-o");
     if (!output || output->empty())
@@ -119,15 +119,9 @@ int runReceive(Context& ctx) {
         throw UsageError("unexpected argument " + shownArgument(args.positional.front()));
     const int retries = retriesOption(args);
     const auto into = args.value("--into");
-    if (into) {
-        if (into->empty())
-            throw UsageError("--into needs the structure file of the earlier inspection");
-        // Last year's inspection stays as it was: the new one is a file of its own.
-        if (const auto same = zarn::checkOutput(*output, {*into}); !same.ok && same.error == EEXIST)
-            throw UsageError("the output " + *output + " is the file of --into; the earlier " +
-                             "inspection stays as it was, so the new one needs a file of its own");
-    }
-    // The archive the file is added to is an input like any other: the output must not be it.
+    if (into && into->empty())
+        throw UsageError("--into needs the structure file of the earlier inspection");
+    // The archive the file is added to is an output of its own: -o must not be it.
     const ReceivedFileArchiving* archiving = nullptr;
     std::vector<std::string> inputs;
     if (args.has("--archive-add")) {
@@ -136,7 +130,11 @@ int runReceive(Context& ctx) {
         inputs = archiving->files(archive);
     }
     zarn::TVaComm port;
-    InstrumentInteraction ui(ctx.err, retries);
+    // Progress lines off a terminal only when asked for: a script's log or a file of errors
+    // takes no "0%", "27%" ...
+    InstrumentInteraction ui(ctx.err, retries,
+                             args.has("--progress") ? InstrumentInteraction::PipedProgress::Lines
+                                                    : InstrumentInteraction::PipedProgress::None);
     Context quiet{ctx.paths, ctx.args, ctx.out, ctx.err, ui};
     // The received document is never freed: its memory goes back with the process.
     auto& loaded = keepUntilExit(std::make_unique<LoadedDocument>(quiet));
@@ -144,31 +142,33 @@ int runReceive(Context& ctx) {
     // Receive Results puts them there; with --into, the earlier inspection's heading and
     // comments do.
     loaded.session().loadUserSettings();
+    preparePort(loaded.session(), port, args, ctx.err);
+    // Every argument is checked: the files named are none of each other or the port (the
+    // earlier inspection of --into stays as it was, the new one needs a file of its own).
+    CommandFiles files{{port.devicePath()}, {}, {{"-o", *output}}};
+    if (into)
+        files.inputs.push_back({"--into", *into});
+    for (const std::string& file : inputs)
+        files.outputs.push_back({"--archive", file});
+    checkNamedFiles(files);
     if (into) {
         const auto read = loaded.readResults(*into);
         reportUnread(read, *into, ctx.err, "zarnctl receive");
         if (!read.tookWholeFile())
-            throw CommandError(*output + " not written, as the inspection of " + *into +
+            throw CommandError(zarn::escapeControls(*output) +
+                               " not written, as the inspection of " + zarn::escapeControls(*into) +
                                " would lack the above; nothing was asked of the instrument");
         // What was read is that file, unchanged: there is nothing to ask about before the
         // results are replaced.
         loaded.document().setSaved(true);
     }
     auto& document = loaded.document();
-    preparePort(loaded.session(), port, args, ctx.err);
-    // Every argument is checked; a target that cannot be written is found before the
-    // instrument is asked for anything, and only then is the trace opened.
-    if (const auto probe = zarn::probeOutput(*output, inputs); !probe.ok && probe.error == EEXIST)
-        throw UsageError("the output " + *output + " is the input file " + inputs.front() +
-                         ", the archive; writing it would destroy the archive");
-    else if (!probe.ok)
-        throw CommandError("cannot write " + *output + ": " + probe.message +
+    // A target that cannot be written is found before the instrument is asked for anything,
+    // and only then is the trace opened.
+    if (const auto probe = zarn::probeOutput(*output, inputs); !probe.ok)
+        throw CommandError("cannot write " + zarn::escapeControls(*output) + ": " + probe.message +
                            "; nothing was asked of the instrument");
-    std::vector<std::string> traceInputs = inputs;
-    if (into)
-        traceInputs.push_back(*into);
-    const auto trace =
-        traceOption(args, "zarnctl receive", {port.devicePath()}, output, traceInputs);
+    const auto trace = traceOption(args, "zarnctl receive", files);
 
     zarn::ResultsReception host(document, ui,
                                 into ? zarn::ResultsReception::Keeping::ThisInspection
@@ -197,35 +197,38 @@ int runReceive(Context& ctx) {
     default:
         break;
     }
+    // The name as every line shows it: its control bytes escaped, a newline too.
+    const std::string shownOutput = zarn::escapeControls(*output);
     if (!out.identified && !ui.interrupted()) {
         ctx.err << "zarnctl receive: the instrument's identification did not arrive whole; "
-                << *output << " is left as it was\n";
+                << shownOutput << " is left as it was\n";
         return status == 0 ? 1 : status;
     }
     if (out.identified && !out.familyMatches) {
         ctx.err << "zarnctl receive: the instrument holds results of data family " << out.familyCode
-                << ", which this program does not read; " << *output << " is left as it was\n";
+                << ", which this program does not read; " << shownOutput << " is left as it was\n";
         return 1;
     }
     if (out.received == 0) {
         ctx.err << "zarnctl receive: no record was received";
         if (out.count == 0 && status == 0)
             ctx.err << " (the instrument holds none)";
-        ctx.err << "; " << *output << " is left as it was\n";
+        ctx.err << "; " << shownOutput << " is left as it was\n";
         return status;
     }
     if (!document.writeTo(*output)) {
-        ctx.err << "zarnctl receive: cannot write " << *output << ": " << document.writeError()
+        ctx.err << "zarnctl receive: cannot write " << shownOutput << ": " << document.writeError()
                 << '\n';
         std::string why;
         if (const auto kept = saveRecovery(document, *output, document.extension(), why))
-            ctx.err << "zarnctl receive: the " << out.received << " records are kept in " << *kept
-                    << '\n';
+            ctx.err << "zarnctl receive: the " << out.received << " records are kept in "
+                    << zarn::escapeControls(*kept) << '\n';
         else
-            ctx.err << "zarnctl receive: the records could not be kept anywhere (" << why << ")\n";
+            ctx.err << "zarnctl receive: the records could not be kept anywhere ("
+                    << zarn::escapeControls(why) << ")\n";
         return 1;
     }
-    ctx.err << "zarnctl receive: " << receivedRecords(out) << " in " << *output << '\n';
+    ctx.err << "zarnctl receive: " << receivedRecords(out) << " in " << shownOutput << '\n';
     if (into)
         reportFollowedDates(host.datesFollowed(), loaded, ctx.err);
     if (archiving && !ui.interrupted()) {
@@ -243,7 +246,7 @@ int runReceive(Context& ctx) {
 const RegisterCommand reg{
     {"receive",
      "--port COMn|PATH [--baud N] [--retries N] [--trace TRACE] [--into EARLIER] -o FILE "
-     "[--archive-add [--archive URL]]",
+     "[--archive-add [--archive URL]] [--progress]",
      "Receives the results stored in the instrument into a structure file.\n"
      "  --port      COM1..COM16 (see the PORTS section of ZARN.INI) or a device path\n"
      "  --baud      line speed (default: the COM choice of ZARN.INI, else 9600)\n"
@@ -266,6 +269,10 @@ const RegisterCommand reg{
      "              was. A line per page names what changed and what stayed.\n"
      "  --archive-add  add the saved file to the archive (see zarnctl archive --help);\n"
      "              a failure to archive it leaves the file saved and exits 1\n"
+     "  --progress  progress on standard error when it is no terminal too, a line per step\n"
+     "              and quarter (on a terminal it is one line rewritten in place anyway)\n"
+     "PATH may be relative (mylink is ./mylink); FILE, TRACE and the archive may not\n"
+     "be the port, EARLIER or each other (exit 2).\n"
      "FILE is checked before anything is asked of the instrument (a folder, a read-only or\n"
      "full folder is an error at once; FILE being the archive of --archive-add is refused,\n"
      "exit 2). When no record arrives, FILE is left as it was. Every argument is checked\n"

@@ -6,6 +6,7 @@
 #include "core/document/DocumentProtocol.h"
 #include "core/grid/StringGridData.h"
 #include "core/inspection/Protocol.h"
+#include "core/lang/TextEncoding.h"
 #include "print/FloorPlanPictures.h"
 #include "print/HistoryPage.h"
 #include "print/PagePrinter.h"
@@ -207,10 +208,10 @@ ReportJob reportJobFromArgs(const ParsedArgs& args) {
 
 std::string reportDoneText(const ReportJob& job, const ReportDone& done) {
     if (job.pdf)
-        return "wrote " + *job.pdf + ": " + std::to_string(done.printed) + " of " +
-               std::to_string(done.count) + " pages\n";
+        return "wrote " + zarn::escapeControls(*job.pdf) + ": " + std::to_string(done.printed) +
+               " of " + std::to_string(done.count) + " pages\n";
     return "sent " + std::to_string(done.printed) + " of " + std::to_string(done.count) +
-           " pages to " + *job.printer +
+           " pages to " + zarn::escapeControls(*job.printer) +
            (job.copies > 1 ? ", " + std::to_string(job.copies) + " copies" : "") + '\n';
 }
 
@@ -242,7 +243,7 @@ ReportDone runProtocolReportJob(LoadedDocument& doc, const ReportJob& job,
     doc.document().protocol().setPictureDecoder(nullptr);
     const TProtocol& protocol = doc.document().protocol();
     if (protocol.pageCount() == 0)
-        throw CommandError(job.file + " holds no protocol pages");
+        throw CommandError(zarn::escapeControls(job.file) + " holds no protocol pages");
     StringGridData grid;
     std::vector<BoardResults> boards;
     if (options.withResults && options.everyBoard)

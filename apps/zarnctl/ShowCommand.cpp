@@ -95,7 +95,7 @@ void printSummary(LoadedDocument& doc, std::ostream& os, const std::string& path
                   const StructureReadResult& result) {
     auto& d = doc.document();
     const auto& table = doc.document().results();
-    os << "File:     " << path << '\n';
+    os << "File:     " << zarn::escapeControls(path) << '\n';
     if (!result.version) {
         os << "Not a structure file (unknown first line); nothing was read.\n";
         return;

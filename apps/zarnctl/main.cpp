@@ -2,18 +2,24 @@
 // zarnctl: structure files and the instrument from the command line.
 #include "Command.h"
 #include "ModuleCommands.h"
+#include "StandardOutput.h"
 #include "TerminalInteraction.h"
 #include "core/app/Configuration.h"
 #include "core/base/AtomicFile.h"
 #include "core/lang/TextEncoding.h"
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <iostream>
 #include <optional>
+#include <unistd.h>
 
 namespace {
 
 constexpr size_t HelpWidth = 79;
+// 128 + SIGPIPE, as a shell reports a program that the signal ended.
+constexpr int ExitStoppedReader = 141;
 
 // The first sentence of a command's summary, whole, on lines of at most HelpWidth columns
 // after `indent`.
@@ -65,7 +71,10 @@ void printUsage(std::ostream& os) {
            << firstSentence(info.summary, "      ") << '\n';
     os << "\nAn argument longer than 4096 bytes is refused (exit 2).\n"
           "Exit status: 0 done, 2 wrong arguments, 1 a failure; some commands have more\n"
-          "(zarnctl help COMMAND).\n";
+          "(zarnctl help COMMAND). What a command prints is part of its result: when\n"
+          "standard output cannot take all of it, the status is 2 with \"cannot write the\n"
+          "standard output: REASON\", or 141 without a message when its reader stopped\n"
+          "early (a pipe into head); never 0, nor a status that reports findings.\n";
 }
 
 void printCommandUsage(std::ostream& os, const zarnctl::CommandInfo& info) {
@@ -83,7 +92,8 @@ void printHelpUsage(std::ostream& os) {
 
 } // namespace
 
-int main(int argc, char** argv) {
+// Runs zarnctl and gives its exit status; `name` becomes the command's name once it is known.
+int run(int argc, char** argv, std::string& name) {
     // A command ended by a signal leaves none of its temporary files, and a full file or a
     // closed pipe is a named write error; the instrument commands take SIGINT, SIGTERM and
     // SIGHUP over while they talk to the instrument.
@@ -145,7 +155,7 @@ int main(int argc, char** argv) {
         printUsage(help || !rest.empty() ? std::cout : std::cerr);
         return help || !rest.empty() ? 0 : 2;
     }
-    std::string name = rest[0];
+    name = rest[0];
     if (name == "help") {
         if (rest.size() > 2) {
             std::cerr << "zarnctl help: one COMMAND at most\n";
@@ -198,4 +208,29 @@ int main(int argc, char** argv) {
         std::cerr << "zarnctl " << name << ": " << zarnctl::errorText(e) << '\n';
         return 1;
     }
+}
+
+int main(int argc, char** argv) {
+    // Every command's standard output goes through one buffer that keeps the first write
+    // error. Never freed: the stream may still be flushed while the program ends.
+    auto* out = new zarnctl::StandardOutput(STDOUT_FILENO);
+    std::cout.rdbuf(out);
+    // A terminal sees each line as it is printed, between the messages on standard error.
+    if (::isatty(STDOUT_FILENO))
+        std::cout.setf(std::ios::unitbuf);
+    std::string name;
+    const int status = run(argc, argv, name);
+    // What a command printed is part of its result: one that did not all get there turns
+    // success (0) and the statuses that are results (1: findings, changes, warnings) into a
+    // failure. A reader that stopped early (a pipe into head) gets the status of a program
+    // that SIGPIPE ended, and no message, as that program would give none.
+    std::cout.flush();
+    const int error = out->error();
+    if (error == 0 || status >= 2)
+        return status;
+    if (error == EPIPE)
+        return ExitStoppedReader;
+    std::cerr << "zarnctl" << (name.empty() ? "" : " ") << zarn::shownArgument(name)
+              << ": cannot write the standard output: " << std::strerror(error) << '\n';
+    return 2;
 }

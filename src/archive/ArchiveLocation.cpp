@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "archive/ArchiveLocation.h"
 
+#include "core/lang/TextEncoding.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
@@ -369,7 +371,8 @@ bool shareRun(std::string_view a, std::string_view b, size_t length) {
 } // namespace
 
 std::string Location::shown() const {
-    return redactPassword(target);
+    // A file name's control bytes (a newline too) are shown escaped, as every name is.
+    return escapeControls(redactPassword(target));
 }
 
 std::string redactPassword(std::string_view text) {

@@ -35,6 +35,19 @@ std::string fileUri(const std::string& path, std::string_view query) {
     return out + "?" + std::string(query);
 }
 
+// Whether the SQLite file at `path` is in WAL mode, by its header (the file format's write
+// version, byte 18, is 2); false when it cannot be read.
+bool inWalMode(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0)
+        return false;
+    unsigned char header[20] = {};
+    const ssize_t n = ::pread(fd, header, sizeof header, 0);
+    ::close(fd);
+    return n == static_cast<ssize_t>(sizeof header) &&
+           std::memcmp(header, "SQLite format 3", 16) == 0 && header[18] == 2;
+}
+
 class SqliteDatabase : public Database {
 public:
     SqliteDatabase(const std::string& path, int busyMs, SqliteOpen how)
@@ -52,6 +65,15 @@ public:
         }
         int flags = how == SqliteOpen::Read || how == SqliteOpen::Probe ? SQLITE_OPEN_READONLY
                                                                         : SQLITE_OPEN_READWRITE;
+        // A reader of an archive in WAL mode that may write the file opens it for writing and
+        // reads only (query_only): the last connection to close removes the -wal and -shm
+        // files then, which one opened read-only leaves beside the archive after every read.
+        // Only in WAL mode: in rollback mode such a reader would roll a hot journal back,
+        // which is a writer's work.
+        const bool readsOnly =
+            how == SqliteOpen::Read && ::access(path.c_str(), W_OK) == 0 && inWalMode(path);
+        if (readsOnly)
+            flags = SQLITE_OPEN_READWRITE;
         // A probe takes no lock and makes no side file (-wal, -shm, -journal): the file may be
         // another program's, in a folder where a side file of ours would lock its owner out.
         const std::string name = how == SqliteOpen::Probe ? fileUri(path, "immutable=1") : path;
@@ -67,6 +89,8 @@ public:
         sqlite3_extended_result_codes(db_, 1);
         sqlite3_busy_timeout(db_, busyMs);
         exec("PRAGMA foreign_keys = ON");
+        if (readsOnly)
+            exec("PRAGMA query_only = ON");
     }
 
     ~SqliteDatabase() override {

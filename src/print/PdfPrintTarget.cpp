@@ -2,6 +2,7 @@
 #include "print/PdfPrintTarget.h"
 
 #include "core/base/AtomicFile.h"
+#include "core/lang/TextEncoding.h"
 
 #include <QPageLayout>
 #include <algorithm>
@@ -30,7 +31,7 @@ PdfPrintTarget::~PdfPrintTarget() {
 void PdfPrintTarget::beginJob(const QString& title) {
     pdf_.setTitle(title);
     if (!painter_.begin(&pdf_))
-        throw EPagePrinter("cannot write " + fileName_ + ": the PDF was not begun");
+        throw EPagePrinter("cannot write " + escapeControls(fileName_) + ": the PDF was not begun");
 }
 
 void PdfPrintTarget::drawPage(const PageSource& document, int page) {
@@ -44,17 +45,17 @@ void PdfPrintTarget::drawPage(const PageSource& document, int page) {
 
 void PdfPrintTarget::newPage() {
     if (!pdf_.newPage())
-        throw EPagePrinter("cannot write " + fileName_ + ": no new page");
+        throw EPagePrinter("cannot write " + escapeControls(fileName_) + ": no new page");
 }
 
 void PdfPrintTarget::endJob() {
     if (!painter_.end())
-        throw EPagePrinter("cannot write " + fileName_ + ": the PDF was not ended");
+        throw EPagePrinter("cannot write " + escapeControls(fileName_) + ": the PDF was not ended");
     const QByteArray& pdf = bytes_.data();
     const WriteResult written = writeFileAtomically(
         fileName_, std::string_view(pdf.constData(), static_cast<size_t>(pdf.size())));
     if (!written.ok)
-        throw EPagePrinter("cannot write " + fileName_ + ": " + written.message);
+        throw EPagePrinter("cannot write " + escapeControls(fileName_) + ": " + written.message);
 }
 
 void PdfPrintTarget::abortJob() {

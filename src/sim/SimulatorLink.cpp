@@ -6,9 +6,11 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <optional>
 #include <poll.h>
 #include <stdexcept>
 #include <sys/prctl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace zarn {
@@ -32,7 +34,63 @@ timespec toTimespec(std::chrono::steady_clock::duration d) {
     return timespec{static_cast<time_t>(ns / 1000000000), static_cast<long>(ns % 1000000000)};
 }
 
+// The text of the symbolic link `path`, or nothing when it is none.
+std::optional<std::string> linkText(const std::string& path) {
+    std::string text(4096, '\0');
+    const ssize_t n = ::readlink(path.c_str(), text.data(), text.size());
+    if (n < 0 || static_cast<size_t>(n) >= text.size())
+        return std::nullopt;
+    text.resize(static_cast<size_t>(n));
+    return text;
+}
+
+// What stands at `path`, in the words of a refusal.
+std::string whatIsAt(const std::string& path) {
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0)
+        return std::strerror(errno);
+    if (S_ISLNK(st.st_mode)) {
+        const std::string to = linkText(path).value_or("?");
+        struct stat end {};
+        return ::stat(path.c_str(), &end) == 0 ? "a link to " + to + " is there"
+                                               : "a dangling link to " + to + " is there";
+    }
+    if (S_ISDIR(st.st_mode))
+        return "a folder is there";
+    if (S_ISREG(st.st_mode))
+        return "a file is there";
+    return "something that is no link is there";
+}
+
 } // namespace
+
+DeviceLink::DeviceLink(std::string path, std::string device)
+    : path_(std::move(path)), device_(std::move(device)) {
+    if (::symlink(device_.c_str(), path_.c_str()) != 0)
+        throw std::runtime_error("cannot create the link " + path_ + ": " +
+                                 (errno == EEXIST ? whatIsAt(path_) : std::strerror(errno)));
+    struct stat st {};
+    if (::lstat(path_.c_str(), &st) == 0) {
+        dev_ = st.st_dev;
+        ino_ = st.st_ino;
+    }
+    made_ = true;
+}
+
+DeviceLink::~DeviceLink() {
+    remove();
+}
+
+void DeviceLink::remove() {
+    if (!made_)
+        return;
+    made_ = false;
+    struct stat st {};
+    if (::lstat(path_.c_str(), &st) != 0 || !S_ISLNK(st.st_mode) || st.st_dev != dev_ ||
+        st.st_ino != ino_ || linkText(path_) != device_)
+        return;
+    ::unlink(path_.c_str());
+}
 
 SimulatorLink::SimulatorLink(InstrumentSimulator simulator, SimulatorPacing pacing,
                              const std::string& logPath)

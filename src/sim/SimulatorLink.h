@@ -17,6 +17,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <sys/types.h>
 #include <thread>
 #include <vector>
 
@@ -86,6 +87,28 @@ private:
     mutable std::condition_variable changed_; // a command came, the transfer ended, the line died
     bool transferEnded_ = false;
     std::thread thread_;
+};
+
+// A symbolic link to the simulator's device under a name of the user's choice (a port name
+// such as ./ttyUSB-sim). It is made only where nothing is, and removed only while it is still
+// the link made: a file, a folder or anyone's link at that name is never replaced or removed.
+class DeviceLink {
+public:
+    // Makes the link `path` -> `device`; throws std::runtime_error naming what stands there.
+    DeviceLink(std::string path, std::string device);
+    ~DeviceLink();
+    DeviceLink(const DeviceLink&) = delete;
+    DeviceLink& operator=(const DeviceLink&) = delete;
+
+    // Removes the link if it is still the one made (the same inode and target); idempotent.
+    void remove();
+
+private:
+    std::string path_;
+    std::string device_;
+    dev_t dev_ = 0;
+    ino_t ino_ = 0;
+    bool made_ = false;
 };
 
 } // namespace zarn

@@ -2,6 +2,7 @@
 #include "core/comm/VaComm.h"
 
 #include "core/comm/LineTermios.h"
+#include "core/lang/TextEncoding.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -168,7 +169,7 @@ void TVaComm::open() {
     std::string name = formattedDeviceName();
     std::string path = devicePath();
     const std::string shown = path.empty() ? name : path;
-    const std::string what = "Unable to open specified device " + shown;
+    const std::string what = "Unable to open specified device " + escapeControls(shown);
     if (path.empty()) // a COM item without a device: never open a relative file "COM9"
         raise(what, ENOENT);
 

@@ -43,7 +43,9 @@ PreparedPort preparePort(TVaComm& port, const PrivateProfile& settings, const Po
     }
     applyPortSettings(port, selection);
     if (path) {
-        port.setDeviceName(*named);
+        // A name without a folder ("mylink") is a file of the current folder, as "./mylink":
+        // taken as it stands it would be looked up as a COM item, and not found.
+        port.setDeviceName(named->find('/') == std::string::npos ? "./" + *named : *named);
     } else {
         port.setDeviceName("COM%d");
         prepared.ignoredOverrideKeys = ComPortMap::ignoredOverrideKeys(settings);

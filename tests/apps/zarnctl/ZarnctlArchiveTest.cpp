@@ -965,7 +965,8 @@ TEST(ZarnctlArchiveFiles, AnOlderArchiveThisUserCannotWriteSaysBothAtOnce) {
     EXPECT_EQ(fileBytes(archive), before);
 }
 
-// A newline in an archived file's name keeps the text list at one line per inspection.
+// A newline in an archived file's name keeps the text list at one line per inspection: it is
+// shown escaped, as on every line that shows a name.
 TEST(ZarnctlArchiveFiles, AFileNameWithANewlineKeepsTheListOneLineEach) {
     zarn::test::TempDir dir("zarnctl-archive");
     const std::string file = dir.write("two\nlines.zrn", zarn::test::sampleFileBytes("n", 4));
@@ -974,9 +975,9 @@ TEST(ZarnctlArchiveFiles, AFileNameWithANewlineKeepsTheListOneLineEach) {
     const Outcome r = zarnctl({"archive", "list", "--archive", archive});
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 2) << r.out;
-    EXPECT_THAT(r.out, HasSubstr("(two?lines.zrn)"));
+    EXPECT_THAT(r.out, HasSubstr("(two\\x0Alines.zrn)"));
     const Outcome show = zarnctl({"archive", "show", "1", "--archive", archive});
-    EXPECT_THAT(show.out, HasSubstr("File:      two?lines.zrn\n"));
+    EXPECT_THAT(show.out, HasSubstr("File:      two\\x0Alines.zrn\n"));
 }
 
 // A mistyped archive location, in every command that takes one (--archive, sync's --from and

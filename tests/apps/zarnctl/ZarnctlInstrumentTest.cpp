@@ -594,8 +594,10 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         IntoCase{"Empty", "--into ''", "{DIR}/now.zrn", 2, "--into needs"},
         IntoCase{"NoValue", "--into", "{DIR}/now.zrn", 2, "--into"},
-        IntoCase{"SameFileAsOutput", "--into {LAST}", "{LAST}", 2, "is the file of --into"},
-        IntoCase{"OutputLinksToIt", "--into {LAST}", "{DIR}/link.zrn", 2, "is the file of --into"},
+        IntoCase{"SameFileAsOutput", "--into {LAST}", "{LAST}", 2,
+                 "of --into; writing it would destroy"},
+        IntoCase{"OutputLinksToIt", "--into {LAST}", "{DIR}/link.zrn", 2,
+                 "of --into; writing it would destroy"},
         IntoCase{"Missing", "--into {DIR}/missing.zrn", "{DIR}/now.zrn", 1, "missing.zrn"},
         IntoCase{"Folder", "--into {DIR}/folder", "{DIR}/now.zrn", 1, "folder"},
         IntoCase{"NoStructureFile", "--into {DIR}/text.zrn", "{DIR}/now.zrn", 1, "text.zrn"},

@@ -443,6 +443,40 @@ class RepeatedOptions(unittest.TestCase):
                 self.assertIn(message, done.stdout + done.stderr)
 
 
+class SimulatorLink(unittest.TestCase):
+    def test_a_taken_link_name_is_refused_and_kept(self):
+        # The name is looked at before the device is announced: a file there was once
+        # replaced by the link and then removed at exit.
+        with tempfile.TemporaryDirectory() as tmp:
+            port = os.path.join(tmp, "port")
+            for put, reason in [(lambda: open(port, "wb").write(b"data"), b"a file is there"),
+                                (lambda: os.symlink("gone", port),
+                                 b"a dangling link to gone is there")]:
+                with self.subTest(reason=reason):
+                    put()
+                    before = os.readlink(port) if os.path.islink(port) else open(port, "rb").read()
+                    done = subprocess.run([ZARN_SIM, "--link", port], capture_output=True,
+                                          timeout=20)
+                    self.assertEqual(done.returncode, 2, done.stderr)
+                    self.assertEqual(done.stdout, b"")
+                    self.assertIn(b"cannot create the link " + port.encode() + b": " + reason,
+                                  done.stderr)
+                    after = os.readlink(port) if os.path.islink(port) else open(port, "rb").read()
+                    self.assertEqual(after, before)
+                    os.remove(port)
+
+    def test_the_link_is_there_when_the_device_is_announced_and_gone_after(self):
+        with tempfile.TemporaryDirectory() as tmp:
+            port = os.path.join(tmp, "port")
+            sim = subprocess.Popen([ZARN_SIM, "--link", port], stdout=subprocess.PIPE)
+            device = sim.stdout.readline().strip().decode()
+            self.assertEqual(os.readlink(port), device)
+            sim.terminate()
+            self.assertEqual(sim.wait(timeout=20), 0)
+            sim.stdout.close()
+            self.assertEqual(os.listdir(tmp), [])
+
+
 class Help(unittest.TestCase):
     def test_every_summary_is_a_whole_sentence_of_the_commands_help(self):
         text = run("--help").stdout.decode()

@@ -163,13 +163,31 @@ class Diff(unittest.TestCase):
                 self.assertIn(reason, out.stderr)
                 self.assertEqual(out.stdout, b"")
 
-    def test_a_damaged_input_is_compared_with_a_warning(self):
+    def test_an_input_not_read_whole_is_refused_unless_forced(self):
+        # Compared, what was not read would show as gone: "4 gone" for a file whose results
+        # failed the checksum, exit 1 as if the installation had changed.
         earlier, later = self.pair()
-        damaged = self.file("damaged.zrn", structure(LATER, checksum=1))
-        out = run("diff", earlier, damaged)
-        self.assertEqual(out.returncode, 1)
-        self.assertIn(b"warning: " + damaged.encode() + b": the results do not match", out.stderr)
-
+        whole = structure(LATER)
+        cases = [(self.file("damaged.zrn", structure(LATER, checksum=1)),
+                  b"the results do not match"),
+                 (self.file("cut.zrn", whole[:whole.index(b"*** TABLE DATA") + 40]),
+                  b"the file ends before its end marker")]
+        for damaged, reason in cases:
+            for old, new in ((earlier, damaged), (damaged, earlier)):
+                with self.subTest(old=old, new=new):
+                    out = run("diff", old, new)
+                    self.assertEqual(out.returncode, 2, out.stderr)
+                    self.assertIn(damaged.encode() + b": " + reason, out.stderr)
+                    self.assertIn(damaged.encode() + b" not compared", out.stderr)
+                    self.assertIn(b"--force", out.stderr)
+                    self.assertEqual(out.stdout, b"")
+                    out = run("diff", old, new, "--force")
+                    self.assertEqual(out.returncode, 1, out.stderr)
+                    self.assertIn(b"warning: " + damaged.encode() + b": " + reason, out.stderr)
+                    self.assertIn(damaged.encode() + b" compared anyway (--force)", out.stderr)
+                    self.assertIn(b"Summary:", out.stdout)
+        # A file read whole is compared as before, --force or not.
+        self.assertEqual(run("diff", earlier, later, "--force").returncode, 1)
 
 if __name__ == "__main__":
     unittest.main()

@@ -353,6 +353,68 @@ class DescriptorNames(Folder):
                 self.assertEqual(sorted(os.listdir(self.dir)), ["a.zrn"])
 
 
+class OutputProbe(Folder):
+    """Every file a command writes (-o, --trace, --archive, --plot, --to) against the port, the
+    inputs and the other outputs: one check for all commands, before anything is opened or
+    asked of the instrument."""
+
+    def test_an_output_that_is_the_port_an_input_or_another_output_is_refused(self):
+        archive = self.path("a.sqlite")
+        r = run("archive", "add", "--archive", archive, self.zrn)
+        self.assertEqual(r.returncode, 0, r.stderr)
+        sim_dir = tempfile.TemporaryDirectory()
+        self.addCleanup(sim_dir.cleanup)
+        sim = Simulator(sim_dir.name)
+        self.addCleanup(sim.close)
+        dev = sim.device
+        os.symlink(dev, self.path("port-link"))
+        os.symlink("new.zrn", self.path("new-link"))
+        os.symlink("a.sqlite", self.path("archive-link"))
+        new, new_db, trace = self.path("new.zrn"), self.path("new.sqlite"), self.path("t.trace")
+        receive = ["receive", "--port", dev]
+        cases = [
+            (receive + ["-o", dev], b"the output " + dev.encode() + b" is the port"),
+            (receive + ["-o", self.path("port-link")], b"is the port " + dev.encode()),
+            (receive + ["-o", new, "--trace", dev], b"--trace " + dev.encode() + b" is the port"),
+            (["identify", "--port", dev, "--trace", self.path("port-link")], b"is the port"),
+            (receive + ["-o", new, "--trace", os.path.join(self.dir, ".", "new.zrn")],
+             b"--trace and -o name the same file"),
+            (receive + ["-o", self.path("new-link"), "--trace", new],
+             b"--trace and -o name the same file"),
+            (receive + ["-o", new_db, "--archive-add", "--archive", new_db],
+             b"--archive and -o name the same file"),
+            (receive + ["-o", new, "--archive-add", "--archive", trace, "--trace", trace],
+             b"--trace and --archive name the same file"),
+            (receive + ["-o", self.path("archive-link"), "--archive-add", "--archive", archive],
+             b"--archive and -o name the same file"),
+            (receive + ["-o", self.zrn, "--into", self.zrn],
+             b"is the input file " + self.zrn.encode() + b" of --into"),
+            (receive + ["-o", new, "--into", self.zrn, "--trace", self.zrn],
+             b"--trace " + self.zrn.encode() + b" is the input file"),
+            (["convert", self.zrn, "-o", os.path.join(self.dir, ".", "a.zrn")],
+             b"is the input file"),
+            (["archive", "get", "1", "--archive", archive, "-o", self.path("archive-link")],
+             b"is the input file"),
+            (["archive", "add", "--archive", os.path.join(self.dir, ".", "a.zrn"), self.zrn],
+             b"is the input file " + self.zrn.encode()),
+            (["archive", "sync", "--from", archive, "--to", self.path("archive-link")],
+             b"--from and --to name the same archive"),
+            (["archive", "sync", "--from", new_db, "--to", os.path.join(self.dir, ".", "new.sqlite")],
+             b"--from and --to name the same archive"),
+        ]
+        before = listing(self.dir)
+        for args, message in cases:
+            with self.subTest(args=args):
+                r = run(*args)
+                self.assertEqual(r.returncode, 2, r.stderr)
+                self.assertIn(message, r.stderr)
+                self.assertEqual(listing(self.dir), before)
+        # Nothing reached the instrument: a command sent now is the first it hears.
+        with open(dev, "wb", buffering=0) as line:
+            line.write(b"MSS")
+        self.assertEqual(sim.wait_for_last("MSS"), ["MSS"])
+
+
 class Names(Folder):
     """File names are bytes from the command line to the file: any name the folder takes is
     written under exactly that name."""
@@ -535,6 +597,159 @@ class Messages(Folder):
         self.assertNotIn(b"LANGUAGE.INI", r.stderr)
 
 
+class StandardOutputIsTheResult(Folder):
+    """What a command prints is part of its result: a standard output that cannot take it all
+    is a failure of the command, whatever the command itself would have said."""
+
+    def commands(self, sim):
+        """Every command that prints on standard output, ready to run in self.dir."""
+        filled = self.path("filled.zrn")
+        r = run("protocol", "fill", self.zrn, "-o", filled)
+        self.assertEqual(r.returncode, 0, r.stderr)
+        archive = self.path("a.sqlite")
+        r = run("archive", "add", "--archive", archive, self.zrn)
+        self.assertEqual(r.returncode, 0, r.stderr)
+        on = ["--archive", archive]
+        cases = [
+            ["--version"], ["--help"], ["help", "show"],
+            ["show", self.zrn], ["show", self.zrn, "--json"],
+            ["view", self.zrn], ["view", self.zrn, "--json"],
+            ["diff", self.zrn, filled], ["diff", self.zrn, filled, "--json"],
+            ["protocol", "show", filled], ["protocol", "show", filled, "--json"],
+            ["protocol", "check", filled], ["protocol", "check", filled, "--json"],
+            ["protocol", "fill", self.zrn, "-o", self.path("again.zrn")],
+            ["archive", "add", "--archive", self.path("b.sqlite"), self.zrn],
+            ["archive", "list", *on], ["archive", "list", "--json", *on],
+            ["archive", "show", "1", *on], ["archive", "history", "head", *on],
+            ["archive", "failures", "--since", "2000-01-01", *on],
+            ["archive", "due", "--before", "2100-01-01", *on],
+            ["archive", "sync", "--from", archive, "--to", self.path("c.sqlite")],
+            ["archive", "upgrade", *on],
+            ["archive", "trend", "--site", "head 6", *on],
+            ["identify", "--port", sim.device],
+        ]
+        if HAS_REPORT:
+            cases += [["report", self.zrn, "-o", self.path("a.pdf")],
+                      ["demo", self.path("demo"), "--records", "5"]]
+        return cases
+
+    def test_every_command_into_a_full_disk_exits_2_and_says_why(self):
+        sim = Simulator(tempfile.mkdtemp(dir=self.dir))
+        self.addCleanup(sim.close)
+        for args in self.commands(sim):
+            with self.subTest(command=args[:2]):
+                with open("/dev/full", "wb") as full:
+                    r = subprocess.run([ZARNCTL, *args], stdout=full, stderr=subprocess.PIPE,
+                                       timeout=120)
+                self.assertEqual(r.returncode, 2, r.stderr)
+                self.assertEqual(r.stderr.count(b"cannot write the standard output: No space "
+                                                b"left on device\n"), 1, r.stderr)
+
+    def test_a_reader_that_stopped_early_is_141_without_a_word(self):
+        # As a program that SIGPIPE ends: `zarnctl archive list | head -1` says nothing more.
+        sim = Simulator(tempfile.mkdtemp(dir=self.dir))
+        self.addCleanup(sim.close)
+        for args in self.commands(sim):
+            with self.subTest(command=args[:2]):
+                read_end, write_end = os.pipe()
+                os.close(read_end)
+                try:
+                    r = subprocess.run([ZARNCTL, *args], stdout=write_end,
+                                       stderr=subprocess.PIPE, timeout=120)
+                finally:
+                    os.close(write_end)
+                self.assertEqual(r.returncode, 141, r.stderr)
+                self.assertNotIn(b"standard output", r.stderr)
+
+
+class ControlBytesInNames(Folder):
+    """A name is shown with its control bytes escaped on every line, a newline included: it
+    neither retitles nor clears the terminal, and one name stays one line."""
+
+    NAME = "x\x1b]0;pwned\x07\x1b[2J\nline2"
+    SHOWN = b"x\\x1B]0;pwned\\x07\\x1B[2J\\x0Aline2"
+
+    def assertShownEscaped(self, r):
+        said = r.stdout + r.stderr
+        self.assertNotIn(b"\x1b", said)
+        self.assertNotIn(b"\x07", said)
+        self.assertIn(self.SHOWN, said)
+        for line in said.splitlines():
+            self.assertFalse(line.startswith(b"line2"), said)
+
+    def test_success_and_error_lines_escape_names(self):
+        named = self.path(self.NAME + ".zrn")
+        with open(self.zrn, "rb") as f, open(named, "wb") as out:
+            out.write(f.read())
+        filled = self.path(self.NAME + "-filled.zrn")
+        sim = Simulator(tempfile.mkdtemp(dir=self.dir), "--generate", "5")
+        self.addCleanup(sim.close)
+        cases = [
+            ["protocol", "fill", named, "-o", filled],
+            ["show", named], ["diff", named, filled], ["protocol", "show", filled],
+            ["archive", "add", "--archive", self.path("a.sqlite"), named],
+            ["receive", "--port", sim.device, "-o", self.path(self.NAME + "-received.zrn")],
+            # Errors: a name that is not there, an output that is the input.
+            ["show", self.path(self.NAME + "-missing.zrn")],
+            ["convert", named, "-o", named],
+            ["convert", named, "-o", self.path(self.NAME + "/x.zrn")],
+            ["archive", "list", "--archive", self.path(self.NAME + ".sqlite")],
+            ["receive", "--port", self.path(self.NAME), "-o", self.path("r.zrn")],
+        ]
+        if HAS_REPORT:
+            cases += [["report", named, "-o", self.path(self.NAME + ".pdf")],
+                      ["report", named, "-o", self.path(self.NAME + "/x.pdf")],
+                      ["demo", self.path(self.NAME + "-demo"), "--records", "5"]]
+        for args in cases:
+            with self.subTest(command=args[:2]):
+                r = run(*args)
+                self.assertShownEscaped(r)
+                if args[0] == "demo":
+                    # The line to open the file quotes it so that a shell gives the name back.
+                    word = r.stdout.rstrip(b"\n").split(b"\n")[-1].split(b" ", 7)[-1]
+                    back = subprocess.run(["bash", "-c", b"printf %s " + word],
+                                          capture_output=True)
+                    self.assertEqual(back.stdout, os.path.join(args[1], "demo.zrn").encode())
+
+
+class RoughEdges(Folder):
+    def test_read_commands_leave_no_side_files_beside_an_archive_in_wal_mode(self):
+        import sqlite3
+        archive = self.path("a.sqlite")
+        r = run("archive", "add", "--archive", archive, self.zrn)
+        self.assertEqual(r.returncode, 0, r.stderr)
+        db = sqlite3.connect(archive)
+        self.assertEqual(db.execute("PRAGMA journal_mode=WAL").fetchone()[0], "wal")
+        db.close()
+        before = listing(self.dir)
+        on = ["--archive", archive]
+        env = dict(os.environ, ZARN_ARCHIVE=archive)
+        for args in (["archive", "list", *on], ["archive", "show", "1", *on],
+                     ["archive", "history", "head", *on],
+                     ["archive", "failures", "--since", "2000-01-01", *on],
+                     ["archive", "due", *on], ["archive", "trend", "--site", "head 6", *on],
+                     ["archive", "get", "1", "-o", "/dev/null", *on],
+                     ["diff", "archive:1", self.zrn],
+                     ["protocol", "check", self.zrn, "--history", archive]):
+            with self.subTest(command=args[:2]):
+                r = run(*args, env=env)
+                self.assertIn(r.returncode, (0, 1), r.stderr)
+                self.assertEqual(listing(self.dir), before)
+
+    def test_demo_that_fails_takes_away_the_folders_it_made(self):
+        # A file size limit stands in for a full disk; a folder that was there stays.
+        os.mkdir(self.path("there"))
+        for target in (self.path("new/deeper"), self.path("there/new")):
+            with self.subTest(target=target):
+                before = listing(self.dir)
+                r = subprocess.run([ZARNCTL, "demo", target, "--records", "300"],
+                                   capture_output=True, timeout=120,
+                                   preexec_fn=limit_file_size(4096))
+                self.assertNotEqual(r.returncode, 0, r.stderr)
+                self.assertEqual(listing(self.dir), before)
+                self.assertEqual(os.listdir(self.path("there")), [])
+
+
 class Simulator:
     """zarn-sim on a pseudo-terminal of its own, logging the commands it receives."""
 
@@ -602,6 +817,29 @@ class Receive(Folder):
                 self.assertIn(reason, r.stderr)
                 self.assertIn(b"nothing was asked of the instrument", r.stderr)
 
+    def test_progress_goes_to_a_standard_error_that_is_no_terminal_only_when_asked(self):
+        for extra, shown in (([], False), (["--progress"], True)):
+            with self.subTest(extra=extra):
+                sim = Simulator(self.dir, "--generate", "20")
+                try:
+                    r = run("receive", "--port", sim.device, "-o", self.path("r.zrn"), *extra)
+                finally:
+                    sim.close()
+                self.assertEqual(r.returncode, 0, r.stderr)
+                self.assertEqual(b"\n100%\n" in b"\n" + r.stderr, shown, r.stderr)
+                self.assertIn(b"records in " + self.path("r.zrn").encode(), r.stderr)
+
+    def test_a_relative_port_name_is_a_file_of_the_current_folder(self):
+        sim = Simulator(self.dir, "--generate", "5")
+        self.addCleanup(sim.close)
+        os.symlink(sim.device, self.path("mylink"))
+        for port in ("mylink", "./mylink"):
+            with self.subTest(port=port):
+                r = run("receive", "--port", port, "-o", "r.zrn", cwd=self.dir)
+                self.assertEqual(r.returncode, 0, r.stderr)
+                self.assertEqual(run("show", self.path("r.zrn")).returncode, 0)
+                os.remove(self.path("r.zrn"))
+
     def test_the_archive_is_no_output(self):
         archive = self.path("a.sqlite")
         added = run("archive", "add", "--archive", archive, self.zrn)
@@ -613,7 +851,7 @@ class Receive(Folder):
                 r = run("receive", "--port", self.path("no-port"), "-o", out, "--archive-add",
                         "--archive", archive)
                 self.assertEqual(r.returncode, 2, r.stderr)
-                self.assertIn(b"is the input file", r.stderr)
+                self.assertIn(b"--archive and -o name the same file", r.stderr)
                 self.assertEqual(listing(self.dir), before)
 
     def test_outputs_named_by_descriptors_and_bytes(self):
@@ -806,7 +1044,8 @@ class Receive(Folder):
                 sim = Simulator(self.dir, "--generate", "2000")
                 try:
                     receiving = subprocess.Popen(
-                        [ZARNCTL, "receive", "--port", sim.device, "-o", out, "--trace", fifo],
+                        [ZARNCTL, "receive", "--port", sim.device, "-o", out, "--trace", fifo,
+                         "--progress"],
                         stdout=subprocess.PIPE, stderr=subprocess.PIPE)
                     said = b""
                     if sig:
