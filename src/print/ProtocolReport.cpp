@@ -157,7 +157,9 @@ private:
     void layOutTable(const TStringGridAll2& table, const QString& title, const QString& board,
                      const std::vector<const Finding*>& findings,
                      const ReportContent::ProtocolTitles::HeaderRows& header);
-    void layOutFindings(const std::vector<const Finding*>& findings);
+    // The page's findings under their heading; on a page the list runs onto, the heading
+    // again with `board` and the word for "continued".
+    void layOutFindings(const std::vector<const Finding*>& findings, const QString& board);
     void newPage();
     // Makes room for `height` below y_: a new page when it does not fit and the page holds
     // something already. The form's frame closes on the page it leaves.
@@ -537,23 +539,31 @@ void ProtocolReport::Document::layOutMeasurements(const TMeasurementPage& mp, Pa
                     (rod ? titles_.rodHeaders : titles_.blockHeaders)[static_cast<size_t>(t)]);
         y_ += mmY(5);
     }
-    layOutFindings(ofPage);
+    layOutFindings(ofPage, board);
 }
 
 // The board's findings under their heading, each with its marker, in the order the checks
 // give them.
-void ProtocolReport::Document::layOutFindings(const std::vector<const Finding*>& findings) {
+void ProtocolReport::Document::layOutFindings(const std::vector<const Finding*>& findings,
+                                              const QString& board) {
     if (findings.empty())
         return;
     const int lh = lineHeight(LabelFont);
     need(lineHeight(HeadingFont) + mmY(1) + lh);
-    y_ += place(HeadingFont, titles_.findings.arg(findings.size()), left_, right_ - left_, y_) +
-          mmY(1);
+    const QString heading = titles_.findings.arg(findings.size());
+    y_ += place(HeadingFont, heading, left_, right_ - left_, y_) + mmY(1);
+    QString again = heading;
+    if (!board.isEmpty())
+        again += QStringLiteral(" \u2013 ") + board;
+    again += QStringLiteral(" ") + titles_.continued;
     const int markerWidth = mmX(5);
     for (const Finding* f : findings) {
         const QString message = lineOf(decoded(f->message));
         const int width = right_ - left_ - markerWidth;
+        const size_t pagesBefore = pages_.size();
         need(static_cast<int>(wrap(LabelFont, message, width).size()) * lh);
+        if (pages_.size() != pagesBefore)
+            y_ += place(HeadingFont, again, left_, right_ - left_, y_) + mmY(1);
         place(TickFont, decoded(f->marker), left_, markerWidth, y_);
         y_ += place(LabelFont, message, left_ + markerWidth, width, y_);
     }

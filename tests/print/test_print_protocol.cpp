@@ -369,6 +369,40 @@ TEST_F(ProtocolPrintTest, FindingsAreMarkedInTheirCellsAndListedAfterTheirBoard)
     EXPECT_TRUE(bare.contains(QStringLiteral("0.8")));
 }
 
+// A board's findings that run onto further pages say again there whose findings they are,
+// and each is printed once.
+TEST_F(ProtocolPrintTest, FindingsRunningOnRepeatTheirHeadingAndBoard) {
+    constexpr int Count = 120;
+    addBoard(*protocol_, "Kitchen", 20);
+    ReportContent content = content_;
+    for (int n = 1; n <= Count; ++n)
+        content.findings.push_back(finding(1, 0, 2 + n % 20, 5, "!",
+                                           "Finding number " + std::to_string(n) + " of the list"));
+    ProtocolReport report(printer_);
+    report.compose(content, *protocol_);
+    const QStringList pages = printedPages();
+    ASSERT_GE(pages.size(), 3);
+    int listed = 0;
+    int runOn = 0;
+    for (qsizetype n = 0; n < pages.size(); ++n) {
+        const QString& page = pages[n];
+        const qsizetype here =
+            page.count(QRegularExpression(QStringLiteral("Finding number \\d+ of")));
+        listed += static_cast<int>(here);
+        if (here == 0)
+            continue;
+        const bool first = page.contains(QStringLiteral("Schedule of test results"));
+        if (!first) {
+            ++runOn;
+            EXPECT_TRUE(page.contains(
+                QStringLiteral("Findings of the checks: %1 \u2013 Kitchen (continued)").arg(Count)))
+                << "page " << n + 1;
+        }
+    }
+    EXPECT_EQ(listed, Count);
+    EXPECT_GE(runOn, 1);
+}
+
 // Each table under its title, across the printable width between the frame's side bands, so
 // that empty cells have room to be written in; the schedule that runs onto further pages says
 // again whose it is there, and so does the RCD table.

@@ -12,11 +12,13 @@
 #include "UiTestSupport.h"
 #include "archive/Archive.h"
 #include "archive/ArchiveLocation.h"
+#include "core/base/TextRoutines.h"
 #include "support/ScriptedInteraction.h"
 #include "ui/ArchiveWindow.h"
 #include "ui/ExportDlg.h"
 #include "ui/Form1.h"
 #include "ui/Preview.h"
+#include "ui/protocol/ProtocolWindow.h"
 
 #include <QAction>
 #include <QButtonGroup>
@@ -27,10 +29,12 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
+#include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTableWidget>
 #include <QToolButton>
 #include <QtTest>
+#include <algorithm>
 #include <sstream>
 
 using namespace zarn;
@@ -339,6 +343,77 @@ private slots:
         QVERIFY(saved.contains("\xe8"
                                "2,5\x02mm\r\n")); // line break mended
         QCOMPARE(saved, readAll(cliZrn));
+    }
+
+    // Fill from Results through the protocol window's menu and `zarnctl protocol fill` write
+    // the same bytes for results above the measuring range and names with accents (code page
+    // 1250 and UTF-8), in Slovenian; the window's findings are zarnctl's.
+    void overRangeAndAccentsFillTheSameThroughBothFaces() {
+        test::ProgramDir dir;
+        dir.writeSettings("[SETUP]\r\nLanguage=2\r\n");
+        ScriptedInteraction ui;
+        TForm1 form(ProgramPaths::resolve("/nonexistent", dir.path()), &ui);
+        QVERIFY(form.startUp());
+        Document& doc = form.document();
+        QCOMPARE(doc.codePage(), 1250);
+        const NodeHandle board = test::addNode(doc.tree(), NoNode, "Razdelilnik \xE8", 1, 1);
+        const char* names[] = {"Kuhinja \xE8", "Stra\xDFe \xE4", "Kopalnica \xCE\xA9", "Vrt"};
+        for (int e = 1; e <= 4; ++e)
+            test::addNode(doc.tree(), board, names[e - 1], 13, e);
+        ResultsTable& results = doc.results();
+        results.setCell(1, 0, "id");
+        const auto result = [&results](int element, int function, const char* r) {
+            const int row = results.addRow();
+            results.setCell(col::Ids, row, "1\r1\r" + std::to_string(element));
+            results.setCell(col::Names, row, "001\r001\rx\r6,13");
+            results.setCell(col::Function, row, std::to_string(function) + "\rname");
+            results.setCell(col::RValues, row, r);
+        };
+        result(1, 3, "004003OVER");
+        result(1, 3, "0040030.3");
+        result(2, 3, "004003OVER");
+        result(2, 1, "0010010.2");
+        result(3, 3, "004003>999");
+        result(3, 5, "006001OVER");
+        result(4, 3, "004003>999");
+        result(4, 8, "012010OVER");
+        const QString source = dir.file(QStringLiteral("over.zrn"));
+        QVERIFY(doc.writeTo(source.toStdString()));
+
+        const QString cliZrn = dir.file(QStringLiteral("cli.zrn"));
+        QCOMPARE(zarnctlIn(dir, {QStringLiteral("protocol"), QStringLiteral("fill"), source,
+                                 QStringLiteral("-o"), cliZrn})
+                     .first,
+                 0);
+
+        test::waitForTheJob(form.operations(), [&] { form.openStartupFile(source.toStdString()); });
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        ProtocolWindow* p = test::openProtocolWindow(form);
+        QVERIFY(p);
+        QSignalSpy filled(p, &ProtocolWindow::filled);
+        test::protocol::choose(*p, p->ProtocolMenu, p->FillFromResults1);
+        QVERIFY(filled.count() == 1 || filled.wait(10000));
+        const QString deskZrn = dir.file(QStringLiteral("desktop.zrn"));
+        ui.saveFileAnswers = {deskZrn.toStdString()};
+        test::waitForTheJob(form.operations(),
+                            [&] { test::named<QAction>(form, "SaveAs1")->trigger(); });
+        const QByteArray saved = readAll(deskZrn);
+        QVERIFY(saved.contains("Kuhinja \xE8\t"));
+        QCOMPARE(saved, readAll(cliZrn));
+
+        std::vector<std::string> messages;
+        for (const Finding& f : p->findings())
+            if (f.kind != FindingKind::NotMeasured)
+                messages.push_back(f.message);
+        const std::vector<std::string> expected = {
+            "Tokokrog Kuhinja \xC4\x8D: Riso 0,3 M\xCE\xA9 je pod 1 M\xCE\xA9",
+            "Tokokrog Kopalnica \xCE\xA9: Zloop nad merilnim obmo\xC4\x8Djem",
+            "RCD \xC5\xA1t. 4: RCD ni izklopil v \xC4\x8D"
+            "asu preskusa"};
+        for (const std::string& m : expected)
+            QVERIFY2(std::find(messages.begin(), messages.end(), m) != messages.end(),
+                     (m + " among:\n" + text::join(messages, '\n')).c_str());
     }
 };
 

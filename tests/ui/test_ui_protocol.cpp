@@ -573,6 +573,55 @@ private slots:
         QCOMPARE(frame.left() > f.w().frameGeometry().left(), mainAtLeft);
     }
 
+    // A file opened shows the checks' marks at once, and the status line counts the findings
+    // of the file shown, not of the one before; the tables' headings are those of the
+    // language in use, as on the printout, whichever language made the page.
+    void marksCountAndHeadingsAreTheDocumentsShown() {
+        Fixture f;
+        ProtocolWindow* p = f.start();
+        QVERIFY(p);
+        const std::string bare = f.path("bare.zrn").toStdString();
+        QVERIFY(f.w().document().writeTo(bare));
+        fillFromResults(*p);
+        const size_t found = p->findings().size();
+        QVERIFY(found > 0);
+        const std::string filled = f.path("filled.zrn").toStdString();
+        QVERIFY(f.w().document().writeTo(filled));
+        f.w().document().setSaved(true);
+        const QString count = QStringLiteral("Findings of the checks: %1").arg(found);
+
+        test::openFile(f.w(), bare);
+        QCOMPARE(p->findings().size(), size_t(0));
+        QCOMPARE(p->statusBar()->currentMessage(), QStringLiteral("The checks found nothing."));
+        test::openFile(f.w(), filled);
+        QCOMPARE(p->findings().size(), found);
+        QCOMPARE(p->statusBar()->currentMessage(), count);
+        const Finding first = p->findings().front();
+        p->showPage(first.page);
+        const QModelIndex cell =
+            table(*p, first.table + 1)->model()->index(first.row - 2, first.column);
+        QCOMPARE(cell.data(Qt::UserRole + 1).toString(), toDisplay(first.marker));
+
+        int page = 0;
+        const TProtocol& protocol = f.w().document().protocol();
+        for (int n = 1; n <= protocol.pageCount() && !page; ++n)
+            if (protocol.entry(n).kind == PageKind::BlockMeasurement)
+                page = n;
+        p->showPage(page);
+        auto heading = [&] {
+            return table(*p, 1)
+                ->model()
+                ->headerData(schedule::Zloop, Qt::Horizontal)
+                .toString()
+                .section(QLatin1Char('\n'), 0, 0);
+        };
+        QCOMPARE(heading(), QStringLiteral("Zloop"));
+        test::selectLanguage(f.w(), 2);
+        p->showPage(page);
+        QCOMPARE(heading(), QStringLiteral("Zschleife"));
+        QVERIFY(p->statusBar()->currentMessage().startsWith(QStringLiteral("Befunde der Pr")));
+    }
+
     // A language switch relabels the status line that a fill left.
     void statusLineFollowsTheLanguage() {
         Fixture f;
@@ -695,10 +744,11 @@ private slots:
         QCOMPARE(schedule->model()->rowCount(), 2); // the data row and the row for a new one
         QCOMPARE(cellText(schedule, 0, 0), QStringLiteral("1"));
         QCOMPARE(cellText(schedule, 0, 1), QStringLiteral("Kitchen"));
+        // The headings are the language's, as the printout gives them, not the file's own.
         QCOMPARE(schedule->model()->headerData(1, Qt::Horizontal, Qt::DisplayRole).toString(),
-                 QStringLiteral("Circuit"));
+                 QStringLiteral("Circuit\n-"));
         QCOMPARE(table(*p, 2)->model()->headerData(1, Qt::Horizontal, Qt::DisplayRole).toString(),
-                 QStringLiteral("IdN\nmA"));
+                 QStringLiteral("RCD\ntype\n-"));
         QVERIFY(f.w().document().saved()); // looking changes nothing
     }
 

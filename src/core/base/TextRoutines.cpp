@@ -191,6 +191,10 @@ std::string toText(int64_t value) {
 }
 
 std::string withArgs(std::string_view pattern, std::initializer_list<std::string_view> args) {
+    return withArgs(pattern, std::span<const std::string_view>(args.begin(), args.size()));
+}
+
+std::string withArgs(std::string_view pattern, std::span<const std::string_view> args) {
     std::string out;
     out.reserve(pattern.size());
     for (size_t i = 0; i < pattern.size(); ++i) {
@@ -198,7 +202,7 @@ std::string withArgs(std::string_view pattern, std::initializer_list<std::string
         if (c == '%' && i + 1 < pattern.size() && pattern[i + 1] >= '1' && pattern[i + 1] <= '9') {
             const size_t n = static_cast<size_t>(pattern[i + 1] - '1');
             if (n < args.size()) {
-                out += *(args.begin() + n);
+                out += args[n];
                 ++i;
                 continue;
             }

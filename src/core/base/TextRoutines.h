@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <initializer_list>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -135,5 +136,6 @@ std::string toText(int64_t value);
 // A language text with its places filled: %1 .. %9 become the arguments in one pass (an
 // argument that holds "%2" stays as it is); a place without an argument stays as written.
 std::string withArgs(std::string_view pattern, std::initializer_list<std::string_view> args);
+std::string withArgs(std::string_view pattern, std::span<const std::string_view> args);
 
 } // namespace zarn::text

@@ -21,6 +21,7 @@ FillReport fillProtocol(Document& document, FillOptions options) {
         defaults = RememberedDefaults::read(document.program().settings());
         options.defaults = &*defaults;
     }
+    options.codePage = document.codePage();
     const FillReport report = fillProtocol(document.protocol(), protocolSource(document), options);
     if (report.changed())
         document.setSaved(false);
@@ -30,7 +31,7 @@ FillReport fillProtocol(Document& document, FillOptions options) {
 std::vector<Finding> checkProtocol(const Document& document) {
     const ProtocolSource source = protocolSource(document);
     return checkProtocol(document.protocol(), readCheckLimits(document.program().settings()),
-                         &source, &document.program().texts());
+                         &source, &document.program().texts(), document.codePage());
 }
 
 namespace {

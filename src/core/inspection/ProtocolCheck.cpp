@@ -7,6 +7,7 @@
 #include "core/inspection/ProtocolMapping.h"
 #include "core/lang/LanguageKeys.h"
 #include "core/lang/NamefTables.h"
+#include "core/lang/TextEncoding.h"
 
 #include <algorithm>
 #include <cmath>
@@ -140,6 +141,10 @@ struct Fuse {
     char letter = 0;  // 'B', 'C' or 'D' for a miniature circuit breaker
     double in = 0;    // A; 0 when neither cell gives it
     bool readable = false;
+    // A rating written in another unit than A ("16 mA"): in the type's cell or In's.
+    int otherUnitColumn = -1;
+    // The type's own rating ("C 16") and In, as written, when they differ.
+    std::string typeRating, inRating;
 };
 
 Fuse readFuse(std::string_view typeCell, std::string_view inCell, std::string_view inUnit) {
@@ -163,10 +168,26 @@ Fuse readFuse(std::string_view typeCell, std::string_view inCell, std::string_vi
         if (upper == 'B' || upper == 'C' || upper == 'D')
             f.letter = upper;
     }
+    // A rating converted from another unit (decimals -1) is no rating in A: "16 mA" is a slip
+    // of the pen far more often than a fuse of 0.016 A.
+    if (rating && rating->decimals < 0) {
+        f.otherUnitColumn = schedule::FuseType;
+        return f;
+    }
     if (!text::trim(inCell).empty()) {
         const auto in = readValue(inCell, inUnit, "A", 1.0);
         if (!in || in->sign)
             return f;
+        if (in->decimals < 0) {
+            f.otherUnitColumn = schedule::RatedCurrent;
+            return f;
+        }
+        // Two ratings that disagree: which one holds is the inspector's to say.
+        if (rating && std::abs(rating->value - in->value) > 1e-9 * in->value) {
+            f.typeRating = rating->number;
+            f.inRating = in->number;
+            return f;
+        }
         f.in = in->value;
     } else if (rating) {
         f.in = rating->value;
@@ -229,8 +250,8 @@ int failedColumn(PageKind kind, int function, int keyColumn) {
 
 class Checker {
 public:
-    Checker(const CheckLimits& limits, const TLStr* texts, bool messages)
-        : limits_(limits), texts_(texts), messages_(messages) {}
+    Checker(const CheckLimits& limits, const TLStr* texts, bool messages, int codePage)
+        : limits_(limits), texts_(texts), messages_(messages), codePage_(codePage) {}
 
     // The source whose results give the test voltages of insulation tests.
     // `places`: the source's places tied to the protocol's rows.
@@ -248,11 +269,13 @@ private:
         findings_.push_back({page, table, row, column, kind,
                              kind == FindingKind::NotEvaluated ? "?" : "!", std::move(message)});
     }
-    // The language's text of `key` with its places filled.
+    // The language's text of `key` with its places filled, as UTF-8: names and cells are
+    // the document's bytes, read in its code page.
     std::string say(std::string_view key, std::initializer_list<std::string_view> args) const {
         if (!messages_)
             return {};
-        return text::withArgs(texts_ ? ownKeyText(*texts_, key) : ownKeyFallback(key), args);
+        return utf8Message(texts_ ? ownKeyText(*texts_, key) : ownKeyFallback(key), args,
+                           codePage_);
     }
     // The value of a cell, or a finding that it is none; nothing for an empty cell.
     std::optional<Reading> value(int page, int table, const TStringGridAll2& t, int row, int column,
@@ -262,6 +285,12 @@ private:
     void eitherSide(int page, int table, int row, int column, const std::string& who,
                     std::string_view quantity, const Reading& r, std::string_view unit,
                     const std::string& limit);
+    // A cell that holds the instrument's "OVER" or "FAIL" instead of a number, judged by the
+    // column's direction (ProtocolMapping.h): above the range where higher is worse is a
+    // finding of `overKind`, where higher is better the best reading; FAIL fails either way.
+    // True when the cell holds such a text, which then needs no other check.
+    bool beyondRange(int page, int table, const TStringGridAll2& t, int row, int column,
+                     FindingKind overKind, std::string_view quantity, const std::string& who);
     void checkRiso(int page, const TStringGridAll2& t, int row, const std::string& who);
     void checkLoop(int page, const TStringGridAll2& t, int row, const std::string& who);
     void checkRcdTime(int page, int table, const TStringGridAll2& t, int row, int timeColumn,
@@ -270,6 +299,7 @@ private:
     const CheckLimits& limits_;
     const TLStr* texts_;
     bool messages_;
+    int codePage_;
     const ProtocolSource* source_ = nullptr;
     const ProtocolPlaces* tied_ = nullptr;
     // The source's places of the schedule rows, looked up at the first Riso that needs its
@@ -308,11 +338,34 @@ void Checker::eitherSide(int page, int table, int row, int column, const std::st
         say("ProtChkEitherSide_40", {who, quantity, valueText(r), unit, limit}));
 }
 
+bool Checker::beyondRange(int page, int table, const TStringGridAll2& t, int row, int column,
+                          FindingKind overKind, std::string_view quantity, const std::string& who) {
+    if (cellEmpty(t, column, row))
+        return false;
+    const std::string_view cell = t.cell(column, row);
+    if (isFailText(cell)) {
+        add(page, table, row, column, FindingKind::Failed,
+            say("ProtChkFailText_40", {who, quantity}));
+        return true;
+    }
+    if (!isOverRange(cell))
+        return false;
+    const auto worst = worstOf(PageKind::BlockMeasurement, table, column);
+    if (!worst || !overRangeFails(*worst))
+        return true;
+    add(page, table, row, column, overKind,
+        overKind == FindingKind::RcdTooSlow ? say("ProtChkRcdNoTrip_40", {who})
+                                            : say("ProtChkOverRange_40", {who, quantity}));
+    return true;
+}
+
 void Checker::checkRiso(int page, const TStringGridAll2& t, int row, const std::string& who) {
     if (cellEmpty(t, schedule::Riso, row)) {
         add(page, 0, row, schedule::Riso, FindingKind::NotMeasured, say("ProtChkNoRiso_40", {who}));
         return;
     }
+    if (beyondRange(page, 0, t, row, schedule::Riso, FindingKind::InsulationLow, "Riso", who))
+        return;
     const auto riso = value(page, 0, t, row, schedule::Riso, Ohm, 1e6, "Riso", who);
     if (!riso)
         return;
@@ -344,6 +397,9 @@ void Checker::checkRiso(int page, const TStringGridAll2& t, int row, const std::
 }
 
 void Checker::checkLoop(int page, const TStringGridAll2& t, int row, const std::string& who) {
+    // An open loop fails whatever the fuse.
+    if (beyondRange(page, 0, t, row, schedule::Zloop, FindingKind::LoopTooHigh, "Zloop", who))
+        return;
     const auto zs = value(page, 0, t, row, schedule::Zloop, Ohm, 1.0, "Zloop", who);
     if (!zs)
         return;
@@ -351,6 +407,16 @@ void Checker::checkLoop(int page, const TStringGridAll2& t, int row, const std::
     if (!fuse.type.empty() && !fuse.letter) {
         add(page, 0, row, schedule::FuseType, FindingKind::NotEvaluated,
             say("ProtChkFuseType_40", {who, oneLine(fuse.type)}));
+        return;
+    }
+    if (fuse.otherUnitColumn >= 0) {
+        add(page, 0, row, fuse.otherUnitColumn, FindingKind::NotEvaluated,
+            say("ProtChkInUnit_40", {who}));
+        return;
+    }
+    if (!fuse.typeRating.empty()) {
+        add(page, 0, row, schedule::RatedCurrent, FindingKind::NotEvaluated,
+            say("ProtChkFuseRating_40", {who, fuse.typeRating, fuse.inRating}));
         return;
     }
     if (!fuse.readable) {
@@ -384,6 +450,8 @@ void Checker::checkLoop(int page, const TStringGridAll2& t, int row, const std::
 
 void Checker::checkRcdTime(int page, int table, const TStringGridAll2& t, int row, int timeColumn,
                            std::string_view type, const std::string& who) {
+    if (beyondRange(page, table, t, row, timeColumn, FindingKind::RcdTooSlow, "t\xCE\x94", who))
+        return;
     const auto time = value(page, table, t, row, timeColumn, "s", 1e-3, "t\xCE\x94", who);
     if (!time)
         return;
@@ -426,6 +494,7 @@ void Checker::checkSchedule(int page, const TStringGridAll2& t, const TStringGri
         if (cellEmpty(t, schedule::RLow, r) && cellEmpty(t, schedule::Zloop, r))
             add(page, 0, r, schedule::RLow, FindingKind::NotMeasured,
                 say("ProtChkNoLoop_40", {who}));
+        beyondRange(page, 0, t, r, schedule::RLow, FindingKind::Failed, "R LOW", who);
         checkLoop(page, t, r, who);
         if (!inRcdTable.count(std::string(text::trim(t.cell(schedule::No, r)))))
             checkRcdTime(page, 0, t, r, schedule::RcdTime, {}, who);
@@ -636,8 +705,8 @@ namespace {
 
 std::vector<Finding> runChecks(const TProtocol& protocol, const CheckLimits& limits,
                                const ProtocolSource* source, const ProtocolPlaces* places,
-                               const TLStr* texts, bool messages = true) {
-    Checker checker(limits, texts, messages);
+                               const TLStr* texts, int codePage, bool messages = true) {
+    Checker checker(limits, texts, messages, codePage);
     if (source)
         checker.useSource(*source, *places);
     const auto& directory = protocol.directory();
@@ -658,22 +727,22 @@ std::vector<Finding> runChecks(const TProtocol& protocol, const CheckLimits& lim
 } // namespace
 
 std::vector<Finding> checkProtocol(const TProtocol& protocol, const CheckLimits& limits,
-                                   const ProtocolSource* source, const TLStr* texts) {
+                                   const ProtocolSource* source, const TLStr* texts, int codePage) {
     if (!source)
-        return runChecks(protocol, limits, nullptr, nullptr, texts);
+        return runChecks(protocol, limits, nullptr, nullptr, texts, codePage);
     const ProtocolPlaces places(protocol, *source);
-    return runChecks(protocol, limits, source, &places, texts);
+    return runChecks(protocol, limits, source, &places, texts, codePage);
 }
 
 std::vector<Finding> checkProtocol(const TProtocol& protocol, const CheckLimits& limits,
                                    const ProtocolSource& source, const ProtocolPlaces& places,
-                                   const TLStr* texts) {
-    return runChecks(protocol, limits, &source, &places, texts);
+                                   const TLStr* texts, int codePage) {
+    return runChecks(protocol, limits, &source, &places, texts, codePage);
 }
 
 std::vector<Finding> protocolFaults(const TProtocol& protocol, const CheckLimits& limits,
                                     const ProtocolSource& source, const ProtocolPlaces& places) {
-    return runChecks(protocol, limits, &source, &places, nullptr, false);
+    return runChecks(protocol, limits, &source, &places, nullptr, 1252, false);
 }
 
 } // namespace zarn

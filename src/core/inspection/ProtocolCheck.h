@@ -11,9 +11,13 @@
 //  - for a fuse type B, C or D with In: Zloop above LoopFactor × Cmin × U0 / (k × In), k = 5,
 //    10, 20, the disconnection condition of IEC 60364-4-41 with Ia of a miniature circuit
 //    breaker; other fuse types are not evaluated, and a fuse type or In that is empty or
-//    cannot be read is named, never passed over;
+//    cannot be read is named, never passed over, as are a rating in another unit than A
+//    ("16 mA") and a type whose rating is not In ("C 16" with In 20);
 //  - an RCD trip time tΔ above RcdTime (300 ms) for a general RCD, above RcdTimeDelayed
-//    (500 ms) for a delayed one (a type naming S or G), IEC 61008/61009.
+//    (500 ms) for a delayed one (a type naming S or G, or "selective"), IEC 61008/61009;
+//  - a reading above the measuring range ("OVER") by its column's direction
+//    (ProtocolMapping.h): a failure for R LOW, Zloop (the loop is open) and tΔ (the RCD did
+//    not trip), the best reading for Riso; the instrument's "FAIL" in a cell fails anywhere.
 // With the results at hand, an object page whose number of switch blocks (a number the
 // inspector may have typed, or one a reception before wrote) is not the number of blocks the
 // results hold is named: the page is never changed for it, since it may be what was typed.
@@ -133,14 +137,16 @@ std::optional<double> scheduleLimit(const TStringGridAll2& schedule, int row, in
 
 // Every finding, by page, table, row and column. Without `source` no result can be looked at,
 // so failed results are not found; everything else reads the tables alone. The messages are
-// the language's texts (ProtChk… keys) of `texts`; without it, the English ones.
+// the language's texts (ProtChk… keys) of `texts`; without it, the English ones. They are
+// UTF-8 (utf8Message): the names and cells they quote are read in `codePage`, the document's.
 std::vector<Finding> checkProtocol(const TProtocol& protocol, const CheckLimits& limits,
-                                   const ProtocolSource* source, const TLStr* texts = nullptr);
+                                   const ProtocolSource* source, const TLStr* texts = nullptr,
+                                   int codePage = 1252);
 // The same, with the source's places tied to the protocol already (a caller that needs them
 // too ties them once).
 std::vector<Finding> checkProtocol(const TProtocol& protocol, const CheckLimits& limits,
                                    const ProtocolSource& source, const ProtocolPlaces& places,
-                                   const TLStr* texts = nullptr);
+                                   const TLStr* texts = nullptr, int codePage = 1252);
 // The same findings without their messages (empty), for a caller that needs only where they
 // are and of what kind: the words cost more than the checks.
 std::vector<Finding> protocolFaults(const TProtocol& protocol, const CheckLimits& limits,

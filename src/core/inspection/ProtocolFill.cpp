@@ -8,12 +8,14 @@
 #include "core/inspection/ProtocolMapping.h"
 #include "core/lang/Language.h"
 #include "core/lang/LanguageKeys.h"
+#include "core/lang/TextEncoding.h"
 
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdio>
 #include <optional>
+#include <set>
 #include <utility>
 
 namespace zarn {
@@ -107,14 +109,10 @@ struct ColumnValue {
     const std::string* unitName = nullptr;
 };
 
-// What an instrument shows for a value beyond its range.
-bool isOverRange(std::string_view value) {
-    const std::string v = text::lowerAscii(text::trim(value));
-    return v == "over" || v == "ol" || v == "fail";
-}
-
 // A failed result is worse than any number, a number worse than a text; among numbers (and
-// among failed limits) the column's worst wins, else the first.
+// among failed limits) the column's worst wins, else the first. A reading above the measuring
+// range is a failure where higher is worse, and a text, shown only without a number, where
+// higher is better.
 bool worse(const ColumnValue& candidate, const ColumnValue& current, Worst worst) {
     if (candidate.failed != current.failed)
         return candidate.failed;
@@ -132,7 +130,8 @@ ColumnValue columnValue(const ParsedEntry& entry, const UnitScale& from, Worst w
     v.from = from;
     const auto number = text::strictNumber(entry.value);
     if (!number) {
-        v.failed = entry.failed || isOverRange(entry.value);
+        v.failed = entry.failed || isFailText(entry.value) ||
+                   (isOverRange(entry.value) && overRangeFails(worst));
     } else {
         v.numeric = true;
         v.number = *number;
@@ -221,9 +220,16 @@ private:
     // The board's name in what the fill lists, with its number where boards share the name.
     std::string boardOf(PageKind form, const std::string& object, const std::string& block,
                         const std::string& number) const;
+    // The numbers of each column the fill wrote a value into, on every row of the page (rows
+    // of places that are gone too), in the fill's decimal separator: a column never mixes
+    // "0.25" and "0,25".
+    void harmoniseSeparators(TMeasurementPage& page);
     // Rows of places that are gone keep what they hold, marked, and are named.
     void markGone(TMeasurementPage& page, int keyColumn, const std::string& block,
                   const std::vector<int>& rows);
+    // A column's heading on one line, in the language of the fill as the printout gives it;
+    // the table's own where that language has none.
+    std::string headingOf(const TMeasurementPage& page, int table, int column) const;
     // A measured cell.
     void put(TMeasurementPage& page, int entry, int table, int column, int row,
              const std::string& value, const PlaceGroup& group, const std::string& name);
@@ -239,6 +245,8 @@ private:
     std::unordered_map<std::string, int> objectPages_; // object name -> directory entry
     std::unordered_map<std::string, int> boardNames_;  // (object, block) -> boards so named
     FillReport report_;
+    // (table, column) of the page being filled that the fill wrote a value into.
+    std::set<std::pair<int, int>> written_;
     PlaceResultRows resultRows_{source_};
     // The units of the result codes, and of the columns of the page being filled.
     const UnitScale& unitOf(int code, const std::string& name) const {
@@ -424,24 +432,35 @@ void Filler::setOwn(TMeasurementPage& page, int table, int column, int row,
     ++report_.renamed;
 }
 
+std::string Filler::headingOf(const TMeasurementPage& page, int table, int column) const {
+    if (options_.texts) {
+        const auto rows = TMeasurementPage::headerRows(page.kind(), table, *options_.texts);
+        if (static_cast<size_t>(column) < rows[0].size() &&
+            !rows[0][static_cast<size_t>(column)].empty())
+            return oneLine(rows[0][static_cast<size_t>(column)]);
+    }
+    return oneLine(page.table(table).cell(column, 0));
+}
+
 void Filler::put(TMeasurementPage& page, int entry, int table, int column, int row,
                  const std::string& value, const PlaceGroup& group, const std::string& name) {
     static const std::string none;
     const TStringGridAll2& grid = std::as_const(page).table(table);
     const std::string& now =
         row < grid.rowCount() && column < grid.colCount() ? grid.cell(column, row) : none;
-    if (now == value)
+    // The same value in another decimal separator is no change: a refill that brings
+    // nothing new leaves every byte (and the saved flag) as it was.
+    if (now == value || (!text::trim(now).empty() && sameValue(now, value)))
         return;
     const std::string current = now; // the table may be copied or grown below
     page.setTableCell(table, column, row, value);
+    written_.emplace(table, column);
     if (text::trim(current).empty())
         ++report_.cellsFilled;
-    else if (sameValue(current, value))
-        ++report_.otherChanges;
     else {
         ReplacedValue replaced{boardOf(group.form, group.object, group.block, group.number) +
                                    " / " + name,
-                               oneLine(std::as_const(page).table(table).cell(column, 0)),
+                               headingOf(page, table, column),
                                current,
                                value,
                                entry,
@@ -476,6 +495,7 @@ void Filler::fillGroup(const PlaceGroup& group, const GroupPages& at, TMeasureme
     const int noColumn = rod ? rodtable::No : schedule::No;
     for (auto& units : columnUnits_)
         units.clear();
+    written_.clear();
     std::vector<int> rows = at.rows;
     std::vector<bool> made(rows.size(), false);
     int nextRow = at.nextRow;
@@ -572,6 +592,33 @@ void Filler::fillGroup(const PlaceGroup& group, const GroupPages& at, TMeasureme
 
     markGone(page, keyColumn, boardOf(group.form, group.object, group.block, group.number),
              at.goneRows);
+    harmoniseSeparators(page);
+}
+
+// A number as the fill writes one: digits with at most one separator, after the sign of a
+// limit ("> 999", "0,25"); text and numbers with units stay as they are.
+bool isPlainNumber(std::string_view cell) {
+    std::string_view t = text::trim(cell);
+    if (!t.empty() && (t.front() == '>' || t.front() == '<'))
+        t = text::trim(t.substr(1));
+    return !t.empty() && text::strictNumber(t).has_value() &&
+           t.find_first_not_of("0123456789.,") == std::string_view::npos;
+}
+
+void Filler::harmoniseSeparators(TMeasurementPage& page) {
+    for (const auto& [table, column] : written_) {
+        // The table is looked up for each row: a write may give the page a copy of it.
+        for (int r = 2; r < std::as_const(page).table(table).rowCount(); ++r) {
+            const std::string& cell = std::as_const(page).table(table).cell(column, r);
+            if (!isPlainNumber(cell))
+                continue;
+            std::string shown = withSeparator(cell, separator_);
+            if (shown == cell)
+                continue;
+            page.setTableCell(table, column, r, shown);
+            ++report_.otherChanges;
+        }
+    }
 }
 
 void Filler::markGone(TMeasurementPage& page, int keyColumn, const std::string& block,
@@ -593,6 +640,7 @@ void Filler::markGone(TMeasurementPage& page, int keyColumn, const std::string& 
 }
 
 FillReport Filler::run() {
+    report_.codePage = options_.codePage;
     // Every page and row is found before the fill changes any.
     const ProtocolPlaces places(protocol_, source_);
     plan_ = &places.plan();
@@ -705,15 +753,16 @@ FillReport fillProtocol(TProtocol& protocol, const ProtocolSource& source,
 
 std::vector<std::string> fillReportLines(const FillReport& report, const TLStr* texts) {
     std::vector<std::string> lines;
+    const int cp = report.codePage;
     if (!report.replaced.empty())
-        lines.push_back(
-            text::withArgs(said(texts, "ProtReplaced_40"),
-                           {text::toText(static_cast<int64_t>(report.replaced.size()))}));
+        lines.push_back(utf8Message(said(texts, "ProtReplaced_40"),
+                                    {text::toText(static_cast<int64_t>(report.replaced.size()))},
+                                    cp));
     for (const ReplacedValue& v : report.replaced)
-        lines.push_back(text::withArgs(said(texts, "ProtReplacedLine_40"),
-                                       {v.place, v.column, oneLine(v.before), oneLine(v.after)}));
+        lines.push_back(utf8Message(said(texts, "ProtReplacedLine_40"),
+                                    {v.place, v.column, oneLine(v.before), oneLine(v.after)}, cp));
     for (const std::string& place : report.gone)
-        lines.push_back(text::withArgs(said(texts, "ProtGone_40"), {place}));
+        lines.push_back(utf8Message(said(texts, "ProtGone_40"), {place}, cp));
     return lines;
 }
 

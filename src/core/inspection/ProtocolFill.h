@@ -15,10 +15,13 @@
 //
 // Cells. The results own the measured columns: for every place with a result of a column's
 // kind, the fill writes the worst of those results (a failed one, as the instrument showed it,
-// before any number), in the decimal separator of the language in use. A measured cell of a
+// before any number; "OVER" is failed where higher is worse and, where higher is better, only
+// shown without a number), in the decimal separator of the language in use. A measured cell of a
 // place without such a result keeps what it holds. Fuse type, In, cable section, the remark
 // and every form page are the user's: a fill never changes them (the RCD type only goes into
-// an empty cell). Every measured value the fill replaced with a different one is listed.
+// an empty cell). Every measured value the fill replaced with a different one is listed; one
+// that differs only in its decimal separator is no change and keeps its bytes, but a column
+// the fill writes a value into takes the language's separator on every row, gone rows too.
 // Form pages get their names, the test date and the remembered defaults only when they are
 // made.
 #pragma once
@@ -48,6 +51,9 @@ struct FillOptions {
     // names and numbers of their places; nothing is made, no value is written. A rename in
     // the tree runs this.
     bool namesOnly = false;
+    // The code page the document's texts that are not UTF-8 are in: the report's lines
+    // (fillReportLines) read its names and values in it.
+    int codePage = 1252;
 };
 
 // A measured value the fill replaced with a different one.
@@ -71,6 +77,7 @@ struct FillReport {
     std::vector<std::string> gone; // "board / circuit" of each place no longer measured
     int marked = 0;                // rows newly marked as no longer measured
     int otherChanges = 0;          // cells rewritten without a new value (the separator)
+    int codePage = 1252;           // of the texts above that are not UTF-8 (FillOptions)
     bool changed() const {
         return pagesAdded || rowsAdded || cellsFilled || renamed || !replaced.empty() || marked ||
                otherChanges;
@@ -92,9 +99,9 @@ gonePlaceNames(const TProtocol& protocol, const ProtocolSource& source, const Fi
 std::string formatCellNumber(double value);
 
 // What a fill replaced and which places are gone, one line each, in the words of `texts`
-// (ProtReplaced_40, ProtReplacedLine_40, ProtGone_40; without texts the English ones): what
-// zarnctl prints on standard error and the protocol window shows after the fill. Empty when
-// there is nothing to tell.
+// (ProtReplaced_40, ProtReplacedLine_40, ProtGone_40; without texts the English ones), as
+// UTF-8 (utf8Message): what zarnctl prints on standard error and the protocol window shows
+// after the fill. Empty when there is nothing to tell.
 std::vector<std::string> fillReportLines(const FillReport& report, const TLStr* texts);
 
 } // namespace zarn

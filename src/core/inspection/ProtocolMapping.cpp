@@ -45,6 +45,22 @@ std::span<const ColumnSource> columnSources() {
     return Sources;
 }
 
+std::optional<Worst> worstOf(PageKind page, int table, int column) {
+    for (const ColumnSource& s : Sources)
+        if (s.page == page && s.table == table && s.column == column)
+            return s.worst;
+    return std::nullopt;
+}
+
+bool isOverRange(std::string_view value) {
+    const std::string v = text::lowerAscii(text::trim(value));
+    return v == "over" || v == "ol";
+}
+
+bool isFailText(std::string_view value) {
+    return text::lowerAscii(text::trim(value)) == "fail";
+}
+
 bool isRcdFunction(int function) {
     return function >= 7 && function <= 10;
 }
@@ -78,6 +94,10 @@ bool isDelayedRcdType(std::string_view type) {
             continue;
         }
         const std::string_view word = std::string_view(t).substr(i, end - i);
+        // The word for a delayed RCD in the languages the program speaks: "selective",
+        // "selektiv", "selektivna" and their forms.
+        if (word.starts_with("selectiv") || word.starts_with("selektiv"))
+            return true;
         if (word.back() == 's' || word.back() == 'g') {
             const std::string_view kind = word.substr(0, word.size() - 1);
             for (std::string_view k : {"", "ac", "a", "f", "b", "b+", "ev"})

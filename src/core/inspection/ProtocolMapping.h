@@ -7,6 +7,11 @@
 // values, the worst goes in, as an inspector reports it: the lowest insulation resistance, the
 // highest loop impedance, the longest trip time. Columns not listed (fuse type, In, cable
 // section, the remark) are the user's to type.
+//
+// Each measured column knows which way is worse, and so what a reading above the instrument's
+// measuring range ("OVER") means there: where higher is better (insulation, Ipsc) it is the
+// best reading, shown only where no number is; where higher is worse (R LOW, Zloop, tΔ) it is
+// a failure that beats any number: the loop is open, the RCD did not trip.
 #pragma once
 
 #include "core/app/ResultsTable.h"
@@ -14,6 +19,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string_view>
 
@@ -53,6 +59,8 @@ inline constexpr int Re = 3;
 inline constexpr int Remark = 4;
 } // namespace rodtable
 
+// Which value of a column is the worst: Lowest where higher is better, Highest where higher
+// is worse.
 enum class Worst : uint8_t { Lowest, Highest };
 
 struct ColumnSource {
@@ -68,13 +76,27 @@ struct ColumnSource {
 // The mapping, in the order the user guide prints it.
 std::span<const ColumnSource> columnSources();
 
+// Which value is the worst in a measured column of a page's table (the mapping's); nothing
+// for a column no result feeds.
+std::optional<Worst> worstOf(PageKind page, int table, int column);
+
+// What an instrument shows for a value above its measuring range: "OVER" or "OL", in any case.
+bool isOverRange(std::string_view value);
+// The instrument's own failure mark written as a value: "FAIL", in any case.
+bool isFailText(std::string_view value);
+// Whether a reading above the measuring range fails in a column that takes `worst`.
+inline bool overRangeFails(Worst worst) {
+    return worst == Worst::Highest;
+}
+
 // RCD tests (functions 7..10): a place with one of them gets a row in the RCD table.
 bool isRcdFunction(int function);
 // The RCD type a text item (D) of an RCD test names: AC, A, F, B, B+ or EV, optionally with
 // S or G for a delayed RCD, alone or after "Type"; empty for any other text.
 std::string_view rcdTypeIn(std::string_view text);
 // True when an RCD type names a delayed (selective, S or G) device: S or G alone ("S",
-// "A S", "A-S", "[G]") or after a type ("AS", "acs"), in any case.
+// "A S", "A-S", "[G]") or after a type ("AS", "acs"), or the word "selective" ("selektiv",
+// "selektivna"), in any case.
 bool isDelayedRcdType(std::string_view type);
 
 } // namespace zarn

@@ -438,6 +438,15 @@ std::vector<KeyStep> buildPlan() {
                "%1: %2 %3 %4 is not evaluated: it may lie on either side of the limit %5 %4");
     p.optional("ProtChkBadSetting_40", "ZARN.INI [%1] %2=%3 cannot be read; %4 is used.");
     p.optional("ProtChkFailed_40", "%1: the instrument marked %2 as failed");
+    // A reading above the measuring range where higher is worse (%2 the quantity); the
+    // instrument's FAIL written in a cell; In in another unit; a fuse type whose rating (%2)
+    // is not In (%3).
+    p.optional("ProtChkOverRange_40", "%1: %2 above the measuring range");
+    p.optional("ProtChkRcdNoTrip_40", "%1: the RCD did not trip within the test time");
+    p.optional("ProtChkFailText_40", "%1: %2 marked as failed (FAIL)");
+    p.optional("ProtChkInUnit_40", "%1: the loop impedance is not evaluated: In must be in A");
+    p.optional("ProtChkFuseRating_40",
+               "%1: the loop impedance is not evaluated: the fuse type names %2 A, In says %3 A");
     // An object page's number of switch blocks (%1, as written) against the results' (%2).
     p.optional("ProtChkBlockCount_40",
                "Number of switch blocks: %1 is written, the results hold %2");

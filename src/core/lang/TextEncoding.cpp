@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/lang/TextEncoding.h"
 
+#include "core/base/TextRoutines.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <iconv.h>
@@ -9,6 +11,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <vector>
 
 namespace zarn {
 
@@ -258,6 +261,16 @@ std::string displayText(std::string_view bytes, int codePage) {
     if (isValidUtf8(bytes))
         return std::string(bytes);
     return fromCodePage(bytes, codePage);
+}
+
+std::string utf8Message(std::string_view pattern, std::initializer_list<std::string_view> args,
+                        int codePage) {
+    std::vector<std::string> decoded;
+    decoded.reserve(args.size());
+    for (std::string_view arg : args)
+        decoded.push_back(displayText(arg, codePage));
+    const std::vector<std::string_view> views(decoded.begin(), decoded.end());
+    return text::withArgs(displayText(pattern, codePage), views);
 }
 
 std::string storedText(std::string_view typed, int codePage) {

@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cstddef>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 
@@ -46,6 +47,13 @@ std::string_view languageCodeForLcid(int lcid);
 // The bytes as UTF-8: unchanged when already valid UTF-8, else decoded from `codePage`
 // (1250, 1251 or 1252). Bytes the code page leaves undefined become U+FFFD.
 std::string displayText(std::string_view bytes, int codePage);
+
+// A message of the program, always UTF-8: `pattern` (a language text) with its places %1 .. %9
+// filled by `args` (names and values as a document holds them, text::withArgs), each of them
+// read as displayText reads it. This is where the language's texts meet the document's: a
+// message never joins UTF-8 with a name in the code page, which no reader could show whole.
+std::string utf8Message(std::string_view pattern, std::initializer_list<std::string_view> args,
+                        int codePage);
 
 // The bytes decoded from `codePage` as they are, for bytes already known not to be UTF-8.
 std::string fromCodePage(std::string_view bytes, int codePage);

@@ -84,8 +84,19 @@ QVariant ProtocolTableModel::headerData(int section, Qt::Orientation orientation
         return {};
     if (orientation == Qt::Vertical)
         return section + 1;
-    QString heading = cellShown(grid().cell(section, 0));
-    const QString unit = cellShown(grid().cell(section, 1));
+    // The heading rows in the language in use, as the printout gives them; the table's own
+    // where the language has none.
+    const TProtocol& p = document_.protocol();
+    const auto rows = TMeasurementPage::headerRows(p.measurementPage(p.entry(page_))->kind(),
+                                                   table_, document_.program().texts());
+    const auto own = [&](int row) {
+        const auto& texts = rows[static_cast<size_t>(row)];
+        return static_cast<size_t>(section) < texts.size()
+                   ? cellShown(texts[static_cast<size_t>(section)])
+                   : cellShown(grid().cell(section, row));
+    };
+    QString heading = own(0);
+    const QString unit = own(1);
     if (!unit.isEmpty())
         heading += QLatin1Char('\n') + unit;
     return heading;

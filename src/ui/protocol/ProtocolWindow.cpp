@@ -61,6 +61,8 @@ ProtocolWindow::ProtocolWindow(DocumentUndo& undo, JobRunner& runner, QWidget* p
                     DocumentUndo::commitOpenEditor(*view);
     });
 
+    // The checks' marks show from the first page on.
+    findings_ = checkProtocol(document_);
     applyTexts();
     fillDirectory();
     showPage(document_.protocol().pageCount() ? 1 : 0);
@@ -143,8 +145,7 @@ void ProtocolWindow::applyTexts() {
         fillDirectory();
         showPage(shownPage_);
     }
-    if (lastFill_ && !statusBar()->currentMessage().isEmpty())
-        showFillStatus();
+    showStatus();
 }
 
 void ProtocolWindow::fillDirectory() {
@@ -171,10 +172,12 @@ void ProtocolWindow::showPage(int n) {
 }
 
 void ProtocolWindow::documentReplaced() {
-    findings_.clear();
+    // Another document: its checks' marks at once, and no word of the one before.
+    findings_ = checkProtocol(document_);
     findingToShow_.reset();
-    checksShown_ = false;
+    lastFill_.reset();
     showPagesAnew(1);
+    showStatus();
 }
 
 void ProtocolWindow::namesChanged() {
@@ -268,8 +271,7 @@ void ProtocolWindow::fieldChanged(const ProtocolField& f) {
 }
 
 void ProtocolWindow::pagesChanged(int show) {
-    if (checksShown_)
-        findings_ = checkProtocol(document_);
+    findings_ = checkProtocol(document_);
     showPagesAnew(show);
 }
 
@@ -379,7 +381,6 @@ void ProtocolWindow::FillFromResults1Click() {
 
 void ProtocolWindow::fillEnded(FillOutcome outcome, int shownBefore) {
     const FillReport report = std::move(outcome.report);
-    checksShown_ = true;
     if (report.changed()) {
         // The first page the fill made is shown, else the one shown before.
         const int count = document_.protocol().pageCount();
@@ -398,17 +399,22 @@ void ProtocolWindow::fillEnded(FillOutcome outcome, int shownBefore) {
         runner_.interaction().messageDlg(text::join(lines, text::CR), DialogType::Information,
                                          {DialogButton::Ok});
     lastFill_ = report;
-    showFillStatus();
+    showStatus();
 }
 
-// What the last fill made and what its checks found, in the language in use.
-void ProtocolWindow::showFillStatus() {
-    const FillReport& report = *lastFill_;
-    statusBar()->showMessage(
-        toDisplay(text::withArgs(text("ProtFilled_40"),
-                                 {text::toText(report.pagesAdded), text::toText(report.rowsAdded),
-                                  text::toText(report.cellsFilled)})) +
-        QStringLiteral("  ") + findingsSummary());
+// What the last fill of this document made, and what the checks find now, in the language in
+// use.
+void ProtocolWindow::showStatus() {
+    QString status = findingsSummary();
+    if (lastFill_) {
+        const FillReport& report = *lastFill_;
+        status =
+            toDisplay(text::withArgs(text("ProtFilled_40"), {text::toText(report.pagesAdded),
+                                                             text::toText(report.rowsAdded),
+                                                             text::toText(report.cellsFilled)})) +
+            QStringLiteral("  ") + status;
+    }
+    statusBar()->showMessage(status);
 }
 
 QString ProtocolWindow::findingsSummary() const {
@@ -421,7 +427,6 @@ QString ProtocolWindow::findingsSummary() const {
 void ProtocolWindow::Findings1Click() {
     if (runner_.busy())
         return;
-    checksShown_ = true;
     recheck();
     FindingsDialog dialog(document_, findings_, findingsSummary(), this);
     // The trends of the site come from the archive, read as a job while the dialog is up.
@@ -458,11 +463,11 @@ void ProtocolWindow::Findings1Click() {
 }
 
 void ProtocolWindow::recheck() {
-    if (!checksShown_)
-        return;
     findings_ = checkProtocol(document_);
     if (page_)
         page_->markFindings();
+    // The count in the status line is the document's as it is now.
+    showStatus();
 }
 
 } // namespace zarn

@@ -118,7 +118,7 @@ private:
     void fitDirectory();
     // Beside `main` within the screen, when one side has room.
     void placeBeside(const QWidget& main);
-    void showFillStatus();
+    void showStatus();
     // The page shown, built anew.
     void buildPage();
     // A change the user made: one step (nothing when the value is the same).
@@ -149,7 +149,6 @@ private:
     ProtocolPageForm* page_ = nullptr;
     int shownPage_ = 0;
     int typingRun_ = 0; // a new step starts when the user leaves a field
-    bool checksShown_ = false;
     std::vector<Finding> findings_;
     std::optional<FillReport> lastFill_; // shown in the status line
     // A finding chosen in the Findings while a job ran (the trends' reading): its cell or field

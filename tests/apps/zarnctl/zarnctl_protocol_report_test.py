@@ -24,7 +24,7 @@ sys.path.insert(0, HERE)
 # The received site of the protocol tests (one block, three leaves); that module takes its own
 # two arguments as it is read.
 _argv, sys.argv = sys.argv, [sys.argv[0], ZARNCTL, DATA]
-from zarnctl_protocol_test import SITE  # noqa: E402
+from zarnctl_protocol_test import SITE, result, structure_file  # noqa: E402
 sys.argv = _argv
 
 # A machine without printers: the stand-in A4 paper at 300 dpi, whatever the machine has.
@@ -370,6 +370,115 @@ class Printer(unittest.TestCase):
             self.assertIn(value, text)
         sent = int(re.search(r"sent (\d+)", r.stdout).group(1))
         self.assertEqual(page_count(spooled), sent)
+
+
+# Names with letters of both code pages and one of neither: a name the code page cannot hold is
+# kept as UTF-8, as the desktop keeps it when it is typed.
+NAMES = ("Küche ä", "Straße", "Bad Ω", "Terasa č")
+
+
+def accented_site(code_page):
+    def stored(name):
+        try:
+            return name.encode(code_page).decode("latin-1")
+        except UnicodeEncodeError:
+            return name.encode("utf-8").decode("latin-1")
+
+    nodes = [(stored("Verteiler ä"), 1, 1)] + [(stored(n), 13, e + 1) for e, n in enumerate(NAMES)]
+    rows = [result(1, 1, 3, "0040030.2", p="005005500"),  # below the limit at 500 V
+            result(1, 1, 5, "0060010.4"), result(1, 3, 3, "004003>999"),
+            result(1, 3, 5, "006001OVER"),  # an open loop
+            result(1, 4, 3, "004003>999"), result(1, 4, 1, "001001OVER")]  # no continuity
+    return structure_file(nodes, rows).decode().encode("latin-1")
+
+
+class Languages(unittest.TestCase):
+    """A German and a Slovenian fill, check and print of a board whose circuits are named
+    with accents: every message in the words of the language, every name whole."""
+    CASES = {
+        "German": (3, "cp1252", "Die Füllung hat 1 Messwert(e) durch die Ergebnisse ersetzt:",
+                   "Befunde der Prüfungen", "Zschleife",
+                   ["Stromkreis Küche ä: Riso 0,2 MΩ liegt unter 1 MΩ, dem Grenzwert bei 500 V "
+                    "Prüfspannung",
+                    "Stromkreis Straße: nicht gemessen (kein Isolationswiderstand)",
+                    "Stromkreis Bad Ω: Zloop über dem Messbereich",
+                    "Stromkreis Terasa č: R LOW über dem Messbereich"]),
+        "Slovenian": (2, "cp1250",
+                      "Izpolnjevanje je 1 izmerjenih vrednosti zamenjalo z rezultati:",
+                      "Ugotovitve preverjanj", "Zzanke",
+                      ["Tokokrog Küche ä: Riso 0,2 MΩ je pod 1 MΩ, mejo pri preskusni napetosti "
+                       "500 V",
+                       "Tokokrog Straße: ni izmerjeno (ni izolacijske upornosti)",
+                       "Tokokrog Bad Ω: Zloop nad merilnim območjem",
+                       "Tokokrog Terasa č: R LOW nad merilnim območjem"]),
+    }
+
+    def run_in(self, program, *args):
+        return subprocess.run([ZARNCTL, "--program-dir", program, *args], capture_output=True,
+                              timeout=120)
+
+    def program(self, language):
+        folder = out(f"prog-{language}")
+        if not os.path.isdir(folder):
+            shutil.copytree(DATA, folder)
+        with open(os.path.join(folder, "ZARN.INI"), "w") as f:
+            f.write(f"[SETUP]\nLanguage={language}\n")
+        return folder
+
+    def test_fill_check_and_print_speak_the_language_with_every_name_whole(self):
+        for name, (language, code_page, replaced, heading, zloop, messages) in self.CASES.items():
+            with self.subTest(name):
+                program = self.program(language)
+                site = out(f"accents-{name}.zrn")
+                with open(site, "wb") as f:
+                    f.write(accented_site(code_page))
+                filled, typed, again = (out(f"{s}-{name}.zrn") for s in ("filled", "typed", "again"))
+                r = self.run_in(program, "protocol", "fill", site, "-o", filled)
+                self.assertEqual(r.returncode, 0, r.stderr)
+                # The fill's message: a value typed over the results' is replaced and named.
+                r = self.run_in(program, "protocol", "set", filled, "-o", typed, "--page", "3",
+                                "--field", "cell:1,2,5", "--value", "9,9")
+                self.assertEqual(r.returncode, 0, r.stderr)
+                r = self.run_in(program, "protocol", "fill", typed, "-o", again)
+                self.assertEqual(r.returncode, 0, r.stderr)
+                self.assertEqual(r.stderr.decode().splitlines(),
+                                 [replaced, "Verteiler ä / Küche ä, Riso: 9,9 → 0,2"])
+                # The checks, on the terminal and as JSON.
+                r = self.run_in(program, "protocol", "check", again, "--json")
+                found = [f["message"] for f in json.loads(r.stdout)["findings"]]
+                for m in messages:
+                    self.assertIn(m, found)
+                r = self.run_in(program, "protocol", "check", again)
+                text = r.stdout.decode()
+                for m in messages:
+                    self.assertIn(m, text)
+                # The printed protocol: the names, the headings of the language in use, the
+                # findings listed.
+                pdf = out(f"accents-{name}.pdf")
+                r = self.run_in(program, "protocol", "report", again, "-o", pdf)
+                self.assertEqual(r.returncode, 0, r.stderr)
+                printed = "\n".join(pages_text(pdf))
+                for word in NAMES + (heading, zloop):
+                    self.assertIn(word, printed)
+                squeezed = re.sub(r"\s+", " ", printed)
+                for m in messages:
+                    self.assertIn(m[:40], squeezed)
+                for garbled in ("Ã", "Î", "Å", "\ufffd"):
+                    self.assertNotIn(garbled, printed + text + "".join(found))
+
+    def test_a_refill_that_brings_nothing_new_changes_no_byte(self):
+        # Filled in English, filled again in German: "0.2" stays "0.2", the file is the same.
+        english, german = self.program(1), self.program(3)
+        site = out("refill.zrn")
+        with open(site, "wb") as f:
+            f.write(accented_site("cp1252"))
+        first, second = out("refill-en.zrn"), out("refill-de.zrn")
+        self.assertEqual(self.run_in(english, "protocol", "fill", site, "-o", first).returncode, 0)
+        r = self.run_in(german, "protocol", "fill", first, "-o", second)
+        self.assertEqual(r.returncode, 0, r.stderr)
+        self.assertEqual(r.stderr, b"")
+        with open(first, "rb") as a, open(second, "rb") as b:
+            self.assertEqual(a.read(), b.read())
 
 
 if __name__ == "__main__":

@@ -9,12 +9,16 @@
 #include "core/inspection/ProtLanguage.h"
 #include "core/inspection/ProtocolCheck.h"
 #include "core/inspection/ProtocolMapping.h"
+#include "core/inspection/ScheduleValues.h"
 #include "core/lang/LanguageFixture.h"
 #include "support/TestDocument.h"
 
 #include <fstream>
 #include <gtest/gtest.h>
 #include <iterator>
+#include <map>
+#include <set>
+#include <tuple>
 
 using namespace zarn;
 
@@ -659,6 +663,111 @@ TEST_F(ProtocolPlacesStories, EarlierFilesAreMatchedByNameOnceThenByNumber) {
     EXPECT_EQ(reread->fileBytes().bytes, written);
 }
 
+// Readings above the measuring range, as the tester sends them: judged by the direction of
+// their column in the fill and in the checks alike, with or without the instrument's mark.
+TEST_F(ProtocolPlacesStories, OverRangeIsJudgedByItsDirection) {
+    board(1, "DB", {{1, "Hall"}, {2, "Attic"}, {3, "Garden"}, {4, "Pump"}, {5, "Shed"}});
+    result(1, 1, 3, "004003OVER");
+    result(1, 1, 3, "0040030.3"); // the fault beside a reading above the range
+    result(1, 2, 3, "004003OVER");
+    result(1, 2, 1, "0010010.2");
+    result(1, 3, 3, "004003>999");
+    result(1, 3, 5, "006001OVER\r008008OVER"); // an open loop: no Ipsc either
+    result(1, 4, 3, "004003>999");
+    result(1, 4, 1, "0010010.4");
+    result(1, 4, 8, "012010OVER", {}, "01300730", "TypeA"); // the RCD did not trip
+    result(1, 5, 3, "004003>999");
+    result(1, 5, 1, "001001OVER!"); // the instrument's own mark too
+    fillProtocol(*document_, {});
+    EXPECT_EQ(at(1, 0, Riso, 2), "0.3");
+    EXPECT_EQ(at(1, 0, Riso, 3), "OVER");
+    EXPECT_EQ(at(1, 0, Zloop, 4), "OVER");
+    EXPECT_EQ(at(1, 0, Ipsc, 4), "OVER");
+    EXPECT_EQ(at(1, 0, RcdTime, 5), "OVER");
+    EXPECT_EQ(at(1, 1, rcdtable::RcdTime, 2), "OVER");
+    EXPECT_EQ(at(1, 0, RLow, 6), "OVER");
+    std::map<std::tuple<int, int, int>, std::pair<FindingKind, std::string>> found;
+    for (const Finding& f : checkProtocol(*document_))
+        if (f.kind != FindingKind::NotMeasured && f.kind != FindingKind::NotEvaluated)
+            found.emplace(std::tuple{f.table, f.row, f.column}, std::pair{f.kind, f.message});
+    using Found = std::pair<FindingKind, std::string>;
+    EXPECT_EQ(
+        found[std::tuple(0, 2, Riso)],
+        Found(FindingKind::InsulationLow, "Circuit Hall: Riso 0.3 M\xCE\xA9 is below 1 M\xCE\xA9"));
+    EXPECT_EQ(found.count(std::tuple(0, 3, Riso)), 0u) << "above the range passes";
+    EXPECT_EQ(found[std::tuple(0, 4, Zloop)],
+              Found(FindingKind::LoopTooHigh, "Circuit Garden: Zloop above the measuring range"));
+    EXPECT_EQ(found.count(std::tuple(0, 4, Ipsc)), 0u);
+    EXPECT_EQ(
+        found[std::tuple(1, 2, rcdtable::RcdTime)],
+        Found(FindingKind::RcdTooSlow, "RCD of No. 4: the RCD did not trip within the test time"));
+    EXPECT_EQ(found[std::tuple(0, 6, RLow)].first, FindingKind::Failed);
+    EXPECT_EQ(found.size(), 4u);
+    // What the history reads of the schedule follows the checks.
+    const std::set<std::pair<std::string, TrendColumn>> failing = {{"Hall", TrendColumn::Riso},
+                                                                   {"Garden", TrendColumn::Zloop},
+                                                                   {"Pump", TrendColumn::RcdTime},
+                                                                   {"Shed", TrendColumn::RLow}};
+    for (const CircuitValue& v : scheduleValues(document_->protocol(), protocolSource(*document_),
+                                                CheckLimits{}, document_->program().texts()))
+        EXPECT_EQ(v.failed, failing.count({v.circuitName, v.column}) > 0)
+            << v.circuitName << " " << v.shown;
+}
+
+// A refill that brings nothing new changes no byte, whatever the decimal separator of the
+// language: "0.25" and "0,25" are one value. A column the fill writes a new value into takes
+// the language's separator on every row, the rows of places that are gone too.
+TEST_F(ProtocolPlacesStories, DecimalSeparatorAloneIsNoChange) {
+    board(1, "DB", {{1, "L1"}, {2, "L2"}, {3, "Gone"}});
+    result(1, 1, 3, "0040030.25");
+    result(1, 2, 3, "0040031.5");
+    result(1, 3, 3, "0040032.5");
+    fillProtocol(*document_, {});
+    document_->tree().deleteNode(document_->tree().child(document_->tree().child(NoNode, 0), 2));
+    fillProtocol(*document_, {});
+    ASSERT_EQ(at(1, 0, Riso, 4), "2.5");
+    document_->setSaved(true);
+    const std::string before = document_->fileBytes().bytes;
+    document_->program().texts().set("ProtDecimalSeparator_3", ",");
+    EXPECT_FALSE(fillProtocol(*document_, {}).changed());
+    EXPECT_TRUE(document_->saved());
+    EXPECT_EQ(document_->fileBytes().bytes, before);
+
+    // A new value for L2: the column is the language's on every row.
+    document_->results().setCell(col::RValues, 2, "0040031.75");
+    const FillReport r = fillProtocol(*document_, {});
+    ASSERT_EQ(r.replaced.size(), 1u);
+    EXPECT_EQ(r.replaced[0].after, "1,75");
+    EXPECT_EQ((std::vector<std::string>{at(1, 0, Riso, 2), at(1, 0, Riso, 3), at(1, 0, Riso, 4)}),
+              (std::vector<std::string>{"0,25", "1,75", "2,5"}));
+    EXPECT_FALSE(fillProtocol(*document_, {}).changed());
+}
+
+// Names as a structure file in the code page holds them, quoted in the language's UTF-8 texts:
+// every finding and every line of the fill's report is UTF-8 whole.
+TEST_F(ProtocolPlacesStories, MessagesJoinNamesAndTextsInOneEncoding) {
+    document_->setCodePage(1250);
+    board(1, "Razdelilnik \xE8", {{1, "Kuhinja \xE8"}, {2, "Kopalnica \xCE\xA9"}});
+    result(1, 1, 3, "0040030.2");
+    result(1, 2, 3, "0040030.1");
+    TLStr& texts = document_->program().texts();
+    texts.set("ProtChkCircuit_20", "Tokokrog %1");
+    texts.set("ProtChkRisoLow_40", "%1: Riso %2 M\xCE\xA9 je pod %3 M\xCE\xA9");
+    texts.set("ProtReplacedLine_40", "%1, %2: %3 \xE2\x86\x92 %4");
+    fillProtocol(*document_, {});
+    schedulePage(1).setTableCell(0, Riso, 2, "9.9");
+    const FillReport r = fillProtocol(*document_, {});
+    EXPECT_EQ(fillReportLines(r, &texts).at(1),
+              "Razdelilnik \xC4\x8D / Kuhinja \xC4\x8D, Riso: 9.9 \xE2\x86\x92 0.2");
+    std::vector<std::string> low;
+    for (const Finding& f : checkProtocol(*document_))
+        if (f.kind == FindingKind::InsulationLow)
+            low.push_back(f.message);
+    EXPECT_EQ(low, (std::vector<std::string>{
+                       "Tokokrog Kuhinja \xC4\x8D: Riso 0.2 M\xCE\xA9 je pod 1 M\xCE\xA9",
+                       "Tokokrog Kopalnica \xCE\xA9: Riso 0.1 M\xCE\xA9 je pod 1 M\xCE\xA9"}));
+}
+
 // The worst value: a failed result is worse than any number and shows as the instrument
 // showed it; numbers take the language's decimal separator.
 struct WorstCase {
@@ -692,7 +801,14 @@ INSTANTIATE_TEST_SUITE_P(
         WorstCase{"LimitOnTheGoodSideIsANumber", {"004003>999", "004003200"}, ".", Riso, "200"},
         WorstCase{"CommaOfTheLanguage", {"0060010.45"}, ",", Zloop, "0,45"},
         WorstCase{"PointOfTheLanguage", {"0060010,45"}, ".", Zloop, "0.45"},
-        WorstCase{"ConvertedTakesTheSeparator", {"004002250"}, ",", Riso, "0,25"}),
+        WorstCase{"ConvertedTakesTheSeparator", {"004002250"}, ",", Riso, "0,25"},
+        // Above the measuring range is the best insulation: it gives way to any number.
+        WorstCase{"InsulationOverGivesWayToANumber", {"004003OVER", "0040030.3"}, ".", Riso, "0.3"},
+        WorstCase{"InsulationOverAfterANumber", {"0040030.3", "004003OL"}, ".", Riso, "0.3"},
+        WorstCase{"InsulationOverAlone", {"004003OVER"}, ".", Riso, "OVER"},
+        WorstCase{"InsulationFailBeatsANumber", {"0040030.3", "004003FAIL"}, ".", Riso, "FAIL"},
+        WorstCase{
+            "InsulationFailMarkBeatsALowerNumber", {"0040030.3", "0040035!"}, ".", Riso, "5"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // The object page's number of switch blocks after a reception into last year's inspection:
@@ -905,11 +1021,49 @@ INSTANTIATE_TEST_SUITE_P(
          "(10 \xC3\x97 16 A) = 1.43 \xCE\xA9"},
         {"LoopGivenAboveTheLimit", "C|16|200|>1.5|", "", {}, {{Zloop, K::LoopTooHigh}}},
         {"LoopNoNumber",
-         "C|16|200|OVER|",
+         "C|16|200|n/a|",
          "",
          {},
          {{Zloop, NotEvaluated}},
-         "Zloop \"OVER\" is no value"},
+         "Zloop \"n/a\" is no value"},
+        // Above the measuring range, judged by the column's direction; FAIL fails anywhere.
+        {"LoopOverFailsWhateverTheFuse",
+         "||200|OVER|",
+         "",
+         {},
+         {{Zloop, K::LoopTooHigh}},
+         "Circuit C1: Zloop above the measuring range"},
+        {"LoopOlFails", "C|16|200|ol|", "", {}, {{Zloop, K::LoopTooHigh}}},
+        {"RisoOverPasses", "||OVER||", "", {}, {}},
+        {"RisoOverAt250VPasses", "||OL||", "", "250", {}},
+        {"RisoFailFails", "||FAIL||", "", {}, {{Riso, K::Failed}}, "Riso marked as failed (FAIL)"},
+        {"TripTimeOver",
+         "||200||OVER",
+         "",
+         {},
+         {{RcdTime, K::RcdTooSlow}},
+         "Circuit C1: the RCD did not trip within the test time"},
+        {"RcdTableTripTimeOver",
+         "||200||",
+         "AS|OVER",
+         {},
+         {{RcdTableTime, K::RcdTooSlow}},
+         "RCD of No. 1: the RCD did not trip"},
+        // The fuse's rating: in A, and one rating where type and In both give one.
+        {"InInMilliamperes",
+         "C|16 mA|200|1.44|",
+         "",
+         {},
+         {{RatedCurrent, NotEvaluated}},
+         "not evaluated: In must be in A"},
+        {"TypeRatingInKiloamperes", "C 16 kA||200|1.44|", "", {}, {{FuseType, NotEvaluated}}},
+        {"TypeRatingAgainstIn",
+         "C 16|20|200|1.44|",
+         "",
+         {},
+         {{RatedCurrent, NotEvaluated}},
+         "the fuse type names 16 A, In says 20 A"},
+        {"TypeRatingAsIn", "C16|16,0 A|200|1.44|", "", {}, {{Zloop, K::LoopTooHigh}}},
         {"CminAndLoopFactor",
          "C|16|200|1.2|",
          "",
@@ -986,6 +1140,13 @@ INSTANTIATE_TEST_SUITE_P(
          "above 500 ms for a delayed RCD (type S)"},
         {"DelayedSAloneWithin", "||200||", "S|450", {}, {}},
         {"DelayedG", "||200||", "G|450", {}, {}},
+        {"DelayedInWords", "||200||", "A selektivna|450", {}, {}},
+        {"DelayedInWordsAbove",
+         "||200||",
+         "Selective|501",
+         {},
+         {{RcdTableTime, K::RcdTooSlow}},
+         "above 500 ms for a delayed RCD (type Selective)"},
         {"DelayedSpaced", "||200||", "A S|600", {}, {{RcdTableTime, K::RcdTooSlow}}},
         {"RcdTimeDelayedKey",
          "||200||",
@@ -1037,9 +1198,10 @@ TEST(ProtocolMapping, RcdTypesAndNumbers) {
     EXPECT_EQ(rcdTypeIn("AS"), "AS");
     EXPECT_EQ(rcdTypeIn("Socket3"), "");
     EXPECT_EQ(rcdTypeIn("S"), "");
-    for (const char* delayed : {"AS", "S", "s", "G", "A S", "A-S", "[G]", "Type ACs", "B+G"})
+    for (const char* delayed : {"AS", "S", "s", "G", "A S", "A-S", "[G]", "Type ACs", "B+G",
+                                "selective", "A Selektiv", "selektivna", "selektivni"})
         EXPECT_TRUE(isDelayedRcdType(delayed)) << delayed;
-    for (const char* general : {"A", "AC", "", "Socket", "Types", "EV", "SG"})
+    for (const char* general : {"A", "AC", "", "Socket", "Types", "EV", "SG", "select"})
         EXPECT_FALSE(isDelayedRcdType(general)) << general;
     EXPECT_EQ(formatCellNumber(0.25), "0.25");
     EXPECT_EQ(formatCellNumber(1.999), "1.999");
