@@ -374,6 +374,52 @@ private slots:
         QCOMPARE(f.ui.messages.size(), size_t(1));
     }
 
+    // Closing the main window during a reception keeps what arrived with its whole tree, as
+    // Cancel at the same record does: Yes to the question on closing saves the file that Save
+    // As saves after the Cancel.
+    void closingDuringAReceptionKeepsItsWholeTree() {
+        const auto receive = [](bool byClosing, QByteArray& saved) {
+            Fixture f(records(3, 10));
+            QVERIFY(f.startShown());
+            TForm1& w = *f.form;
+            const std::string path = f.file("received.zrn");
+            f.ui.atCall = 15;
+            f.ui.look = [&] {
+                if (byClosing)
+                    test::clickCloseButton(w);
+                else
+                    f.ui.requestCancel();
+            };
+            if (byClosing) {
+                f.ui.answers = {modal::Yes}; // "Save results?"
+                f.ui.saveFileAnswers = {path};
+            }
+            test::choose(w, "ReceiveResults1");
+            QVERIFY(f.ui.look == nullptr);
+            if (byClosing) {
+                QCoreApplication::sendPostedEvents();
+                QVERIFY(!w.isVisible());
+                QCOMPARE(f.ui.messages.size(), size_t(1));
+            } else {
+                const int received = w.document().results().resultCount();
+                QVERIFY2(received > 3 && received < 30, qPrintable(QString::number(received)));
+                // A root for each block that came, a place for each result.
+                QCOMPARE(int(w.document().tree().allNodes().size()),
+                         received + (received + 9) / 10);
+                f.saveAs(path);
+            }
+            QFile file(QString::fromStdString(path));
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            saved = file.readAll();
+        };
+        QByteArray cancelled;
+        QByteArray closed;
+        receive(false, cancelled);
+        receive(true, closed);
+        QVERIFY(!cancelled.isEmpty());
+        QCOMPARE(closed, cancelled);
+    }
+
     // While a reception runs, the protocol window keeps its page, read-only and without
     // commands, with what was typed in it; once the reception is given to the document, the
     // page is shown anew, with nothing lost.
