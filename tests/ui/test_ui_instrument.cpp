@@ -476,6 +476,54 @@ private slots:
         QVERIFY(p->FillFromResults1->isEnabled());
     }
 
+    // Closing the protocol window in the middle of a job waits for a job of its own and for no
+    // other: during its fill it stays until the fill's pages are a step, then closes; during
+    // the main window's reception it closes at once, and every record still comes.
+    void closingTheProtocolWindowWaitsForItsOwnJob_data() {
+        QTest::addColumn<bool>("itsFill");
+        QTest::newRow("its fill") << true;
+        QTest::newRow("a reception") << false;
+    }
+    void closingTheProtocolWindowWaitsForItsOwnJob() {
+        QFETCH(bool, itsFill);
+        Fixture f(records(2, 20));
+        QVERIFY(f.startShown());
+        TForm1& w = *f.form;
+        test::fillSample(w.document());
+        w.document().setSaved(true);
+        ProtocolWindow* p = test::openProtocolWindow(w);
+        QVERIFY(p);
+        const int steps = w.undo().count();
+        bool busy = false;
+        bool closedAtOnce = false;
+        const auto close = [&] {
+            busy = w.busy();
+            test::clickCloseButton(*p);
+            closedAtOnce = !p->isVisible();
+        };
+        if (itsFill) {
+            test::protocol::choose(*p, p->ProtocolMenu, p->FillFromResults1);
+            close();
+            test::waitForTheJobs(w.operations());
+            QCoreApplication::sendPostedEvents();
+        } else {
+            f.ui.atCall = 10;
+            f.ui.look = close;
+            test::choose(w, "ReceiveResults1");
+            QVERIFY(f.ui.look == nullptr);
+        }
+        QVERIFY(busy);
+        QCOMPARE(closedAtOnce, !itsFill);
+        QVERIFY(!p->isVisible());
+        QVERIFY(w.isVisible());
+        QVERIFY2(f.ui.messages.empty(), f.ui.messages.empty() ? "" : f.ui.messages[0].text.c_str());
+        QCOMPARE(w.undo().count(), steps + 1); // the fill's pages, or the reception
+        if (itsFill)
+            QVERIFY(w.document().protocol().pageCount() > 0);
+        else
+            QCOMPARE(w.document().results().resultCount(), 40);
+    }
+
     // The main window deleted outright (no close, no question) while records arrive, as the
     // end of main() would: the reception is cancelled and waited for before the session, the
     // port and the program go, and nothing it hands over afterwards reaches the user.

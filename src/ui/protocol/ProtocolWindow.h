@@ -109,6 +109,8 @@ public slots:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    // Closed while a job of its own runs, the window closes once the job has ended.
+    void closeEvent(QCloseEvent* event) override;
 
 private:
     void buildMenus();
@@ -150,6 +152,8 @@ private:
     int shownPage_ = 0;
     int typingRun_ = 0; // a new step starts when the user leaves a field
     bool checksShown_ = false;
+    // The job running is this window's (a fill, the trends' reading), not another window's.
+    bool runsOwnJob_ = false;
     std::vector<Finding> findings_;
     std::optional<FillReport> lastFill_; // shown in the status line
     // A finding chosen in the Findings while a job ran (the trends' reading): its cell or field
