@@ -61,6 +61,7 @@ public:
         return (closing_ && closing_->load()) || target_.cancelRequested();
     }
     void clearCancel() override { target_.clearCancel(); }
+    bool closing() const override { return closing_ && closing_->load(); }
     std::optional<std::string> chooseSaveFile(const FileDialogRequest& request) override;
     std::optional<std::string> chooseOpenFile(const FileDialogRequest& request) override;
 

@@ -40,6 +40,8 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QScatterSeries>
+#include <QSemaphore>
+#include <QSignalSpy>
 #include <QTableWidget>
 #include <QToolButton>
 #include <QValueAxis>
@@ -183,6 +185,36 @@ class HistoryWindowTest : public QObject {
 
 private slots:
     void initTestCase() { installWriteSignals(); }
+
+    // Closed by its close button while a site's history is read, the window waits for the
+    // reading, shows what it read, and closes then.
+    void closingDuringAReadingWaitsForIt() {
+        Fixture f;
+        f.window = std::make_unique<HistoryWindow>(
+            f.form->session(), f.form->operations().interaction(), f.form->operations(), nullptr);
+        f.window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(f.window.get()));
+        QSemaphore reading;
+        QSemaphore answer;
+        QSignalSpy shown(f.window.get(), &HistoryWindow::historyShown);
+        f.window->showSites(
+            {{"b", "Site B"}},
+            [&, table = f.table](const std::string&) {
+                reading.release();
+                answer.tryAcquire(1, 60000);
+                return table;
+            },
+            "b");
+        QVERIFY(reading.tryAcquire(1, 60000)); // the worker reads now
+        test::clickCloseButton(*f.window);
+        QVERIFY(f.window->isVisible());
+        QVERIFY(f.form->operations().busy());
+        answer.release();
+        QVERIFY(shown.wait(60000));
+        QVERIFY(!f.window->charts().empty());
+        QTRY_VERIFY(!f.window->isVisible());
+        QVERIFY(!f.form->operations().busy());
+    }
 
     // A site without values shows no chart but says so; choosing the other site with the
     // keyboard reads its history and shows one chart per measured column, a line per circuit

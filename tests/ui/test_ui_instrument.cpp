@@ -374,6 +374,52 @@ private slots:
         QCOMPARE(f.ui.messages.size(), size_t(1));
     }
 
+    // Closing the main window during a reception keeps what arrived with its whole tree, as
+    // Cancel at the same record does: Yes to the question on closing saves the file that Save
+    // As saves after the Cancel.
+    void closingDuringAReceptionKeepsItsWholeTree() {
+        const auto receive = [](bool byClosing, QByteArray& saved) {
+            Fixture f(records(3, 10));
+            QVERIFY(f.startShown());
+            TForm1& w = *f.form;
+            const std::string path = f.file("received.zrn");
+            f.ui.atCall = 15;
+            f.ui.look = [&] {
+                if (byClosing)
+                    test::clickCloseButton(w);
+                else
+                    f.ui.requestCancel();
+            };
+            if (byClosing) {
+                f.ui.answers = {modal::Yes}; // "Save results?"
+                f.ui.saveFileAnswers = {path};
+            }
+            test::choose(w, "ReceiveResults1");
+            QVERIFY(f.ui.look == nullptr);
+            if (byClosing) {
+                QCoreApplication::sendPostedEvents();
+                QVERIFY(!w.isVisible());
+                QCOMPARE(f.ui.messages.size(), size_t(1));
+            } else {
+                const int received = w.document().results().resultCount();
+                QVERIFY2(received > 3 && received < 30, qPrintable(QString::number(received)));
+                // A root for each block that came, a place for each result.
+                QCOMPARE(int(w.document().tree().allNodes().size()),
+                         received + (received + 9) / 10);
+                f.saveAs(path);
+            }
+            QFile file(QString::fromStdString(path));
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            saved = file.readAll();
+        };
+        QByteArray cancelled;
+        QByteArray closed;
+        receive(false, cancelled);
+        receive(true, closed);
+        QVERIFY(!cancelled.isEmpty());
+        QCOMPARE(closed, cancelled);
+    }
+
     // While a reception runs, the protocol window keeps its page, read-only and without
     // commands, with what was typed in it; once the reception is given to the document, the
     // page is shown anew, with nothing lost.
@@ -428,6 +474,54 @@ private slots:
         QCOMPARE(test::protocol::edit(*p, 1)->text(), typed);
         QVERIFY(test::protocol::edit(*p, 1)->isEnabled());
         QVERIFY(p->FillFromResults1->isEnabled());
+    }
+
+    // Closing the protocol window in the middle of a job waits for a job of its own and for no
+    // other: during its fill it stays until the fill's pages are a step, then closes; during
+    // the main window's reception it closes at once, and every record still comes.
+    void closingTheProtocolWindowWaitsForItsOwnJob_data() {
+        QTest::addColumn<bool>("itsFill");
+        QTest::newRow("its fill") << true;
+        QTest::newRow("a reception") << false;
+    }
+    void closingTheProtocolWindowWaitsForItsOwnJob() {
+        QFETCH(bool, itsFill);
+        Fixture f(records(2, 20));
+        QVERIFY(f.startShown());
+        TForm1& w = *f.form;
+        test::fillSample(w.document());
+        w.document().setSaved(true);
+        ProtocolWindow* p = test::openProtocolWindow(w);
+        QVERIFY(p);
+        const int steps = w.undo().count();
+        bool busy = false;
+        bool closedAtOnce = false;
+        const auto close = [&] {
+            busy = w.busy();
+            test::clickCloseButton(*p);
+            closedAtOnce = !p->isVisible();
+        };
+        if (itsFill) {
+            test::protocol::choose(*p, p->ProtocolMenu, p->FillFromResults1);
+            close();
+            test::waitForTheJobs(w.operations());
+            QCoreApplication::sendPostedEvents();
+        } else {
+            f.ui.atCall = 10;
+            f.ui.look = close;
+            test::choose(w, "ReceiveResults1");
+            QVERIFY(f.ui.look == nullptr);
+        }
+        QVERIFY(busy);
+        QCOMPARE(closedAtOnce, !itsFill);
+        QVERIFY(!p->isVisible());
+        QVERIFY(w.isVisible());
+        QVERIFY2(f.ui.messages.empty(), f.ui.messages.empty() ? "" : f.ui.messages[0].text.c_str());
+        QCOMPARE(w.undo().count(), steps + 1); // the fill's pages, or the reception
+        if (itsFill)
+            QVERIFY(w.document().protocol().pageCount() > 0);
+        else
+            QCOMPARE(w.document().results().resultCount(), 40);
     }
 
     // The main window deleted outright (no close, no question) while records arrive, as the

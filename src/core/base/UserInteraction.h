@@ -141,6 +141,10 @@ public:
     // The shared cancel flag; Cancel of the progress dialog sets it.
     virtual bool cancelRequested() const = 0;
     virtual void clearCancel() = 0;
+    // The window the work was started from is closing: the work stops as on Cancel
+    // (cancelRequested() holds, and clearCancel() does not end it), but what it has brought is
+    // still made whole.
+    virtual bool closing() const { return false; }
 
     // File choosers; nothing when the user cancels.
     virtual std::optional<std::string> chooseSaveFile(const FileDialogRequest& request) = 0;

@@ -55,7 +55,8 @@ void rebuildTreeFromResults(const ResultsTable& table, InstallationTree& tree, U
         previousBlock = ids.block;
         previousElement = ids.element;
         ui.progressPosition(receptionGauge(r, results));
-        if (ui.cancelRequested())
+        // Cancel pressed now stops here; a close keeps what arrived with its whole tree.
+        if (ui.cancelRequested() && !ui.closing())
             break;
     }
     if (!tree.empty())

@@ -26,7 +26,8 @@ void insertReceivedRow(ResultsTable& table, ResultCells&& cells);
 
 // Rebuilds the tree from the result rows: a root per block (named by field 2 of the names
 // cell), a leaf per element change within it (field 3); element 0 right after a block change
-// belongs to the root itself. Shows progress and stops early on Cancel. Does nothing when the
+// belongs to the root itself. Shows progress and stops early on Cancel, but not on the close of
+// the window the reception runs for. Does nothing when the
 // table holds no result row or row 0 is empty. Selects the first node.
 void rebuildTreeFromResults(const ResultsTable& table, InstallationTree& tree, UserInteraction& ui,
                             const TLStr& texts);

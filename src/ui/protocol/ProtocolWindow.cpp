@@ -18,6 +18,7 @@
 #include "ui/protocol/ProtocolPageForm.h"
 
 #include <QAction>
+#include <QCloseEvent>
 #include <QKeySequence>
 #include <QMenu>
 #include <QMenuBar>
@@ -88,6 +89,18 @@ void ProtocolWindow::showEvent(QShowEvent* event) {
         fitDirectory();
     }
     QMainWindow::showEvent(event);
+}
+
+// A fill (or the trends' reading) sees Cancel and is waited for: the pages it brings become a
+// step of the history while the window still shows them. Another window's job is that
+// window's to wait for: this one closes at once.
+void ProtocolWindow::closeEvent(QCloseEvent* event) {
+    if (runsOwnJob_ && runner_.busy()) {
+        runner_.closeWhenIdle(this, [this] { close(); });
+        event->ignore();
+        return;
+    }
+    QMainWindow::closeEvent(event);
 }
 
 void ProtocolWindow::placeBeside(const QWidget& main) {
@@ -196,6 +209,8 @@ void ProtocolWindow::showPagesAnew(int show) {
 // brings is given to the document on this thread, and shown then (a step of the history, or
 // documentReplaced).
 void ProtocolWindow::busyChanged(bool busy) {
+    if (!busy)
+        runsOwnJob_ = false;
     centralWidget()->setEnabled(!busy);
     if (!busy && page_ && findingToShow_)
         page_->showCell(findingToShow_->table, findingToShow_->row, findingToShow_->column);
@@ -371,7 +386,7 @@ void ProtocolWindow::FillFromResults1Click() {
     if (date.empty())
         date = todayDate();
     const int shownBefore = currentPage();
-    runner_.start<FillOutcome>(
+    runsOwnJob_ = runner_.start<FillOutcome>(
         fillJob(document_, std::move(date)),
         [self = QPointer<ProtocolWindow>(this), shownBefore](FillOutcome outcome) {
             if (self)
@@ -449,6 +464,7 @@ void ProtocolWindow::Findings1Click() {
                                             shownIn->showTrendsUnread(QString());
                                         }
                                     });
+        runsOwnJob_ = runner_.busy();
     } else {
         dialog.showTrendsUnread(toDisplay(refusal));
     }

@@ -109,6 +109,8 @@ public slots:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    // Closed while a job of its own runs, the window closes once the job has ended.
+    void closeEvent(QCloseEvent* event) override;
 
 private:
     void buildMenus();
@@ -149,6 +151,8 @@ private:
     ProtocolPageForm* page_ = nullptr;
     int shownPage_ = 0;
     int typingRun_ = 0; // a new step starts when the user leaves a field
+    // The job running is this window's (a fill, the trends' reading), not another window's.
+    bool runsOwnJob_ = false;
     std::vector<Finding> findings_;
     std::optional<FillReport> lastFill_; // shown in the status line
     // A finding chosen in the Findings while a job ran (the trends' reading): its cell or field

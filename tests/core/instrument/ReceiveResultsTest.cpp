@@ -1035,3 +1035,33 @@ INSTANTIATE_TEST_SUITE_P(Cases, ReceiveIntoRefused,
                          [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
+
+namespace {
+
+// The rebuild with Cancel raised at its first look: Cancel pressed during it stops it there,
+// while a close of the window it runs for (closing() holds, and so does the cancel flag)
+// builds the tree from every row.
+class ClosingInteraction : public ScriptedInteraction {
+public:
+    bool closingWindow = false;
+    bool closing() const override { return closingWindow; }
+};
+
+TEST(RebuildTreeFromResults, ACloseNeverCutsItShortCancelDoes) {
+    InstallationTree sample;
+    ResultsTable table;
+    test::fillSample(sample, table, {3, 4, 2});
+    table.setCell(col::Ids, 0, "16"); // the instrument's row, as a reception leaves it
+    TLStr texts;
+    for (const bool closing : {false, true}) {
+        SCOPED_TRACE(closing ? "closing" : "Cancel");
+        ClosingInteraction ui;
+        ui.closingWindow = closing;
+        ui.cancelAtCheck = 1;
+        InstallationTree tree;
+        rebuildTreeFromResults(table, tree, ui, texts);
+        EXPECT_EQ(tree.allNodes().size(), closing ? sample.allNodes().size() : size_t(2));
+    }
+}
+
+} // namespace
