@@ -71,9 +71,11 @@ struct FillReport {
     std::vector<std::string> gone; // "board / circuit" of each place no longer measured
     int marked = 0;                // rows newly marked as no longer measured
     int otherChanges = 0;          // cells rewritten without a new value (the separator)
+    // Values a fill wrote before that have no result now: emptied (`after` is empty).
+    std::vector<ReplacedValue> emptied;
     bool changed() const {
-        return pagesAdded || rowsAdded || cellsFilled || renamed || !replaced.empty() || marked ||
-               otherChanges;
+        return pagesAdded || rowsAdded || cellsFilled || renamed || !replaced.empty() ||
+               !emptied.empty() || marked || otherChanges;
     }
 };
 

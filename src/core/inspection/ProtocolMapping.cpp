@@ -45,6 +45,13 @@ std::span<const ColumnSource> columnSources() {
     return Sources;
 }
 
+bool isMeasuredColumn(PageKind page, int table, int column) {
+    for (const ColumnSource& s : Sources)
+        if (s.page == page && s.table == table && s.column == column)
+            return true;
+    return false;
+}
+
 bool isRcdFunction(int function) {
     return function >= 7 && function <= 10;
 }
