@@ -821,6 +821,136 @@ TEST(ZarnctlReinspection, LastYearsFileThisYearsFailureFilledCheckedPrinted) {
 #endif
 }
 
+// Pages and rows keep their owners, on files the simulator made. Two boards of one name; their
+// block pages typed (report number, remarks, a ticked box); a circuit measured with another
+// tester typed in by hand as row "9" of board 2. The lights of board 2 leave the tree: their row
+// is marked and listed, keeps its failing Zloop and is neither checked nor printed with "!";
+// the typed row is never marked. Then board 3's block page is moved before board 2's and board
+// 3 renamed, and this year's reception brings an element 9: each block page stays with its
+// own board, and element 9 gets a row of its own beside the typed one.
+TEST(ZarnctlReinspection, PagesAndRowsKeepTheirOwners) {
+    ProgramDir dir("");
+    const auto loop = [](uint16_t block, uint16_t element, const char* ohm) {
+        return recordPayload(block, element, 5, {{'R', 6, 1, ohm}});
+    };
+    const auto first = dir.file("received.zrn");
+    {
+        SimulatorLink link(InstrumentSimulator(
+            {defaultIdentificationPayload(),
+             {insulation(2, 1, "> 999"), loop(2, 1, "0.45"), insulation(2, 2, "> 999"),
+              loop(2, 2, "4.90"), insulation(3, 1, "> 999"), loop(3, 1, "0.50")}}));
+        const auto r =
+            zarnctl(dir.option() + " receive --port " + link.slavePath() + " -o " + first);
+        ASSERT_EQ(r.status, 0) << r.output;
+    }
+    std::string bytes = fileBytes(first);
+    renameNodeLine(bytes, "002\t1\t2\t", "DB\t1\t2\t");
+    renameNodeLine(bytes, "003\t1\t3\t", "DB\t1\t3\t");
+    renameNodeLine(bytes, "002\t13\t2\t", "Lights\t13\t2\t");
+    writeBytes(first, bytes);
+    const auto filled = dir.file("filled.zrn");
+    ASSERT_EQ(zarnctl(dir.option() + " protocol fill " + first + " -o " + filled).status, 0);
+    // Pages: 1 object, 2 and 3 board 2's block and schedule, 4 and 5 board 3's.
+    const auto typed = dir.file("typed.zrn");
+    const auto set =
+        zarnctl(dir.option() + " protocol set " + filled + " -o " + typed +
+                " --page 2 --field edit:2 --value R-2 --field edit:6 --value 'remarks 2'"
+                " --field check:7 --value 1"
+                " --page 4 --field edit:2 --value R-3 --field edit:6 --value 'remarks 3'"
+                " --page 3 --field cell:1,3,2 --value B --field cell:1,3,3 --value 10"
+                " --field cell:1,4,0 --value 9 --field cell:1,4,1 --value Pump --field cell:1,4,7"
+                " --value 0.3");
+    ASSERT_EQ(set.status, 0) << set.output;
+    const auto before = zarnctl(dir.option() + " protocol check " + typed);
+    EXPECT_TRUE(contains(before.output, "Circuit Lights: Zloop 4.90")) << before.output;
+
+    // The lights leave the tree.
+    bytes = fileBytes(typed);
+    const size_t lights = bytes.find("\r\nLights\t13\t2\t\r\n");
+    ASSERT_NE(lights, std::string::npos);
+    bytes.erase(lights, std::string("\r\nLights\t13\t2\t").size());
+    const auto withoutLights = dir.file("without-lights.zrn");
+    writeBytes(withoutLights, bytes);
+    const auto gone = dir.file("gone.zrn");
+    const auto fill = zarnctl(dir.option() + " protocol fill " + withoutLights + " -o " + gone);
+    ASSERT_EQ(fill.status, 0) << fill.output;
+    EXPECT_TRUE(contains(fill.output, "DB (2) / Lights: no longer measured")) << fill.output;
+    EXPECT_FALSE(contains(fill.output, "Pump")) << fill.output;
+    const auto shown = zarnctl(dir.option() + " protocol show " + gone);
+    EXPECT_TRUE(
+        contains(shown.output, " | Lights (no longer measured) | B | 10 |  | > 999 |  | 4.90 |"))
+        << shown.output;
+    EXPECT_TRUE(contains(shown.output, "    4: 9 | Pump |")) << shown.output;
+    const auto check = zarnctl(dir.option() + " protocol check " + gone);
+    EXPECT_FALSE(contains(check.output, "Lights")) << check.output;
+#if ZARNCTL_HAS_DEMO
+    const auto pdf = dir.file("gone.pdf");
+    ASSERT_EQ(zarnctl(dir.option() + " protocol report " + gone + " -o " + pdf).status, 0);
+    const auto text = run("pdftotext -layout " + pdf + " -");
+    ASSERT_EQ(text.status, 0) << text.output;
+    EXPECT_TRUE(contains(text.output, "No longer measured (not checked):")) << text.output;
+    EXPECT_TRUE(contains(text.output, "4.90")) << text.output;
+    EXPECT_FALSE(contains(text.output, "4.90 !")) << text.output;
+#endif
+
+    // Board 3's block page moved before board 2's (the pages renumbered as a move does), and
+    // board 3 renamed.
+    bytes = fileBytes(gone);
+    const std::string marker = "*** PROTOCOL DATA\r\n";
+    std::vector<std::string> parts;
+    for (size_t at = 0, next; at < bytes.size(); at = next) {
+        next = bytes.find(marker, at + 1);
+        if (next == std::string::npos)
+            next = bytes.size();
+        parts.push_back(bytes.substr(at, next - at));
+    }
+    ASSERT_EQ(parts.size(), 6u); // the file up to the pages, then five pages
+    ASSERT_TRUE(parts[2].starts_with(marker + "2\r\n1\r\n"));
+    ASSERT_TRUE(parts[4].starts_with(marker + "2\r\n2\r\n"));
+    std::string board3 = parts[4], board2 = parts[2];
+    board3.replace(marker.size(), 6, "2\r\n1\r\n");
+    board2.replace(marker.size(), 6, "2\r\n2\r\n");
+    bytes = parts[0] + parts[1] + board3 + board2 + parts[3] + parts[5];
+    renameNodeLine(bytes, "DB\t1\t3\t", "Sauna board\t1\t3\t");
+    const auto moved = dir.file("moved.zrn");
+    writeBytes(moved, bytes);
+
+    SimulatorLink link(InstrumentSimulator(
+        {defaultIdentificationPayload(),
+         {insulation(2, 1, "> 999"), loop(2, 1, "0.47"), insulation(2, 9, "120"),
+          insulation(3, 1, "> 999"), loop(3, 1, "0.52")}}));
+    const auto now = dir.file("now.zrn");
+    ASSERT_EQ(zarnctl(dir.option() + " receive --port " + link.slavePath() + " --into " + moved +
+                      " -o " + now)
+                  .status,
+              0);
+    const auto thisYear = dir.file("this-year.zrn");
+    const auto refill = zarnctl(dir.option() + " protocol fill " + now + " -o " + thisYear);
+    ASSERT_EQ(refill.status, 0) << refill.output;
+    const auto pages = zarnctl(dir.option() + " protocol show " + thisYear).output;
+    const auto page = [&pages](int n) {
+        const size_t at = pages.find("Page " + std::to_string(n) + ": ");
+        const size_t end = pages.find("\nPage ", at + 1);
+        return at == std::string::npos ? std::string() : pages.substr(at, end - at);
+    };
+    EXPECT_TRUE(contains(page(2), "block \"Sauna board\")\n  edit 2: R-3\n")) << page(2);
+    EXPECT_TRUE(contains(page(2), "  edit 6: remarks 3\n")) << page(2);
+    EXPECT_TRUE(contains(page(2), "checks 1..29: 00000000000000000000000000000")) << page(2);
+    EXPECT_TRUE(contains(page(3), "block \"DB\")\n  edit 2: R-2\n")) << page(3);
+    EXPECT_TRUE(contains(page(3), "  edit 6: remarks 2\n")) << page(3);
+    EXPECT_TRUE(contains(page(3), "checks 1..29: 00000010000000000000000000000")) << page(3);
+    // Board 2's schedule: the typed row stays the user's, element 9 has its own row.
+    EXPECT_TRUE(contains(page(4), "    4: 9 | Pump |")) << page(4);
+    EXPECT_TRUE(contains(page(4), "    5: 9 | 009 |  |  |  | 120 |")) << page(4);
+    EXPECT_FALSE(contains(refill.output, "Pump")) << refill.output;
+
+    for (const auto& file : {filled, typed, gone, moved, now, thisYear}) {
+        const auto again = dir.file("again.zrn");
+        ASSERT_EQ(zarnctl(dir.option() + " convert " + file + " -o " + again).status, 0);
+        EXPECT_EQ(fileBytes(again), fileBytes(file)) << file << " reads back to its bytes";
+    }
+}
+
 // Answers held back as an adapter's latency timer holds them: receive says so once, names the
 // adapter and where its timer is set. Answers as quick as the line get no word.
 TEST(ZarnctlAdapter, ReceiveSaysOnceWhenTheAnswersAreHeldBack) {
