@@ -697,6 +697,145 @@ private slots:
         QCOMPARE(bytesOf(path("cli-final.zrn")).split('\n'), saved.split('\n'));
     }
 
+    // Pages and rows keep their owners through the desktop's menus, and zarnctl makes the same
+    // bytes of the same steps: two boards of one name, their block pages typed (report number,
+    // remarks, a ticked box) and a circuit of another tester typed in as row "9"; board 3's block
+    // page moved up in the directory before board 2's and board 3 renamed with F2; this year's
+    // reception into the file brings an element 9, and the fill gives it a row of its own.
+    void pagesAndRowsKeepTheirOwnersFromBothFaces() {
+        const auto insulation = [](uint16_t b, uint16_t e, const char* megaohm) {
+            return recordPayload(b, e, 3, {{'R', 4, 3, megaohm}});
+        };
+        const auto loop = [](uint16_t b, uint16_t e, const char* ohm) {
+            return recordPayload(b, e, 5, {{'R', 6, 1, ohm}});
+        };
+        Fixture f({insulation(2, 1, "> 999"), loop(2, 1, "0.45"), insulation(3, 1, "> 999"),
+                   loop(3, 1, "0.50")});
+        QVERIFY(f.startShown());
+        TForm1& w = *f.form;
+        Document& doc = w.document();
+        test::choose(w, "ReceiveResults1");
+        QCOMPARE(doc.results().resultCount(), 4);
+        doc.renameNode(doc.tree().child(NoNode, 0), "DB");
+        doc.renameNode(doc.tree().child(NoNode, 1), "DB");
+        ProtocolWindow* p = test::openProtocolWindow(w);
+        QVERIFY(p);
+        const auto fill = [p] {
+            QSignalSpy filled(p, &ProtocolWindow::filled);
+            test::protocol::choose(*p, p->ProtocolMenu, p->FillFromResults1);
+            QVERIFY(filled.count() == 1 || filled.wait(10000));
+        };
+        fill();
+        const TProtocol& protocol = doc.protocol();
+        // Pages: 1 object, 2 and 3 board 2's block and schedule, 4 and 5 board 3's.
+        QCOMPARE(protocol.pageCount(), 5);
+        const auto show = [p](int page) {
+            p->showPage(page);
+            QApplication::setActiveWindow(p);
+            QTRY_COMPARE(QApplication::activeWindow(), p);
+        };
+        for (const auto& [page, number, remarks] :
+             {std::tuple{2, "R-2", "remarks 2"}, std::tuple{4, "R-3", "remarks 3"}}) {
+            show(page);
+            test::protocol::typeInto(test::protocol::edit(*p, 2), QString::fromLatin1(number));
+            test::protocol::typeInto(test::protocol::edit(*p, 6), QString::fromLatin1(remarks));
+            if (page == 2)
+                test::protocol::clickBox(test::protocol::box(*p, 7));
+        }
+        show(3);
+        QTableView* schedule = test::protocol::table(*p, 1);
+        test::protocol::typeIntoCell(schedule, 1, schedule::No, QStringLiteral("9"));
+        test::protocol::typeIntoCell(schedule, 1, schedule::Circuit, QStringLiteral("Pump"));
+        QCOMPARE(protocol.blockPage(1)->edit(6), std::string("remarks 2"));
+        QVERIFY(protocol.blockPage(1)->check(7));
+        const std::string typed = f.file("typed.zrn");
+        f.saveAs(typed);
+
+        show(4);
+        test::protocol::choose(*p, p->ProtocolMenu, p->MoveUp1);
+        test::protocol::choose(*p, p->ProtocolMenu, p->MoveUp1);
+        QCOMPARE(p->currentPage(), 2);
+        test::renameInTree(w, doc.tree().child(NoNode, 1), QStringLiteral("Sauna board"));
+        QTRY_COMPARE(doc.tree().text(doc.tree().child(NoNode, 1)), std::string("Sauna board"));
+        const std::string moved = f.file("moved.zrn");
+        f.saveAs(moved);
+
+        const std::vector<std::string> thisYear = {insulation(2, 1, "> 999"), loop(2, 1, "0.47"),
+                                                   insulation(2, 9, "120"),
+                                                   insulation(3, 1, "> 999"), loop(3, 1, "0.52")};
+        const auto instrument = [&] {
+            return std::make_unique<SimulatorLink>(InstrumentSimulator(
+                {identificationPayload(16, {"name", "code", "line 3", "SN 12", "firm", "user"}),
+                 thisYear}));
+        };
+        f.instrument = instrument();
+        f.pointComOneAtTheInstrument();
+        test::waitForTheJob(w.operations(),
+                            [&] { test::chooseFromMenu(w, "Instrument1", "ReceiveInto1"); });
+        QTRY_COMPARE(doc.results().resultCount(), 5);
+        fill();
+        const auto form = [&](int entry) { return protocol.formPage(protocol.entry(entry)); };
+        QCOMPARE(form(2)->blockName, std::string("Sauna board"));
+        QCOMPARE(form(2)->edit(2), std::string("R-3"));
+        QCOMPARE(form(2)->edit(6), std::string("remarks 3"));
+        QVERIFY(!form(2)->check(7));
+        QCOMPARE(form(3)->blockName, std::string("DB"));
+        QCOMPARE(form(3)->edit(2), std::string("R-2"));
+        QCOMPARE(form(3)->edit(6), std::string("remarks 2"));
+        QVERIFY(form(3)->check(7));
+        const TStringGridAll2& board2 = protocol.measurementPage(protocol.entry(4))->table(0);
+        QCOMPARE(board2.cell(schedule::Circuit, 3), std::string("Pump"));
+        QCOMPARE(board2.cell(schedule::No, 4), std::string("9"));
+        QCOMPARE(board2.cell(schedule::Circuit, 4), std::string("009"));
+        QCOMPARE(board2.cell(schedule::Riso, 4), std::string("120"));
+        const std::string desktop = f.file("desktop.zrn");
+        f.saveAs(desktop);
+
+        // zarnctl, from the typed file: the page moved and renumbered as a move does, the board
+        // renamed, the reception and the fill.
+        const auto bytesOf = [](const std::string& name) {
+            QFile file(QString::fromStdString(name));
+            return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+        };
+        QByteArray bytes = bytesOf(typed);
+        const QByteArray marker = "*** PROTOCOL DATA\r\n";
+        QList<QByteArray> parts;
+        for (qsizetype at = 0, next; at < bytes.size(); at = next) {
+            next = bytes.indexOf(marker, at + 1);
+            if (next < 0)
+                next = bytes.size();
+            parts << bytes.mid(at, next - at);
+        }
+        QCOMPARE(parts.size(), 6);
+        QVERIFY(parts[2].startsWith(marker + "2\r\n1\r\n"));
+        QVERIFY(parts[4].startsWith(marker + "2\r\n2\r\n"));
+        QByteArray board3 = parts[4], board2Page = parts[2];
+        board3.replace(marker.size(), 6, "2\r\n1\r\n");
+        board2Page.replace(marker.size(), 6, "2\r\n2\r\n");
+        bytes = parts[0] + parts[1] + board3 + board2Page + parts[3] + parts[5];
+        QCOMPARE(bytes.count("\r\nDB\t1\t3\t\r\n"), 1);
+        bytes.replace("\r\nDB\t1\t3\t\r\n", "\r\nSauna board\t1\t3\t\r\n");
+        const std::string cliMoved = f.file("cli-moved.zrn", bytes);
+        f.instrument = instrument();
+        const auto zarnctl = [&](const QStringList& args) {
+            QProcess run;
+            run.start(
+                QStringLiteral(ZARN_BIN_DIR "/zarnctl"),
+                QStringList{QStringLiteral("--program-dir"), QString::fromStdString(f.dir.path())} +
+                    args);
+            return run.waitForFinished(60000) && run.exitStatus() == QProcess::NormalExit &&
+                   run.exitCode() == 0;
+        };
+        const auto path = [&](const char* name) { return QString::fromStdString(f.file(name)); };
+        QVERIFY(
+            zarnctl({QStringLiteral("receive"), QStringLiteral("--port"),
+                     QString::fromStdString(f.instrument->slavePath()), QStringLiteral("--into"),
+                     QString::fromStdString(cliMoved), QStringLiteral("-o"), path("cli-now.zrn")}));
+        QVERIFY(zarnctl({QStringLiteral("protocol"), QStringLiteral("fill"), path("cli-now.zrn"),
+                         QStringLiteral("-o"), path("cli-final.zrn")}));
+        QCOMPARE(bytesOf(f.file("cli-final.zrn")).split('\n'), bytesOf(desktop).split('\n'));
+    }
+
     // What is still being typed when a command starts a job (a cell's editor open, a field of
     // the form, a name in the tree) is a step of its own before the command asks or copies
     // anything: the question before data is lost comes (the edit changed a saved document), the
