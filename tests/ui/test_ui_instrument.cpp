@@ -644,6 +644,13 @@ private slots:
                                    .arg(QString::fromStdString(schedule().cell(column, row)))));
         QCOMPARE(schedule().cell(schedule::FuseType, 2), std::string("C"));
         QCOMPARE(schedule().cell(schedule::RatedCurrent, 2), std::string("16"));
+        // Undo takes the reception back with last year's values, Redo empties them again.
+        test::chooseFromMenu(w, "Edit1", "Undo1");
+        QCOMPARE(schedule().cell(schedule::Riso, 3), std::string("250"));
+        QCOMPARE(schedule().cell(schedule::RLow, 3), std::string("0.31"));
+        test::chooseFromMenu(w, "Edit1", "Redo1");
+        QCOMPARE(schedule().cell(schedule::Riso, 3), std::string());
+        QCOMPARE(schedule().cell(schedule::RLow, 3), std::string());
 
         fill();
         QCOMPARE(schedule().cell(schedule::Riso, 2), std::string("> 999"));
