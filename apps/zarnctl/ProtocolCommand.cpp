@@ -16,6 +16,7 @@
 #include "core/base/TextRoutines.h"
 #include "core/document/DocumentProtocol.h"
 #include "core/inspection/CircuitHistory.h"
+#include "core/inspection/FilledCells.h"
 #include "core/inspection/ProtocolForms.h"
 #include "core/inspection/ProtocolTyping.h"
 #include "core/lang/TextEncoding.h"
@@ -239,8 +240,8 @@ int runFill(Context& ctx, const ParsedArgs& args) {
     std::ostream& said = messagesFor(ctx, out);
     said << "Filled " << escapeControls(out) << ": " << report.pagesAdded << " pages made, "
          << report.rowsAdded << " rows added, " << report.cellsFilled << " cells filled, "
-         << report.replaced.size() << " values replaced, " << report.gone.size()
-         << " places no longer measured\n";
+         << report.replaced.size() << " values replaced, " << report.emptied.size()
+         << " values emptied, " << report.gone.size() << " places no longer measured\n";
     // What the results replaced, and the places that are gone, for the inspector to see.
     for (const std::string& line : fillReportLines(report, &doc.document().program().texts()))
         ctx.err << escapeControls(doc.display(line)) << '\n';
@@ -359,7 +360,7 @@ void apply(TProtocol& protocol, const FieldSetting& s, int codePage) {
         if (s.row >= 65536)
             throw UsageError(s.field + ": a table holds rows up to 65535");
         const std::string original = s.row < table.rowCount() ? table.cell(s.column, s.row) : "";
-        m->setTableCell(s.table - 1, s.column, s.row, typedCellText(s.value, original, codePage));
+        setTypedCell(*m, s.table - 1, s.column, s.row, typedCellText(s.value, original, codePage));
         return;
     }
     TFormPage* form = protocol.formPage(e);

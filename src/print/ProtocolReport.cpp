@@ -1,9 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "print/ProtocolReport.h"
 
+#include "core/base/TextRoutines.h"
 #include "core/grid/CellMarkup.h"
+#include "core/inspection/FilledCells.h"
 #include "core/inspection/Protocol.h"
 #include "core/inspection/ProtocolForms.h"
+#include "core/inspection/ProtocolMapping.h"
 #include "core/inspection/ProtocolPlaces.h"
 #include "print/FloorPlanPictures.h"
 #include "print/PrintoutFrame.h"
@@ -17,6 +20,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <set>
 
 namespace zarn {
 
@@ -154,9 +158,12 @@ private:
     // `title` stands above the table; on a page the table runs onto, with `board` and the
     // word for "continued" after it. `findings` are the table's: each cell with one prints
     // its marker after the value. `header` replaces the heading and unit rows the table holds.
+    // `rows`: the data rows to print, in order; `typed`: the cells whose values were typed by
+    // hand, which print the sign after them.
     void layOutTable(const TStringGridAll2& table, const QString& title, const QString& board,
                      const std::vector<const Finding*>& findings,
-                     const ReportContent::ProtocolTitles::HeaderRows& header);
+                     const ReportContent::ProtocolTitles::HeaderRows& header,
+                     const std::vector<int>& rows, const std::set<std::pair<int, int>>& typed);
     // The page's findings under their heading; on a page the list runs onto, the heading
     // again with `board` and the word for "continued".
     void layOutFindings(const std::vector<const Finding*>& findings, const QString& board);
@@ -522,11 +529,13 @@ void ProtocolReport::Document::layOutMeasurements(const TMeasurementPage& mp, Pa
     const auto found = findingsOf_.find(number);
     const std::vector<const Finding*> ofPage =
         found == findingsOf_.end() ? std::vector<const Finding*>{} : found->second;
+    bool anyTyped = false;
     for (int t = 0; t < 2; ++t) {
         const TStringGridAll2& table = mp.table(t);
         for (int n = 1; n <= 2; ++n)
-            // The page's place number is no text to print.
-            if (!table.subText(n).empty() && !isPageNumberText(table.subText(n))) {
+            // The page's place number and the record of filled cells are no text to print.
+            if (!table.subText(n).empty() && !isPageNumberText(table.subText(n)) &&
+                !isFilledCellsText(table.subText(n))) {
                 need(lineHeight(LabelFont));
                 y_ += place(LabelFont, decoded(table.subText(n)), left_, right_ - left_, y_);
             }
@@ -534,10 +543,33 @@ void ProtocolReport::Document::layOutMeasurements(const TMeasurementPage& mp, Pa
         for (const Finding* f : ofPage)
             if (f->table == t)
                 ofTable.push_back(f);
+        // Measured values typed by hand carry a sign; rows of places no longer measured print
+        // apart, after the table, without marks.
+        const FilledCells record(table);
+        std::set<std::pair<int, int>> typed;
+        std::vector<int> rows, gone;
+        for (int r = 2; r < table.rowCount(); ++r) {
+            const bool isGone = t == 0 && record.gone(r);
+            (isGone ? gone : rows).push_back(r);
+            for (int c = 0; c < table.colCount() && !isGone; ++c)
+                if (isMeasuredColumn(mp.kind(), t, c) && !text::trim(table.cell(c, r)).empty() &&
+                    !record.filled(c, r))
+                    typed.insert({r, c});
+        }
+        anyTyped |= !typed.empty();
         // The heading rows in the language in use, as the rest of the page.
-        layOutTable(table, titles[t], board, ofTable,
-                    (rod ? titles_.rodHeaders : titles_.blockHeaders)[static_cast<size_t>(t)]);
+        const auto& header =
+            (rod ? titles_.rodHeaders : titles_.blockHeaders)[static_cast<size_t>(t)];
+        layOutTable(table, titles[t], board, ofTable, header, rows, typed);
+        if (!gone.empty()) {
+            y_ += mmY(2);
+            layOutTable(table, titles_.gone, board, {}, header, gone, {});
+        }
         y_ += mmY(5);
+    }
+    if (anyTyped) {
+        need(lineHeight(LabelFont));
+        y_ += place(LabelFont, titles_.typedLegend, left_, right_ - left_, y_) + mmY(2);
     }
     layOutFindings(ofPage, board);
 }
@@ -571,12 +603,21 @@ void ProtocolReport::Document::layOutFindings(const std::vector<const Finding*>&
 
 // The table's columns fitted to the width (smaller type first, then the widest columns
 // wrapped), the heading and unit rows repeated at the top of every page it runs onto.
-void ProtocolReport::Document::layOutTable(
-    const TStringGridAll2& table, const QString& title, const QString& board,
-    const std::vector<const Finding*>& findings,
-    const ReportContent::ProtocolTitles::HeaderRows& header) {
+void ProtocolReport::Document::layOutTable(const TStringGridAll2& table, const QString& title,
+                                           const QString& board,
+                                           const std::vector<const Finding*>& findings,
+                                           const ReportContent::ProtocolTitles::HeaderRows& header,
+                                           const std::vector<int>& dataRows,
+                                           const std::set<std::pair<int, int>>& typed) {
     const int cols = std::max(0, table.colCount());
-    const int rows = std::max(0, table.rowCount());
+    // The two heading rows, then the data rows asked for; `source` gives each its table row.
+    std::vector<int> source;
+    for (int r = 0; r < std::min(2, table.rowCount()); ++r)
+        source.push_back(r);
+    for (int r : dataRows)
+        if (r >= 2 && r < table.rowCount())
+            source.push_back(r);
+    const int rows = static_cast<int>(source.size());
     if (cols == 0 || rows == 0)
         return;
     struct Line {
@@ -587,7 +628,10 @@ void ProtocolReport::Document::layOutTable(
     const auto at = [&](int r, int c) -> std::vector<Line>& {
         return cells[static_cast<size_t>(r) * cols + c];
     };
-    for (int r = 0; r < rows; ++r)
+    std::map<int, int> shownAt; // table row -> printed row
+    for (int i = 0; i < rows; ++i) {
+        const int r = source[static_cast<size_t>(i)];
+        shownAt[r] = i;
         for (int c = 0; c < cols; ++c) {
             const auto& texts = r < 2 ? header[static_cast<size_t>(r)] : header[0];
             const bool own = r >= 2 || static_cast<size_t>(c) >= texts.size();
@@ -595,16 +639,19 @@ void ProtocolReport::Document::layOutTable(
                 markupCell(own ? table.cell(c, r) : texts[static_cast<size_t>(c)],
                            table.alignmentFor(c, r), table.object(c, r));
             for (const MarkupLine& line : markup.lines)
-                at(r, c).push_back({decoded(line.text), line.alignment == TSAlign::alsCenter  ? 1
+                at(i, c).push_back({decoded(line.text), line.alignment == TSAlign::alsCenter  ? 1
                                                         : line.alignment == TSAlign::alsRight ? 2
                                                                                               : 0});
+            if (typed.count({r, c}) && !at(i, c).empty())
+                at(i, c).back().text += QLatin1Char(' ') + titles_.typedSign;
         }
+    }
     // A finding's marker after the cell's value, as the protocol window shows it.
     for (const Finding* finding : findings) {
-        if (finding->row < 0 || finding->row >= rows || finding->column < 0 ||
-            finding->column >= cols)
+        const auto shown = shownAt.find(finding->row);
+        if (shown == shownAt.end() || finding->column < 0 || finding->column >= cols)
             continue;
-        std::vector<Line>& cell = at(finding->row, finding->column);
+        std::vector<Line>& cell = at(shown->second, finding->column);
         const QString marker = decoded(finding->marker);
         if (cell.empty())
             cell.push_back({marker, 1});

@@ -44,7 +44,10 @@ ReportContent reportContent(const ProgramSession& session, const StringGridData&
           std::pair{"ProtPrnEarth_30", &titles.earth},
           std::pair{"ProtFindingsCount_30", &titles.findings},
           std::pair{"ProtPrnContinued_20", &titles.continued},
-          std::pair{"ProtPrnBoard_30", &titles.board}})
+          std::pair{"ProtPrnBoard_30", &titles.board},
+          std::pair{"ProtTypedSign_3", &titles.typedSign},
+          std::pair{"ProtTypedLegend_40", &titles.typedLegend},
+          std::pair{"ProtGoneCaption_40", &titles.gone}})
         *title =
             QString::fromStdString(displayText(ownKeyText(program.texts(), key), content.codePage));
     for (int t = 0; t < 2; ++t) {

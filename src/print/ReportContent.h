@@ -61,6 +61,12 @@ struct ReportContent {
         QString continued = QStringLiteral("(continued)");
         // The title of a board's results in the inspection report ("%1" the board).
         QString board = QStringLiteral("Board: %1");
+        // The sign after a measured value typed by hand, and the line that says what it means.
+        QString typedSign = QStringLiteral("*");
+        QString typedLegend =
+            QStringLiteral("* entered by hand, not from this inspection's results");
+        // The caption of the rows of places no longer measured, printed apart.
+        QString gone = QStringLiteral("No longer measured (not checked):");
         // The measurement tables' heading and unit rows (TMeasurementPage::headerRows): of the
         // block measurement page and of the lightning-rod one, by table. Empty prints the rows
         // each page holds.

@@ -8,6 +8,7 @@
 #include "PrintTestSupport.h"
 #include "core/base/IniFile.h"
 #include "core/grid/StringGridData.h"
+#include "core/inspection/FilledCells.h"
 #include "core/inspection/MeasurementPage.h"
 #include "core/inspection/ProtLanguage.h"
 #include "core/inspection/Protocol.h"
@@ -334,6 +335,9 @@ TEST_F(ProtocolPrintTest, FindingsAreMarkedInTheirCellsAndListedAfterTheirBoard)
     addBoard(*protocol_, "Garage", 3);
     protocol_->blockMeasurementPage(1)->setTableCell(0, 5, 3, "0.8");
     protocol_->blockMeasurementPage(2)->setTableCell(0, 7, 2, "1.44");
+    // Both filled from the results, as the fill's record says.
+    protocol_->blockMeasurementPage(1)->setSubText(0, FilledCells::SubText, "@fill 5:3");
+    protocol_->blockMeasurementPage(2)->setSubText(0, FilledCells::SubText, "@fill 7:2");
     ReportContent content = content_;
     content.findings = {finding(1, 0, 3, 5, "!", "Circuit 2: Riso 0.8 below 1"),
                         finding(1, 1, 2, 3, "!", "RCD of No. 1: slow"),
@@ -401,6 +405,39 @@ TEST_F(ProtocolPrintTest, FindingsRunningOnRepeatTheirHeadingAndBoard) {
     }
     EXPECT_EQ(listed, Count);
     EXPECT_GE(runOn, 1);
+}
+
+// Whoever signs can tell which values came from the tester: a measured value typed by hand
+// carries the sign and the page the legend, in the words of the language in use; a filled one
+// neither; the rows of places no longer measured print after the table under their own
+// caption, without marks; the record itself is no text to print.
+TEST_F(ProtocolPrintTest, TypedValuesAreMarkedAndGoneRowsPrintApart) {
+    addBoard(*protocol_, "Kitchen", 3);
+    TMeasurementPage& m = *protocol_->blockMeasurementPage(1);
+    m.setTableCell(0, 5, 2, "> 999"); // filled
+    m.setTableCell(0, 6, 3, "0.29");  // R LOW typed by hand
+    m.setTableCell(0, 2, 3, "C");     // fuse type: typed, but no measured value
+    m.setTableCell(0, 7, 4, "4.90");  // a gone circuit's last value
+    m.setSubText(0, FilledCells::SubText, "@fill 0:2-4 5:2 7:4 x:4");
+    ReportContent content = content_;
+    content.protocolTitles.typedSign = QStringLiteral("\u2020");
+    content.protocolTitles.typedLegend = QStringLiteral("\u2020 von Hand eingetragen");
+    content.protocolTitles.gone = QStringLiteral("Nicht mehr gemessen:");
+    content.findings = {finding(1, 0, 4, 7, "!", "Circuit 3: Zloop 4.90 too high")};
+    ProtocolReport report(printer_);
+    report.compose(content, *protocol_);
+    const QString page = printedPages().join(QLatin1Char('\n'));
+    EXPECT_TRUE(page.contains(QRegularExpression(QStringLiteral("> 999\\s"))));
+    EXPECT_FALSE(page.contains(QStringLiteral("> 999 \u2020")));
+    EXPECT_TRUE(page.contains(QStringLiteral("0.29 \u2020")));
+    EXPECT_FALSE(page.contains(QStringLiteral("C \u2020")));
+    EXPECT_TRUE(page.contains(QStringLiteral("\u2020 von Hand eingetragen")));
+    EXPECT_FALSE(page.contains(QStringLiteral("@fill")));
+    const qsizetype gone = page.indexOf(QStringLiteral("Nicht mehr gemessen:"));
+    ASSERT_GE(gone, 0);
+    EXPECT_GT(page.indexOf(QStringLiteral("Kitchencircuit3")), gone);
+    EXPECT_LT(page.indexOf(QStringLiteral("Kitchencircuit2")), gone);
+    EXPECT_FALSE(page.contains(QStringLiteral("4.90 !")));
 }
 
 // Each table under its title, across the printable width between the frame's side bands, so

@@ -34,6 +34,7 @@
 #include <QtTest>
 #include <functional>
 #include <memory>
+#include <tuple>
 #include <utility>
 
 using namespace zarn;
@@ -661,6 +662,281 @@ private slots:
         QCOMPARE(bytesOf(last), lastBytes);
     }
 
+    // The re-inspection story through the desktop's menus, and the same steps through
+    // zarnctl: last year's file (received, filled, fuse data and an R LOW typed in the window);
+    // Instrument › Receive into This Inspection… empties every measured value of last year,
+    // filled and typed alike, and keeps the typed fuse data; Protocol › Fill from Results
+    // fills this year's values, and a circuit without an insulation test stays empty; an R LOW
+    // typed this year is drawn as typed and stays through two more fills. The saved file is
+    // the bytes zarnctl makes of the same steps.
+    void reinspectionStartsEmptyFromBothFaces() {
+        const auto insulation = [](uint16_t b, uint16_t e, const char* megaohm) {
+            return recordPayload(b, e, 3, {{'R', 4, 3, megaohm}});
+        };
+        const auto loop = [](uint16_t b, uint16_t e, const char* ohm) {
+            return recordPayload(b, e, 5, {{'R', 6, 1, ohm}});
+        };
+        Fixture f({insulation(1, 1, "> 999"), loop(1, 1, "0.45"), insulation(1, 2, "250"),
+                   loop(1, 2, "0.60")});
+        QVERIFY(f.startShown());
+        TForm1& w = *f.form;
+        Document& doc = w.document();
+        test::choose(w, "ReceiveResults1");
+        QCOMPARE(doc.results().resultCount(), 4);
+        ProtocolWindow* p = test::openProtocolWindow(w);
+        QVERIFY(p);
+        const auto fill = [p] {
+            QSignalSpy filled(p, &ProtocolWindow::filled);
+            test::protocol::choose(*p, p->ProtocolMenu, p->FillFromResults1);
+            QVERIFY(filled.count() == 1 || filled.wait(10000));
+        };
+        fill();
+        const TProtocol& protocol = doc.protocol();
+        int page = 0;
+        for (int n = 1; n <= protocol.pageCount() && !page; ++n)
+            if (protocol.entry(n).kind == PageKind::BlockMeasurement)
+                page = n;
+        QVERIFY(page);
+        const auto schedule = [&]() -> const TStringGridAll2& {
+            return protocol.measurementPage(protocol.entry(page))->table(0);
+        };
+        const auto typeCells = [&](const std::vector<std::tuple<int, int, const char*>>& cells) {
+            p->showPage(page);
+            QApplication::setActiveWindow(p);
+            QTRY_COMPARE(QApplication::activeWindow(), p);
+            for (const auto& [row, column, text] : cells)
+                test::protocol::typeIntoCell(test::protocol::table(*p, 1), row, column,
+                                             QString::fromLatin1(text));
+        };
+        typeCells({{0, schedule::FuseType, "C"},
+                   {0, schedule::RatedCurrent, "16"},
+                   {1, schedule::RLow, "0.31"}});
+        QCOMPARE(schedule().cell(schedule::Riso, 3), std::string("250"));
+        const std::string last = f.file("last.zrn");
+        f.saveAs(last);
+
+        // This year the second circuit had no insulation test.
+        const std::vector<std::string> thisYear = {insulation(1, 1, "> 999"), loop(1, 1, "0.47"),
+                                                   loop(1, 2, "0.62")};
+        const auto instrument = [&] {
+            return std::make_unique<SimulatorLink>(InstrumentSimulator(
+                {identificationPayload(16, {"name", "code", "line 3", "SN 12", "firm", "user"}),
+                 thisYear}));
+        };
+        f.instrument = instrument();
+        f.pointComOneAtTheInstrument();
+        test::waitForTheJob(w.operations(),
+                            [&] { test::chooseFromMenu(w, "Instrument1", "ReceiveInto1"); });
+        QTRY_COMPARE(doc.results().resultCount(), 3);
+        for (int column : {schedule::Riso, schedule::RLow, schedule::Zloop, schedule::Ipsc})
+            for (int row : {2, 3})
+                QVERIFY2(
+                    schedule().cell(column, row).empty(),
+                    qPrintable(QStringLiteral("%1, %2: %3")
+                                   .arg(column)
+                                   .arg(row)
+                                   .arg(QString::fromStdString(schedule().cell(column, row)))));
+        QCOMPARE(schedule().cell(schedule::FuseType, 2), std::string("C"));
+        QCOMPARE(schedule().cell(schedule::RatedCurrent, 2), std::string("16"));
+        // Undo takes the reception back with last year's values, Redo empties them again.
+        test::chooseFromMenu(w, "Edit1", "Undo1");
+        QCOMPARE(schedule().cell(schedule::Riso, 3), std::string("250"));
+        QCOMPARE(schedule().cell(schedule::RLow, 3), std::string("0.31"));
+        test::chooseFromMenu(w, "Edit1", "Redo1");
+        QCOMPARE(schedule().cell(schedule::Riso, 3), std::string());
+        QCOMPARE(schedule().cell(schedule::RLow, 3), std::string());
+
+        fill();
+        QCOMPARE(schedule().cell(schedule::Riso, 2), std::string("> 999"));
+        QCOMPARE(schedule().cell(schedule::Zloop, 3), std::string("0.62"));
+        QCOMPARE(schedule().cell(schedule::Riso, 3), std::string());
+        typeCells({{1, schedule::RLow, "0.29"}});
+        const QAbstractItemModel* model = test::protocol::table(*p, 1)->model();
+        const QModelIndex typed = model->index(1, schedule::RLow);
+        QVERIFY2(typed.data(Qt::ToolTipRole).toString().contains(QStringLiteral("Entered by hand")),
+                 qPrintable(typed.data(Qt::ToolTipRole).toString()));
+        QVERIFY(typed.data(Qt::ForegroundRole).isValid());
+        QVERIFY(!model->index(1, schedule::Zloop).data(Qt::ForegroundRole).isValid());
+        QVERIFY(!model->index(0, schedule::FuseType).data(Qt::ForegroundRole).isValid());
+        fill();
+        fill();
+        QCOMPARE(schedule().cell(schedule::RLow, 3), std::string("0.29"));
+        const std::string desktop = f.file("desktop.zrn");
+        f.saveAs(desktop);
+
+        f.instrument = instrument();
+        const auto zarnctl = [&](const QStringList& args) {
+            QProcess run;
+            run.start(
+                QStringLiteral(ZARN_BIN_DIR "/zarnctl"),
+                QStringList{QStringLiteral("--program-dir"), QString::fromStdString(f.dir.path())} +
+                    args);
+            return run.waitForFinished(60000) && run.exitStatus() == QProcess::NormalExit &&
+                   run.exitCode() == 0;
+        };
+        const auto path = [&](const char* name) { return QString::fromStdString(f.file(name)); };
+        QVERIFY(
+            zarnctl({QStringLiteral("receive"), QStringLiteral("--port"),
+                     QString::fromStdString(f.instrument->slavePath()), QStringLiteral("--into"),
+                     QString::fromStdString(last), QStringLiteral("-o"), path("cli.zrn")}));
+        QVERIFY(zarnctl({QStringLiteral("protocol"), QStringLiteral("fill"), path("cli.zrn"),
+                         QStringLiteral("-o"), path("cli-filled.zrn")}));
+        QVERIFY(
+            zarnctl({QStringLiteral("protocol"), QStringLiteral("set"), path("cli-filled.zrn"),
+                     QStringLiteral("-o"), path("cli-typed.zrn"), QStringLiteral("--page"),
+                     QString::number(page), QStringLiteral("--field"), QStringLiteral("cell:1,3,6"),
+                     QStringLiteral("--value"), QStringLiteral("0.29")}));
+        QVERIFY(zarnctl({QStringLiteral("protocol"), QStringLiteral("fill"), path("cli-typed.zrn"),
+                         QStringLiteral("-o"), path("cli-final.zrn")}));
+        const auto bytesOf = [](const QString& name) {
+            QFile file(name);
+            return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+        };
+        const QByteArray saved = bytesOf(QString::fromStdString(desktop));
+        QVERIFY(saved.contains("\r\n0.29\r\n"));
+        // Line by line, so that a difference names its line.
+        QCOMPARE(bytesOf(path("cli-final.zrn")).split('\n'), saved.split('\n'));
+    }
+
+    // Pages and rows keep their owners through the desktop's menus, and zarnctl makes the same
+    // bytes of the same steps: two boards of one name, their block pages typed (report number,
+    // remarks, a ticked box) and a circuit of another tester typed in as row "9"; board 3's block
+    // page moved up in the directory before board 2's and board 3 renamed with F2; this year's
+    // reception into the file brings an element 9, and the fill gives it a row of its own.
+    void pagesAndRowsKeepTheirOwnersFromBothFaces() {
+        const auto insulation = [](uint16_t b, uint16_t e, const char* megaohm) {
+            return recordPayload(b, e, 3, {{'R', 4, 3, megaohm}});
+        };
+        const auto loop = [](uint16_t b, uint16_t e, const char* ohm) {
+            return recordPayload(b, e, 5, {{'R', 6, 1, ohm}});
+        };
+        Fixture f({insulation(2, 1, "> 999"), loop(2, 1, "0.45"), insulation(3, 1, "> 999"),
+                   loop(3, 1, "0.50")});
+        QVERIFY(f.startShown());
+        TForm1& w = *f.form;
+        Document& doc = w.document();
+        test::choose(w, "ReceiveResults1");
+        QCOMPARE(doc.results().resultCount(), 4);
+        doc.renameNode(doc.tree().child(NoNode, 0), "DB");
+        doc.renameNode(doc.tree().child(NoNode, 1), "DB");
+        ProtocolWindow* p = test::openProtocolWindow(w);
+        QVERIFY(p);
+        const auto fill = [p] {
+            QSignalSpy filled(p, &ProtocolWindow::filled);
+            test::protocol::choose(*p, p->ProtocolMenu, p->FillFromResults1);
+            QVERIFY(filled.count() == 1 || filled.wait(10000));
+        };
+        fill();
+        const TProtocol& protocol = doc.protocol();
+        // Pages: 1 object, 2 and 3 board 2's block and schedule, 4 and 5 board 3's.
+        QCOMPARE(protocol.pageCount(), 5);
+        const auto show = [p](int page) {
+            p->showPage(page);
+            QApplication::setActiveWindow(p);
+            QTRY_COMPARE(QApplication::activeWindow(), p);
+        };
+        for (const auto& [page, number, remarks] :
+             {std::tuple{2, "R-2", "remarks 2"}, std::tuple{4, "R-3", "remarks 3"}}) {
+            show(page);
+            test::protocol::typeInto(test::protocol::edit(*p, 2), QString::fromLatin1(number));
+            test::protocol::typeInto(test::protocol::edit(*p, 6), QString::fromLatin1(remarks));
+            if (page == 2)
+                test::protocol::clickBox(test::protocol::box(*p, 7));
+        }
+        show(3);
+        QTableView* schedule = test::protocol::table(*p, 1);
+        test::protocol::typeIntoCell(schedule, 1, schedule::No, QStringLiteral("9"));
+        test::protocol::typeIntoCell(schedule, 1, schedule::Circuit, QStringLiteral("Pump"));
+        QCOMPARE(protocol.blockPage(1)->edit(6), std::string("remarks 2"));
+        QVERIFY(protocol.blockPage(1)->check(7));
+        const std::string typed = f.file("typed.zrn");
+        f.saveAs(typed);
+
+        show(4);
+        test::protocol::choose(*p, p->ProtocolMenu, p->MoveUp1);
+        test::protocol::choose(*p, p->ProtocolMenu, p->MoveUp1);
+        QCOMPARE(p->currentPage(), 2);
+        test::renameInTree(w, doc.tree().child(NoNode, 1), QStringLiteral("Sauna board"));
+        QTRY_COMPARE(doc.tree().text(doc.tree().child(NoNode, 1)), std::string("Sauna board"));
+        const std::string moved = f.file("moved.zrn");
+        f.saveAs(moved);
+
+        const std::vector<std::string> thisYear = {insulation(2, 1, "> 999"), loop(2, 1, "0.47"),
+                                                   insulation(2, 9, "120"),
+                                                   insulation(3, 1, "> 999"), loop(3, 1, "0.52")};
+        const auto instrument = [&] {
+            return std::make_unique<SimulatorLink>(InstrumentSimulator(
+                {identificationPayload(16, {"name", "code", "line 3", "SN 12", "firm", "user"}),
+                 thisYear}));
+        };
+        f.instrument = instrument();
+        f.pointComOneAtTheInstrument();
+        test::waitForTheJob(w.operations(),
+                            [&] { test::chooseFromMenu(w, "Instrument1", "ReceiveInto1"); });
+        QTRY_COMPARE(doc.results().resultCount(), 5);
+        fill();
+        const auto form = [&](int entry) { return protocol.formPage(protocol.entry(entry)); };
+        QCOMPARE(form(2)->blockName, std::string("Sauna board"));
+        QCOMPARE(form(2)->edit(2), std::string("R-3"));
+        QCOMPARE(form(2)->edit(6), std::string("remarks 3"));
+        QVERIFY(!form(2)->check(7));
+        QCOMPARE(form(3)->blockName, std::string("DB"));
+        QCOMPARE(form(3)->edit(2), std::string("R-2"));
+        QCOMPARE(form(3)->edit(6), std::string("remarks 2"));
+        QVERIFY(form(3)->check(7));
+        const TStringGridAll2& board2 = protocol.measurementPage(protocol.entry(4))->table(0);
+        QCOMPARE(board2.cell(schedule::Circuit, 3), std::string("Pump"));
+        QCOMPARE(board2.cell(schedule::No, 4), std::string("9"));
+        QCOMPARE(board2.cell(schedule::Circuit, 4), std::string("009"));
+        QCOMPARE(board2.cell(schedule::Riso, 4), std::string("120"));
+        const std::string desktop = f.file("desktop.zrn");
+        f.saveAs(desktop);
+
+        // zarnctl, from the typed file: the page moved and renumbered as a move does, the board
+        // renamed, the reception and the fill.
+        const auto bytesOf = [](const std::string& name) {
+            QFile file(QString::fromStdString(name));
+            return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+        };
+        QByteArray bytes = bytesOf(typed);
+        const QByteArray marker = "*** PROTOCOL DATA\r\n";
+        QList<QByteArray> parts;
+        for (qsizetype at = 0, next; at < bytes.size(); at = next) {
+            next = bytes.indexOf(marker, at + 1);
+            if (next < 0)
+                next = bytes.size();
+            parts << bytes.mid(at, next - at);
+        }
+        QCOMPARE(parts.size(), 6);
+        QVERIFY(parts[2].startsWith(marker + "2\r\n1\r\n"));
+        QVERIFY(parts[4].startsWith(marker + "2\r\n2\r\n"));
+        QByteArray board3 = parts[4], board2Page = parts[2];
+        board3.replace(marker.size(), 6, "2\r\n1\r\n");
+        board2Page.replace(marker.size(), 6, "2\r\n2\r\n");
+        bytes = parts[0] + parts[1] + board3 + board2Page + parts[3] + parts[5];
+        QCOMPARE(bytes.count("\r\nDB\t1\t3\t\r\n"), 1);
+        bytes.replace("\r\nDB\t1\t3\t\r\n", "\r\nSauna board\t1\t3\t\r\n");
+        const std::string cliMoved = f.file("cli-moved.zrn", bytes);
+        f.instrument = instrument();
+        const auto zarnctl = [&](const QStringList& args) {
+            QProcess run;
+            run.start(
+                QStringLiteral(ZARN_BIN_DIR "/zarnctl"),
+                QStringList{QStringLiteral("--program-dir"), QString::fromStdString(f.dir.path())} +
+                    args);
+            return run.waitForFinished(60000) && run.exitStatus() == QProcess::NormalExit &&
+                   run.exitCode() == 0;
+        };
+        const auto path = [&](const char* name) { return QString::fromStdString(f.file(name)); };
+        QVERIFY(
+            zarnctl({QStringLiteral("receive"), QStringLiteral("--port"),
+                     QString::fromStdString(f.instrument->slavePath()), QStringLiteral("--into"),
+                     QString::fromStdString(cliMoved), QStringLiteral("-o"), path("cli-now.zrn")}));
+        QVERIFY(zarnctl({QStringLiteral("protocol"), QStringLiteral("fill"), path("cli-now.zrn"),
+                         QStringLiteral("-o"), path("cli-final.zrn")}));
+        QCOMPARE(bytesOf(f.file("cli-final.zrn")).split('\n'), bytesOf(desktop).split('\n'));
+    }
+
     // What is still being typed when a command starts a job (a cell's editor open, a field of
     // the form, a name in the tree) is a step of its own before the command asks or copies
     // anything: the question before data is lost comes (the edit changed a saved document), the
@@ -850,9 +1126,9 @@ private slots:
 
     // The re-inspection story in the desktop: last year's file with its protocol filled; this
     // year's reception into it brings a new failure (the sauna's insulation resistance fell
-    // from > 999 to 0.2 MΩ). Fill from Results writes it over last year's value and says so,
-    // and the checks find it on the sauna's own row, not on the row of the other board of
-    // the same name.
+    // from > 999 to 0.2 MΩ). The reception empties last year's value, Fill from Results writes
+    // this year's with nothing of last year's to replace, and the checks find it on the sauna's
+    // own row, not on the row of the other board of the same name.
     void reinspectionShowsTheNewFailure() {
         Fixture f(records(2, 2));
         QVERIFY(f.form->startUp());
@@ -906,14 +1182,11 @@ private slots:
                             [&] { test::chooseFromMenu(w, "Instrument1", "ReceiveInto1"); });
         QTRY_COMPARE(doc.results().resultCount(), 4);
         QVERIFY2(f.ui.messages.empty(), f.ui.messages.empty() ? "" : f.ui.messages[0].text.c_str());
-        QCOMPARE(saunaRiso(), (std::vector<std::string>{"> 999"})); // until the fill
+        QCOMPARE(saunaRiso(), (std::vector<std::string>{""})); // last year's value is gone
 
         fill();
         QCOMPARE(saunaRiso(), (std::vector<std::string>{"0.2"}));
-        QCOMPARE(f.ui.messages.size(), size_t(1));
-        const std::string told = f.ui.messages[0].text;
-        QVERIFY2(told.find("Sauna") != std::string::npos, told.c_str());
-        QVERIFY2(told.find("> 999 \xE2\x86\x92 0.2") != std::string::npos, told.c_str());
+        QVERIFY2(f.ui.messages.empty(), f.ui.messages.empty() ? "" : f.ui.messages[0].text.c_str());
         bool flagged = false;
         for (const Finding& finding : p->findings()) {
             const TPages& e = doc.protocol().entry(finding.page);

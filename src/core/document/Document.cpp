@@ -255,6 +255,10 @@ void Document::exchange(ReplacedParts& parts) {
         d.testDate = std::move(test);
         d.nextTest = std::move(next);
     }
+    for (ReplacedParts::PageTables& t : parts.tables)
+        if (t.page >= 1 && t.page <= protocol_.pageCount())
+            if (TMeasurementPage* page = protocol_.measurementPage(protocol_.entry(t.page)))
+                page->exchangeTables(t.tables);
     saved_ = parts.saved;
     parts.saved = wasSaved;
     applyConfiguration();

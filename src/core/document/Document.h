@@ -81,6 +81,13 @@ struct ReplacedParts {
         std::string nextTest;
     };
     std::vector<PageDates> dates;
+    // A re-inspection: the tables of these measurement pages (by page number), last time's
+    // measured values emptied.
+    struct PageTables {
+        int page = 0;
+        TMeasurementPage::Tables tables;
+    };
+    std::vector<PageTables> tables;
 };
 
 // A new structure in `tree` and `results`: no result, and one root named automatically,

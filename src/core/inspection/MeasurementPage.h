@@ -56,6 +56,10 @@ public:
     TStringGridAll2& table(int n);
     const TStringGridAll2& table(int n) const { return *tables_.at(static_cast<size_t>(n)); }
 
+    // Exchanges both tables with `other`; the same call puts them back.
+    void exchangeTables(Tables& other) { std::swap(tables_, other); }
+    const Tables& tables() const { return tables_; }
+
     // Setters for filling a page: a value the table already holds leaves it shared.
     void setObjectName(int n, std::string_view name);
     void setBlockName(int n, std::string_view name);

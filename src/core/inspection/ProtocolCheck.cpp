@@ -4,6 +4,7 @@
 #include "core/app/ResultsView.h"
 #include "core/app/ValueEntry.h"
 #include "core/base/TextRoutines.h"
+#include "core/inspection/FilledCells.h"
 #include "core/inspection/ProtocolMapping.h"
 #include "core/lang/LanguageKeys.h"
 #include "core/lang/NamefTables.h"
@@ -474,18 +475,34 @@ void Checker::checkRcdTime(int page, int table, const TStringGridAll2& t, int ro
 }
 
 void Checker::checkSchedule(int page, const TStringGridAll2& t, const TStringGridAll2& rcd) {
+    // Rows of places no longer measured are last time's: they are not checked, nor their RCDs.
+    std::set<int> gone = FilledCells(t).goneRows();
+    if (tied_) {
+        for (const GroupPages& g : tied_->groups())
+            if (g.measurement == page)
+                gone.insert(g.goneRows.begin(), g.goneRows.end());
+        for (const GonePage& g : tied_->gonePages())
+            if (g.measurement == page)
+                gone.insert(g.goneRows.begin(), g.goneRows.end());
+    }
+    std::set<std::string> goneNumbers, measuredNumbers;
+    for (int r = 2; r < t.rowCount(); ++r)
+        (gone.count(r) ? goneNumbers : measuredNumbers)
+            .insert(std::string(text::trim(t.cell(schedule::No, r))));
     // The RCD table's rows by circuit number: their trip times are judged there, with the type.
-    std::set<std::string> inRcdTable;
+    std::map<std::string, int> inRcdTable;
     for (int r = 2; r < rcd.rowCount(); ++r) {
         if (!rowUsed(rcd, r))
             continue;
         const std::string no(text::trim(rcd.cell(rcdtable::No, r)));
-        inRcdTable.insert(no);
+        if (goneNumbers.count(no) && !measuredNumbers.count(no))
+            continue;
+        inRcdTable.emplace(no, r);
         checkRcdTime(page, 1, rcd, r, rcdtable::RcdTime, rcd.cell(rcdtable::Type, r),
                      say("ProtChkRcdNo_20", {oneLine(no)}));
     }
     for (int r = 2; r < t.rowCount(); ++r) {
-        if (!rowUsed(t, r) || t.colCount() <= schedule::RcdTime)
+        if (!rowUsed(t, r) || t.colCount() <= schedule::RcdTime || gone.count(r))
             continue;
         const std::string who =
             messages_ ? say("ProtChkCircuit_20", {oneLine(t.cell(schedule::Circuit, r))})
@@ -496,8 +513,27 @@ void Checker::checkSchedule(int page, const TStringGridAll2& t, const TStringGri
                 say("ProtChkNoLoop_40", {who}));
         beyondRange(page, 0, t, r, schedule::RLow, FindingKind::Failed, "R LOW", who);
         checkLoop(page, t, r, who);
-        if (!inRcdTable.count(std::string(text::trim(t.cell(schedule::No, r)))))
-            checkRcdTime(page, 0, t, r, schedule::RcdTime, {}, who);
+        // A trip time is checked wherever it stands: in the RCD table (with its type), else in
+        // the schedule; both holding one that differs is named.
+        const auto it = inRcdTable.find(std::string(text::trim(t.cell(schedule::No, r))));
+        const int rcdRow = it == inRcdTable.end() ? -1 : it->second;
+        if (rcdRow < 0 || cellEmpty(rcd, rcdtable::RcdTime, rcdRow)) {
+            checkRcdTime(page, 0, t, r, schedule::RcdTime,
+                         rcdRow < 0 ? std::string_view() : rcd.cell(rcdtable::Type, rcdRow), who);
+        } else if (!cellEmpty(t, schedule::RcdTime, r)) {
+            const std::string_view here = t.cell(schedule::RcdTime, r);
+            const std::string_view there = rcd.cell(rcdtable::RcdTime, rcdRow);
+            const auto a = readCellNumber(here, t.cell(schedule::RcdTime, 1), "s", 1e-3);
+            const auto b = readCellNumber(there, rcd.cell(rcdtable::RcdTime, 1), "s", 1e-3);
+            const bool same =
+                a && b ? a->sign == b->sign && std::abs(a->value - b->value) <=
+                                                   1e-9 * std::max(std::abs(a->value), 1.0)
+                       : text::trim(here) == text::trim(there);
+            if (!same)
+                add(page, 0, r, schedule::RcdTime, FindingKind::TripTimesDiffer,
+                    say("ProtChkRcdDiffer_40",
+                        {who, oneLine(text::trim(here)), oneLine(text::trim(there))}));
+        }
     }
 }
 
@@ -697,6 +733,8 @@ const char* findingKindName(FindingKind kind) {
         return "not-evaluated";
     case FindingKind::BlockCount:
         return "block-count";
+    case FindingKind::TripTimesDiffer:
+        return "trip-times-differ";
     }
     return "?";
 }

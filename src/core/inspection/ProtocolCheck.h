@@ -14,10 +14,13 @@
 //    cannot be read is named, never passed over, as are a rating in another unit than A
 //    ("16 mA") and a type whose rating is not In ("C 16" with In 20);
 //  - an RCD trip time tΔ above RcdTime (300 ms) for a general RCD, above RcdTimeDelayed
-//    (500 ms) for a delayed one (a type naming S or G, or "selective"), IEC 61008/61009;
+//    (500 ms) for a delayed one (a type naming S or G, or "selective"), IEC 61008/61009,
+//    wherever it stands: in the RCD table, or in the schedule where the RCD table has none; a
+//    circuit with a tΔ in both that differ is named;
 //  - a reading above the measuring range ("OVER") by its column's direction
 //    (ProtocolMapping.h): a failure for R LOW, Zloop (the loop is open) and tΔ (the RCD did
 //    not trip), the best reading for Riso; the instrument's "FAIL" in a cell fails anywhere.
+// Rows of places no longer measured (as the fill records them) are not checked.
 // With the results at hand, an object page whose number of switch blocks (a number the
 // inspector may have typed, or one a reception before wrote) is not the number of blocks the
 // results hold is named: the page is never changed for it, since it may be what was typed.
@@ -85,8 +88,9 @@ enum class FindingKind {
     InsulationLow,
     LoopTooHigh,
     RcdTooSlow,
-    NotEvaluated, // a value the checks cannot judge, said so
-    BlockCount,   // an object page's number of switch blocks that the results do not hold
+    NotEvaluated,    // a value the checks cannot judge, said so
+    BlockCount,      // an object page's number of switch blocks that the results do not hold
+    TripTimesDiffer, // a circuit's tΔ in the schedule is not the one in the RCD table
 };
 
 struct Finding {

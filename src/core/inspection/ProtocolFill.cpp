@@ -5,6 +5,7 @@
 #include "core/app/ResultsView.h"
 #include "core/app/ValueEntry.h"
 #include "core/base/TextRoutines.h"
+#include "core/inspection/FilledCells.h"
 #include "core/inspection/ProtocolMapping.h"
 #include "core/lang/Language.h"
 #include "core/lang/LanguageKeys.h"
@@ -233,6 +234,10 @@ private:
     // A measured cell.
     void put(TMeasurementPage& page, int entry, int table, int column, int row,
              const std::string& value, const PlaceGroup& group, const std::string& name);
+    // The measured cells of one row: each column with a value takes it and counts as filled;
+    // a cell filled before that has no value now is emptied and listed; a typed one stays.
+    void putRow(TMeasurementPage& page, FilledCells& record, int entry, int table, int row,
+                const ColumnValues& values, const PlaceGroup& group, const std::string& name);
 
     TProtocol& protocol_;
     const ProtocolSource& source_;
@@ -271,6 +276,8 @@ private:
     mutable std::array<std::vector<std::optional<UnitScale>>, 2> columnUnits_;
     mutable UnitScale scratch_;
     mutable std::vector<ParsedEntry> entries_; // of the place being filled
+    // Columns of each table that a result of the place gives with an empty value.
+    mutable std::set<int> blank_[2];
 };
 
 TPages Filler::addPage(PageKind kind, const PlaceGroup* group, const std::string& object) {
@@ -287,11 +294,13 @@ TPages Filler::addPage(PageKind kind, const PlaceGroup* group, const std::string
         }
         case PageKind::Block:
             form->blockName = group->block;
+            form->number = group->number;
             form->setEdit(BlockTestedEdit, group->block);
             form->setEdit(BlockCompliesEdit, group->block);
             break;
         case PageKind::LightningRod:
             form->blockName = group->block;
+            form->number = group->number;
             form->setEdit(RodSetEdit, group->block);
             break;
         default:
@@ -350,6 +359,11 @@ void Filler::renameObjects(const ProtocolPlaces& places) {
 // block follow where they still hold the old name.
 void Filler::renameForm(int entry, const PlaceGroup& group) {
     TFormPage& page = *protocol_.formPage(protocol_.entry(entry));
+    // The page carries its board's number from now on, as its measurement page does.
+    if (page.number != group.number) {
+        page.number = group.number;
+        ++report_.renamed;
+    }
     if (page.objectName == group.object && page.blockName == group.block)
         return;
     const std::string old = page.blockName;
@@ -379,8 +393,10 @@ const std::vector<const ColumnSource*>& sourcesOf(int function) {
 
 void Filler::valuesOf(const std::vector<PlaceRow>& rows, PageKind page,
                       const TMeasurementPage& grids, ColumnValues (&values)[2]) const {
-    for (int t = 0; t < 2; ++t)
+    for (int t = 0; t < 2; ++t) {
         values[t].assign(static_cast<size_t>(grids.table(t).colCount()), std::nullopt);
+        blank_[t].clear();
+    }
     const auto& results = source_.results;
     entries_.clear();
     for (const auto [row, function] : rows) {
@@ -405,6 +421,11 @@ void Filler::valuesOf(const std::vector<PlaceRow>& rows, PageKind page,
                 const ParsedEntry& entry = entries_[e];
                 if (entry.literal || entry.quantity != s->quantity)
                     continue;
+                // An empty value is no value, and no reason to empty the cell either.
+                if (!entry.failed && text::trim(entry.value).empty()) {
+                    blank_[s->table].insert(s->column);
+                    continue;
+                }
                 const std::string& unitName = source_.namef.unit(entry.unit);
                 ColumnValue v = columnValue(entry, unitOf(entry.unit, unitName), s->worst);
                 v.entry = e;
@@ -479,6 +500,51 @@ void Filler::put(TMeasurementPage& page, int entry, int table, int column, int r
     }
 }
 
+void Filler::putRow(TMeasurementPage& page, FilledCells& record, int entry, int table, int row,
+                    const ColumnValues& values, const PlaceGroup& group, const std::string& name) {
+    const PageKind kind = page.kind();
+    const int columns = std::as_const(page).table(table).colCount();
+    for (int c = 0; c < columns; ++c) {
+        if (!isMeasuredColumn(kind, table, c))
+            continue;
+        const auto& value = static_cast<size_t>(c) < values.size() ? values[static_cast<size_t>(c)]
+                                                                   : std::optional<ColumnValue>();
+        if (value) {
+            put(page, entry, table, c, row, textOf(*value, page, table, c), group, name);
+            record.setFilled(c, row, true);
+            continue;
+        }
+        if (!record.filled(c, row) || blank_[table].count(c))
+            continue; // typed, or empty: the user's; or a result without a value
+        record.setFilled(c, row, false);
+        const TStringGridAll2& grid = std::as_const(page).table(table);
+        if (row >= grid.rowCount() || grid.cell(c, row).empty())
+            continue;
+        const std::string before = grid.cell(c, row);
+        page.setTableCell(table, c, row, "");
+        ReplacedValue emptied{boardOf(group.form, group.object, group.block, group.number) + " / " +
+                                  name,
+                              headingOf(page, table, c),
+                              before,
+                              {},
+                              entry,
+                              table,
+                              row,
+                              c};
+        // The RCD table repeats the schedule's IΔN and tΔ: the same cell is listed once.
+        const bool listed =
+            table == 1 &&
+            std::any_of(report_.emptied.rbegin(), report_.emptied.rend(), [&](const auto& r) {
+                return r.entry == entry && r.table == 0 && r.place == emptied.place &&
+                       r.column == emptied.column && r.before == before;
+            });
+        if (!listed)
+            report_.emptied.push_back(std::move(emptied));
+        else
+            ++report_.otherChanges;
+    }
+}
+
 std::string Filler::boardOf(PageKind form, const std::string& object, const std::string& block,
                             const std::string& number) const {
     const auto it = boardNames_.find(pageNameKey(form, object, block));
@@ -539,6 +605,13 @@ void Filler::fillGroup(const PlaceGroup& group, const GroupPages& at, TMeasureme
         ++report_.renamed;
     }
 
+    FilledCells record[2] = {FilledCells(std::as_const(page).table(0)),
+                             FilledCells(std::as_const(page).table(1))};
+    if (!options_.namesOnly) {
+        record[0].startRecord();
+        if (!rod)
+            record[1].startRecord();
+    }
     ColumnValues values[2];
     for (size_t i = 0; i < rows.size(); ++i) {
         const int row = rows[i];
@@ -558,37 +631,51 @@ void Filler::fillGroup(const PlaceGroup& group, const GroupPages& at, TMeasureme
             setOwn(page, 1, rcdtable::No, at.rcdRows[i], number);
         if (options_.namesOnly)
             continue;
+        // The row is the fill's: its place's from now on.
+        record[0].setFilled(noColumn, row, true);
+        record[0].setGone(row, false);
 
         const auto& results = resultRows_.of(group.places[i]);
         bool rcd = false;
         for (const auto& r : results)
             rcd |= isRcdFunction(r.function);
         valuesOf(results, kind, std::as_const(page), values);
-        for (size_t c = 0; c < values[0].size(); ++c)
-            if (values[0][c])
-                put(page, entry, 0, static_cast<int>(c), row,
-                    textOf(*values[0][c], page, 0, static_cast<int>(c)), group, name);
-        if (rod || !rcd)
+        putRow(page, record[0], entry, 0, row, values[0], group, name);
+        if (rod)
             continue;
         int rcdRow = at.rcdRows[i];
+        if (!rcd) {
+            // An RCD row of last time without an RCD test now: what a fill wrote there goes.
+            if (rcdRow >= 0) {
+                record[1].setFilled(rcdtable::No, rcdRow, true);
+                putRow(page, record[1], entry, 1, rcdRow, {}, group, name);
+            }
+            continue;
+        }
         if (rcdRow < 0) {
             rcdRow = nextRcdRow++;
             ++report_.rowsAdded;
             page.setTableCell(1, rcdtable::No, rcdRow, number);
         }
+        record[1].setFilled(rcdtable::No, rcdRow, true);
         // The RCD type is the user's once typed: the results only fill an empty cell.
         const TStringGridAll2& rcdTable = std::as_const(page).table(1);
         if (rcdRow >= rcdTable.rowCount() ||
             text::trim(rcdTable.cell(rcdtable::Type, rcdRow)).empty())
             if (const std::string type = rcdTypeOf(source_.results, results); !type.empty())
                 put(page, entry, 1, rcdtable::Type, rcdRow, type, group, name);
-        for (size_t c = 0; c < values[1].size(); ++c)
-            if (values[1][c])
-                put(page, entry, 1, static_cast<int>(c), rcdRow,
-                    textOf(*values[1][c], page, 1, static_cast<int>(c)), group, name);
+        putRow(page, record[1], entry, 1, rcdRow, values[1], group, name);
     }
     if (options_.namesOnly)
         return;
+    // A record written where the values were already there (a page of an earlier version)
+    // changes the file all the same.
+    for (int n = 0; n < 2; ++n) {
+        const std::string before = std::as_const(page).table(n).subText(FilledCells::SubText);
+        record[n].storeInto(page, n);
+        if (std::as_const(page).table(n).subText(FilledCells::SubText) != before)
+            ++report_.otherChanges;
+    }
 
     markGone(page, keyColumn, boardOf(group.form, group.object, group.block, group.number),
              at.goneRows);
@@ -626,6 +713,17 @@ void Filler::markGone(TMeasurementPage& page, int keyColumn, const std::string& 
     const std::string& mark = goneMark_;
     if (!rows.empty() && !otherGoneMarks_)
         otherGoneMarks_ = otherGoneMarks(options_);
+    // The record says which rows are gone, in any language: they are not checked, and print
+    // apart.
+    FilledCells record(std::as_const(page).table(0));
+    if (!rows.empty())
+        record.startRecord();
+    for (int r : rows)
+        record.setGone(r, true);
+    const std::string before = std::as_const(page).table(0).subText(FilledCells::SubText);
+    record.storeInto(page, 0);
+    if (std::as_const(page).table(0).subText(FilledCells::SubText) != before)
+        ++report_.otherChanges;
     for (int r : rows) {
         const std::string name = std::as_const(page).table(0).cell(keyColumn, r);
         // Marked in another language: its mark gives way to this one's.
@@ -761,6 +859,9 @@ std::vector<std::string> fillReportLines(const FillReport& report, const TLStr* 
     for (const ReplacedValue& v : report.replaced)
         lines.push_back(utf8Message(said(texts, "ProtReplacedLine_40"),
                                     {v.place, v.column, oneLine(v.before), oneLine(v.after)}, cp));
+    for (const ReplacedValue& v : report.emptied)
+        lines.push_back(utf8Message(said(texts, "ProtEmptiedLine_40"),
+                                    {v.place, v.column, oneLine(v.before)}, cp));
     for (const std::string& place : report.gone)
         lines.push_back(utf8Message(said(texts, "ProtGone_40"), {place}, cp));
     return lines;

@@ -78,9 +78,11 @@ struct FillReport {
     int marked = 0;                // rows newly marked as no longer measured
     int otherChanges = 0;          // cells rewritten without a new value (the separator)
     int codePage = 1252;           // of the texts above that are not UTF-8 (FillOptions)
+    // Values a fill wrote before that have no result now: emptied (`after` is empty).
+    std::vector<ReplacedValue> emptied;
     bool changed() const {
-        return pagesAdded || rowsAdded || cellsFilled || renamed || !replaced.empty() || marked ||
-               otherChanges;
+        return pagesAdded || rowsAdded || cellsFilled || renamed || !replaced.empty() ||
+               !emptied.empty() || marked || otherChanges;
     }
 };
 

@@ -61,6 +61,10 @@ bool isFailText(std::string_view value) {
     return text::lowerAscii(text::trim(value)) == "fail";
 }
 
+bool isMeasuredColumn(PageKind page, int table, int column) {
+    return worstOf(page, table, column).has_value();
+}
+
 bool isRcdFunction(int function) {
     return function >= 7 && function <= 10;
 }

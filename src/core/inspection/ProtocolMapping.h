@@ -89,6 +89,10 @@ inline bool overRangeFails(Worst worst) {
     return worst == Worst::Highest;
 }
 
+// True for a column of measured values: one the results feed (a typed value there is the
+// user's, not this inspection's).
+bool isMeasuredColumn(PageKind page, int table, int column);
+
 // RCD tests (functions 7..10): a place with one of them gets a row in the RCD table.
 bool isRcdFunction(int function);
 // The RCD type a text item (D) of an RCD test names: AC, A, F, B, B+ or EV, optionally with

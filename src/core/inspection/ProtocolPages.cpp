@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/inspection/ProtocolPages.h"
 
+#include <algorithm>
+
 namespace zarn {
 
 namespace {
@@ -40,6 +42,16 @@ std::string TFormPage::checksText() const {
     for (char c : checks_)
         out += c ? '1' : '0';
     return out;
+}
+
+std::string TFormPage::checksLine() const {
+    return number.empty() ? checksText() : checksText() + "#" + number;
+}
+
+void TFormPage::setChecksLine(std::string_view line) {
+    setChecksFromText(line);
+    const std::string_view rest = line.substr(std::min(line.size(), checks_.size()));
+    number = rest.size() > 1 && rest.front() == '#' ? std::string(rest.substr(1)) : std::string();
 }
 
 void TFormPage::setChecksFromText(std::string_view line) {

@@ -36,6 +36,10 @@ public:
 
     std::string objectName;
     std::string blockName;
+    // The number of the board or lightning rod a block or lightning-rod page belongs to, as the
+    // fill gives it ("3"), so that moves and renames keep the page with its board; empty on a
+    // page of another program or an earlier version. The file keeps it after the check boxes.
+    std::string number;
 
     int editCount() const { return static_cast<int>(edits_.size()); }
     int checkCount() const { return static_cast<int>(checks_.size()); }
@@ -49,6 +53,10 @@ public:
     std::string checksText() const;
     // Box n is ticked when character n is "1" and cleared otherwise (also past the text's end).
     void setChecksFromText(std::string_view line);
+    // The check boxes' line of the file: checksText(), then "#" and the number where there is
+    // one (a reader that knows only the boxes reads them alike).
+    std::string checksLine() const;
+    void setChecksLine(std::string_view line);
 
     const LabelCaptions& labels() const;
 

@@ -4,9 +4,11 @@
 #include "core/app/Configuration.h"
 #include "core/app/ResultsView.h"
 #include "core/base/TextRoutines.h"
+#include "core/inspection/FilledCells.h"
 #include "core/inspection/ProtocolMapping.h"
 
 #include <algorithm>
+#include <functional>
 
 namespace zarn {
 
@@ -42,7 +44,10 @@ void collectPlaces(const InstallationTree& tree, NodeHandle node, std::vector<No
 // key hands out its rows in order, so that two places of one key keep two rows.
 class RowFinder {
 public:
-    RowFinder(const TStringGridAll2& table, int keyColumn, bool trimmed) : trimmed_(trimmed) {
+    // `own`: which rows may be found (those a fill made); every row without.
+    RowFinder(const TStringGridAll2& table, int keyColumn, bool trimmed,
+              const std::function<bool(int)>& own = {})
+        : trimmed_(trimmed) {
         for (int r = 2; r < table.rowCount(); ++r) {
             bool used = false;
             for (int c = 0; c < table.colCount() && !used; ++c)
@@ -50,7 +55,7 @@ public:
             if (!used)
                 continue;
             next_ = r + 1;
-            if (keyColumn < table.colCount())
+            if (keyColumn < table.colCount() && (!own || own(r)))
                 rows_[key(table.cell(keyColumn, r))].push_back(r);
         }
     }
@@ -246,7 +251,7 @@ std::string pageNameKey(PageKind kind, std::string_view object, std::string_view
 
 ProtocolPlaces::ProtocolPlaces(const TProtocol& protocol, const ProtocolSource& source)
     : plan_(planProtocol(source.tree, source.heading)), groups_(plan_.groups.size()) {
-    // The measurement pages, and their form pages by names and order.
+    // The measurement pages, and their form pages: by number, else by names and order.
     struct Page {
         int entry;
         const TMeasurementPage* page;
@@ -255,7 +260,10 @@ ProtocolPlaces::ProtocolPlaces(const TProtocol& protocol, const ProtocolSource& 
         bool taken = false;
     };
     std::vector<Page> pages;
-    std::unordered_map<std::string, std::vector<int>> formsByName; // entries, in order
+    // Form pages without a number, by names: entries in order.
+    std::unordered_map<std::string, std::vector<int>> formsByName;
+    // Form pages with a number, by kind and number: the first one's entry.
+    std::unordered_map<std::string, int> formsByNumber;
     std::unordered_map<std::string, int> measurementsSeen;
     std::unordered_map<std::string, size_t> formsTaken;
     const auto& directory = protocol.directory();
@@ -263,8 +271,11 @@ ProtocolPlaces::ProtocolPlaces(const TProtocol& protocol, const ProtocolSource& 
         const TPages& e = directory[i];
         if (e.kind == PageKind::Block || e.kind == PageKind::LightningRod) {
             const TFormPage* f = protocol.formPage(e);
-            formsByName[pageNameKey(e.kind, f->objectName, f->blockName)].push_back(
-                static_cast<int>(i) + 1);
+            if (!f->number.empty())
+                formsByNumber.emplace(pageNameKey(e.kind, f->number, {}), static_cast<int>(i) + 1);
+            else
+                formsByName[pageNameKey(e.kind, f->objectName, f->blockName)].push_back(
+                    static_cast<int>(i) + 1);
         } else if (const TMeasurementPage* m = protocol.measurementPage(e)) {
             pages.push_back({static_cast<int>(i) + 1, m, pageNumberOf(m->table(0))});
         }
@@ -272,6 +283,14 @@ ProtocolPlaces::ProtocolPlaces(const TProtocol& protocol, const ProtocolSource& 
     for (Page& p : pages) {
         const TStringGridAll2& t = p.page->table(0);
         const PageKind form = formKindOf(p.page->kind());
+        if (!p.number.empty()) {
+            const auto it = formsByNumber.find(pageNameKey(form, p.number, {}));
+            if (it != formsByNumber.end()) {
+                p.form = it->second;
+                formsByNumber.erase(it);
+                continue;
+            }
+        }
         const std::string names = pageNameKey(form, t.objectName, t.blockName);
         const int k = measurementsSeen[names]++;
         auto it = formsByName.find(names);
@@ -329,10 +348,12 @@ ProtocolPlaces::ProtocolPlaces(const TProtocol& protocol, const ProtocolSource& 
         if (p.taken || p.number.empty())
             continue;
         const TStringGridAll2& t = p.page->table(0);
+        const FilledCells record(t);
         GonePage gone{p.entry, {}};
         static_assert(schedule::No == rodtable::No);
         for (int r = 2; r < t.rowCount(); ++r)
-            if (!text::trim(t.cell(schedule::No, r)).empty())
+            if (!text::trim(t.cell(schedule::No, r)).empty() &&
+                (!record.recorded() || record.filled(schedule::No, r)))
                 gone.goneRows.push_back(r);
         gonePages_.push_back(std::move(gone));
     }
@@ -341,6 +362,12 @@ ProtocolPlaces::ProtocolPlaces(const TProtocol& protocol, const ProtocolSource& 
         if (groups_[g].measurement)
             continue;
         const PlaceGroup& group = plan_.groups[g];
+        if (const auto it = formsByNumber.find(pageNameKey(group.form, group.number, {}));
+            it != formsByNumber.end()) {
+            groups_[g].form = it->second;
+            formsByNumber.erase(it);
+            continue;
+        }
         const std::string names = pageNameKey(group.form, group.object, group.block);
         auto it = formsByName.find(names);
         size_t& taken = formsTaken[names];
@@ -361,12 +388,20 @@ ProtocolPlaces::ProtocolPlaces(const TProtocol& protocol, const ProtocolSource& 
         const bool rod = group.form == PageKind::LightningRod;
         const int noColumn = rod ? rodtable::No : schedule::No;
         std::vector<bool> taken(static_cast<size_t>(std::max(t.rowCount(), 0)), false);
+        // A page that keeps a record of its fills knows its rows: a row whose number a fill
+        // wrote is a place's, any other the user's, which no place takes and none is gone.
+        // Without one (an earlier version's page) every numbered row was a fill's.
+        const FilledCells record(t);
+        const auto own = [&record, noColumn](int r) {
+            return !record.recorded() || record.filled(noColumn, r);
+        };
         // Filled before and unchanged since: each place's row is where the fill put it.
         const size_t n = group.places.size();
         bool inPlace =
             gp.numbered && noColumn < t.colCount() && static_cast<size_t>(t.rowCount()) >= n + 2;
         for (size_t i = 0; i < n && inPlace; ++i)
-            inPlace = text::trim(t.cell(noColumn, static_cast<int>(i) + 2)) == group.numbers[i];
+            inPlace = own(static_cast<int>(i) + 2) &&
+                      text::trim(t.cell(noColumn, static_cast<int>(i) + 2)) == group.numbers[i];
         if (inPlace) {
             for (size_t i = 0; i < n; ++i) {
                 gp.rows[i] = static_cast<int>(i) + 2;
@@ -387,7 +422,7 @@ ProtocolPlaces::ProtocolPlaces(const TProtocol& protocol, const ProtocolSource& 
                            gp.numbered ? noColumn
                            : rod       ? rodtable::Joint
                                        : schedule::Circuit,
-                           gp.numbered);
+                           gp.numbered, own);
             for (size_t i = 0; i < n; ++i) {
                 const int row = rows.take(gp.numbered ? group.numbers[i]
                                                       : nodeName(source.tree, group.places[i]));
@@ -399,17 +434,21 @@ ProtocolPlaces::ProtocolPlaces(const TProtocol& protocol, const ProtocolSource& 
         }
         for (int r = inPlace ? static_cast<int>(n) + 2 : 2; r < t.rowCount(); ++r)
             if (!taken[static_cast<size_t>(r)] && noColumn < t.colCount() &&
-                !text::trim(t.cell(noColumn, r)).empty())
+                !text::trim(t.cell(noColumn, r)).empty() && own(r))
                 gp.goneRows.push_back(r);
         if (rod)
             continue;
         // The RCD table's "No." is the number of the schedule's row. Filled before and unchanged
         // since, its rows follow the places' order.
         const TStringGridAll2& rcdTable = page.table(1);
+        const FilledCells rcdRecord(rcdTable);
+        const auto ownRcd = [&rcdRecord](int r) {
+            return !rcdRecord.recorded() || rcdRecord.filled(rcdtable::No, r);
+        };
         if (gp.numbered && rcdtable::No < rcdTable.colCount()) {
             int k = 2;
             for (size_t i = 0; i < n && k < rcdTable.rowCount(); ++i)
-                if (text::trim(rcdTable.cell(rcdtable::No, k)) == group.numbers[i])
+                if (ownRcd(k) && text::trim(rcdTable.cell(rcdtable::No, k)) == group.numbers[i])
                     gp.rcdRows[i] = k++;
             bool rest = false;
             for (int r = k; r < rcdTable.rowCount() && !rest; ++r)
@@ -421,7 +460,7 @@ ProtocolPlaces::ProtocolPlaces(const TProtocol& protocol, const ProtocolSource& 
             }
             gp.rcdRows.assign(n, -1);
         }
-        RowFinder rcd(rcdTable, rcdtable::No, true);
+        RowFinder rcd(rcdTable, rcdtable::No, true, ownRcd);
         for (size_t i = 0; i < n; ++i) {
             int row = -1;
             if (gp.numbered)

@@ -8,6 +8,7 @@
 #include "core/base/UserInteraction.h"
 #include "core/document/Document.h"
 #include "core/document/DocumentProtocol.h"
+#include "core/inspection/FilledCells.h"
 #include "core/lang/LStr.h"
 
 #include <map>
@@ -110,6 +111,13 @@ ResultsReception::Start ResultsReception::startOf(const Document& document, Keep
         // The results are dated by the day they come, as a fresh fill dates them.
         if (const auto today = readCalendarDate(todayDate()))
             start.dates = followReception(document.protocol(), *today);
+        const TProtocol& protocol = document.protocol();
+        for (int n = 1; n <= protocol.pageCount(); ++n)
+            if (const TMeasurementPage* page = protocol.measurementPage(protocol.entry(n))) {
+                TMeasurementPage emptied(*page);
+                if (emptyMeasuredCells(emptied))
+                    start.emptiedTables.push_back({n, emptied.tables()});
+            }
     }
     return start;
 }
@@ -206,6 +214,7 @@ bool ResultsReception::takeIntoInspection() {
     for (const FollowedDates& d : followed_)
         if (d.test.how == FollowedDate::How::Moved || d.next.how == FollowedDate::How::Moved)
             p.dates.push_back({d.page, d.test.after, d.next.after});
+    p.tables = start_.emptiedTables;
     return true;
 }
 

@@ -3,6 +3,7 @@
 // tree derived from their ids (the instrument sends no tree).
 #pragma once
 
+#include "core/document/Document.h"
 #include "core/inspection/InspectionDates.h"
 #include "core/instrument/InstrumentCommands.h"
 
@@ -63,8 +64,10 @@ public:
         // protocol pages and the names of the places the instrument sends again stay; the
         // results are all the new ones, and the tree is rebuilt from them with the places'
         // numbers. The object pages' test dates become the day the results came, and their
-        // next tests keep the inspector's interval (followReception); the exchange carries
-        // them, so that the reception's undo takes them back. Nothing of the document changes until
+        // next tests keep the inspector's interval (followReception); every measured cell of
+        // the measurement pages is emptied, as last time's (typed design data stays); the
+        // exchange carries both, so that the reception's undo takes them back. Nothing of the
+        // document changes until
         // rows have come: a reception that
         // brings none (another data family, no record) leaves it as it was. Afterwards the
         // document is unsaved and has no file: Save asks where to write, proposing the name of
@@ -84,6 +87,9 @@ public:
         std::map<std::pair<int32_t, int32_t>, std::string> goneNames;
         // Keeping the inspection: its object pages' dates as the reception moves them.
         std::vector<FollowedDates> dates;
+        // Keeping the inspection: its measurement pages' tables with every measured value
+        // emptied, filled or typed alike: they were last time's.
+        std::vector<ReplacedParts::PageTables> emptiedTables;
         // Asked once the port is open: whether unsaved data may be lost (false: the user
         // cancelled). Without it nothing is asked.
         std::function<bool()> mayDiscardData;

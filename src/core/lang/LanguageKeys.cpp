@@ -429,6 +429,9 @@ std::vector<KeyStep> buildPlan() {
     p.optional("ProtChkZloop_40",
                "%1: Zloop %2 \xCE\xA9 is above the limit %3 \xCE\xA9 for type %4");
     p.optional("ProtChkRcdSlow_40", "%1: t\xCE\x94 %2 ms is above %3 ms");
+    // A circuit's trip time in the schedule (%2) and in the RCD table (%3).
+    p.optional("ProtChkRcdDiffer_40",
+               "%1: t\xCE\x94 %2 in the schedule is not t\xCE\x94 %3 in the RCD table");
     p.optional("ProtChkRcdSlowDelayed_40",
                "%1: t\xCE\x94 %2 ms is above %3 ms for a delayed RCD (type %4)");
     // Unreadable: %2 the quantity, %3 the cell's text. EitherSide: %2 the quantity, %3 the
@@ -511,6 +514,14 @@ std::vector<KeyStep> buildPlan() {
     p.optional("ProtTrendsNotRead_40",
                "The trends of the circuits are left out: the archive cannot be read.");
     p.optional("ProtFilling_30", "Filling the protocol");
+    // A value a fill wrote before that no result gives now (%1 the place, %2 the column, %3 the
+    // value); the sign of a measured value typed by hand in the printed schedule, its legend,
+    // and the tool tip of such a cell in the protocol window.
+    p.optional("ProtEmptiedLine_40", "%1, %2: %3 emptied: no result");
+    p.optional("ProtTypedSign_3", "*");
+    p.optional("ProtTypedLegend_40", "* entered by hand, not from this inspection's results");
+    p.optional("ProtTypedTip_40", "Entered by hand: not from this inspection's results");
+    p.optional("ProtGoneCaption_40", "No longer measured (not checked):");
     // What a reception into this inspection made of each object page's dates (zarnctl receive
     // --into prints the English): %1 the page, %2 and %3 what became of the test date and of
     // the next test, each told by one of the texts below (%1 the date's name, %2 the date

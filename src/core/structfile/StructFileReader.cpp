@@ -390,7 +390,7 @@ bool Reader::readFormPage(TFormPage& page, bool hasBlockName) {
         std::string_view line;
         if (!next(line))
             return false;
-        page.setChecksFromText(line);
+        page.setChecksLine(line);
     }
     return true;
 }

@@ -227,7 +227,7 @@ void Writer::writeFormPage(const TFormPage& page, bool hasBlockName) {
     for (int n = 1; n <= page.editCount(); ++n)
         single(page.edit(n));
     if (page.checkCount() > 0)
-        line(page.checksText());
+        line(page.checksLine());
 }
 
 void Writer::writeTable(const TStringGridAll2& table) {

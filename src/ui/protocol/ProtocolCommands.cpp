@@ -2,6 +2,7 @@
 #include "ui/protocol/ProtocolCommands.h"
 
 #include "core/document/Document.h"
+#include "core/inspection/FilledCells.h"
 
 #include <utility>
 
@@ -39,6 +40,7 @@ public:
             const TStringGridAll2& t = p.measurementPage(p.entry(f.page))->table(f.table);
             rows_ = t.rowCount();
             cols_ = t.colCount();
+            record_ = t.subText(FilledCells::SubText);
         }
     }
     int id() const override {
@@ -66,6 +68,8 @@ protected:
             page.table(field_.table).setRowCount(rows_);
         if (t.colCount() > cols_)
             page.table(field_.table).setColCount(cols_);
+        // A filled cell that was typed over is filled again.
+        page.setSubText(field_.table, FilledCells::SubText, record_);
     }
 
 private:
@@ -78,6 +82,7 @@ private:
     int run_;
     int rows_ = 0;
     int cols_ = 0;
+    std::string record_; // which cells a fill wrote, before
 };
 
 class PagesCommand : public ProtocolCommand {

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ui/protocol/ProtocolField.h"
 
+#include "core/inspection/FilledCells.h"
+
 #include <utility>
 
 namespace zarn {
@@ -82,7 +84,7 @@ void setFieldValue(TProtocol& p, const ProtocolField& f, const std::string& text
     } else if (TMeasurementPage* m = p.measurementPage(e)) {
         switch (f.kind) {
         case Kind::Cell:
-            m->setTableCell(f.table, f.column, f.row, text);
+            setTypedCell(*m, f.table, f.column, f.row, text);
             break;
         case Kind::ObjectName:
             // Both tables carry the page's names.

@@ -1,11 +1,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ui/protocol/ProtocolTableModel.h"
 
+#include "core/base/TextRoutines.h"
 #include "core/document/Document.h"
+#include "core/inspection/ProtocolMapping.h"
 #include "core/inspection/ProtocolTyping.h"
+#include "core/lang/LanguageKeys.h"
 #include "print/DisplayText.h"
 
 #include <QColor>
+#include <QFont>
 #include <utility>
 
 namespace zarn {
@@ -62,17 +66,32 @@ QVariant ProtocolTableModel::data(const QModelIndex& index, int role) const {
         return cellShown(grid().cell(col, row));
     case Qt::TextAlignmentRole:
         return int(Qt::AlignCenter);
+    case Qt::ForegroundRole:
+        return typedMeasured(row, col) ? QVariant(QColor(0, 70, 170)) : QVariant();
+    case Qt::FontRole:
+        if (typedMeasured(row, col)) {
+            QFont font;
+            font.setItalic(true);
+            return font;
+        }
+        return {};
     case Qt::BackgroundRole:
     case Qt::ToolTipRole:
     case MarkerRole:
         if (const Finding* f = finding(row, col)) {
             if (role == Qt::ToolTipRole)
-                return toDisplay(f->message);
+                return typedMeasured(row, col)
+                           ? toDisplay(f->message) + QLatin1Char('\n') +
+                                 toDisplay(
+                                     ownKeyText(document_.program().texts(), "ProtTypedTip_40"))
+                           : toDisplay(f->message);
             if (role == MarkerRole)
                 return toDisplay(f->marker);
             return f->kind == FindingKind::NotEvaluated ? QColor(255, 236, 160)
                                                         : QColor(255, 190, 190);
         }
+        if (role == Qt::ToolTipRole && typedMeasured(row, col))
+            return toDisplay(ownKeyText(document_.program().texts(), "ProtTypedTip_40"));
         return {};
     default:
         return {};
@@ -140,6 +159,20 @@ void ProtocolTableModel::sync() {
     if (rows_ > 0 && cols_ > 0)
         emit dataChanged(index(0, 0), index(rows_ - 1, cols_ - 1));
     emit headerDataChanged(Qt::Horizontal, 0, cols_ - 1);
+}
+
+bool ProtocolTableModel::typedMeasured(int row, int col) const {
+    const TProtocol& p = document_.protocol();
+    const TMeasurementPage* page = p.measurementPage(p.entry(page_));
+    const TStringGridAll2& t = grid();
+    if (!page || !isMeasuredColumn(page->kind(), table_, col) || row >= t.rowCount() ||
+        text::trim(t.cell(col, row)).empty())
+        return false;
+    if (t.subText(FilledCells::SubText) != recordText_ || recordText_.empty()) {
+        recordText_ = t.subText(FilledCells::SubText);
+        record_ = FilledCells(t);
+    }
+    return !record_.filled(col, row);
 }
 
 const Finding* ProtocolTableModel::finding(int row, int col) const {

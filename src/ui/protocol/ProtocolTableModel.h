@@ -4,6 +4,7 @@
 // their cells (background, tool tip, and the marker that MarkerDelegate shows after the text).
 #pragma once
 
+#include "core/inspection/FilledCells.h"
 #include "core/inspection/ProtocolCheck.h"
 #include "ui/protocol/ProtocolField.h"
 
@@ -41,6 +42,8 @@ private:
     const TStringGridAll2& grid() const;
     int wantedRows() const;
     const Finding* finding(int row, int col) const;
+    // A measured value the user typed, not filled from the results (drawn apart).
+    bool typedMeasured(int row, int col) const;
 
     const Document& document_;
     const std::vector<Finding>& findings_;
@@ -49,6 +52,9 @@ private:
     EditHandler onEdit_;
     int rows_ = 0;
     int cols_ = 0;
+    // Which cells a fill wrote, read again when the table's record changes.
+    mutable std::string recordText_;
+    mutable FilledCells record_;
 };
 
 // Shows a check's text marker after the cell's text; the editor gets the text alone.

@@ -473,6 +473,49 @@ std::string pagesOf(const std::string& bytes) {
     return first == std::string::npos ? std::string() : bytes.substr(first);
 }
 
+// Last year's pages as a reception into them leaves them: every cell line holding one of
+// `measured` emptied, and each table's record of filled cells without its measured columns
+// (schedule: 5 to 10 of 11 columns; RCD table: 2 to 4 of 5).
+std::string emptiedPages(std::string pages, const std::vector<std::string>& measured) {
+    for (const std::string& value : measured) {
+        const std::string line = "\r\n" + value + "\r\n";
+        for (size_t at = pages.find(line); at != std::string::npos; at = pages.find(line, at + 2))
+            pages.replace(at + 2, value.size(), "");
+    }
+    std::vector<std::string> lines;
+    for (size_t at = 0, next; at <= pages.size(); at = next + 2) {
+        next = pages.find("\r\n", at);
+        if (next == std::string::npos)
+            next = pages.size();
+        lines.push_back(pages.substr(at, next - at));
+    }
+    std::string out;
+    for (size_t i = 0; i < lines.size(); ++i) {
+        std::string line = lines[i];
+        if (line.starts_with("@fill") && i >= 2) {
+            const int columns = std::stoi(lines[i - 2]);
+            const int from = columns == 11 ? 5 : 2;
+            const int to = columns == 11 ? 10 : 4;
+            std::string kept = "@fill";
+            for (size_t at = 6; at < line.size() + 1;) {
+                size_t end = line.find(' ', at);
+                if (end == std::string::npos)
+                    end = line.size();
+                const std::string item = line.substr(at, end - at);
+                const int column = item.starts_with("x:") ? -1 : std::stoi(item);
+                if (column < from || column > to)
+                    kept += " " + item;
+                at = end + 1;
+            }
+            line = line.size() > 5 ? kept : line;
+        }
+        out += line;
+        if (i + 1 < lines.size())
+            out += "\r\n";
+    }
+    return out;
+}
+
 std::vector<std::string> namesIn(const std::filesystem::path& folder) {
     std::vector<std::string> names;
     for (const auto& e : std::filesystem::directory_iterator(folder))
@@ -527,7 +570,9 @@ TEST(ZarnctlReceiveInto, KeepsTheEarlierInspectionAndTheNamesOfItsPlaces) {
     const std::string got = fileBytes(now);
     EXPECT_TRUE(contains(got, "\r\nInspector of last year\r\n"));
     EXPECT_FALSE(contains(got, "Somebody else"));
-    EXPECT_EQ(pagesOf(got), pagesOf(bytes));
+    // Every page as it was, but last year's measured values: a re-inspection starts empty.
+    EXPECT_EQ(pagesOf(got), emptiedPages(pagesOf(bytes), {"> 999"}));
+    EXPECT_TRUE(contains(pagesOf(bytes), "\r\n> 999\r\n"));
     const size_t tree = got.find("*** STRUCTURE DATA");
     const std::string nodes = got.substr(tree, got.find("*** TABLE DATA") - tree);
     for (const char* line :
@@ -607,12 +652,16 @@ INSTANTIATE_TEST_SUITE_P(
 // The re-inspection story, end to end, as an inspector runs it against the instrument on a
 // pseudo-terminal. Last year: two boards of one name, received, renamed, filled and typed into.
 // A circuit is renamed in the file afterwards. This year the garage's insulation resistance has
-// fallen from > 999 to 0.8 MΩ, the sauna of board 1 is gone, board 1 has a new circuit and a
-// third board is new. The fill must write this year's value over last year's filled one and
-// list it, keep every row (the gone one marked), the check must name the failure and the
-// object page's count of boards that the reception left at last year's, and the
-// printed protocol must show every row and the failure with its mark and finding. Every file
-// the story writes reads back to its own bytes, and last year's file never changes.
+// fallen from > 999 to 0.8 MΩ, the sauna of board 1 is gone, board 1 has a new circuit, board
+// 2's sauna had no insulation test and a third board is new. The reception empties every
+// measured value of last year, filled and typed alike, and keeps the typed fuse data; the fill
+// writes this year's values, keeps every row (the gone one marked, its values gone with last
+// year), the check must name the failure, the sauna without insulation test as not measured
+// (and not the gone one), and the object page's count of boards that the reception left at last
+// year's. An R LOW typed this year from another instrument stays through two fills, and the
+// printed protocol must show every row, the gone one apart, the failure with its mark and
+// finding, and the typed value with its sign. Every file the story writes reads back to its
+// own bytes, and last year's file never changes.
 TEST(ZarnctlReinspection, LastYearsFileThisYearsFailureFilledCheckedPrinted) {
     ProgramDir dir("");
     const auto loop = [](uint16_t block, uint16_t element, const char* ohm) {
@@ -650,6 +699,7 @@ TEST(ZarnctlReinspection, LastYearsFileThisYearsFailureFilledCheckedPrinted) {
                 " --page 3 --field cell:1,2,2 --value C --field cell:1,2,3 --value 16"
                 " --field cell:1,3,2 --value C --field cell:1,3,3 --value '16 A'"
                 " --field cell:1,4,2 --value B --field cell:1,4,3 --value 10"
+                " --field cell:1,2,6 --value 0.31"
                 " --page 5 --field cell:1,2,2 --value B --field cell:1,2,3 --value 32"
                 " --field cell:1,3,2 --value C --field cell:1,3,3 --value 16"
                 " --page 1 --field edit:12 --value 2025-03-01 --field edit:13 --value 2026-03-01");
@@ -662,8 +712,8 @@ TEST(ZarnctlReinspection, LastYearsFileThisYearsFailureFilledCheckedPrinted) {
         {defaultIdentificationPayload(),
          {insulation(1, 1, "> 999"), loop(1, 1, "0.45"), insulation(1, 2, "0.8"),
           loop(1, 2, "0.62"), insulation(1, 4, "> 999"), loop(1, 4, "0.90"),
-          insulation(2, 1, "> 999"), loop(2, 1, "0.50"), insulation(2, 2, "300"),
-          loop(2, 2, "0.55"), insulation(3, 1, "> 999"), loop(3, 1, "0.30")}}));
+          insulation(2, 1, "> 999"), loop(2, 1, "0.50"), loop(2, 2, "0.55"),
+          insulation(3, 1, "> 999"), loop(3, 1, "0.30")}}));
     const auto now = dir.file("site-2026.zrn");
     const auto received = zarnctl(dir.option() + " receive --port " + link.slavePath() +
                                   " --into " + last + " -o " + now);
@@ -671,7 +721,7 @@ TEST(ZarnctlReinspection, LastYearsFileThisYearsFailureFilledCheckedPrinted) {
     EXPECT_EQ(fileBytes(last), bytes) << "last year's file stays";
     // The object page is dated by this reception and keeps its yearly interval, so that the
     // archive dates this inspection by this year; the reception says so. Every other byte of
-    // the pages is last year's.
+    // the pages is last year's, but its measured values.
     const zarn::CalendarDate today = zarn::readCalendarDate(zarn::todayDate()).value();
     const std::string tested = zarn::isoDate(today);
     const std::string due = zarn::isoDate(zarn::addMonths(today, 12));
@@ -682,24 +732,44 @@ TEST(ZarnctlReinspection, LastYearsFileThisYearsFailureFilledCheckedPrinted) {
     ASSERT_NE(pages.find("\r\n2025-03-01\r\n2026-03-01\r\n"), std::string::npos) << pages;
     pages.replace(pages.find("\r\n2025-03-01\r\n2026-03-01\r\n"), 26,
                   "\r\n" + tested + "\r\n" + due + "\r\n");
-    EXPECT_EQ(pagesOf(fileBytes(now)), pages);
+    EXPECT_EQ(pagesOf(fileBytes(now)), emptiedPages(pages, {"> 999", "0.45", "0.60", "250", "0.70",
+                                                            "0.50", "300", "0.55", "0.31"}));
+    EXPECT_TRUE(contains(pagesOf(fileBytes(now)), "\r\nC\r\n16 A\r\n")) << "typed fuse data stays";
     const auto filled = dir.file("site-2026-filled.zrn");
     const auto fill = zarnctl(dir.option() + " protocol fill " + now + " -o " + filled);
     ASSERT_EQ(fill.status, 0) << fill.output;
-    EXPECT_TRUE(contains(fill.output, "Board (1) / Garage, Riso: > 999 \xE2\x86\x92 0.8"))
-        << fill.output;
+    // Nothing of last year is left to replace.
+    EXPECT_TRUE(contains(fill.output, " 0 values replaced, 0 values emptied, ")) << fill.output;
     EXPECT_TRUE(contains(fill.output, "Board (1) / Sauna: no longer measured")) << fill.output;
 
-    const auto check = zarnctl(dir.option() + " protocol check " + filled);
+    // R LOW of board 2's cooker, measured with another instrument, stays through two fills.
+    const auto typedNow = dir.file("site-2026-typed.zrn");
+    ASSERT_EQ(zarnctl(dir.option() + " protocol set " + filled + " -o " + typedNow +
+                      " --page 5 --field cell:1,2,6 --value 0.29")
+                  .status,
+              0);
+    for (const char* name : {"refill-1.zrn", "refill-2.zrn"}) {
+        const auto refilled = dir.file(name);
+        const auto again = zarnctl(dir.option() + " protocol fill " + typedNow + " -o " + refilled);
+        ASSERT_EQ(again.status, 0) << again.output;
+        EXPECT_EQ(fileBytes(refilled), fileBytes(typedNow)) << name << ": " << again.output;
+    }
+
+    const auto check = zarnctl(dir.option() + " protocol check " + typedNow);
     EXPECT_EQ(check.status, 1) << check.output;
     EXPECT_TRUE(contains(check.output, "Circuit Garage: Riso 0.8 M\xCE\xA9 is below 1 M\xCE\xA9"))
         << check.output;
+    // Board 2's sauna had no insulation test this year; board 1's sauna is gone: not checked.
+    const std::string notMeasured = "Circuit Sauna: not measured (no insulation resistance)";
+    const size_t said = check.output.find(notMeasured);
+    EXPECT_NE(said, std::string::npos) << check.output;
+    EXPECT_EQ(check.output.find(notMeasured, said + 1), std::string::npos) << check.output;
     // The object page keeps last year's count of boards, and the check names it.
     EXPECT_TRUE(contains(check.output, "page 1, edit 3 (") &&
                 contains(check.output, "Number of switch blocks: 2 is written, the results hold 3"))
         << check.output;
 
-    for (const auto& file : {first, filled2025, last, now, filled}) {
+    for (const auto& file : {first, filled2025, last, now, filled, typedNow}) {
         const auto again = dir.file("again.zrn");
         const auto r = zarnctl(dir.option() + " convert " + file + " -o " + again);
         EXPECT_EQ(r.status, 0) << r.output;
@@ -707,7 +777,7 @@ TEST(ZarnctlReinspection, LastYearsFileThisYearsFailureFilledCheckedPrinted) {
     }
 #if ZARNCTL_HAS_DEMO
     const auto pdf = dir.file("protocol-2026.pdf");
-    const auto printed = zarnctl(dir.option() + " protocol report " + filled + " -o " + pdf);
+    const auto printed = zarnctl(dir.option() + " protocol report " + typedNow + " -o " + pdf);
     ASSERT_EQ(printed.status, 0) << printed.output;
     const auto text = run("pdftotext -layout " + pdf + " -");
     ASSERT_EQ(text.status, 0) << text.output;
@@ -719,13 +789,17 @@ TEST(ZarnctlReinspection, LastYearsFileThisYearsFailureFilledCheckedPrinted) {
             next = text.output.size();
         lines.push_back(text.output.substr(at, next - at));
     }
+    // The gone row after its board's table, under its own caption, with last year's values
+    // gone; the typed R LOW with its sign.
     const std::vector<std::vector<std::string>> rows = {
         {"1", "Kitchen sockets", "C", "16", "> 999", "0.45"},
         {"2", "Garage", "C", "16 A", "0.8 !", "0.62"},
-        {"3", "Sauna (no longer measured)", "B", "10", "250", "0.70"},
         {"4", "004", "> 999", "0.90"},
-        {"1", "Cooker", "B", "32", "> 999", "0.50"},
-        {"2", "Sauna", "C", "16", "300", "0.55"},
+        {"No longer measured (not checked):"},
+        {"3", "Sauna (no longer measured)", "B", "10"},
+        {"1", "Cooker", "B", "32", "> 999", "0.29 *", "0.50"},
+        {"2", "Sauna", "C", "16", "0.55"},
+        {"* entered by hand, not from this inspection's results"},
         {"1", "001", "> 999", "0.30"}};
     size_t from = 0;
     for (const auto& row : rows) {
@@ -747,6 +821,136 @@ TEST(ZarnctlReinspection, LastYearsFileThisYearsFailureFilledCheckedPrinted) {
     EXPECT_TRUE(contains(text.output, "! Circuit Garage: Riso 0.8 M\xCE\xA9 is below 1 M\xCE\xA9"))
         << text.output;
 #endif
+}
+
+// Pages and rows keep their owners, on files the simulator made. Two boards of one name; their
+// block pages typed (report number, remarks, a ticked box); a circuit measured with another
+// tester typed in by hand as row "9" of board 2. The lights of board 2 leave the tree: their row
+// is marked and listed, keeps its failing Zloop and is neither checked nor printed with "!";
+// the typed row is never marked. Then board 3's block page is moved before board 2's and board
+// 3 renamed, and this year's reception brings an element 9: each block page stays with its
+// own board, and element 9 gets a row of its own beside the typed one.
+TEST(ZarnctlReinspection, PagesAndRowsKeepTheirOwners) {
+    ProgramDir dir("");
+    const auto loop = [](uint16_t block, uint16_t element, const char* ohm) {
+        return recordPayload(block, element, 5, {{'R', 6, 1, ohm}});
+    };
+    const auto first = dir.file("received.zrn");
+    {
+        SimulatorLink link(InstrumentSimulator(
+            {defaultIdentificationPayload(),
+             {insulation(2, 1, "> 999"), loop(2, 1, "0.45"), insulation(2, 2, "> 999"),
+              loop(2, 2, "4.90"), insulation(3, 1, "> 999"), loop(3, 1, "0.50")}}));
+        const auto r =
+            zarnctl(dir.option() + " receive --port " + link.slavePath() + " -o " + first);
+        ASSERT_EQ(r.status, 0) << r.output;
+    }
+    std::string bytes = fileBytes(first);
+    renameNodeLine(bytes, "002\t1\t2\t", "DB\t1\t2\t");
+    renameNodeLine(bytes, "003\t1\t3\t", "DB\t1\t3\t");
+    renameNodeLine(bytes, "002\t13\t2\t", "Lights\t13\t2\t");
+    writeBytes(first, bytes);
+    const auto filled = dir.file("filled.zrn");
+    ASSERT_EQ(zarnctl(dir.option() + " protocol fill " + first + " -o " + filled).status, 0);
+    // Pages: 1 object, 2 and 3 board 2's block and schedule, 4 and 5 board 3's.
+    const auto typed = dir.file("typed.zrn");
+    const auto set =
+        zarnctl(dir.option() + " protocol set " + filled + " -o " + typed +
+                " --page 2 --field edit:2 --value R-2 --field edit:6 --value 'remarks 2'"
+                " --field check:7 --value 1"
+                " --page 4 --field edit:2 --value R-3 --field edit:6 --value 'remarks 3'"
+                " --page 3 --field cell:1,3,2 --value B --field cell:1,3,3 --value 10"
+                " --field cell:1,4,0 --value 9 --field cell:1,4,1 --value Pump --field cell:1,4,7"
+                " --value 0.3");
+    ASSERT_EQ(set.status, 0) << set.output;
+    const auto before = zarnctl(dir.option() + " protocol check " + typed);
+    EXPECT_TRUE(contains(before.output, "Circuit Lights: Zloop 4.90")) << before.output;
+
+    // The lights leave the tree.
+    bytes = fileBytes(typed);
+    const size_t lights = bytes.find("\r\nLights\t13\t2\t\r\n");
+    ASSERT_NE(lights, std::string::npos);
+    bytes.erase(lights, std::string("\r\nLights\t13\t2\t").size());
+    const auto withoutLights = dir.file("without-lights.zrn");
+    writeBytes(withoutLights, bytes);
+    const auto gone = dir.file("gone.zrn");
+    const auto fill = zarnctl(dir.option() + " protocol fill " + withoutLights + " -o " + gone);
+    ASSERT_EQ(fill.status, 0) << fill.output;
+    EXPECT_TRUE(contains(fill.output, "DB (2) / Lights: no longer measured")) << fill.output;
+    EXPECT_FALSE(contains(fill.output, "Pump")) << fill.output;
+    const auto shown = zarnctl(dir.option() + " protocol show " + gone);
+    EXPECT_TRUE(
+        contains(shown.output, " | Lights (no longer measured) | B | 10 |  | > 999 |  | 4.90 |"))
+        << shown.output;
+    EXPECT_TRUE(contains(shown.output, "    4: 9 | Pump |")) << shown.output;
+    const auto check = zarnctl(dir.option() + " protocol check " + gone);
+    EXPECT_FALSE(contains(check.output, "Lights")) << check.output;
+#if ZARNCTL_HAS_DEMO
+    const auto pdf = dir.file("gone.pdf");
+    ASSERT_EQ(zarnctl(dir.option() + " protocol report " + gone + " -o " + pdf).status, 0);
+    const auto text = run("pdftotext -layout " + pdf + " -");
+    ASSERT_EQ(text.status, 0) << text.output;
+    EXPECT_TRUE(contains(text.output, "No longer measured (not checked):")) << text.output;
+    EXPECT_TRUE(contains(text.output, "4.90")) << text.output;
+    EXPECT_FALSE(contains(text.output, "4.90 !")) << text.output;
+#endif
+
+    // Board 3's block page moved before board 2's (the pages renumbered as a move does), and
+    // board 3 renamed.
+    bytes = fileBytes(gone);
+    const std::string marker = "*** PROTOCOL DATA\r\n";
+    std::vector<std::string> parts;
+    for (size_t at = 0, next; at < bytes.size(); at = next) {
+        next = bytes.find(marker, at + 1);
+        if (next == std::string::npos)
+            next = bytes.size();
+        parts.push_back(bytes.substr(at, next - at));
+    }
+    ASSERT_EQ(parts.size(), 6u); // the file up to the pages, then five pages
+    ASSERT_TRUE(parts[2].starts_with(marker + "2\r\n1\r\n"));
+    ASSERT_TRUE(parts[4].starts_with(marker + "2\r\n2\r\n"));
+    std::string board3 = parts[4], board2 = parts[2];
+    board3.replace(marker.size(), 6, "2\r\n1\r\n");
+    board2.replace(marker.size(), 6, "2\r\n2\r\n");
+    bytes = parts[0] + parts[1] + board3 + board2 + parts[3] + parts[5];
+    renameNodeLine(bytes, "DB\t1\t3\t", "Sauna board\t1\t3\t");
+    const auto moved = dir.file("moved.zrn");
+    writeBytes(moved, bytes);
+
+    SimulatorLink link(InstrumentSimulator(
+        {defaultIdentificationPayload(),
+         {insulation(2, 1, "> 999"), loop(2, 1, "0.47"), insulation(2, 9, "120"),
+          insulation(3, 1, "> 999"), loop(3, 1, "0.52")}}));
+    const auto now = dir.file("now.zrn");
+    ASSERT_EQ(zarnctl(dir.option() + " receive --port " + link.slavePath() + " --into " + moved +
+                      " -o " + now)
+                  .status,
+              0);
+    const auto thisYear = dir.file("this-year.zrn");
+    const auto refill = zarnctl(dir.option() + " protocol fill " + now + " -o " + thisYear);
+    ASSERT_EQ(refill.status, 0) << refill.output;
+    const auto pages = zarnctl(dir.option() + " protocol show " + thisYear).output;
+    const auto page = [&pages](int n) {
+        const size_t at = pages.find("Page " + std::to_string(n) + ": ");
+        const size_t end = pages.find("\nPage ", at + 1);
+        return at == std::string::npos ? std::string() : pages.substr(at, end - at);
+    };
+    EXPECT_TRUE(contains(page(2), "block \"Sauna board\")\n  edit 2: R-3\n")) << page(2);
+    EXPECT_TRUE(contains(page(2), "  edit 6: remarks 3\n")) << page(2);
+    EXPECT_TRUE(contains(page(2), "checks 1..29: 00000000000000000000000000000")) << page(2);
+    EXPECT_TRUE(contains(page(3), "block \"DB\")\n  edit 2: R-2\n")) << page(3);
+    EXPECT_TRUE(contains(page(3), "  edit 6: remarks 2\n")) << page(3);
+    EXPECT_TRUE(contains(page(3), "checks 1..29: 00000010000000000000000000000")) << page(3);
+    // Board 2's schedule: the typed row stays the user's, element 9 has its own row.
+    EXPECT_TRUE(contains(page(4), "    4: 9 | Pump |")) << page(4);
+    EXPECT_TRUE(contains(page(4), "    5: 9 | 009 |  |  |  | 120 |")) << page(4);
+    EXPECT_FALSE(contains(refill.output, "Pump")) << refill.output;
+
+    for (const auto& file : {filled, typed, gone, moved, now, thisYear}) {
+        const auto again = dir.file("again.zrn");
+        ASSERT_EQ(zarnctl(dir.option() + " convert " + file + " -o " + again).status, 0);
+        EXPECT_EQ(fileBytes(again), fileBytes(file)) << file << " reads back to its bytes";
+    }
 }
 
 // Answers held back as an adapter's latency timer holds them: receive says so once, names the

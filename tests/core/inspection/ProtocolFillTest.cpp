@@ -273,18 +273,22 @@ TEST_F(ProtocolFill, PagesMadeAreWrittenInTheFileLayoutAndReadBackTheSame) {
     ASSERT_NE(protocolStart, std::string::npos);
     EXPECT_EQ(written.substr(0, protocolStart - 50), beforeFill.substr(0, protocolStart - 50));
     EXPECT_EQ(beforeFill.find("*** PROTOCOL DATA"), std::string::npos);
-    // Check-box lines of 29 and 24 characters.
+    // Check-box lines of 29 and 24 characters, then the board's number ("#1", "#2.4").
     const auto lines = test::splitLines(written);
+    std::vector<std::string> numbers;
     for (size_t i = 0; i + 2 < lines.size(); ++i) {
         if (lines[i] != "*** PROTOCOL DATA")
             continue;
         if (lines[i + 1] == "2") {
-            EXPECT_EQ(lines.at(i + 3 + 2 + 6).size(), 29u);
+            EXPECT_EQ(lines.at(i + 3 + 2 + 6).find('#'), 29u);
+            numbers.push_back(lines.at(i + 3 + 2 + 6).substr(29));
         }
         if (lines[i + 1] == "3") {
-            EXPECT_EQ(lines.at(i + 3 + 2 + 20).size(), 24u);
+            EXPECT_EQ(lines.at(i + 3 + 2 + 20).find('#'), 24u);
+            numbers.push_back(lines.at(i + 3 + 2 + 20).substr(24));
         }
     }
+    EXPECT_EQ(numbers, (std::vector<std::string>{"#1", "#2.1", "#2.4"}));
     const std::string path = dir_.path() + "filled.zrn";
     ASSERT_TRUE(document_->writeTo(path));
     auto reread = makeDocument();
