@@ -151,7 +151,7 @@ void copySubtree(const InstallationTree& from, NodeHandle node, InstallationTree
 
 // The roots of `source`'s tree with results, each with its whole subtree; false when that is
 // every root. Each root is a page's board or an object of its own, so the pages of the others
-// are the same without them.
+// are the same without them. A root without children has no places, so no rows.
 bool rootsWithResults(const ProtocolSource& source, InstallationTree& kept,
                       const std::stop_token& stop) {
     PlaceResultRows rows(source);
@@ -159,7 +159,7 @@ bool rootsWithResults(const ProtocolSource& source, InstallationTree& kept,
     for (NodeHandle root : source.tree.children(NoNode)) {
         if (stop.stop_requested())
             return false;
-        if (hasResults(source.tree, root, rows))
+        if (source.tree.childCount(root) > 0 && hasResults(source.tree, root, rows))
             roots.push_back(root);
     }
     if (roots.size() == source.tree.children(NoNode).size())
