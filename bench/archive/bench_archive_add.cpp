@@ -5,13 +5,15 @@
 //   - the add of the 65,535 results `zarnctl demo` receives against the add of its 16,000
 //     (goal: at most 5 times, as the data is 4.1 times);
 //   - the add of a file whose tree is far larger than its results (300,000 places, 200
-//     results), in three shapes (boards without places, boards of 100, one board), against
+//     results), in four shapes (boards without places, boards of 100, one board, boards of 100
+//     with the first one's schedule in the file), against
 //     `zarnctl show` of the same file, with the peak memory of each;
 //   - Ctrl-C during an add of 65,535 results, at several moments of it: the longest time from
 //     the signal to the program's end (goal: under 1 s), each run checked for exit status 130
 //     and an archive that holds nothing.
 #include "../core/ZarnctlRun.h"
 #include "archive/Archive.h"
+#include "core/inspection/ProtocolFill.h"
 #include "support/TempDir.h"
 #include "support/TestDocument.h"
 
@@ -30,8 +32,10 @@ using namespace zarn;
 namespace za = zarn::archive;
 
 // A tree far larger than its results: 200 results (insulation and loop impedance) on the
-// first board's 100 circuits, and the rest of the 300,000 places in one of three shapes.
-enum class TreeShape { Boards, BoardsOf100, OneBoard };
+// first board's 100 circuits, and the rest of the 300,000 places in one of three shapes; the
+// fourth is the second with the first board's schedule in the file (filled before the others
+// were added), so that its values are read from the file's own protocol.
+enum class TreeShape { Boards, BoardsOf100, OneBoard, BoardsOf100WithSchedule };
 constexpr int HostilePlaces = 300000;
 constexpr int HostileResults = 200;
 
@@ -50,14 +54,6 @@ std::string hostileTreeBytes(TreeShape shape) {
     const NodeHandle first = board(1);
     for (int c = 1; c <= HostileResults / 2; ++c)
         circuit(first, c);
-    for (int b = 2; places < HostilePlaces; ++b) {
-        const NodeHandle root = board(b);
-        const int circuits = shape == TreeShape::Boards        ? 0
-                             : shape == TreeShape::BoardsOf100 ? 99
-                                                               : HostilePlaces;
-        for (int c = 1; c <= circuits && places < HostilePlaces; ++c)
-            circuit(root, c);
-    }
     doc.table.setCell(1, 0, "MI 3100\r1234\r1.0\rSN 2\r\r\r\r");
     for (int i = 0; i < HostileResults; ++i) {
         const int row = doc.table.addRow();
@@ -66,6 +62,18 @@ std::string hostileTreeBytes(TreeShape shape) {
         doc.table.setCell(2, row, "\rBoard 1\rCircuit " + element + "\r6,13");
         doc.table.setCell(3, row, i % 2 ? "5\rLoop impedance" : "3\rInsulation resistance");
         doc.table.setCell(4, row, i % 2 ? "006001 0.4" + element : "004003 2" + element);
+    }
+    if (shape == TreeShape::BoardsOf100WithSchedule) {
+        const NamefTables namef;
+        fillProtocol(doc.protocol, {doc.tree, doc.table, doc.heading, namef}, {});
+    }
+    for (int b = 2; places < HostilePlaces; ++b) {
+        const NodeHandle root = board(b);
+        const int circuits = shape == TreeShape::Boards     ? 0
+                             : shape == TreeShape::OneBoard ? HostilePlaces
+                                                            : 99;
+        for (int c = 1; c <= circuits && places < HostilePlaces; ++c)
+            circuit(root, c);
     }
     return doc.write();
 }
@@ -152,6 +160,13 @@ void AddTreeOf100_BaselineShow(benchmark::State& state) {
 }
 void AddTreeOf100_Add(benchmark::State& state) {
     addFile(state, hostileTree(TreeShape::BoardsOf100), "goal: ratio<=5 goal: peak_rss_mb<300");
+}
+void AddTreeSchedule_BaselineShow(benchmark::State& state) {
+    showTree(state, TreeShape::BoardsOf100WithSchedule);
+}
+void AddTreeSchedule_Add(benchmark::State& state) {
+    addFile(state, hostileTree(TreeShape::BoardsOf100WithSchedule),
+            "goal: ratio<=5 goal: peak_rss_mb<300");
 }
 void AddTreeOneBoard_BaselineShow(benchmark::State& state) {
     showTree(state, TreeShape::OneBoard);
@@ -259,6 +274,16 @@ BENCHMARK(AddTreeOneBoard_BaselineShow)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(AddTreeOneBoard_Add)
     ->Name("AddTreeOneBoard/Places300000")
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(AddTreeSchedule_BaselineShow)
+    ->Name("AddTreeSchedule/BaselineShow")
+    ->UseManualTime()
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(AddTreeSchedule_Add)
+    ->Name("AddTreeSchedule/Places300000")
     ->UseManualTime()
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
