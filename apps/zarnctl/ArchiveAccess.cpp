@@ -87,7 +87,7 @@ std::optional<int> addReceivedFile(const std::optional<std::string>& given, Load
         if (added.status == FileAddStatus::Added || added.status == FileAddStatus::Present)
             err << "zarnctl receive: " << output << " archived as " << added.id << '\n';
         else if (added.status == FileAddStatus::Interrupted)
-            return InterruptedStatus;
+            return ui.interruptedStatus();
         else
             return status ? status : 1;
     } catch (const CommandError& e) {

@@ -168,7 +168,7 @@ int runAdd(Context& ctx, const ParsedArgs& args) {
     if (stopped) {
         ctx.err << "zarnctl archive add: interrupted; the files reported above are archived, "
                    "nothing of the interrupted one is\n";
-        return InterruptedStatus;
+        return ui.interruptedStatus();
     }
     return failed ? 1 : notWhole ? ExitNotWhole : 0;
 }
@@ -399,7 +399,7 @@ int runSync(Context& ctx, const ParsedArgs& args) {
         ui.progressHide();
         ctx.err << "zarnctl archive sync: interrupted; what was copied stays, run it again to "
                    "copy the rest\n";
-        return InterruptedStatus;
+        return ui.interruptedStatus();
     } catch (const za::ArchiveError& e) {
         ui.progressHide();
         throw CommandError(e.what());
@@ -429,7 +429,7 @@ int runUpgrade(Context& ctx, const ParsedArgs& args) {
     } catch (const za::ArchiveCancelled&) {
         ui.progressHide();
         ctx.err << "zarnctl archive upgrade: interrupted; the archive stays as it was\n";
-        return InterruptedStatus;
+        return ui.interruptedStatus();
     } catch (const za::ArchiveError& e) {
         ui.progressHide();
         throw CommandError(e.what());
@@ -825,10 +825,11 @@ const RegisterCommand reg{
      "recovers it. Once upgrade has run, earlier zarn versions can no longer add.\n"
      "add goes on after a file it cannot archive and reports each one.\n"
      "Exit status: 0 done (due: also when no site is due), 3 a file not archived as it was not\n"
-     "taken whole, 130 interrupted by Ctrl-C (nothing of the interrupted file is kept), 2 wrong\n"
-     "arguments, 1 other failures. trend: 0 no warnings, 1 warnings, 2 wrong arguments or\n"
-     "trouble (no such site, several sites match, no circuit of the site is B or C, the\n"
-     "archive cannot be read, the standard output cannot be written).",
+     "taken whole, 130 interrupted by Ctrl-C, 143 by SIGTERM, 129 by SIGHUP (nothing of the\n"
+     "interrupted file is kept), 2 wrong arguments, 1 other failures. trend: 0 no warnings,\n"
+     "1 warnings, 2 wrong arguments or trouble (no such site, several sites match, no circuit\n"
+     "of the site is B or C, the archive cannot be read, the standard output cannot be\n"
+     "written).",
      runArchive}};
 
 } // namespace

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // zarnctl as a child process with its output discarded (its messages too, when asked): exit
-// status, time and peak resident set, so that a command's memory is measured alone. ZARNCTL in the
-// environment names another build's zarnctl, to compare with.
+// status, wall and processor time and peak resident set, so that a command's memory is measured
+// alone. ZARNCTL in the environment names another build's zarnctl, to compare with.
 #pragma once
 
 #include <chrono>
@@ -18,6 +18,7 @@ namespace zarn::bench {
 struct ZarnctlRun {
     int status = -1; // exit status; -1 when it did not exit normally
     double seconds = 0;
+    double cpuSeconds = 0; // user and system time of the child
     double peakMb = 0;
 };
 
@@ -49,6 +50,8 @@ inline ZarnctlRun runZarnctl(const std::vector<std::string>& args, Output err = 
         return run;
     run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    run.cpuSeconds = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                     static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
     run.peakMb = static_cast<double>(usage.ru_maxrss) / 1024.0; // kilobytes on Linux
     return run;
 }

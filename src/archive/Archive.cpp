@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <ctime>
@@ -829,7 +830,8 @@ AddOutcome Archive::add(const InspectionRecord& record, const AddProgress& progr
             db_->exec("INSERT INTO zarn_file (inspection_id, bytes) VALUES ($1, $2)",
                       {Param::integer(id), Param::bytes(record.bytes)});
 
-            const int64_t total = static_cast<int64_t>(record.results.size());
+            const int64_t results = static_cast<int64_t>(record.results.size());
+            const int64_t total = results + 1; // the circuit values are the last step
             std::vector<Param> params;
             params.reserve(ResultsPerStatement * ResultColumns);
             for (size_t first = 0; first < record.results.size(); first += ResultsPerStatement) {
@@ -851,9 +853,21 @@ AddOutcome Archive::add(const InspectionRecord& record, const AddProgress& progr
                     throw ArchiveCancelled();
             }
             storeObjectPages(*db_, id, record.objectPages);
-            storeCircuitValues(*db_, id,
-                               record.pendingCircuits.valid() ? record.pendingCircuits.get()
-                                                              : record.circuits);
+            const std::vector<CircuitValue>* circuits = &record.circuits;
+            if (record.pendingCircuits) {
+                // They may still be computed: Cancel is looked at while they are awaited.
+                PendingCircuits& pending = *record.pendingCircuits;
+                while (pending.values.wait_for(std::chrono::milliseconds(50)) !=
+                       std::future_status::ready)
+                    if (progress && !progress(results, total)) {
+                        pending.stop.request_stop();
+                        throw ArchiveCancelled();
+                    }
+                circuits = &pending.values.get();
+            }
+            if (progress && !progress(total, total))
+                throw ArchiveCancelled();
+            storeCircuitValues(*db_, id, *circuits);
             return {id, true};
         });
     } catch (const ArchiveCancelled&) {

@@ -24,6 +24,7 @@
 #include <memory>
 #include <optional>
 #include <stdexcept>
+#include <stop_token>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -74,6 +75,19 @@ struct ObjectPageRecord {
     friend bool operator==(const ObjectPageRecord&, const ObjectPageRecord&) = default;
 };
 
+// The circuit values of an inspection while they are computed on a thread of their own
+// (readInspection's CircuitValues::Alongside). The last copy of its record to go asks the
+// computation to stop and waits for its end: a record dropped unadded, or an add cancelled,
+// never waits for all of it.
+struct PendingCircuits {
+    std::stop_source stop;
+    std::shared_future<std::vector<CircuitValue>> values;
+    PendingCircuits() = default;
+    PendingCircuits(const PendingCircuits&) = delete;
+    PendingCircuits& operator=(const PendingCircuits&) = delete;
+    ~PendingCircuits() { stop.request_stop(); }
+};
+
 // An inspection as the archive keeps it. Texts are UTF-8; `bytes` are the file's own.
 struct InspectionRecord {
     std::string bytes;
@@ -93,7 +107,7 @@ struct InspectionRecord {
     // The same values while they are still being computed on a thread of their own
     // (readInspection's CircuitValues::Alongside): add() takes them, in place of `circuits`,
     // once it has stored the inspection's other rows.
-    std::shared_future<std::vector<CircuitValue>> pendingCircuits;
+    std::shared_ptr<PendingCircuits> pendingCircuits;
     int codePage = 0; // what the file's texts that are not UTF-8 were read with; 0: not known
 };
 
@@ -162,8 +176,11 @@ struct AddOutcome {
     bool added = false; // false: the same bytes were archived already (as `id`)
 };
 
-// Called while an inspection's results are stored: rows stored, rows in all. Returning false
-// stops the add (ArchiveCancelled) and keeps nothing of it.
+// Called while an inspection is stored: steps done, steps in all (a step for each result row,
+// and one for the circuit values, which may still be computed; it is called while the add
+// waits for them too). Returning false stops the add (ArchiveCancelled) and keeps nothing of
+// it; once it has said that all steps are done, the add is stored and committed without
+// another call.
 using AddProgress = std::function<bool(int64_t done, int64_t total)>;
 // Called after each inspection of a sync: inspections looked at, inspections in all.
 using SyncProgress = std::function<bool(int64_t done, int64_t total)>;

@@ -89,13 +89,14 @@ std::vector<ObjectPageRecord> objectPagesOf(const TProtocol& protocol, int codeP
     return out;
 }
 
-// The values of the schedule's circuits (ScheduleValues.h), their texts in UTF-8, judged by
-// the checks' default limits.
-std::vector<CircuitValue> circuitsOf(const FileParts& file, const NamefTables& namef,
-                                     int codePage) {
+// The values of the schedule's circuits (ScheduleValues.h), their texts in UTF-8,
+// judged by the checks' default limits. A stop asked for ends the computation early, with
+// values that are not to be kept.
+std::vector<CircuitValue> circuitsOf(const FileParts& file, const NamefTables& namef, int codePage,
+                                     std::stop_token stop = {}) {
     const ProtocolSource source{file.tree, file.table, file.heading, namef};
     std::vector<CircuitValue> values =
-        scheduleValues(file.protocol, source, CheckLimits{}, file.texts);
+        scheduleValues(file.protocol, source, CheckLimits{}, file.texts, stop);
     for (CircuitValue& v : values)
         for (std::string* t :
              {&v.boardNumber, &v.boardName, &v.circuitNumber, &v.circuitName, &v.shown})
@@ -130,9 +131,12 @@ ReadInspection readInspection(std::string bytes, const std::string& fileName,
         // From here on the file as read is only read, here and by the computation, which
         // holds it and its own copy of the names until it ends.
         try {
-            rec.pendingCircuits = std::async(std::launch::async, [parts, namef, codePage] {
-                                      return circuitsOf(*parts, namef, codePage);
-                                  }).share();
+            auto pending = std::make_shared<PendingCircuits>();
+            pending->values = std::async(std::launch::async, [parts, namef, codePage,
+                                                              stop = pending->stop.get_token()] {
+                                  return circuitsOf(*parts, namef, codePage, stop);
+                              }).share();
+            rec.pendingCircuits = std::move(pending);
         } catch (const std::system_error&) {
             circuits = CircuitValues::Now; // no thread to be had: computed here
         }

@@ -29,7 +29,8 @@ enum class CircuitValues {
     Now,
     // On a thread of their own, into `record.pendingCircuits`, while the caller goes on: an
     // add stores the inspection's other rows meanwhile. The computation has the file as read
-    // and its own copy of the names, and ends before the last copy of the record is gone.
+    // and its own copy of the names; when the last copy of the record goes, it is asked to
+    // stop and its end is waited for.
     Alongside,
 };
 

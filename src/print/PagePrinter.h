@@ -47,6 +47,13 @@ public:
     ECancelPrinting() : EPagePrinter("Printing Cancelled") {}
 };
 
+// Cancel (or a close of the window that waits for them) was requested while a printout's pages
+// were being composed: nothing of them is kept.
+class ECancelComposing : public EPagePrinter {
+public:
+    ECancelComposing() : EPagePrinter("Composing Cancelled") {}
+};
+
 enum class TMeasureUnit { muInches, muMillimeters };
 enum class TPrinterOrientation { poPortrait, poLandscape };
 

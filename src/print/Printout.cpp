@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "print/Printout.h"
 
+#include "core/base/UserInteraction.h"
 #include "core/grid/StringGridData.h"
 #include "core/inspection/Protocol.h"
 #include "core/lang/LStr.h"
@@ -147,9 +148,25 @@ PrintoutComposer::~PrintoutComposer() = default;
 
 void PrintoutComposer::compose(const Printout& printout, UserInteraction* ui) {
     const std::vector<PrintoutPart>& parts = printout.parts;
+    // Only a part that shows the findings gets them: every board's results of an inspection
+    // report would keep a copy of all of them, as many as the results.
+    ReportContent shared = printout.content;
+    std::vector<Finding>().swap(shared.findings);
+    // Cancel stops the composition between parts (and within a long results table); the page
+    // printer keeps the document it had.
+    if (ui)
+        ui->clearCancel();
     prn_.setDocument(layOutChain(
-        printout.content, parts.size(),
-        [&](size_t i, const ReportContent& content) { return parts[i].layOut(*this, content, ui); },
+        std::move(shared), parts.size(),
+        [&](size_t i, const ReportContent& content) {
+            if (ui && ui->cancelRequested())
+                throw ECancelComposing();
+            if (!parts[i].showsFindings || printout.content.findings.empty())
+                return parts[i].layOut(*this, content, ui);
+            ReportContent own = content;
+            own.findings = printout.content.findings;
+            return parts[i].layOut(*this, own, ui);
+        },
         [&](size_t i) { return parts[i].printsComments; }));
     if (!printout.content.title.isEmpty())
         prn_.setTitle(printout.content.title);

@@ -81,7 +81,8 @@ public:
 
     // The printout's pages become the page printer's document, called after the content's
     // title. A margin text that is no number throws EMarginError before anything changes.
-    // `ui` shows the wait notice and the logo's warning (may be null).
+    // `ui` shows the wait notice and the logo's warning (may be null); its Cancel stops the
+    // composition with ECancelComposing, and the page printer keeps the document it had.
     void compose(const Printout& printout, UserInteraction* ui = nullptr);
 
     TPagePrinter& printer() { return prn_; }

@@ -40,7 +40,7 @@ public:
         ui_->progressShow({});
         ui_->progressLabels(text, {});
         ui_->progressPosition(0);
-        ui_->progressCancelVisible(false);
+        ui_->progressCancelVisible(true);
     }
     ~WaitNotice() {
         if (!ui_)
@@ -56,6 +56,11 @@ public:
             last_ = percent;
             ui_->progressPosition(percent);
         }
+    }
+    // Stops the composition once Cancel was pressed.
+    void check() const {
+        if (ui_ && ui_->cancelRequested())
+            throw ECancelComposing();
     }
 
 private:
@@ -438,6 +443,8 @@ void ResultsReport::Document::compose(const ReportContent& content, UserInteract
     for (int r = 1; r < rows_; ++r) {
         layOutRow(r, false);
         wait.position(static_cast<int>(std::lround(r * 100.0 / (rows_ - 1))));
+        if (r % 256 == 0)
+            wait.check();
     }
     // A view without rows still prints its heading, and the comments go below it.
     if (!pageStarted_) {

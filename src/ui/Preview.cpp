@@ -19,6 +19,7 @@
 #include "ui/ToolbarGlyphs.h"
 
 #include <QCheckBox>
+#include <QCloseEvent>
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -427,6 +428,9 @@ bool TPreview::startJob(std::function<void(UserInteraction&)> job, std::function
             }
             try {
                 std::rethrow_exception(failure);
+            } catch (const ECancelComposing&) {
+                // The pages were not composed: the preview shows none of another printout.
+                close();
             } catch (const std::exception& e) {
                 ui_.messageDlg(e.what(), DialogType::Error, {DialogButton::Ok});
             }
@@ -457,6 +461,12 @@ void TPreview::IcoSavePdfClick() {
 // The composed document stays for the next showing.
 void TPreview::IcoExitClick() {
     close();
+}
+
+void TPreview::closeEvent(QCloseEvent* event) {
+    if (operations_.busy())
+        operations_.closeWhenIdle(this, [] {});
+    QWidget::closeEvent(event);
 }
 
 } // namespace zarn

@@ -125,6 +125,9 @@ public slots:
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+    // Closed while its job runs (Escape, Stop, the close button), the preview goes at once and
+    // the job is cancelled: a composition stops within moments, and the windows come back.
+    void closeEvent(QCloseEvent* event) override;
 
 private:
     void showInFront();

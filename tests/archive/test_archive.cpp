@@ -11,12 +11,15 @@
 #include "support/ScriptedInteraction.h"
 #include "support/TestDocument.h"
 
+#include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <csignal>
 #include <fcntl.h>
 #include <filesystem>
 #include <future>
 #include <gmock/gmock.h>
+#include <mutex>
 #include <set>
 #include <sqlite3.h>
 #include <sys/stat.h>
@@ -777,19 +780,23 @@ TEST_P(ArchiveTest, ObjectPagesAreReadInTheCodePageTheyWereAddedWith) {
 // last batch of results, it stops the add; pressed later, the add is whole, and says that
 // Cancel came too late.
 TEST_P(ArchiveTest, CancelIsWithdrawnOnceTheAddCannotStop) {
+    // The look at the cancel flag at which it is raised; AfterTheAdd: the first look at which
+    // Cancel is no longer offered, the one after the add. Between the looks after each batch of
+    // results and the last look before the commit, the add may look again while it waits for
+    // the circuit values: those looks offer Cancel too.
+    constexpr int AfterTheAdd = 0;
     struct Case {
         int results;
-        int cancelAt; // the look at the cancel flag at which it is raised
+        int cancelAt;
         ArchiveAdd::Status status;
-        bool tooLate;
     };
-    // 900 results are stored in three batches, each followed by a look; 4 is the look after
-    // the add, as 2 is for 30 results.
-    const Case cases[] = {{30, 1, ArchiveAdd::Status::Cancelled, false},
-                          {30, 2, ArchiveAdd::Status::Added, true},
-                          {900, 3, ArchiveAdd::Status::Cancelled, false},
-                          {900, 2, ArchiveAdd::Status::Cancelled, false},
-                          {900, 4, ArchiveAdd::Status::Added, true}};
+    // 900 results are stored in three batches, each followed by a look; 30 results in one.
+    const Case cases[] = {{30, 1, ArchiveAdd::Status::Cancelled},
+                          {30, 2, ArchiveAdd::Status::Cancelled},
+                          {30, AfterTheAdd, ArchiveAdd::Status::Added},
+                          {900, 3, ArchiveAdd::Status::Cancelled},
+                          {900, 2, ArchiveAdd::Status::Cancelled},
+                          {900, AfterTheAdd, ArchiveAdd::Status::Added}};
     const NamefTables namef;
     int tag = 0;
     for (const Case& c : cases) {
@@ -798,7 +805,8 @@ TEST_P(ArchiveTest, CancelIsWithdrawnOnceTheAddCannotStop) {
         std::vector<bool> shown; // whether Cancel was offered, at each look
         ui.cancelWhen = [&] {
             shown.push_back(ui.cancelButtonVisible);
-            return static_cast<int>(shown.size()) == c.cancelAt;
+            return c.cancelAt == AfterTheAdd ? !shown.back()
+                                             : static_cast<int>(shown.size()) == c.cancelAt;
         };
         const ArchiveAdd added =
             addToArchive([&]() -> Archive& { return *archive; },
@@ -807,14 +815,54 @@ TEST_P(ArchiveTest, CancelIsWithdrawnOnceTheAddCannotStop) {
                          namef, 1252, ui);
         const std::string what =
             std::to_string(c.results) + " results, cancel at " + std::to_string(c.cancelAt);
+        const bool tooLate = c.status == ArchiveAdd::Status::Added;
         EXPECT_EQ(added.status, c.status) << what;
-        EXPECT_EQ(added.cancelledTooLate, c.tooLate) << what;
-        EXPECT_EQ(archive->list().size(), c.status == ArchiveAdd::Status::Added ? 1u : 0u) << what;
+        EXPECT_EQ(added.cancelledTooLate, tooLate) << what;
+        EXPECT_EQ(archive->list().size(), tooLate ? 1u : 0u) << what;
         // Cancel is offered at every look that can still stop the add, and at none after.
-        ASSERT_EQ(shown.size(), static_cast<size_t>(c.cancelAt)) << what;
-        EXPECT_EQ(shown.back(), !c.tooLate) << what;
-        EXPECT_EQ(std::count(shown.begin(), shown.end(), false), c.tooLate ? 1 : 0) << what;
+        ASSERT_FALSE(shown.empty()) << what;
+        if (!tooLate) {
+            EXPECT_EQ(shown.size(), static_cast<size_t>(c.cancelAt)) << what;
+        }
+        EXPECT_EQ(shown.back(), !tooLate) << what;
+        EXPECT_EQ(std::count(shown.begin(), shown.end(), false), tooLate ? 1 : 0) << what;
     }
+}
+
+// Cancel while the add waits for circuit values that are still being computed: the add stops
+// within a look, keeps nothing, and the computation is asked to stop (here it would never end
+// otherwise).
+TEST_P(ArchiveTest, CancelWhileTheCircuitValuesAreComputedStopsBoth) {
+    auto archive = openNew();
+    const int results = 30;
+    std::atomic<bool> stopped{false};
+    {
+        InspectionRecord record =
+            readInspection(zarn::test::sampleFileBytes("w", results), "w.zrn", std::nullopt,
+                           NamefTables{}, 1252, CircuitValues::Skip)
+                .record;
+        auto pending = std::make_shared<PendingCircuits>();
+        pending->values =
+            std::async(std::launch::async, [stop = pending->stop.get_token(), &stopped] {
+                std::mutex m;
+                std::condition_variable_any asked;
+                std::unique_lock lock(m);
+                asked.wait(lock, stop, [] { return false; });
+                stopped = true;
+                return std::vector<CircuitValue>{};
+            }).share();
+        record.pendingCircuits = std::move(pending);
+        int waits = 0; // looks after the results were stored
+        EXPECT_THROW(archive->add(record,
+                                  [&](int64_t done, int64_t total) {
+                                      EXPECT_LT(done, total); // the values never came
+                                      return done < results || ++waits < 3;
+                                  }),
+                     ArchiveCancelled);
+        EXPECT_EQ(waits, 3);
+    } // the record's last copy goes: the computation's end is waited for
+    EXPECT_TRUE(stopped);
+    EXPECT_TRUE(archive->list().empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, ArchiveTest, ::testing::Values(Engine::Sqlite, Engine::Postgres),
@@ -829,8 +877,9 @@ TEST_P(PostgresOnly, AServerStoppedMidAddGivesAClearErrorAndNoPartialRows) {
     archive->add(sampleRecord("before", 10));
     const auto rec = sampleRecord("cut", 4000);
     try {
-        archive->add(rec, [](int64_t done, int64_t total) {
-            if (done * 2 >= total && done - 400 < total / 2)
+        // Stopped after the batch of results that reaches half of the 4,000.
+        archive->add(rec, [](int64_t done, int64_t) {
+            if (done >= 2000 && done - 400 < 2000)
                 pgCluster().stopNow();
             return true;
         });

@@ -5,6 +5,7 @@
 #include "archive/ArchiveFixture.h"
 #include "archive/InspectionReader.h"
 #include "archive/Sha256.h"
+#include "core/inspection/ProtocolFill.h"
 #include "support/TestDocument.h"
 
 #include <csignal>
@@ -194,6 +195,52 @@ TEST(CircuitValues, ComeFromUnsortedResults) {
     std::ranges::sort(a, {}, key);
     std::ranges::sort(b, {}, key);
     EXPECT_EQ(a, b);
+}
+
+// A file without a schedule gives the values of the schedule its own fill makes, also when most
+// of its tree has no results: boards and objects without any, between and beside those with
+// results (they are left out of the fill).
+TEST(CircuitValues, OfAFileWithoutScheduleAreThoseOfItsFilledSchedule) {
+    zarn::test::TestDocument doc;
+    using zarn::test::addNode;
+    int results = 0;
+    const auto measured = [&](NodeHandle place, int block, int element, const std::string& riso) {
+        const int row = doc.table.addRow();
+        doc.table.setCell(col::Ids, row,
+                          "1\r" + std::to_string(block) + "\r" + std::to_string(element));
+        doc.table.setCell(col::Names, row, "\rB\r" + doc.tree.text(place) + "\r6,13");
+        doc.table.setCell(col::Function, row, "3\rInsulation resistance");
+        doc.table.setCell(col::RValues, row, "004003" + riso);
+        ++results;
+    };
+    for (int b = 1; b <= 12; ++b) {
+        const NodeHandle board =
+            addNode(doc.tree, NoNode, "Board " + std::to_string(b), kind::Object, b);
+        for (int c = 1; c <= 3; ++c) {
+            const NodeHandle place =
+                addNode(doc.tree, board, "Circuit " + std::to_string(c), kind::Particular, c);
+            if (b % 4 == 2)
+                measured(place, b, c, std::to_string(100 * b + c));
+        }
+    }
+    // An object of its own, with a block that has none and one that has results (its place,
+    // read back, stands beside it under the object).
+    const NodeHandle object = addNode(doc.tree, NoNode, "Hall", kind::Object, 13);
+    addNode(doc.tree, object, "Spare", kind::Block, 5);
+    const NodeHandle block = addNode(doc.tree, object, "Main", kind::Block, 20);
+    measured(addNode(doc.tree, block, "Sockets", kind::Particular, 1), 13, 1, "321");
+    addNode(doc.tree, NoNode, "Empty", kind::Object, 14);
+    doc.heading.setText(PrintoutHeading::Site1, "Site");
+    const std::string bytes = doc.write();
+    const InspectionRecord bare = recordOf(bytes, "bare.zrn");
+    ASSERT_EQ(bare.results.size(), static_cast<size_t>(results));
+    // The same file with the schedule a fill of its whole tree (as read) makes.
+    zarn::test::TestDocument read;
+    ASSERT_TRUE(read.read(bytes).tookWholeFile());
+    fillProtocol(read.protocol, {read.tree, read.table, read.heading, unitNames()}, {});
+    const InspectionRecord filled = recordOf(read.write(), "filled.zrn");
+    EXPECT_EQ(bare.circuits.size(), 10u);
+    EXPECT_EQ(bare.circuits, filled.circuits);
 }
 
 // The contents of the archive that an upgrade must leave as they are.

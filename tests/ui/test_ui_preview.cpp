@@ -192,6 +192,41 @@ private slots:
         QCOMPARE(TPreview::zoomOutItem(zoom), outItem);
     }
 
+    // Escape, or Cancel of the wait notice, while a long report is composed: the composition
+    // stops, the preview is gone (it shows no pages of another printout), nothing is said, and
+    // the preview's buttons are back as soon as the job has ended.
+    void cancelWhileComposing_data() {
+        QTest::addColumn<bool>("escape");
+        QTest::newRow("Escape") << true;
+        QTest::newRow("Cancel") << false;
+    }
+    void cancelWhileComposing() {
+        QFETCH(bool, escape);
+        Preview p(200000);
+        int notices = 0;
+        p.ui.whenProgressShows = [&] {
+            if (++notices > 1)
+                return;
+            if (escape)
+                QTest::keyClick(&p.window, Qt::Key_Escape);
+            else
+                p.ui.cancelWhen = [] { return true; };
+        };
+        QVERIFY(p.window.composeReport());
+        QVERIFY(p.operations.busy());
+        test::waitForTheJobs(p.operations);
+        QCOMPARE(notices, 1);
+        QVERIFY(!p.window.isVisible());
+        QCOMPARE(p.window.Prn().pageCount(), 0);
+        QVERIFY(p.ui.messages.empty());
+        QVERIFY(p.window.PanelIcons->isEnabled());
+        // The next composition runs whole.
+        p.ui.cancelWhen = nullptr;
+        p.ui.whenProgressShows = nullptr;
+        QVERIFY(p.compose());
+        QVERIFY(p.window.Prn().pageCount() > 1);
+    }
+
     void typedZoomThenZoomIn() {
         Preview p;
         QVERIFY(p.compose());

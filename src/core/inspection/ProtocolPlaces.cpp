@@ -88,11 +88,10 @@ uint64_t rowKey(int entry, int table, int row) {
 ProtocolPlan planProtocol(const InstallationTree& tree, const PrintoutHeading& heading) {
     ProtocolPlan plan;
     const std::string installation = sanitiseNodeName(heading.text(PrintoutHeading::Site1));
-    auto addObject = [&plan](const std::string& name) {
-        for (const auto& o : plan.objects)
-            if (o == name)
-                return;
-        plan.objects.push_back(name);
+    std::unordered_set<std::string> objects; // those in plan.objects
+    auto addObject = [&plan, &objects](const std::string& name) {
+        if (objects.insert(name).second)
+            plan.objects.push_back(name);
     };
     auto numberAll = [&tree](PlaceGroup& group, NodeHandle top) {
         group.numbers.reserve(group.places.size());
@@ -487,7 +486,12 @@ void ProtocolPlaces::index() const {
             if (gp.rcdRows[i] >= 0)
                 places_[rowKey(gp.measurement, 1, gp.rcdRows[i])] = group.places[i];
         }
+        for (int row : gp.goneRows)
+            gone_.insert(rowKey(gp.measurement, 0, row));
     }
+    for (const GonePage& gp : gonePages_)
+        for (int row : gp.goneRows)
+            gone_.insert(rowKey(gp.measurement, 0, row));
 }
 
 NodeHandle ProtocolPlaces::placeOf(int entry, int table, int row) const {
@@ -509,13 +513,8 @@ std::optional<ProtocolPlaces::Rows> ProtocolPlaces::rowsOf(NodeHandle place) con
 }
 
 bool ProtocolPlaces::isGone(int entry, int row) const {
-    for (const GroupPages& gp : groups_)
-        if (gp.measurement == entry)
-            return std::find(gp.goneRows.begin(), gp.goneRows.end(), row) != gp.goneRows.end();
-    for (const GonePage& gp : gonePages_)
-        if (gp.measurement == entry)
-            return std::find(gp.goneRows.begin(), gp.goneRows.end(), row) != gp.goneRows.end();
-    return false;
+    index();
+    return gone_.contains(rowKey(entry, 0, row));
 }
 
 } // namespace zarn

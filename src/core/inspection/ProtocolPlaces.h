@@ -39,6 +39,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace zarn {
@@ -172,6 +173,7 @@ private:
     mutable bool indexed_ = false;
     mutable std::unordered_map<uint64_t, NodeHandle> places_; // (entry, table, row) -> place
     mutable std::unordered_map<NodeHandle, std::pair<size_t, size_t>> index_; // (group, i)
+    mutable std::unordered_set<uint64_t> gone_; // (entry, 0, row) of the places that are gone
 };
 
 } // namespace zarn

@@ -52,7 +52,8 @@ const std::string& cellOf(const TStringGridAll2& t, int column, int row) {
 }
 
 void readSchedule(const TProtocol& protocol, const ProtocolSource& source,
-                  const CheckLimits& limits, std::vector<CircuitValue>& out) {
+                  const CheckLimits& limits, std::vector<CircuitValue>& out,
+                  const std::stop_token& stop) {
     const ProtocolPlaces places(protocol, source);
     PlaceResultRows resultRows(source);
     // The cells the checks find failed: (page, table, row, column).
@@ -63,6 +64,8 @@ void readSchedule(const TProtocol& protocol, const ProtocolSource& source,
             failed.insert({f.page, f.table, f.row, f.column});
     const auto& directory = protocol.directory();
     for (size_t i = 0; i < directory.size(); ++i) {
+        if (stop.stop_requested())
+            return;
         if (directory[i].kind != PageKind::BlockMeasurement)
             continue;
         const TMeasurementPage* page = protocol.measurementPage(directory[i]);
@@ -77,8 +80,6 @@ void readSchedule(const TProtocol& protocol, const ProtocolSource& source,
         for (int k = 2; k < rcd.rowCount(); ++k)
             if (const std::string_view n = text::trim(cellOf(rcd, rcdtable::No, k)); !n.empty())
                 rcdRows.try_emplace(n, k);
-        out.reserve(out.size() +
-                    static_cast<size_t>(std::max(t.rowCount() - 2, 0)) * std::size(Places));
         for (int r = 2; r < t.rowCount(); ++r) {
             if (!rowUsed(t, r) || places.isGone(entry, r))
                 continue;
@@ -129,18 +130,69 @@ void readSchedule(const TProtocol& protocol, const ProtocolSource& source,
     }
 }
 
+// Whether a place, or a place below the node, has result rows.
+bool hasResults(const InstallationTree& tree, NodeHandle node, PlaceResultRows& rows) {
+    if (tree.childCount(node) == 0)
+        return !rows.of(node).empty();
+    for (NodeHandle child : tree.children(node))
+        if (hasResults(tree, child, rows))
+            return true;
+    return false;
+}
+
+void copySubtree(const InstallationTree& from, NodeHandle node, InstallationTree& to,
+                 NodeHandle parent) {
+    const NodeHandle copy = to.createNode(parent);
+    to.setInfo(copy, from.info(node));
+    to.setText(copy, from.text(node));
+    for (NodeHandle child : from.children(node))
+        copySubtree(from, child, to, copy);
+}
+
+// The roots of `source`'s tree with results, each with its whole subtree; false when that is
+// every root. Each root is a page's board or an object of its own, so the pages of the others
+// are the same without them. A root without children has no places, so no rows.
+bool rootsWithResults(const ProtocolSource& source, InstallationTree& kept,
+                      const std::stop_token& stop) {
+    PlaceResultRows rows(source);
+    std::vector<NodeHandle> roots;
+    for (NodeHandle root : source.tree.children(NoNode)) {
+        if (stop.stop_requested())
+            return false;
+        if (source.tree.childCount(root) > 0 && hasResults(source.tree, root, rows))
+            roots.push_back(root);
+    }
+    if (roots.size() == source.tree.children(NoNode).size())
+        return false;
+    for (NodeHandle root : roots)
+        copySubtree(source.tree, root, kept, NoNode);
+    return true;
+}
+
 } // namespace
 
 std::vector<CircuitValue> scheduleValues(const TProtocol& protocol, const ProtocolSource& source,
-                                         const CheckLimits& limits, const TLStr& texts) {
+                                         const CheckLimits& limits, const TLStr& texts,
+                                         std::stop_token stop) {
     std::vector<CircuitValue> out;
     if (protocol.countOf(PageKind::BlockMeasurement) > 0) {
-        readSchedule(protocol, source, limits, out);
+        readSchedule(protocol, source, limits, out, stop);
         return out;
     }
+    // A tree far larger than its results (thousands of boards without any) would make a page
+    // for every board.
+    InstallationTree kept;
+    const ProtocolSource fillSource =
+        rootsWithResults(source, kept, stop)
+            ? ProtocolSource{kept, source.results, source.heading, source.namef}
+            : source;
+    if (stop.stop_requested())
+        return out;
     TProtocol filled(texts);
-    fillProtocol(filled, source, {});
-    readSchedule(filled, source, limits, out);
+    fillProtocol(filled, fillSource, {});
+    if (stop.stop_requested())
+        return out;
+    readSchedule(filled, fillSource, limits, out, stop);
     return out;
 }
 

@@ -8,6 +8,7 @@
 #include "core/inspection/ProtocolCheck.h"
 #include "core/inspection/ProtocolPlaces.h"
 
+#include <stop_token>
 #include <vector>
 
 namespace zarn {
@@ -19,9 +20,12 @@ namespace zarn {
 // with `limits`) and the checks' limit (insulation's by the place's test voltage, risoLimit). tΔ is
 // the RCD table's where the circuit has a row there. Rows of places that are gone are left out:
 // they hold an earlier inspection's values. A protocol without a block measurement page is filled
-// from `source` first (into a protocol of its own, with `texts`' headings). The inspection, site
-// and dates are the caller's; texts are bytes as the file holds them.
+// from `source` first (into a protocol of its own, with `texts`' headings), with the boards of
+// the tree that have results: the others would only give empty pages. The inspection, site and
+// dates are the caller's; texts are bytes as the file holds them. A stop asked for through
+// `stop` ends the computation early, with values that are not to be kept.
 std::vector<CircuitValue> scheduleValues(const TProtocol& protocol, const ProtocolSource& source,
-                                         const CheckLimits& limits, const TLStr& texts);
+                                         const CheckLimits& limits, const TLStr& texts,
+                                         std::stop_token stop = {});
 
 } // namespace zarn

@@ -234,7 +234,7 @@ TEST_P(ZarnctlArchive, SyncCopiesWhatTheTargetLacksAndRunsAgainSafely) {
     EXPECT_THAT(r.out, HasSubstr("5 inspection(s) copied"));
 }
 
-TEST_P(ZarnctlArchive, CtrlCDuringAnAddKeepsNothingOfThatFile) {
+TEST_P(ZarnctlArchive, CtrlCSigtermAndSighupDuringAnAddKeepNothingOfThatFile) {
     const std::string archive = newArchive();
     zarn::test::TestDocument large;
     zarn::test::fillLarge(large);
@@ -242,7 +242,8 @@ TEST_P(ZarnctlArchive, CtrlCDuringAnAddKeepsNothingOfThatFile) {
     zarn::archive::Archive::open(zarn::archive::parseLocation(archive)); // the schema
     const std::string exe = std::string(ZARN_BIN_DIR) + "/zarnctl";
     // Interrupted at moments the program reaches: as it opens the file, once it has read it,
-    // and (SQLite) once the add writes, the archive holds the whole inspection or none of it.
+    // and (SQLite) once the add writes, with its 65,535 results and its circuit values still to
+    // store: the add stops with the signal's status and the archive holds none of it.
     struct Moment {
         const char* name;
         std::string watched;
@@ -254,34 +255,29 @@ TEST_P(ZarnctlArchive, CtrlCDuringAnAddKeepsNothingOfThatFile) {
     if (GetParam() == Engine::Sqlite)
         moments.push_back({"writing the archive", dir_.path().string(), IN_CREATE,
                            std::filesystem::path(archive).filename().string() + "-journal"});
-    for (const Moment& moment : moments) {
-        SCOPED_TRACE(moment.name);
-        zarn::test::FileEvents events;
-        ASSERT_TRUE(events.watch(moment.watched, moment.mask));
-        const pid_t pid = ::fork();
-        if (pid == 0) {
-            if (!std::freopen("/dev/null", "w", stdout) || !std::freopen("/dev/null", "w", stderr))
-                ::_exit(126);
-            ::execl(exe.c_str(), exe.c_str(), "archive", "add", "--archive", archive.c_str(),
-                    big.c_str(), static_cast<char*>(nullptr));
-            ::_exit(127);
+    const std::pair<int, int> signals[] = {{SIGINT, 130}, {SIGTERM, 143}, {SIGHUP, 129}};
+    for (const Moment& moment : moments)
+        for (const auto& [sig, expected] : signals) {
+            SCOPED_TRACE(std::string(moment.name) + ", signal " + std::to_string(sig));
+            zarn::test::FileEvents events;
+            ASSERT_TRUE(events.watch(moment.watched, moment.mask));
+            const pid_t pid = ::fork();
+            if (pid == 0) {
+                if (!std::freopen("/dev/null", "w", stdout) ||
+                    !std::freopen("/dev/null", "w", stderr))
+                    ::_exit(126);
+                ::execl(exe.c_str(), exe.c_str(), "archive", "add", "--archive", archive.c_str(),
+                        big.c_str(), static_cast<char*>(nullptr));
+                ::_exit(127);
+            }
+            const bool reached = events.await(moment.mask, moment.entry);
+            ::kill(pid, sig);
+            int w = 0;
+            ::waitpid(pid, &w, 0);
+            ASSERT_TRUE(reached) << "zarnctl never got there";
+            EXPECT_EQ(WIFEXITED(w) ? WEXITSTATUS(w) : 128 + WTERMSIG(w), expected);
+            EXPECT_EQ(listed(archive), 0u);
         }
-        const bool reached = events.await(moment.mask, moment.entry);
-        ::kill(pid, SIGINT);
-        int w = 0;
-        ::waitpid(pid, &w, 0);
-        ASSERT_TRUE(reached) << "zarnctl never got there";
-        const int status = WIFEXITED(w) ? WEXITSTATUS(w) : 128 + WTERMSIG(w);
-        EXPECT_TRUE(status == 130 || status == 0) << status;
-        const auto list =
-            nlohmann::json::parse(zarnctl({"archive", "list", "--json", "--archive", archive}).out);
-        ASSERT_LE(list.size(), 1u);
-        if (!list.empty()) {
-            EXPECT_EQ(status, 0);
-            EXPECT_EQ(list[0]["results"], 65535);
-            break;
-        }
-    }
 }
 
 TEST_P(ZarnctlArchive, ReceiveArchivesWhatItSaved) {
