@@ -463,8 +463,10 @@ private slots:
         const auto archiveStep = test::onNextModal([&](QWidget* modal) {
             auto* window = qobject_cast<ArchiveWindow*>(modal);
             QVERIFY(window);
+            // The archive is opened by a job once the window shows.
+            test::waitForTheJobs(site.form->operations());
             window->SiteEdit->setText(QString::fromUtf8(test::HistorySite));
-            QTest::mouseClick(window->SearchBtn, Qt::LeftButton);
+            test::clickAndWaitForTheJob(site.form->operations(), window->SearchBtn);
             QCOMPARE(window->List->rowCount(), 4);
             window->List->selectRow(0);
             const auto historyStep = test::onNextModal([&](QWidget* inner) {
@@ -492,7 +494,7 @@ private slots:
                          qPrintable(listed.join('\n')));
                 QTest::mouseClick(history->CloseBtn, Qt::LeftButton);
             });
-            QTest::mouseClick(window->HistoryBtn, Qt::LeftButton);
+            test::clickAndWaitForTheJob(site.form->operations(), window->HistoryBtn);
             QTest::mouseClick(window->CloseBtn, Qt::LeftButton);
         });
         test::chooseFromFileMenu(*site.form, "Archive1");
