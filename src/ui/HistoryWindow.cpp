@@ -34,6 +34,8 @@ namespace {
 
 // The values a chart draws at most when it first shows: more circuits are ticked by hand.
 constexpr size_t MaxChartValues = 2000;
+// The circuits from which the list gives every row the size of its first.
+constexpr size_t UniformListFrom = 1000;
 
 // The legend's piece of a circuit's line (and the warning triangle), as the list's icon.
 QIcon legendIcon(const HistoryLineStyle& style, bool warned, const QFont& font) {
@@ -299,11 +301,14 @@ void HistoryWindow::showTable(std::shared_ptr<Shown> read) {
     // repeat with the styles: each is painted once.
     const QSignalBlocker quiet(CircuitList);
     CircuitList->clear();
+    // Measuring every name of a long list would hold the window: its rows are alike then.
+    CircuitList->setUniformItemSizes(shown_->labels.size() > UniformListFrom);
     std::map<std::pair<size_t, bool>, QIcon> icons;
     QFont bold = CircuitList->font();
     bold.setBold(true);
     for (size_t k = 0; k < shown_->labels.size(); ++k) {
-        auto* item = new QListWidgetItem(shown_->labels[k], CircuitList);
+        // Filled before it is listed: a listed item tells the list of every change.
+        auto* item = new QListWidgetItem(shown_->labels[k]);
         item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
         item->setCheckState(shown_->ticked[k] ? Qt::Checked : Qt::Unchecked);
         item->setData(Qt::UserRole, static_cast<qulonglong>(k));
@@ -317,6 +322,7 @@ void HistoryWindow::showTable(std::shared_ptr<Shown> read) {
         item->setIcon(icon->second);
         if (warned)
             item->setFont(bold);
+        CircuitList->addItem(item);
     }
     WarningList->clear();
     const TLStr& texts = session_.program().texts();
