@@ -319,6 +319,9 @@ bool ArchiveWindow::onArchive(std::function<Result(za::Archive&)> work,
         [this, then = std::move(then)](std::shared_ptr<Outcome> out) {
             if (out->opened)
                 archive_ = std::move(out->opened);
+            // Closed while it ran: what it found is for no one (no Open, no History).
+            if (closing_)
+                return;
             CountLab->clear();
             if (out->result)
                 then(std::move(*out->result));
@@ -603,9 +606,11 @@ void ArchiveWindow::done(int result) {
     // Closed while its add runs (the close button, Escape): the add sees Cancel, and the window
     // closes once it has ended.
     if (operations_.busy()) {
+        closing_ = true;
         operations_.closeWhenIdle(this, [this, result] { done(result); });
         return;
     }
+    closing_ = false;
     // The file is free again for other programs.
     archive_.reset();
     listed_.clear();

@@ -153,6 +153,8 @@ private:
     int lockWaitMs_ = archive::Archive::DefaultBusyMs;
     // Shown from Compare with Archived Inspection…: a double click compares, not opens.
     bool forComparison_ = false;
+    // Closed while a job runs: the window goes once it has ended.
+    bool closing_ = false;
     HistoryWindow* history_ = nullptr; // made at the first History…
 };
 

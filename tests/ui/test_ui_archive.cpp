@@ -428,8 +428,15 @@ private slots:
     // An archive of 1,000 inspections of the previous version: the window shows at once and
     // answers input while the upgrade runs on the worker with its progress; Cancel in the real
     // progress window stops it, and the file is as it was, byte for byte. Search then opens
-    // and upgrades it to the end.
+    // and upgrades it to the end. Closing the window during the upgrade stops it the same way,
+    // and the window goes once it has stopped.
+    void cancelledUpgradeLeavesTheArchiveAsItWas_data() {
+        QTest::addColumn<bool>("byClose");
+        QTest::newRow("Cancel") << false;
+        QTest::newRow("Close") << true;
+    }
     void cancelledUpgradeLeavesTheArchiveAsItWas() {
+        QFETCH(bool, byClose);
         test::ProgramDir dir;
         QTemporaryDir archiveDir;
         const QString archiveFile = archiveDir.filePath(QStringLiteral("archive.sqlite"));
@@ -479,6 +486,17 @@ private slots:
             QCOMPARE(a->SiteEdit->text(), QStringLiteral("old"));
             QVERIFY(progressed.wait(120000));
             QVERIFY(w.operations().busy());
+            if (byClose) {
+                QTest::mouseClick(a->CloseBtn, Qt::LeftButton);
+                QVERIFY(a->isVisible());
+                test::waitForTheJobs(w.operations());
+                QCoreApplication::sendPostedEvents();
+                QVERIFY(!a->isVisible());
+                QVERIFY(!gauge->isVisible());
+                QVERIFY(gauge->ProgressBar->value() < 100);
+                QVERIFY(fileBytes(archiveFile) == before);
+                return;
+            }
             QTest::mouseClick(gauge->CancelBtn, Qt::LeftButton);
             test::waitForTheJobs(w.operations());
             QVERIFY(!gauge->isVisible());
@@ -500,6 +518,10 @@ private slots:
         });
         test::chooseFromFileMenu(w, "Archive1");
         QVERIFY(shown);
+        if (byClose) {
+            QVERIFY(fileBytes(archiveFile) == before);
+            return;
+        }
         QCOMPARE(za::Archive::open(za::archiveLocation(std::nullopt), za::Archive::DefaultBusyMs,
                                    za::Archive::Access::Read)
                      ->schemaVersion(),
