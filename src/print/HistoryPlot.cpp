@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <map>
 
 namespace zarn {
 
@@ -16,14 +17,32 @@ HistoryCircuitKey historyCircuitKey(const HistoryCircuit& circuit) {
     return {circuit.boardNumber, circuit.boardName, circuit.circuitNumber, circuit.circuitName};
 }
 
-std::vector<HistoryCircuitKey> historyCircuits(const HistoryTable& table) {
-    std::vector<HistoryCircuitKey> keys;
+HistoryCircuitIndex historyCircuitIndex(const HistoryTable& table) {
+    HistoryCircuitIndex index;
+    index.keyOf.reserve(table.circuits.size());
+    // Looked up by a map: a site of tens of thousands of circuits is no quadratic search.
+    std::map<HistoryCircuitKey, size_t> known;
     for (const HistoryCircuit& circuit : table.circuits) {
         HistoryCircuitKey key = historyCircuitKey(circuit);
-        if (std::find(keys.begin(), keys.end(), key) == keys.end())
-            keys.push_back(std::move(key));
+        const auto [at, added] = known.try_emplace(key, index.keys.size());
+        if (added)
+            index.keys.push_back(std::move(key));
+        index.keyOf.push_back(at->second);
     }
-    return keys;
+    return index;
+}
+
+std::vector<HistoryCircuitKey> historyCircuits(const HistoryTable& table) {
+    return historyCircuitIndex(table).keys;
+}
+
+std::vector<bool> historyWarnedKeys(const HistoryCircuitIndex& index,
+                                    const std::vector<HistoryWarning>& warnings) {
+    std::vector<bool> warned(index.keys.size(), false);
+    for (const HistoryWarning& w : warnings)
+        if (w.circuit < index.keyOf.size())
+            warned[index.keyOf[w.circuit]] = true;
+    return warned;
 }
 
 HistoryLineStyle historyStyle(size_t index) {
@@ -71,12 +90,8 @@ void drawHistoryMark(QPainter& painter, HistoryMark mark, QPointF at, double r) 
 
 bool historyWarned(const HistoryTable& table, const std::vector<HistoryWarning>& warnings,
                    size_t key) {
-    const std::vector<HistoryCircuitKey> keys = historyCircuits(table);
-    return key < keys.size() &&
-           std::any_of(warnings.begin(), warnings.end(), [&](const HistoryWarning& w) {
-               return w.circuit < table.circuits.size() &&
-                      historyCircuitKey(table.circuits[w.circuit]) == keys[key];
-           });
+    const std::vector<bool> warned = historyWarnedKeys(historyCircuitIndex(table), warnings);
+    return key < warned.size() && warned[key];
 }
 
 std::vector<TrendColumn> measuredColumns(const HistoryTable& table) {
@@ -94,7 +109,19 @@ std::vector<TrendColumn> measuredColumns(const HistoryTable& table) {
 
 std::vector<HistorySeries> historySeries(const HistoryTable& table, TrendColumn column,
                                          const std::vector<HistoryWarning>& warnings) {
-    const std::vector<HistoryCircuitKey> keys = historyCircuits(table);
+    const HistoryCircuitIndex index = historyCircuitIndex(table);
+    return historySeries(table, column, warnings, index, historyWarnedKeys(index, warnings));
+}
+
+std::vector<HistorySeries> historySeries(const HistoryTable& table, TrendColumn column,
+                                         const std::vector<HistoryWarning>& warnings,
+                                         const HistoryCircuitIndex& index,
+                                         const std::vector<bool>& warnedKeys) {
+    // Each circuit's drift, the last one given for it.
+    std::vector<const HistoryWarning*> drifts(table.circuits.size(), nullptr);
+    for (const HistoryWarning& w : warnings)
+        if (w.circuit < drifts.size() && w.kind == WarningKind::Drift)
+            drifts[w.circuit] = &w;
     std::vector<HistorySeries> all;
     for (size_t i = 0; i < table.circuits.size(); ++i) {
         const HistoryCircuit& circuit = table.circuits[i];
@@ -102,14 +129,10 @@ std::vector<HistorySeries> historySeries(const HistoryTable& table, TrendColumn 
             continue;
         HistorySeries s;
         s.circuit = i;
-        s.key = static_cast<size_t>(
-            std::find(keys.begin(), keys.end(), historyCircuitKey(circuit)) - keys.begin());
+        s.key = index.keyOf[i];
         s.label = toDisplay(circuitLabel(circuit));
         // Warned in any column: the circuit is one, its look the same in every chart.
-        s.warned = std::any_of(warnings.begin(), warnings.end(), [&](const HistoryWarning& w) {
-            return w.circuit < table.circuits.size() &&
-                   historyCircuitKey(table.circuits[w.circuit]) == keys[s.key];
-        });
+        s.warned = warnedKeys[s.key];
         s.style = historyStyle(s.key);
         s.colour = s.style.colour;
         for (size_t at = 0; at < circuit.cells.size() && at < table.inspections.size(); ++at) {
@@ -122,9 +145,8 @@ std::vector<HistorySeries> historySeries(const HistoryTable& table, TrendColumn 
             if (cell->limit)
                 s.limits.push_back({date, *cell->limit, false});
         }
-        for (const HistoryWarning& w : warnings)
-            if (w.circuit == i && w.kind == WarningKind::Drift)
-                s.reaches = HistorySeries::Point{w.limitReached, w.limit, false};
+        if (drifts[i])
+            s.reaches = HistorySeries::Point{drifts[i]->limitReached, drifts[i]->limit, false};
         if (!s.values.empty())
             all.push_back(std::move(s));
     }

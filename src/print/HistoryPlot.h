@@ -68,6 +68,16 @@ HistoryCircuitKey historyCircuitKey(const HistoryCircuit& circuit);
 // The circuits of the table, each once, in the order they first appear (by board and circuit
 // number); a circuit's place in it gives its colour in every column.
 std::vector<HistoryCircuitKey> historyCircuits(const HistoryTable& table);
+// The same, with the place in it of each of the table's circuits (parallel to
+// HistoryTable::circuits).
+struct HistoryCircuitIndex {
+    std::vector<HistoryCircuitKey> keys;
+    std::vector<size_t> keyOf;
+};
+HistoryCircuitIndex historyCircuitIndex(const HistoryTable& table);
+// Whether each circuit of `index` has a warning in any column.
+std::vector<bool> historyWarnedKeys(const HistoryCircuitIndex& index,
+                                    const std::vector<HistoryWarning>& warnings);
 // The colour of the circuit at `index` of historyCircuits (historyStyle's).
 QColor historyColour(size_t index);
 // Whether the circuit at `key` of historyCircuits has a warning in any column.
@@ -99,6 +109,11 @@ struct HistorySeries {
 // The series of `column`: one per circuit with a value with a number in it.
 std::vector<HistorySeries> historySeries(const HistoryTable& table, TrendColumn column,
                                          const std::vector<HistoryWarning>& warnings);
+// The same with the circuits' index and warned keys worked out once for every column.
+std::vector<HistorySeries> historySeries(const HistoryTable& table, TrendColumn column,
+                                         const std::vector<HistoryWarning>& warnings,
+                                         const HistoryCircuitIndex& index,
+                                         const std::vector<bool>& warnedKeys);
 
 // A column's chart title in the language of `texts` (English without): "Insulation
 // resistance Riso (MΩ)".

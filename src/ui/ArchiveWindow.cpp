@@ -32,15 +32,6 @@ namespace za = zarn::archive;
 
 namespace {
 
-// The wait cursor while the archive works without a progress window; gone before any message.
-class WaitCursor {
-public:
-    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
-    WaitCursor(const WaitCursor&) = delete;
-    WaitCursor& operator=(const WaitCursor&) = delete;
-};
-
 // The next test is a column of its own only in the list of sites due for re-test.
 enum Column {
     DateCol,
@@ -252,25 +243,105 @@ void ArchiveWindow::showInspections() {
     CountLab->clear();
     LocationLab->setText(
         toDisplay(text("ArcLocation_30") + " " + shownLocation(za::archiveLocation(std::nullopt))));
-    if (openArchive())
-        fill();
+    // The window shows at once; the archive is opened and listed by a job meanwhile.
+    fill();
     updateButtons();
     exec();
 }
 
-bool ArchiveWindow::openArchive() {
-    if (archive_)
-        return true;
-    try {
-        WaitCursor wait;
-        // An upgrade computes the values again from the bytes, with the language's units.
-        archive_ = za::Archive::open(za::archiveLocation(std::nullopt), lockWaitMs_,
-                                     za::Archive::Access::Write, {&session_.program().namef(), {}});
-        return true;
-    } catch (const za::ArchiveError& e) {
-        showError(e);
+template <class Result>
+bool ArchiveWindow::onArchive(std::function<Result(za::Archive&)> work,
+                              std::function<void(Result)> then, std::function<void()> failed) {
+    if (operations_.busy())
         return false;
-    }
+    struct Outcome {
+        std::unique_ptr<za::Archive> opened; // when this job opened it
+        std::optional<Result> result;        // nothing: the open was cancelled
+    };
+    za::Archive* open = archive_.get();
+    const za::Location location = za::archiveLocation(std::nullopt);
+    const int lockWait = lockWaitMs_;
+    // An upgrade computes the values again from the bytes, with the language's units.
+    const NamefTables* namef = &session_.program().namef();
+    const std::string caption = text("ArcUpgrading_30");
+    ui_.clearCancel();
+    CountLab->setText(toDisplay(text("ArcReading_30")));
+    return operations_.start<std::shared_ptr<Outcome>>(
+        [open, location, lockWait, namef, caption,
+         work = std::move(work)](UserInteraction& worker) {
+            auto out = std::make_shared<Outcome>();
+            za::Archive* archive = open;
+            if (!archive) {
+                // The progress shows once an upgrade has begun, each percent once; Cancel is
+                // looked at after every inspection.
+                const auto shown = za::progressShownBy(worker);
+                bool showing = false;
+                int percent = -1;
+                // The archive keeps its context: what the progress reaches goes with this job.
+                using Progress = std::function<bool(int64_t, int64_t)>;
+                auto progress = std::make_shared<Progress>([&](int64_t done, int64_t total) {
+                    if (!showing) {
+                        worker.progressShow(caption);
+                        showing = true;
+                    }
+                    const int now = total > 0 ? static_cast<int>(100 * done / total) : 100;
+                    if (now == percent)
+                        return !worker.cancelRequested();
+                    percent = now;
+                    return shown(done, total);
+                });
+                const za::UpgradeContext upgrade{namef, [progress](int64_t done, int64_t total) {
+                                                     return !*progress || (*progress)(done, total);
+                                                 }};
+                struct Ended {
+                    UserInteraction& worker;
+                    std::shared_ptr<Progress> progress;
+                    const bool& showing;
+                    ~Ended() {
+                        *progress = nullptr;
+                        if (showing)
+                            worker.progressHide();
+                    }
+                };
+                try {
+                    const Ended ended{worker, progress, showing};
+                    out->opened =
+                        za::Archive::open(location, lockWait, za::Archive::Access::Write, upgrade);
+                } catch (const za::ArchiveCancelled&) {
+                    // The upgrade's transaction is rolled back: the archive is as it was.
+                    return out;
+                }
+                archive = out->opened.get();
+            }
+            out->result = work(*archive);
+            return out;
+        },
+        [this, then = std::move(then)](std::shared_ptr<Outcome> out) {
+            if (out->opened)
+                archive_ = std::move(out->opened);
+            // Closed while it ran: what it found is for no one (no Open, no History).
+            if (closing_)
+                return;
+            CountLab->clear();
+            if (out->result)
+                then(std::move(*out->result));
+            else
+                CountLab->setText(toDisplay(text("ArcNotOpened_30")));
+            applyTexts();
+            updateButtons();
+        },
+        [this, failed = std::move(failed)](std::exception_ptr failure) {
+            CountLab->clear();
+            if (failed)
+                failed();
+            try {
+                std::rethrow_exception(failure);
+            } catch (const za::ArchiveError& e) {
+                showError(e);
+            }
+            applyTexts();
+            updateButtons();
+        });
 }
 
 void ArchiveWindow::showError(const za::ArchiveError& e) {
@@ -311,46 +382,53 @@ std::optional<CalendarDate> ArchiveWindow::dueBefore() {
 }
 
 void ArchiveWindow::SearchBtnClick() {
-    if (!operations_.busy() && openArchive())
+    if (!operations_.busy())
         fill();
 }
 
 void ArchiveWindow::fill(int64_t select) {
+    if (operations_.busy())
+        return;
     const auto f = filter();
-    if (!f || !archive_)
+    if (!f)
         return;
     std::optional<CalendarDate> before;
     if (DueCheck->isChecked() && !(before = dueBefore()))
         return;
-    nextTests_.reset();
-    try {
-        WaitCursor wait;
-        if (before) {
-            const za::DueList due = archive_->due(*before, *f);
-            listed_.clear();
-            nextTests_.emplace();
+    const QString noDate = toDisplay(text("ArcNoDate_20"));
+    onArchive<Listing>(
+        [f = *f, before, noDate](za::Archive& archive) {
+            Listing out;
+            if (!before) {
+                out.listed = archive.list(f);
+                return out;
+            }
+            const za::DueList due = archive.due(*before, f);
+            out.nextTests.emplace();
             for (const za::DueRow& r : due.due) {
-                listed_.push_back(r.inspection);
-                nextTests_->push_back(QString::fromStdString(isoDate(*r.nextTest)));
+                out.listed.push_back(r.inspection);
+                out.nextTests->push_back(QString::fromStdString(isoDate(*r.nextTest)));
             }
-            dueCount_ = due.due.size();
+            out.dueCount = due.due.size();
             for (const za::DueRow& r : due.unreadable) {
-                listed_.push_back(r.inspection);
-                nextTests_->push_back((toDisplay(r.texts.nextTest) + QLatin1Char(' ') +
-                                       toDisplay(text("ArcNoDate_20")))
-                                          .trimmed());
+                out.listed.push_back(r.inspection);
+                out.nextTests->push_back(
+                    (toDisplay(r.texts.nextTest) + QLatin1Char(' ') + noDate).trimmed());
             }
-        } else {
-            listed_ = archive_->list(*f);
-        }
-    } catch (const za::ArchiveError& e) {
-        listed_.clear();
-        nextTests_.reset();
-        List->setRowCount(0);
-        showError(e);
-        updateButtons();
-        return;
-    }
+            return out;
+        },
+        [this, select](Listing listing) { showListing(std::move(listing), select); },
+        [this] {
+            listed_.clear();
+            nextTests_.reset();
+            List->setRowCount(0);
+        });
+}
+
+void ArchiveWindow::showListing(Listing listing, int64_t select) {
+    listed_ = std::move(listing.listed);
+    nextTests_ = std::move(listing.nextTests);
+    dueCount_ = listing.dueCount;
     List->clearSelection();
     List->setColumnCount(nextTests_ ? Columns + 1 : Columns);
     List->setRowCount(static_cast<int>(listed_.size()));
@@ -392,76 +470,73 @@ void ArchiveWindow::updateButtons() {
     List->setEnabled(idle);
 }
 
-std::optional<ArchiveWindow::Chosen> ArchiveWindow::chosen() {
+bool ArchiveWindow::readChosen(std::function<void(Chosen)> then) {
     const int row = List->currentRow();
     if (!archive_ || operations_.busy() || row < 0 || static_cast<size_t>(row) >= listed_.size() ||
         List->selectedItems().isEmpty())
-        return std::nullopt;
+        return false;
     const za::InspectionSummary& s = listed_[static_cast<size_t>(row)];
-    try {
-        std::optional<std::string> bytes;
-        {
-            WaitCursor wait;
-            bytes = archive_->bytes(s.id);
-        }
-        if (!bytes) {
-            ui_.messageDlg(text("ArcGone_40"), DialogType::Error, {DialogButton::Ok});
-            return std::nullopt;
-        }
-        return Chosen{std::move(*bytes), s.fileName, za::archivedInspectionName(s)};
-    } catch (const za::ArchiveError& e) {
-        showError(e);
-        updateButtons();
-        return std::nullopt;
-    }
+    return onArchive<std::optional<std::string>>(
+        [id = s.id](za::Archive& archive) { return archive.bytes(id); },
+        [this, fileName = s.fileName, shownName = za::archivedInspectionName(s),
+         then = std::move(then)](std::optional<std::string> bytes) {
+            if (!bytes) {
+                ui_.messageDlg(text("ArcGone_40"), DialogType::Error, {DialogButton::Ok});
+                return;
+            }
+            then(Chosen{std::move(*bytes), fileName, shownName});
+        });
 }
 
 void ArchiveWindow::OpenBtnClick() {
-    auto inspection = chosen();
-    if (!inspection || !open_ || session_.document().askToKeepData(ui_) == modal::Cancel)
-        return;
-    open_(inspection->bytes, inspection->fileName, [window = QPointer<ArchiveWindow>(this)] {
-        if (window)
-            window->accept();
+    readChosen([this](Chosen inspection) {
+        if (!open_ || session_.document().askToKeepData(ui_) == modal::Cancel)
+            return;
+        open_(inspection.bytes, inspection.fileName, [window = QPointer<ArchiveWindow>(this)] {
+            if (window)
+                window->accept();
+        });
     });
 }
 
 void ArchiveWindow::CompareBtnClick() {
-    auto inspection = chosen();
-    if (inspection && compare_.compareWith(inspection->bytes, inspection->shownName))
-        accept();
+    readChosen([this](Chosen inspection) {
+        if (compare_.compareWith(inspection.bytes, inspection.shownName))
+            accept();
+    });
 }
 
 void ArchiveWindow::HistoryBtnClick() {
-    if (operations_.busy() || !openArchive())
+    if (operations_.busy() || !archive_)
         return;
-    std::vector<HistorySite> sites;
-    try {
-        WaitCursor wait;
-        for (za::SiteName& site : archive_->sites(""))
-            sites.push_back({std::move(site.key), std::move(site.lines)});
-    } catch (const za::ArchiveError& e) {
-        showError(e);
-        return;
-    }
     // The chosen inspection's site first; any other is a choice away.
     const int row = List->currentRow();
-    const std::string chosen =
+    std::string chosen =
         row >= 0 && static_cast<size_t>(row) < listed_.size() && !List->selectedItems().isEmpty()
             ? za::siteKeyOf(listed_[static_cast<size_t>(row)].siteLines)
             : std::string();
-    if (!history_)
-        history_ = new HistoryWindow(session_, ui_, operations_, this);
-    // The query runs on the worker; the archive stays while it runs (done waits for it).
-    za::Archive* archive = archive_.get();
-    history_->showSites(
-        std::move(sites),
-        [archive](const std::string& siteKey) { return archive->circuitHistory(siteKey); }, chosen);
-    history_->exec();
+    onArchive<std::vector<HistorySite>>(
+        [](za::Archive& archive) {
+            std::vector<HistorySite> sites;
+            for (za::SiteName& site : archive.sites(""))
+                sites.push_back({std::move(site.key), std::move(site.lines)});
+            return sites;
+        },
+        [this, chosen = std::move(chosen)](std::vector<HistorySite> sites) {
+            if (!history_)
+                history_ = new HistoryWindow(session_, ui_, operations_, this);
+            // The query runs on the worker; the archive stays while it runs (done waits for it).
+            za::Archive* archive = archive_.get();
+            history_->showSites(
+                std::move(sites),
+                [archive](const std::string& siteKey) { return archive->circuitHistory(siteKey); },
+                chosen);
+            history_->exec();
+        });
 }
 
 void ArchiveWindow::AddBtnClick() {
-    if (operations_.busy() || !openArchive())
+    if (operations_.busy() || !archive_)
         return;
     UserInteraction& ui = ui_;
     Document& doc = session_.document();
@@ -531,9 +606,11 @@ void ArchiveWindow::done(int result) {
     // Closed while its add runs (the close button, Escape): the add sees Cancel, and the window
     // closes once it has ended.
     if (operations_.busy()) {
+        closing_ = true;
         operations_.closeWhenIdle(this, [this, result] { done(result); });
         return;
     }
+    closing_ = false;
     // The file is free again for other programs.
     archive_.reset();
     listed_.clear();

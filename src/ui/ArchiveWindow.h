@@ -106,8 +106,13 @@ private:
     std::string text(const char* key) const;
     // Lists the archive's inspections and shows the window until it closes.
     void showInspections();
-    // Opens the archive when it is not open; false after showing why it cannot be.
-    bool openArchive();
+    // Runs `work` on the archive as a job of the shared runner, opening the archive first (and
+    // bringing it up to date, with progress and Cancel) when it is not open; `then` gets its
+    // result on the window thread. An error is shown after `failed` has run; a cancelled open
+    // leaves the window without the archive. False when a job runs already.
+    template <class Result>
+    bool onArchive(std::function<Result(archive::Archive&)> work, std::function<void(Result)> then,
+                   std::function<void()> failed = nullptr);
     // Shows an error of the archive.
     void showError(const archive::ArchiveError& e);
     // The search fields as a filter; nothing after showing which date is wrong.
@@ -116,16 +121,24 @@ private:
     std::optional<CalendarDate> dueBefore();
     // Fills the list; `select` is chosen when it is listed.
     void fill(int64_t select = 0);
+    // What a search or the due list found.
+    struct Listing {
+        std::vector<archive::InspectionSummary> listed;
+        std::optional<std::vector<QString>> nextTests;
+        size_t dueCount = 0;
+    };
+    void showListing(Listing listing, int64_t select);
     void updateButtons();
     // Tells how the add ended, on the window thread.
     void addEnded(const archive::ArchiveAdd& added);
-    // The chosen inspection's bytes and name to show; nothing after showing why.
+    // The chosen inspection's bytes and name to show, read by a job and given to `then`; false
+    // when none is chosen or a job runs already.
     struct Chosen {
         std::string bytes;
         std::string fileName;
         std::string shownName;
     };
-    std::optional<Chosen> chosen();
+    bool readChosen(std::function<void(Chosen)> then);
 
     ProgramSession& session_;
     UserInteraction& ui_;
@@ -140,6 +153,8 @@ private:
     int lockWaitMs_ = archive::Archive::DefaultBusyMs;
     // Shown from Compare with Archived Inspection…: a double click compares, not opens.
     bool forComparison_ = false;
+    // Closed while a job runs: the window goes once it has ended.
+    bool closing_ = false;
     HistoryWindow* history_ = nullptr; // made at the first History…
 };
 

@@ -20,6 +20,7 @@
 #include <QValueAxis>
 #include <algorithm>
 #include <cmath>
+#include <tuple>
 
 namespace zarn {
 
@@ -51,9 +52,20 @@ QScatterSeries::MarkerShape markShape(HistoryMark mark) {
 HistoryChart::HistoryChart(const HistoryTable& table, TrendColumn column,
                            const std::vector<HistoryWarning>& warnings, const QString& title,
                            QWidget* parent)
+    : HistoryChart(table, column, historySeries(table, column, warnings),
+                   historyDateRange(table, warnings), {}, title, parent) {
+    for (const HistorySeries& s : series_)
+        showCircuit(s.key, true);
+}
+
+HistoryChart::~HistoryChart() = default;
+
+HistoryChart::HistoryChart(const HistoryTable& table, TrendColumn column,
+                           std::vector<HistorySeries> series, std::pair<int64_t, int64_t> dates,
+                           const std::vector<bool>& shown, const QString& title, QWidget* parent)
     // Made with its chart: a view made without one makes a default chart, which setChart
     // would let go of without freeing.
-    : QChartView(new QChart, parent), column_(column) {
+    : QChartView(new QChart, parent), column_(column), series_(std::move(series)) {
     QChart* chart = this->chart();
     chart->setTitle(title);
     // The list beside the charts names the circuits.
@@ -62,20 +74,20 @@ HistoryChart::HistoryChart(const HistoryTable& table, TrendColumn column,
     setRenderHint(QPainter::Antialiasing);
     setMinimumHeight(240);
 
-    const std::vector<HistorySeries> series = historySeries(table, column, warnings);
-    const bool logarithmic = logarithmicScale(column);
-    const ValueAxis range = zarn::valueAxis(series, logarithmic);
+    logarithmic_ = logarithmicScale(column);
+    const ValueAxis range = zarn::valueAxis(series_, logarithmic_);
+    floor_ = range.low;
     // Ticks at the inspections' dates, on the dates of every chart of the table.
-    auto* dates = new QCategoryAxis(chart);
-    dates->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
-    const auto [first, last] = historyDateRange(table, warnings);
-    dates->setStartValue(msecsOf(dateOfDay(first)));
-    dates->setRange(msecsOf(dateOfDay(first)), msecsOf(dateOfDay(last)));
+    auto* dateTicks = new QCategoryAxis(chart);
+    dateTicks->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
+    std::tie(first_, last_) = dates;
+    dateTicks->setStartValue(msecsOf(dateOfDay(first_)));
+    dateTicks->setRange(msecsOf(dateOfDay(first_)), msecsOf(dateOfDay(last_)));
     for (const HistoryInspection& i : table.inspections)
-        dates->append(QString::fromStdString(isoDate(i.date)), msecsOf(i.date));
-    chart->addAxis(dates, Qt::AlignBottom);
-    dateAxis_ = dates;
-    if (logarithmic) {
+        dateTicks->append(QString::fromStdString(isoDate(i.date)), msecsOf(i.date));
+    chart->addAxis(dateTicks, Qt::AlignBottom);
+    dateAxis_ = dateTicks;
+    if (logarithmic_) {
         auto* values = new QLogValueAxis(chart);
         values->setBase(10);
         values->setLabelFormat(QStringLiteral("%g"));
@@ -90,69 +102,73 @@ HistoryChart::HistoryChart(const HistoryTable& table, TrendColumn column,
     }
     valueAxis_->setTitleText(QString::fromStdString(std::string(trendColumnUnit(column))));
     chart->addAxis(valueAxis_, Qt::AlignLeft);
+    for (const HistorySeries& s : series_)
+        if (s.key < shown.size() && shown[s.key])
+            addLines(s);
+}
 
-    auto attach = [&](QAbstractSeries* s) {
-        chart->addSeries(s);
-        s->attachAxis(dates);
-        s->attachAxis(valueAxis_);
+void HistoryChart::addLines(const HistorySeries& s) {
+    QChart* chart = this->chart();
+    auto attach = [&](QAbstractSeries* added) {
+        chart->addSeries(added);
+        added->attachAxis(dateAxis_);
+        added->attachAxis(valueAxis_);
     };
     // A value the logarithmic axis cannot show (a dead short's 0 MΩ) stands at its floor.
-    const auto shown = [&](double value) { return logarithmic && value <= 0 ? range.low : value; };
-    for (const HistorySeries& s : series) {
-        Lines lines;
-        lines.key = s.key;
-        lines.values = new QLineSeries(chart);
-        lines.values->setName(s.label);
-        lines.values->setPen(historyPen(s.style, 2, s.warned));
-        for (const HistorySeries::Point& p : s.values)
-            lines.values->append(msecsOf(p.date), shown(p.value));
-        attach(lines.values);
-        // The values' marks in the shape that tells this circuit from one of its colour.
-        lines.marks = new QScatterSeries(chart);
-        lines.marks->setMarkerShape(markShape(s.style.mark));
-        lines.marks->setMarkerSize(s.warned ? 11 : 8);
-        lines.marks->setColor(s.style.colour);
-        lines.marks->setBorderColor(s.style.colour);
-        lines.marks->append(lines.values->points());
-        attach(lines.marks);
-        // A drift carried on from the latest value to the day it reaches the limit.
-        if (s.reaches) {
-            lines.reach = new QLineSeries(chart);
-            QPen dotted(s.colour, 1.5);
-            dotted.setStyle(Qt::DotLine);
-            lines.reach->setPen(dotted);
-            lines.reach->append(msecsOf(s.values.back().date), shown(s.values.back().value));
-            lines.reach->append(msecsOf(s.reaches->date), s.reaches->value);
-            attach(lines.reach);
-        }
-        if (!s.limits.empty()) {
-            lines.limit = new QLineSeries(chart);
-            QPen dashed(s.colour, 1);
-            dashed.setStyle(Qt::DashLine);
-            lines.limit->setPen(dashed);
-            // A limit of one inspection is drawn across the chart.
-            if (s.limits.size() == 1) {
-                lines.limit->append(msecsOf(dateOfDay(first)), s.limits[0].value);
-                lines.limit->append(msecsOf(dateOfDay(last)), s.limits[0].value);
-            } else {
-                for (const HistorySeries::Point& p : s.limits)
-                    lines.limit->append(msecsOf(p.date), p.value);
-            }
-            attach(lines.limit);
-        }
-        if (std::any_of(s.values.begin(), s.values.end(), [](const auto& p) { return p.failed; })) {
-            lines.failed = new QScatterSeries(chart);
-            lines.failed->setMarkerShape(QScatterSeries::MarkerShapeRectangle);
-            lines.failed->setMarkerSize(11);
-            lines.failed->setColor(HistoryFailedColour);
-            lines.failed->setBorderColor(HistoryFailedColour);
-            for (const HistorySeries::Point& p : s.values)
-                if (p.failed)
-                    lines.failed->append(msecsOf(p.date), shown(p.value));
-            attach(lines.failed);
-        }
-        lines_.push_back(lines);
+    const auto shown = [&](double value) { return logarithmic_ && value <= 0 ? floor_ : value; };
+    Lines lines;
+    lines.key = s.key;
+    lines.values = new QLineSeries(chart);
+    lines.values->setName(s.label);
+    lines.values->setPen(historyPen(s.style, 2, s.warned));
+    for (const HistorySeries::Point& p : s.values)
+        lines.values->append(msecsOf(p.date), shown(p.value));
+    attach(lines.values);
+    // The values' marks in the shape that tells this circuit from one of its colour.
+    lines.marks = new QScatterSeries(chart);
+    lines.marks->setMarkerShape(markShape(s.style.mark));
+    lines.marks->setMarkerSize(s.warned ? 11 : 8);
+    lines.marks->setColor(s.style.colour);
+    lines.marks->setBorderColor(s.style.colour);
+    lines.marks->append(lines.values->points());
+    attach(lines.marks);
+    // A drift carried on from the latest value to the day it reaches the limit.
+    if (s.reaches) {
+        lines.reach = new QLineSeries(chart);
+        QPen dotted(s.colour, 1.5);
+        dotted.setStyle(Qt::DotLine);
+        lines.reach->setPen(dotted);
+        lines.reach->append(msecsOf(s.values.back().date), shown(s.values.back().value));
+        lines.reach->append(msecsOf(s.reaches->date), s.reaches->value);
+        attach(lines.reach);
     }
+    if (!s.limits.empty()) {
+        lines.limit = new QLineSeries(chart);
+        QPen dashed(s.colour, 1);
+        dashed.setStyle(Qt::DashLine);
+        lines.limit->setPen(dashed);
+        // A limit of one inspection is drawn across the chart.
+        if (s.limits.size() == 1) {
+            lines.limit->append(msecsOf(dateOfDay(first_)), s.limits[0].value);
+            lines.limit->append(msecsOf(dateOfDay(last_)), s.limits[0].value);
+        } else {
+            for (const HistorySeries::Point& p : s.limits)
+                lines.limit->append(msecsOf(p.date), p.value);
+        }
+        attach(lines.limit);
+    }
+    if (std::any_of(s.values.begin(), s.values.end(), [](const auto& p) { return p.failed; })) {
+        lines.failed = new QScatterSeries(chart);
+        lines.failed->setMarkerShape(QScatterSeries::MarkerShapeRectangle);
+        lines.failed->setMarkerSize(11);
+        lines.failed->setColor(HistoryFailedColour);
+        lines.failed->setBorderColor(HistoryFailedColour);
+        for (const HistorySeries::Point& p : s.values)
+            if (p.failed)
+                lines.failed->append(msecsOf(p.date), shown(p.value));
+        attach(lines.failed);
+    }
+    lines_.push_back(lines);
 }
 
 const HistoryChart::Lines* HistoryChart::linesOf(size_t key) const {
@@ -162,6 +178,11 @@ const HistoryChart::Lines* HistoryChart::linesOf(size_t key) const {
 }
 
 void HistoryChart::showCircuit(size_t key, bool shown) {
+    // Drawn the first time it is shown.
+    if (shown && !linesOf(key))
+        for (const HistorySeries& s : series_)
+            if (s.key == key)
+                addLines(s);
     if (const Lines* lines = linesOf(key))
         for (QAbstractSeries* s : std::initializer_list<QAbstractSeries*>{
                  lines->values, lines->limit, lines->reach, lines->marks, lines->failed})

@@ -11,7 +11,10 @@
 #include <QChartView>
 #include <QString>
 #include <cstdint>
+#include <memory>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 class QAbstractAxis;
@@ -24,6 +27,7 @@ namespace zarn {
 enum class TrendColumn : uint8_t;
 struct HistoryTable;
 struct HistoryWarning;
+struct HistorySeries;
 
 class HistoryChart : public QChartView {
     Q_OBJECT
@@ -31,6 +35,13 @@ public:
     HistoryChart(const HistoryTable& table, TrendColumn column,
                  const std::vector<HistoryWarning>& warnings, const QString& title,
                  QWidget* parent = nullptr);
+    // The chart of `series` (historySeries of `column`, worked out on a worker), on the date
+    // axis from and to the days `dates`. Only the circuits whose key `shown` holds true get
+    // their lines now; showCircuit draws another's when it is ticked.
+    HistoryChart(const HistoryTable& table, TrendColumn column, std::vector<HistorySeries> series,
+                 std::pair<int64_t, int64_t> dates, const std::vector<bool>& shown,
+                 const QString& title, QWidget* parent = nullptr);
+    ~HistoryChart() override;
 
     TrendColumn column() const { return column_; }
     // Shows or hides the lines of the circuit at `key` of historyCircuits(table).
@@ -57,9 +68,15 @@ private:
         QScatterSeries* failed = nullptr;
     };
     const Lines* linesOf(size_t key) const;
+    // Draws the lines of one series.
+    void addLines(const HistorySeries& s);
 
     TrendColumn column_;
+    std::vector<HistorySeries> series_;
     std::vector<Lines> lines_;
+    bool logarithmic_ = false;
+    double floor_ = 0; // where a value the logarithmic axis cannot show stands
+    int64_t first_ = 0, last_ = 0;
     QAbstractAxis* valueAxis_ = nullptr;
     QAbstractAxis* dateAxis_ = nullptr;
 };

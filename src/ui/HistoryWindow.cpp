@@ -25,10 +25,17 @@
 #include <QSplitter>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <map>
+#include <utility>
 
 namespace zarn {
 
 namespace {
+
+// The values a chart draws at most when it first shows: more circuits are ticked by hand.
+constexpr size_t MaxChartValues = 2000;
+// The circuits from which the list gives every row the size of its first.
+constexpr size_t UniformListFrom = 1000;
 
 // The legend's piece of a circuit's line (and the warning triangle), as the list's icon.
 QIcon legendIcon(const HistoryLineStyle& style, bool warned, const QFont& font) {
@@ -42,9 +49,57 @@ QIcon legendIcon(const HistoryLineStyle& style, bool warned, const QFont& font) 
 
 } // namespace
 
+// A site's history as the worker reads and reduces it, for the window to show.
 struct HistoryWindow::Shown {
     HistoryTable table;
     std::vector<HistoryWarning> warnings;
+    std::vector<TrendColumn> columns;
+    std::vector<std::vector<HistorySeries>> series; // parallel to columns
+    std::pair<int64_t, int64_t> dates;
+    // Per circuit of historyCircuits: its name, whether it is warned and ticked at first.
+    std::vector<QString> labels;
+    std::vector<bool> warned;
+    std::vector<bool> ticked;
+    bool loading = false;
+
+    // Everything but the drawing, on the worker: the warnings, each column's lines, and the
+    // circuits ticked at first (the warned ones first) so that no chart draws more than
+    // MaxChartValues values.
+    void reduce(const TrendSettings& settings) {
+        warnings = analyse(table, settings);
+        const HistoryCircuitIndex index = historyCircuitIndex(table);
+        warned = historyWarnedKeys(index, warnings);
+        labels.assign(index.keys.size(), QString());
+        for (size_t i = 0; i < table.circuits.size(); ++i)
+            if (labels[index.keyOf[i]].isEmpty())
+                labels[index.keyOf[i]] = toDisplay(circuitLabel(table.circuits[i]));
+        columns = measuredColumns(table);
+        series.clear();
+        for (TrendColumn column : columns)
+            series.push_back(historySeries(table, column, warnings, index, warned));
+        dates = historyDateRange(table, warnings);
+        // Each circuit's values in each column.
+        std::vector<std::vector<size_t>> values(index.keys.size(),
+                                                std::vector<size_t>(columns.size(), 0));
+        for (size_t c = 0; c < columns.size(); ++c)
+            for (const HistorySeries& line : series[c])
+                values[line.key][c] += line.values.size();
+        ticked.assign(index.keys.size(), false);
+        std::vector<size_t> drawn(columns.size(), 0);
+        for (const bool warnedFirst : {true, false})
+            for (size_t k = 0; k < index.keys.size(); ++k) {
+                if (warned[k] != warnedFirst)
+                    continue;
+                bool fits = true;
+                for (size_t c = 0; c < columns.size(); ++c)
+                    fits = fits && drawn[c] + values[k][c] <= MaxChartValues;
+                if (!fits)
+                    continue;
+                ticked[k] = true;
+                for (size_t c = 0; c < columns.size(); ++c)
+                    drawn[c] += values[k][c];
+            }
+    }
 };
 
 HistoryWindow::HistoryWindow(ProgramSession& session, UserInteraction& ui, JobRunner& operations,
@@ -75,6 +130,11 @@ HistoryWindow::HistoryWindow(ProgramSession& session, UserInteraction& ui, JobRu
     NoValuesLab->setWordWrap(true);
     NoValuesLab->hide();
     chartsLayout_->addWidget(NoValuesLab);
+    ChoiceLab = new QLabel(chartsBox);
+    ChoiceLab->setObjectName(QStringLiteral("ChoiceLab"));
+    ChoiceLab->setWordWrap(true);
+    ChoiceLab->hide();
+    chartsLayout_->addWidget(ChoiceLab);
     chartsLayout_->addStretch(1);
     scroll->setWidget(chartsBox);
     auto* side = new QWidget(splitter);
@@ -145,7 +205,8 @@ void HistoryWindow::applyTexts() {
     SiteLab->setText(shown("HistSite_20"));
     CircuitsLab->setText(shown("HistCircuits_20"));
     WarningsLab->setText(shown("HistWarnings_20"));
-    NoValuesLab->setText(shown("HistNoValues_40"));
+    NoValuesLab->setText(shown(shown_->loading ? "HistLoading_30" : "HistNoValues_40"));
+    ChoiceLab->setText(shown("HistTooMany_40"));
     ExportBtn->setText(shown("HistExport_30"));
     CloseBtn->setText(shown("ArcClose_20"));
     for (HistoryChart* chart : charts_)
@@ -169,7 +230,7 @@ void HistoryWindow::showSites(std::vector<HistorySite> sites, Query query,
         if (sites_[i].key == chosenKey)
             chosen = static_cast<int>(i);
     }
-    showTable({});
+    showTable(std::make_shared<Shown>());
     if (!sites_.empty()) {
         SiteBox->setCurrentIndex(chosen);
         siteChosen(chosen);
@@ -179,17 +240,22 @@ void HistoryWindow::showSites(std::vector<HistorySite> sites, Query query,
 void HistoryWindow::siteChosen(int index) {
     if (index < 0 || static_cast<size_t>(index) >= sites_.size() || !query_)
         return;
-    // The query takes its key by value: the list may change while it runs.
-    const bool started = operations_.start<HistoryTable>(
-        [query = query_, key = sites_[static_cast<size_t>(index)].key](UserInteraction&) {
-            return query(key);
+    // The query takes its key by value: the list may change while it runs. The history is read
+    // and reduced on the worker; meanwhile the window says it is loading.
+    const bool started = operations_.start<std::shared_ptr<Shown>>(
+        [query = query_, key = sites_[static_cast<size_t>(index)].key,
+         settings = readTrendSettings(session_.program().settings())](UserInteraction&) {
+            auto out = std::make_shared<Shown>();
+            out->table = query(key);
+            out->reduce(settings);
+            return out;
         },
-        [this](HistoryTable table) {
-            showTable(std::move(table));
+        [this](std::shared_ptr<Shown> read) {
+            showTable(std::move(read));
             emit historyShown();
         },
         [this](std::exception_ptr failure) {
-            showTable({});
+            showTable(std::make_shared<Shown>());
             try {
                 std::rethrow_exception(failure);
             } catch (const std::exception& e) {
@@ -198,21 +264,25 @@ void HistoryWindow::siteChosen(int index) {
             }
             emit historyShown();
         });
-    if (!started)
+    if (!started) {
         emit historyShown();
+        return;
+    }
+    auto loading = std::make_shared<Shown>();
+    loading->loading = true;
+    showTable(std::move(loading));
 }
 
-void HistoryWindow::showTable(HistoryTable table) {
-    shown_->table = std::move(table);
-    shown_->warnings = analyse(shown_->table, readTrendSettings(session_.program().settings()));
+void HistoryWindow::showTable(std::shared_ptr<Shown> read) {
+    shown_ = std::move(read);
     for (HistoryChart* chart : charts_)
         delete chart;
     charts_.clear();
-    const std::vector<TrendColumn> columns = measuredColumns(shown_->table);
-    for (TrendColumn column : columns) {
-        auto* chart = new HistoryChart(shown_->table, column, shown_->warnings,
-                                       historyChartTitle(&session_.program().texts(), column),
-                                       NoValuesLab->parentWidget());
+    for (size_t c = 0; c < shown_->columns.size(); ++c) {
+        const TrendColumn column = shown_->columns[c];
+        auto* chart = new HistoryChart(
+            shown_->table, column, std::move(shown_->series[c]), shown_->dates, shown_->ticked,
+            historyChartTitle(&session_.program().texts(), column), NoValuesLab->parentWidget());
         chart->setObjectName(
             QString::fromLatin1(trendColumnName(column).data(),
                                 static_cast<qsizetype>(trendColumnName(column).size())) +
@@ -220,29 +290,39 @@ void HistoryWindow::showTable(HistoryTable table) {
         chartsLayout_->insertWidget(chartsLayout_->count() - 1, chart);
         charts_.push_back(chart);
     }
-    NoValuesLab->setVisible(columns.empty() && !sites_.empty());
+    shown_->series.clear();
+    NoValuesLab->setText(toDisplay(text(shown_->loading ? "HistLoading_30" : "HistNoValues_40")));
+    NoValuesLab->setVisible(shown_->columns.empty() && !sites_.empty());
+    ChoiceLab->setVisible(std::find(shown_->ticked.begin(), shown_->ticked.end(), false) !=
+                          shown_->ticked.end());
 
     // The circuits, each once, in their charts' colour and with the legend's piece of their line;
-    // a circuit with a warning in any column is bold and shows the warning triangle.
+    // a circuit with a warning in any column is bold and shows the warning triangle. The icons
+    // repeat with the styles: each is painted once.
     const QSignalBlocker quiet(CircuitList);
     CircuitList->clear();
-    const std::vector<HistoryCircuitKey> keys = historyCircuits(shown_->table);
-    for (size_t k = 0; k < keys.size(); ++k) {
-        const auto circuit =
-            std::find_if(shown_->table.circuits.begin(), shown_->table.circuits.end(),
-                         [&](const HistoryCircuit& c) { return historyCircuitKey(c) == keys[k]; });
-        auto* item = new QListWidgetItem(toDisplay(circuitLabel(*circuit)), CircuitList);
+    // Measuring every name of a long list would hold the window: its rows are alike then.
+    CircuitList->setUniformItemSizes(shown_->labels.size() > UniformListFrom);
+    std::map<std::pair<size_t, bool>, QIcon> icons;
+    QFont bold = CircuitList->font();
+    bold.setBold(true);
+    for (size_t k = 0; k < shown_->labels.size(); ++k) {
+        // Filled before it is listed: a listed item tells the list of every change.
+        auto* item = new QListWidgetItem(shown_->labels[k]);
         item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
-        item->setCheckState(Qt::Checked);
+        item->setCheckState(shown_->ticked[k] ? Qt::Checked : Qt::Unchecked);
         item->setData(Qt::UserRole, static_cast<qulonglong>(k));
-        const bool warned = historyWarned(shown_->table, shown_->warnings, k);
+        const bool warned = shown_->warned[k];
         item->setForeground(historyColour(k));
-        item->setIcon(legendIcon(historyStyle(k), warned, CircuitList->font()));
-        if (warned) {
-            QFont bold = CircuitList->font();
-            bold.setBold(true);
+        const HistoryLineStyle style = historyStyle(k);
+        const auto look = std::pair{k % 32, warned};
+        auto icon = icons.find(look);
+        if (icon == icons.end())
+            icon = icons.emplace(look, legendIcon(style, warned, CircuitList->font())).first;
+        item->setIcon(icon->second);
+        if (warned)
             item->setFont(bold);
-        }
+        CircuitList->addItem(item);
     }
     WarningList->clear();
     const TLStr& texts = session_.program().texts();

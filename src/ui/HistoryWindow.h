@@ -62,7 +62,9 @@ public:
     QComboBox* SiteBox = nullptr;
     QLabel* CircuitsLab = nullptr;
     QListWidget* CircuitList = nullptr;
+    // "Loading", then what the archive lacks; beside it, that only some circuits are drawn.
     QLabel* NoValuesLab = nullptr;
+    QLabel* ChoiceLab = nullptr;
     QLabel* WarningsLab = nullptr;
     QListWidget* WarningList = nullptr;
     QPushButton* ExportBtn = nullptr;
@@ -81,7 +83,8 @@ protected:
 private:
     std::string text(const char* key) const;
     void siteChosen(int index);
-    void showTable(HistoryTable table);
+    struct Shown;
+    void showTable(std::shared_ptr<Shown> read);
     void circuitTicked(QListWidgetItem* item);
     void updateButtons();
 
@@ -90,8 +93,7 @@ private:
     JobRunner& operations_;
     std::vector<HistorySite> sites_;
     Query query_;
-    struct Shown;
-    std::unique_ptr<Shown> shown_; // the table and its warnings
+    std::shared_ptr<Shown> shown_; // the table and its warnings
     std::vector<HistoryChart*> charts_;
     QVBoxLayout* chartsLayout_ = nullptr;
 };

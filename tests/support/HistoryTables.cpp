@@ -44,4 +44,35 @@ HistoryTable historyTableOfASite() {
     return buildHistoryTable(inspections, values);
 }
 
+HistoryTable historyTableOfSize(size_t circuits, size_t inspections) {
+    HistoryTable table;
+    table.site = "Large site";
+    for (size_t i = 0; i < inspections; ++i)
+        table.inspections.push_back({static_cast<int64_t>(i + 1),
+                                     {2010 + static_cast<int>(i), 3, 1},
+                                     std::nullopt,
+                                     "large" + std::to_string(i) + ".zrn"});
+    for (const TrendColumn column : {TrendColumn::Riso, TrendColumn::Zloop})
+        for (size_t c = 0; c < circuits; ++c) {
+            HistoryCircuit circuit{
+                "1", "DB1", std::to_string(c + 1), "C" + std::to_string(c + 1), column, {}, false};
+            circuit.cells.resize(inspections);
+            for (size_t i = 0; i < inspections; ++i) {
+                if (column == TrendColumn::Zloop && i + 1 < inspections)
+                    continue;
+                const double value = column == TrendColumn::Riso
+                                         ? 50.0 + static_cast<double>((c * 37 + i * 11) % 500)
+                                         : 0.2 + static_cast<double>(c % 7) / 10;
+                HistoryCell cell;
+                cell.shown = std::to_string(value);
+                cell.number = value;
+                cell.limit = column == TrendColumn::Riso ? 1.0 : 1.37;
+                cell.limitSign = column == TrendColumn::Riso ? '>' : '<';
+                circuit.cells[i] = cell;
+            }
+            table.circuits.push_back(std::move(circuit));
+        }
+    return table;
+}
+
 } // namespace zarn::test

@@ -14,4 +14,9 @@ namespace zarn::test {
 // the heating (No. 1) with a steady loop impedance.
 HistoryTable historyTableOfASite();
 
+// A large site: `circuits` circuits of board "1 DB1" (named "C<number>"), each with an
+// insulation resistance in each of `inspections` inspections a year apart from 2010-03-01,
+// wandering between 50 and 550 MΩ (limit 1 MΩ), and a loop impedance in the latest.
+HistoryTable historyTableOfSize(size_t circuits, size_t inspections);
+
 } // namespace zarn::test

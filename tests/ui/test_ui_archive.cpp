@@ -29,6 +29,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTableWidget>
@@ -125,8 +126,11 @@ struct Fixture {
         const auto windowStep = test::onNextModal([&](QWidget* modal) {
             auto* window = qobject_cast<ArchiveWindow*>(modal);
             shown = window != nullptr;
-            if (window)
+            if (window) {
+                // The archive is opened and listed by a job once the window shows.
+                test::waitForTheJobs(form->operations());
                 inside(*window);
+            }
             if (modal->isVisible())
                 QTest::mouseClick(test::named<QPushButton>(*modal, "CloseBtn"), Qt::LeftButton);
         });
@@ -157,13 +161,27 @@ QStringList listedFiles(const ArchiveWindow& w) {
     return files;
 }
 
-// Replaces what a field holds by typing, then presses Enter there.
+// The runner of the main window that `w` (or a window of it) belongs to.
+JobRunner& runnerOf(QWidget* w) {
+    QWidget* window = w->window();
+    while (window->parentWidget())
+        window = window->parentWidget()->window();
+    return *window->findChild<JobRunner*>(QString(), Qt::FindDirectChildrenOnly);
+}
+
+// Waits for the archive's jobs that a step of `w` started.
+void waitForTheArchive(QWidget* w) {
+    test::waitForTheJobs(runnerOf(w));
+}
+
+// Replaces what a field holds by typing, then presses Enter there and waits for the search.
 void typeAndSearch(QLineEdit* field, const QString& text) {
     field->setFocus();
     QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
     QTest::keyClick(field, Qt::Key_Delete);
     QTest::keyClicks(field, text);
     QTest::keyClick(field, Qt::Key_Return);
+    waitForTheArchive(field);
 }
 
 void clickRow(ArchiveWindow& w, int row) {
@@ -217,7 +235,7 @@ private slots:
             QCOMPARE(listedFiles(a), QStringList{"earlier.zrn"});
             clickRow(a, 0);
             QVERIFY(a.CompareBtn->isEnabled());
-            QTest::mouseClick(a.CompareBtn, Qt::LeftButton);
+            test::clickAndWaitForTheJob(runnerOf(&a), a.CompareBtn);
         }));
         QVERIFY(f.ui.messages.empty());
         QVERIFY(w.compareMode()->active());
@@ -267,6 +285,7 @@ private slots:
             clickRow(a, 0);
             QTest::mouseDClick(a.List->viewport(), Qt::LeftButton, {},
                                a.List->visualItemRect(a.List->item(0, 0)).center());
+            waitForTheArchive(&a);
         }));
         QCOMPARE(f.ui.messages.size(), size_t(1));
         QCOMPARE(f.ui.messages[0].type, DialogType::Confirmation);
@@ -311,6 +330,7 @@ private slots:
                 clickRow(a, 0);
                 QTest::mouseDClick(a.List->viewport(), Qt::LeftButton, {},
                                    a.List->visualItemRect(a.List->item(0, 0)).center());
+                waitForTheArchive(&a);
                 QVERIFY(!a.isVisible());
             },
             "CompareWithArchive1"));
@@ -326,6 +346,7 @@ private slots:
             clickRow(a, 0);
             QTest::mouseDClick(a.List->viewport(), Qt::LeftButton, {},
                                a.List->visualItemRect(a.List->item(0, 0)).center());
+            waitForTheArchive(&a);
         }));
         QCOMPARE(w.windowTitle(), QStringLiteral("zarn: earlier.zrn[*]"));
         w.document().setSaved(true);
@@ -402,6 +423,109 @@ private slots:
         QCOMPARE(t.circuits[0].column, TrendColumn::Riso);
         QCOMPARE(t.circuits[0].cells[0]->limit, std::optional<double>(0.5));
         QVERIFY(!t.circuits[0].cells[0]->failed);
+    }
+
+    // An archive of 1,000 inspections of the previous version: the window shows at once and
+    // answers input while the upgrade runs on the worker with its progress; Cancel in the real
+    // progress window stops it, and the file is as it was, byte for byte. Search then opens
+    // and upgrades it to the end. Closing the window during the upgrade stops it the same way,
+    // and the window goes once it has stopped.
+    void cancelledUpgradeLeavesTheArchiveAsItWas_data() {
+        QTest::addColumn<bool>("byClose");
+        QTest::newRow("Cancel") << false;
+        QTest::newRow("Close") << true;
+    }
+    void cancelledUpgradeLeavesTheArchiveAsItWas() {
+        QFETCH(bool, byClose);
+        test::ProgramDir dir;
+        QTemporaryDir archiveDir;
+        const QString archiveFile = archiveDir.filePath(QStringLiteral("archive.sqlite"));
+        qputenv("ZARN_ARCHIVE", archiveFile.toUtf8());
+        const auto unset = qScopeGuard([] { qunsetenv("ZARN_ARCHIVE"); });
+        {
+            const NamefTables namef;
+            auto read =
+                za::readInspection(test::siteInspectionBytes("2. 5. 2025", "2. 5. 2029",
+                                                             {{2, "Bell", "0.7", "0.9", "250"}}),
+                                   "old.zrn", May2025, namef, 1252);
+            za::Archive::open(za::archiveLocation(std::nullopt))->add(read.record);
+        }
+        sqlite3* raw = nullptr;
+        QCOMPARE(sqlite3_open(archiveFile.toUtf8().constData(), &raw), SQLITE_OK);
+        std::string copies = "BEGIN; CREATE TEMP TABLE c AS SELECT * FROM zarn_inspection;";
+        for (int i = 2; i <= 1000; ++i)
+            copies += " UPDATE c SET id = " + std::to_string(i) + ", content_hash = 'copy" +
+                      std::to_string(i) + "'; INSERT INTO zarn_inspection SELECT * FROM c;";
+        copies += " INSERT INTO zarn_file SELECT i.id, f.bytes FROM zarn_inspection i, zarn_file f"
+                  " WHERE f.inspection_id = 1 AND i.id > 1;"
+                  " UPDATE zarn_inspection SET computed = 6; UPDATE zarn_schema SET version = 6;"
+                  " COMMIT;";
+        QCOMPARE(sqlite3_exec(raw, copies.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
+        sqlite3_close(raw);
+        const std::string before = fileBytes(archiveFile);
+
+        // The desktop's own interaction and progress window.
+        TForm1 w(ProgramPaths::resolve("/nonexistent", dir.path()), nullptr);
+        QVERIFY(test::startWithSample(w));
+        auto* gauge = w.findChild<TGaugeDlg*>();
+        QVERIFY(gauge);
+        QSignalSpy progressed(gauge->ProgressBar, &QProgressBar::valueChanged);
+        bool shown = false;
+        const auto windowStep = test::onNextModal([&](QWidget* modal) {
+            auto* a = qobject_cast<ArchiveWindow*>(modal);
+            QVERIFY(a);
+            shown = true;
+            QVERIFY(w.operations().busy());
+            QVERIFY(!a->SearchBtn->isEnabled());
+            // The upgrade shows its progress; meanwhile the window takes typing.
+            QVERIFY(progressed.wait(120000));
+            QVERIFY(gauge->isVisible());
+            QCOMPARE(gauge->windowTitle(), QStringLiteral("Bringing the archive up to date"));
+            a->SiteEdit->setFocus();
+            QTest::keyClicks(a->SiteEdit, QStringLiteral("old"));
+            QCOMPARE(a->SiteEdit->text(), QStringLiteral("old"));
+            QVERIFY(progressed.wait(120000));
+            QVERIFY(w.operations().busy());
+            if (byClose) {
+                QTest::mouseClick(a->CloseBtn, Qt::LeftButton);
+                QVERIFY(a->isVisible());
+                test::waitForTheJobs(w.operations());
+                QCoreApplication::sendPostedEvents();
+                QVERIFY(!a->isVisible());
+                QVERIFY(!gauge->isVisible());
+                QVERIFY(gauge->ProgressBar->value() < 100);
+                QVERIFY(fileBytes(archiveFile) == before);
+                return;
+            }
+            QTest::mouseClick(gauge->CancelBtn, Qt::LeftButton);
+            test::waitForTheJobs(w.operations());
+            QVERIFY(!gauge->isVisible());
+            QVERIFY(gauge->ProgressBar->value() < 100);
+            QCOMPARE(a->List->rowCount(), 0);
+            QCOMPARE(a->CountLab->text(),
+                     QStringLiteral("The archive was not brought up to date; Search tries again."));
+            QVERIFY(!a->AddBtn->isEnabled());
+            QVERIFY(!a->HistoryBtn->isEnabled());
+            QVERIFY(a->SearchBtn->isEnabled());
+            QVERIFY(fileBytes(archiveFile) == before);
+            QVERIFY(!QFile::exists(archiveFile + QStringLiteral("-journal")));
+            // Search tries again, and this time the upgrade runs to its end.
+            typeAndSearch(a->SiteEdit, QString());
+            QVERIFY(!gauge->isVisible());
+            QCOMPARE(a->List->rowCount(), 1000);
+            QVERIFY(a->HistoryBtn->isEnabled());
+            QTest::mouseClick(a->CloseBtn, Qt::LeftButton);
+        });
+        test::chooseFromFileMenu(w, "Archive1");
+        QVERIFY(shown);
+        if (byClose) {
+            QVERIFY(fileBytes(archiveFile) == before);
+            return;
+        }
+        QCOMPARE(za::Archive::open(za::archiveLocation(std::nullopt), za::Archive::DefaultBusyMs,
+                                   za::Archive::Access::Read)
+                     ->schemaVersion(),
+                 za::Archive::SchemaVersion);
     }
 
     // Add shows its progress; Cancel there keeps nothing of the document in the archive.
@@ -749,6 +873,7 @@ private slots:
             a.DueEdit->setFocus();
             QTest::keyClicks(a.DueEdit, QStringLiteral("2. 3. 2027"));
             QTest::mouseClick(a.DueCheck, Qt::LeftButton);
+            waitForTheArchive(&a);
             QVERIFY(a.DueCheck->isChecked());
             QCOMPARE(a.List->columnCount(), 7);
             QCOMPARE(a.List->horizontalHeaderItem(6)->text(), QStringLiteral("Next test"));
@@ -777,6 +902,7 @@ private slots:
             // Unticked with the space bar: every inspection of the search again.
             a.DueCheck->setFocus();
             QTest::keyClick(a.DueCheck, Qt::Key_Space);
+            waitForTheArchive(&a);
             QVERIFY(!a.DueCheck->isChecked());
             QCOMPARE(a.List->columnCount(), 6);
             QCOMPARE(listedFiles(a), (QStringList{"kranj2.zrn", "kranj1.zrn"}));
@@ -788,6 +914,7 @@ private slots:
             QCOMPARE(a.DueCheck->text(), QStringLiteral("Po&novni preizkus pred:"));
             typeAndSearch(a.DueEdit, QString());
             QTest::mouseClick(a.DueCheck, Qt::LeftButton);
+            waitForTheArchive(&a);
             QCOMPARE(a.List->horizontalHeaderItem(6)->text(), QStringLiteral("Ponovni preizkus"));
             QVERIFY(a.CountLab->text().startsWith(QStringLiteral("Objekti za ponovni preizkus:")));
         }));

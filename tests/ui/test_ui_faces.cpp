@@ -161,6 +161,8 @@ private slots:
         const auto archiveStep = test::onNextModal([&](QWidget* window) {
             auto* archive = qobject_cast<ArchiveWindow*>(window);
             QVERIFY(archive);
+            // The archive is opened by a job once the window shows.
+            test::waitForTheJobs(form.operations());
             test::clickAndWaitForTheJob(form.operations(), archive->AddBtn);
             archived = archive->List->rowCount() == 1;
             QTest::mouseClick(test::named<QPushButton>(*archive, "CloseBtn"), Qt::LeftButton);

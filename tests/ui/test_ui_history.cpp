@@ -48,6 +48,7 @@
 #include <QXmlStreamReader>
 #include <QtTest>
 #include <ctime>
+#include <future>
 #include <optional>
 #include <sys/resource.h>
 
@@ -489,14 +490,86 @@ private slots:
         QVERIFY(svg.contains("DB2 / 1 Heating"));
     }
 
+    // A site of 65,535 circuits, seven inspections each: while the worker reads and reduces it
+    // the window says it is loading (not that the archive holds nothing); then it lists every
+    // circuit but draws only those ticked at first, at most a few thousand values per chart,
+    // and says so; a circuit ticked with the keyboard is drawn. A close while it loads is
+    // taken at once, and the window goes when the reading has ended.
+    void aSiteOfTheLargestInspectionShowsTheCircuitsChosen() {
+        Fixture f;
+        const auto table = std::make_shared<const HistoryTable>(test::historyTableOfSize(65535, 7));
+        f.window = std::make_unique<HistoryWindow>(
+            f.form->session(), f.form->operations().interaction(), f.form->operations(), nullptr);
+        f.window->show();
+        HistoryWindow& w = *f.window;
+        // Each reading waits for the test to let it go.
+        auto load = [&](std::shared_future<void> released) {
+            w.showSites(
+                {{"big", "Large site"}},
+                [table, released](const std::string&) {
+                    released.wait();
+                    return *table;
+                },
+                "big");
+        };
+
+        std::promise<void> first;
+        QSignalSpy shown(&w, &HistoryWindow::historyShown);
+        load(first.get_future().share());
+        QVERIFY(f.form->operations().busy());
+        QVERIFY(w.NoValuesLab->isVisible());
+        QCOMPARE(w.NoValuesLab->text(), QStringLiteral("Loading the history..."));
+        QVERIFY(!w.ChoiceLab->isVisible());
+        QVERIFY(w.charts().empty());
+        first.set_value();
+        QVERIFY(shown.wait(120000));
+        QVERIFY(!w.NoValuesLab->isVisible());
+        QVERIFY(w.ChoiceLab->isVisible());
+        QCOMPARE(w.CircuitList->count(), 65535);
+        QCOMPARE(w.charts().size(), size_t(2));
+        for (HistoryChart* chart : w.charts()) {
+            qsizetype values = 0;
+            for (int k = 0; k < w.CircuitList->count(); ++k)
+                if (QLineSeries* line = chart->valuesOf(static_cast<size_t>(k))) {
+                    QCOMPARE(w.CircuitList->item(k)->checkState(), Qt::Checked);
+                    values += line->count();
+                }
+            QVERIFY2(values > 0 && values <= 2000, qPrintable(QString::number(values)));
+        }
+        HistoryChart* riso = f.chart(TrendColumn::Riso);
+        QVERIFY(riso);
+        QCOMPARE(w.CircuitList->item(65534)->checkState(), Qt::Unchecked);
+        QVERIFY(!riso->valuesOf(65534));
+        w.CircuitList->setFocus();
+        QTest::keyClick(w.CircuitList, Qt::Key_End);
+        QCOMPARE(w.CircuitList->currentRow(), 65534);
+        QTest::keyClick(w.CircuitList, Qt::Key_Space);
+        QCOMPARE(w.CircuitList->item(65534)->checkState(), Qt::Checked);
+        QVERIFY(riso->valuesOf(65534));
+        QCOMPARE(riso->valuesOf(65534)->count(), 7);
+
+        std::promise<void> second;
+        load(second.get_future().share());
+        QVERIFY(f.form->operations().busy());
+        QCOMPARE(w.NoValuesLab->text(), QStringLiteral("Loading the history..."));
+        QTest::mouseClick(w.CloseBtn, Qt::LeftButton);
+        QVERIFY(w.isVisible());
+        second.set_value();
+        test::waitForTheJobs(f.form->operations());
+        QCoreApplication::sendPostedEvents();
+        QVERIFY(!w.isVisible());
+    }
+
     void theArchiveWindowShowsTheChosenSitesHistory() {
         Fixture site(4);
         bool shown = false;
         const auto archiveStep = test::onNextModal([&](QWidget* modal) {
             auto* window = qobject_cast<ArchiveWindow*>(modal);
             QVERIFY(window);
+            // The archive is opened by a job once the window shows.
+            test::waitForTheJobs(site.form->operations());
             window->SiteEdit->setText(QString::fromUtf8(test::HistorySite));
-            QTest::mouseClick(window->SearchBtn, Qt::LeftButton);
+            test::clickAndWaitForTheJob(site.form->operations(), window->SearchBtn);
             QCOMPARE(window->List->rowCount(), 4);
             window->List->selectRow(0);
             const auto historyStep = test::onNextModal([&](QWidget* inner) {
@@ -524,7 +597,7 @@ private slots:
                          qPrintable(listed.join('\n')));
                 QTest::mouseClick(history->CloseBtn, Qt::LeftButton);
             });
-            QTest::mouseClick(window->HistoryBtn, Qt::LeftButton);
+            test::clickAndWaitForTheJob(site.form->operations(), window->HistoryBtn);
             QTest::mouseClick(window->CloseBtn, Qt::LeftButton);
         });
         test::chooseFromFileMenu(*site.form, "Archive1");

@@ -372,6 +372,9 @@ std::vector<KeyStep> buildPlan() {
     p.optional("ArcAdd_30", "&Add this document");
     p.optional("ArcClose_20", "C&lose");
     p.optional("ArcAdding_30", "Adding to the archive");
+    p.optional("ArcUpgrading_30", "Bringing the archive up to date");
+    p.optional("ArcReading_30", "Reading the archive...");
+    p.optional("ArcNotOpened_30", "The archive was not brought up to date; Search tries again.");
     p.optional("ArcCannotUse_40", "The archive cannot be used:");
     p.optional("ArcNotDate_40", "This is not a date (YYYY-MM-DD or YYYY-MM-DD HH:MM):");
     p.optional("ArcGone_40", "The archive no longer holds this inspection.");
@@ -476,6 +479,9 @@ std::vector<KeyStep> buildPlan() {
     p.optional("HistNoWarnings_30",
                "No warnings: no circuit drifts towards its limit or changed by a step.");
     p.optional("HistNoValues_40", "The archive holds no measured values of this site's circuits.");
+    p.optional("HistLoading_30", "Loading the history...");
+    p.optional("HistTooMany_40",
+               "This site has too many circuits to draw at once: tick the circuits to show.");
     p.optional("HistExport_30", "&Export Chart...");
     p.optional("HistExportTitle_30", "Export the chart");
     p.optional("HistExportFilter_30", "Pictures (PNG, SVG, PDF)");
