@@ -359,7 +359,10 @@ private slots:
         Document& doc = form.document();
         QCOMPARE(doc.codePage(), 1250);
         const NodeHandle board = test::addNode(doc.tree(), NoNode, "Razdelilnik \xE8", 1, 1);
-        const char* names[] = {"Kuhinja \xE8", "Stra\xDFe \xE4", "Kopalnica \xCE\xA9", "Vrt"};
+        const char* names[] = {"Kuhinja \xE8",
+                               "Stra\xDF"
+                               "e \xE4",
+                               "Kopalnica \xCE\xA9", "Vrt"};
         for (int e = 1; e <= 4; ++e)
             test::addNode(doc.tree(), board, names[e - 1], 13, e);
         ResultsTable& results = doc.results();
