@@ -13,6 +13,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPointer>
+#include <QProcess>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -25,6 +26,7 @@
 #include <source_location>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 // The platform's own entry for a window's close button (Qt's QPA interface, whose header Debian
@@ -200,5 +202,19 @@ public:
 private:
     QTemporaryDir dir_;
 };
+
+// Runs zarnctl with the program directory `dir`; its exit status (-1 when it crashed) and
+// standard error.
+inline std::pair<int, QByteArray> zarnctlIn(const ProgramDir& dir, const QStringList& args) {
+    QProcess run;
+    run.start(QStringLiteral(ZARN_BIN_DIR "/zarnctl"),
+              QStringList{QStringLiteral("--program-dir"), QString::fromStdString(dir.path())} +
+                  args);
+    run.waitForFinished(60000);
+    const QByteArray err = run.readAllStandardError();
+    if (run.exitStatus() != QProcess::NormalExit || run.exitCode() != 0)
+        qWarning("zarnctl %s: %s", qPrintable(args.join(QLatin1Char(' '))), err.constData());
+    return {run.exitStatus() == QProcess::NormalExit ? run.exitCode() : -1, err};
+}
 
 } // namespace zarn::test

@@ -69,20 +69,6 @@ std::string storedRecord(const QString& archiveFile) {
     return out.str();
 }
 
-// Runs zarnctl with the program directory `dir`; its exit status (-1 when it crashed) and
-// standard error.
-std::pair<int, QByteArray> zarnctlIn(const test::ProgramDir& dir, const QStringList& args) {
-    QProcess run;
-    run.start(QStringLiteral(ZARN_BIN_DIR "/zarnctl"),
-              QStringList{QStringLiteral("--program-dir"), QString::fromStdString(dir.path())} +
-                  args);
-    run.waitForFinished(60000);
-    const QByteArray err = run.readAllStandardError();
-    if (run.exitStatus() != QProcess::NormalExit || run.exitCode() != 0)
-        qWarning("zarnctl %s: %s", qPrintable(args.join(QLatin1Char(' '))), err.constData());
-    return {run.exitStatus() == QProcess::NormalExit ? run.exitCode() : -1, err};
-}
-
 // Pastes `text` into the widget with the focus by its key, Ctrl+V.
 void pasteKeys(QWidget* w, const QString& text) {
     QGuiApplication::clipboard()->setText(text);
@@ -113,7 +99,7 @@ private slots:
                           "FontBold=1\r\n[MARGINS]\r\nMarginLeft=3,5\r\nMarginTop=1.5\r\n"
                           "MarginRight=2\r\nMarginBottom=2\r\n"
                           "[OPERATOR]\r\nOP1=Settings operator\r\nFOOTER=Settings footer\r\n");
-        const auto zarnctl = [&dir](const QStringList& args) { return zarnctlIn(dir, args); };
+        const auto zarnctl = [&dir](const QStringList& args) { return test::zarnctlIn(dir, args); };
 
         // The file as zarn writes it, with "črna" in code page 1250 ("èrna" in 1252).
         const QString source = QStringLiteral(ZARN_SOURCE_DIR "/tests/data/structfile/rich.zrn");
@@ -240,7 +226,7 @@ private slots:
     void protocolTypedThroughBothFacesIsTheSameBytes() {
         test::ProgramDir dir;
         dir.writeSettings("[SETUP]\r\nLanguage=2\r\n");
-        const auto zarnctl = [&dir](const QStringList& args) { return zarnctlIn(dir, args); };
+        const auto zarnctl = [&dir](const QStringList& args) { return test::zarnctlIn(dir, args); };
         const QString source = QStringLiteral(ZARN_SOURCE_DIR "/tests/data/structfile/rich.zrn");
         const QString filled = dir.file(QStringLiteral("filled.zrn"));
         QCOMPARE(zarnctl({QStringLiteral("protocol"), QStringLiteral("fill"), source,
@@ -386,8 +372,8 @@ private slots:
         QVERIFY(doc.writeTo(source.toStdString()));
 
         const QString cliZrn = dir.file(QStringLiteral("cli.zrn"));
-        QCOMPARE(zarnctlIn(dir, {QStringLiteral("protocol"), QStringLiteral("fill"), source,
-                                 QStringLiteral("-o"), cliZrn})
+        QCOMPARE(test::zarnctlIn(dir, {QStringLiteral("protocol"), QStringLiteral("fill"), source,
+                                       QStringLiteral("-o"), cliZrn})
                      .first,
                  0);
 

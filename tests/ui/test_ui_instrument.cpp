@@ -766,13 +766,7 @@ private slots:
 
         f.instrument = instrument();
         const auto zarnctl = [&](const QStringList& args) {
-            QProcess run;
-            run.start(
-                QStringLiteral(ZARN_BIN_DIR "/zarnctl"),
-                QStringList{QStringLiteral("--program-dir"), QString::fromStdString(f.dir.path())} +
-                    args);
-            return run.waitForFinished(60000) && run.exitStatus() == QProcess::NormalExit &&
-                   run.exitCode() == 0;
+            return test::zarnctlIn(f.dir, args).first == 0;
         };
         const auto path = [&](const char* name) { return QString::fromStdString(f.file(name)); };
         QVERIFY(
@@ -919,13 +913,7 @@ private slots:
         const std::string cliMoved = f.file("cli-moved.zrn", bytes);
         f.instrument = instrument();
         const auto zarnctl = [&](const QStringList& args) {
-            QProcess run;
-            run.start(
-                QStringLiteral(ZARN_BIN_DIR "/zarnctl"),
-                QStringList{QStringLiteral("--program-dir"), QString::fromStdString(f.dir.path())} +
-                    args);
-            return run.waitForFinished(60000) && run.exitStatus() == QProcess::NormalExit &&
-                   run.exitCode() == 0;
+            return test::zarnctlIn(f.dir, args).first == 0;
         };
         const auto path = [&](const char* name) { return QString::fromStdString(f.file(name)); };
         QVERIFY(

@@ -463,6 +463,14 @@ std::string Filler::headingOf(const TMeasurementPage& page, int table, int colum
     return oneLine(page.table(table).cell(column, 0));
 }
 
+// Whether the schedule's row of the same place already lists this change of the RCD table.
+bool listedForSchedule(const std::vector<ReplacedValue>& list, const ReplacedValue& v) {
+    return std::any_of(list.rbegin(), list.rend(), [&](const ReplacedValue& r) {
+        return r.entry == v.entry && r.table == 0 && r.place == v.place && r.column == v.column &&
+               r.before == v.before && r.after == v.after;
+    });
+}
+
 void Filler::put(TMeasurementPage& page, int entry, int table, int column, int row,
                  const std::string& value, const PlaceGroup& group, const std::string& name) {
     static const std::string none;
@@ -489,13 +497,7 @@ void Filler::put(TMeasurementPage& page, int entry, int table, int column, int r
                                row,
                                column};
         // The RCD table repeats the schedule's IΔN and tΔ: the same change is listed once.
-        const bool listed =
-            table == 1 &&
-            std::any_of(report_.replaced.rbegin(), report_.replaced.rend(), [&](const auto& r) {
-                return r.entry == entry && r.table == 0 && r.place == replaced.place &&
-                       r.column == replaced.column && r.before == current && r.after == value;
-            });
-        if (!listed)
+        if (table != 1 || !listedForSchedule(report_.replaced, replaced))
             report_.replaced.push_back(std::move(replaced));
     }
 }
@@ -532,13 +534,7 @@ void Filler::putRow(TMeasurementPage& page, FilledCells& record, int entry, int 
                               row,
                               c};
         // The RCD table repeats the schedule's IΔN and tΔ: the same cell is listed once.
-        const bool listed =
-            table == 1 &&
-            std::any_of(report_.emptied.rbegin(), report_.emptied.rend(), [&](const auto& r) {
-                return r.entry == entry && r.table == 0 && r.place == emptied.place &&
-                       r.column == emptied.column && r.before == before;
-            });
-        if (!listed)
+        if (table != 1 || !listedForSchedule(report_.emptied, emptied))
             report_.emptied.push_back(std::move(emptied));
         else
             ++report_.otherChanges;
