@@ -748,6 +748,43 @@ TEST_F(ProtocolPlacesStories, OverRangeIsJudgedByItsDirection) {
             << v.circuitName << " " << v.shown;
 }
 
+// A reading above the range that the instrument marked as failed too is one fault: one finding
+// on its cell, in the checks' own words where they judge it, else the instrument's.
+TEST_F(ProtocolPlacesStories, OverRangeMarkedFailedIsOneFinding) {
+    struct Case {
+        const char* circuit;
+        int function;
+        const char* r;
+        int column;
+        FindingKind kind;
+    };
+    const Case cases[] = {
+        {"Shed", 1, "001001OVER!", RLow, FindingKind::Failed},
+        {"Garden", 5, "006001OVER!", Zloop, FindingKind::LoopTooHigh},
+        {"Pump", 8, "012010OVER!", RcdTime, FindingKind::Failed},
+        {"Attic", 3, "004003OVER!", Riso, FindingKind::Failed},
+    };
+    std::vector<std::pair<int, std::string>> places;
+    for (int e = 1; e <= static_cast<int>(std::size(cases)); ++e)
+        places.emplace_back(e, cases[e - 1].circuit);
+    board(1, "DB", places);
+    for (int e = 1; e <= static_cast<int>(std::size(cases)); ++e)
+        result(1, e, cases[e - 1].function, cases[e - 1].r, {}, {}, {}, {});
+    fillProtocol(*document_, {});
+    std::map<std::tuple<int, int, int, int>, std::vector<FindingKind>> onCell;
+    for (const Finding& f : checkProtocol(*document_))
+        onCell[std::tuple{f.page, f.table, f.row, f.column}].push_back(f.kind);
+    for (const auto& [cell, kinds] : onCell)
+        EXPECT_EQ(kinds.size(), 1u)
+            << "row " << std::get<2>(cell) << " column " << std::get<3>(cell);
+    const int page = document_->protocol().pageCount();
+    for (int e = 1; e <= static_cast<int>(std::size(cases)); ++e) {
+        const Case& c = cases[e - 1];
+        const std::vector<FindingKind> expected{c.kind};
+        EXPECT_EQ(onCell[std::tuple(page, 0, e + 1, c.column)], expected) << c.circuit;
+    }
+}
+
 // A refill that brings nothing new changes no byte, whatever the decimal separator of the
 // language: "0.25" and "0,25" are one value. A column the fill writes a new value into takes
 // the language's separator on every row, the rows of places that are gone too.
