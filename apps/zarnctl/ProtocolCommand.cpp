@@ -19,6 +19,7 @@
 #include "core/inspection/FilledCells.h"
 #include "core/inspection/ProtocolForms.h"
 #include "core/inspection/ProtocolTyping.h"
+#include "core/lang/LanguageKeys.h"
 #include "core/lang/TextEncoding.h"
 
 #include <filesystem>
@@ -181,17 +182,28 @@ void printPage(LoadedDocument& doc, std::ostream& os, int n, const TPages& entry
     const TMeasurementPage* m = protocol.measurementPage(entry);
     os << " (object \"" << oneLine(doc, m->table(0).objectName) << "\", block \""
        << oneLine(doc, m->table(0).blockName) << "\")\n";
+    // Measured values typed by hand carry the printout's sign, and its legend follows.
+    const TLStr& texts = doc.document().program().texts();
+    bool anyTyped = false;
     for (int t = 0; t < 2; ++t) {
         const TStringGridAll2& table = m->table(t);
+        const FilledCells record(table);
         os << "  table " << t + 1 << " (" << table.rowCount() << " rows x " << table.colCount()
            << " columns):\n";
         for (int r = 0; r < table.rowCount(); ++r) {
             os << "    " << r << ':';
-            for (int c = 0; c < table.colCount(); ++c)
+            for (int c = 0; c < table.colCount(); ++c) {
                 os << (c ? " | " : " ") << oneLine(doc, table.cell(c, r));
+                if (cellOrigin(table, record, m->kind(), t, c, r) == CellOrigin::Typed) {
+                    os << ' ' << ownKeyText(texts, "ProtTypedSign_3");
+                    anyTyped = true;
+                }
+            }
             os << '\n';
         }
     }
+    if (anyTyped)
+        os << "  " << ownKeyText(texts, "ProtTypedLegend_40") << '\n';
 }
 
 int show(Context& ctx, const ParsedArgs& args) {

@@ -551,9 +551,8 @@ void ProtocolReport::Document::layOutMeasurements(const TMeasurementPage& mp, Pa
         for (int r = 2; r < table.rowCount(); ++r) {
             const bool isGone = t == 0 && record.gone(r);
             (isGone ? gone : rows).push_back(r);
-            for (int c = 0; c < table.colCount() && !isGone; ++c)
-                if (isMeasuredColumn(mp.kind(), t, c) && !text::trim(table.cell(c, r)).empty() &&
-                    !record.filled(c, r))
+            for (int c = 0; c < table.colCount(); ++c)
+                if (cellOrigin(table, record, mp.kind(), t, c, r) == CellOrigin::Typed)
                     typed.insert({r, c});
         }
         anyTyped |= !typed.empty();

@@ -521,11 +521,61 @@ private slots:
         }
     }
 
+    // The window's first size fits the room the screen leaves it, and shows the object page
+    // without a scroll bar sideways, its widest edit whole, in every language; at 1024 x 768
+    // the page has its natural width.
+    void firstSizeShowsTheObjectPageWhole_data() {
+        QTest::addColumn<QSize>("screen");
+        QTest::addColumn<bool>("natural");
+        QTest::newRow("1024 x 768") << QSize(1024, 768) << true;
+        QTest::newRow("800 x 600") << QSize(800, 600) << false;
+    }
+    void firstSizeShowsTheObjectPageWhole() {
+        QFETCH(QSize, screen);
+        QFETCH(bool, natural);
+        Fixture f;
+        ProtocolWindow* opened = f.start();
+        QVERIFY(opened);
+        addPage(*opened, 1);
+        opened->close();
+        const QSize frame = f.w().frameGeometry().size() - f.w().size();
+        for (int language : {0, 1, 2}) {
+            test::selectLanguage(f.w(), language);
+            // A window of its own, not placed beside the main window, opens at its first size.
+            ProtocolWindow window(f.w().undo(), f.w().operations());
+            const QSize first = window.firstSize(screen - frame);
+            window.resize(first);
+            window.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&window));
+            QTRY_COMPARE(window.size(), first);
+            const QString where = QStringLiteral("language %1: %2 x %3")
+                                      .arg(language)
+                                      .arg(first.width())
+                                      .arg(first.height());
+            QVERIFY2(window.frameGeometry().width() <= screen.width() &&
+                         window.frameGeometry().height() <= screen.height(),
+                     qPrintable(where));
+            QWidget* form = pageForm(window);
+            QWidget* viewport = window.PageArea->viewport();
+            QTRY_VERIFY2(form->width() <= viewport->width(), qPrintable(where));
+            QVERIFY2(!window.PageArea->horizontalScrollBar()->isVisible(), qPrintable(where));
+            if (natural)
+                QVERIFY2(form->width() >= form->sizeHint().width(), qPrintable(where));
+            int widest = 0;
+            for (QLineEdit* edit : form->findChildren<QLineEdit*>())
+                widest = std::max(widest, edit->mapTo(viewport, QPoint(edit->width(), 0)).x());
+            QVERIFY2(widest > 0 && widest <= viewport->width(), qPrintable(where));
+        }
+    }
+
     // The directory is wide enough for its lines, and each line's tool tip gives it whole.
     void directoryShowsBlockNamesWhole() {
         Fixture f;
         ProtocolWindow* p = f.start();
         QVERIFY(p);
+        // As wide as on a screen with room for it: the test platform's screen is narrow.
+        p->resize(1000, 720);
+        QTRY_COMPARE(p->size(), QSize(1000, 720));
         addPage(*p, 1);
         for (const QString& name :
              {QStringLiteral("Board A, ground floor"), QStringLiteral("Board B, ground floor")}) {

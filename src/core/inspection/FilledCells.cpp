@@ -156,6 +156,15 @@ void setTypedCell(TMeasurementPage& page, int table, int column, int row, std::s
     record.storeInto(page, table);
 }
 
+CellOrigin cellOrigin(const TStringGridAll2& t, const FilledCells& record, PageKind kind, int table,
+                      int column, int row) {
+    if (row < 2 || row >= t.rowCount() || column >= t.colCount() ||
+        !isMeasuredColumn(kind, table, column) || (table == 0 && record.gone(row)) ||
+        text::trim(t.cell(column, row)).empty())
+        return CellOrigin::None;
+    return record.filled(column, row) ? CellOrigin::Filled : CellOrigin::Typed;
+}
+
 bool emptyMeasuredCells(TMeasurementPage& page) {
     bool changed = false;
     for (int n = 0; n < 2; ++n) {

@@ -60,6 +60,13 @@ private:
 // True when a sub-data text is a record of filled cells (and no text to print).
 bool isFilledCellsText(std::string_view subText);
 
+// Where a measured value came from, as the printout marks it: a cell of a measured column of
+// table `table` on a page of `kind` that holds a value a fill did not write is typed; rows of
+// places no longer measured are last time's and neither filled nor typed.
+enum class CellOrigin { None, Filled, Typed };
+CellOrigin cellOrigin(const TStringGridAll2& t, const FilledCells& record, PageKind kind, int table,
+                      int column, int row);
+
 // A cell the user sets (the protocol window, `zarnctl protocol set`): a new text makes it
 // typed, and a "No." cell that changes makes its row the user's.
 void setTypedCell(TMeasurementPage& page, int table, int column, int row, std::string_view text);

@@ -568,6 +568,18 @@ void Checker::checkFailures() {
                 const int column = failedColumn(kind, function, keyColumn);
                 if (!marked.insert(column).second)
                     continue;
+                // One finding per cell: a fault the checks found there already says it (an
+                // over-range reading in its own words); one they could not judge gives way.
+                const auto same =
+                    std::find_if(findings_.begin(), findings_.end(), [&](const Finding& f) {
+                        return f.page == page && f.table == 0 && f.row == row && f.column == column;
+                    });
+                if (same != findings_.end()) {
+                    if (same->kind != FindingKind::NotEvaluated &&
+                        same->kind != FindingKind::NotMeasured)
+                        continue;
+                    findings_.erase(same);
+                }
                 add(page, 0, row, column, FindingKind::Failed,
                     say("ProtChkFailed_40",
                         {say(rod ? "ProtChkJoint_20" : "ProtChkCircuit_20",

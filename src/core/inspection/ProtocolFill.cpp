@@ -71,11 +71,14 @@ GoneName splitGoneMark(std::string_view name, std::string_view mark,
     return out;
 }
 
-// The marks of the other languages of `options`: none without their folder.
+// The marks of the other languages of `options` (none without their folder), and the
+// program's own.
 std::vector<std::string> otherGoneMarks(const FillOptions& options) {
-    return options.languageDir.empty()
-               ? std::vector<std::string>{}
-               : textInEveryLanguage(options.languageDir, "ProtGoneMark_20");
+    std::vector<std::string> marks =
+        options.languageDir.empty() ? std::vector<std::string>{}
+                                    : textInEveryLanguage(options.languageDir, "ProtGoneMark_20");
+    marks.push_back(ownKeyFallback("ProtGoneMark_20"));
+    return marks;
 }
 
 // Every "." and "," of a number's text as `separator`.
@@ -712,6 +715,10 @@ void Filler::markGone(TMeasurementPage& page, int keyColumn, const std::string& 
     // The record says which rows are gone, in any language: they are not checked, and print
     // apart.
     FilledCells record(std::as_const(page).table(0));
+    std::set<int> markedBefore;
+    for (int r : rows)
+        if (record.gone(r))
+            markedBefore.insert(r);
     if (!rows.empty())
         record.startRecord();
     for (int r : rows)
@@ -722,13 +729,16 @@ void Filler::markGone(TMeasurementPage& page, int keyColumn, const std::string& 
         ++report_.otherChanges;
     for (int r : rows) {
         const std::string name = std::as_const(page).table(0).cell(keyColumn, r);
-        // Marked in another language: its mark gives way to this one's.
         const auto [base, marked, markedElse] = splitGoneMark(name, mark, *otherGoneMarks_);
         report_.gone.push_back(block + " / " + oneLine(base));
-        if (!marked) {
+        // A row marked before keeps its name as it stands, whatever the language of the fill
+        // that marked it (the record knows it without the languages' files; a file without
+        // a record by the mark of any of them): a refill that brings nothing new changes no
+        // byte.
+        if (!marked && !markedElse && !markedBefore.count(r)) {
             page.setTableCell(0, keyColumn, r,
                               base.empty() ? mark : std::string(base) + " " + mark);
-            ++(markedElse ? report_.otherChanges : report_.marked);
+            ++report_.marked;
         }
     }
 }

@@ -12,6 +12,7 @@
 // Rows. A place found again keeps its row, and the row takes the place's name and number; a
 // new place gets a new row after the last row in use; the row of a place that is gone stays
 // with everything on it, marked as no longer measured (ProtGoneMark_20), and the fill names it.
+// A row once marked keeps its name as it stands in whatever language marked it.
 //
 // Cells. The results own the measured columns: for every place with a result of a column's
 // kind, the fill writes the worst of those results (a failed one, as the instrument showed it,
@@ -43,9 +44,9 @@ struct FillOptions {
     // The language of the mark of a place that is gone and of the decimal separator
     // (ProtGoneMark_20, ProtDecimalSeparator_3); none: the English ones.
     const TLStr* texts = nullptr;
-    // The folder of the language files: a row marked as no longer measured by a fill in another
-    // of its languages counts as marked, and takes the mark of the language in use. None: only
-    // the mark of `texts` is known.
+    // The folder of the language files: a row of a file without a record of its marks that is
+    // marked as no longer measured in another of its languages counts as marked, and keeps
+    // that mark. None: only the marks of `texts` and the English one are known.
     std::string languageDir;
     // Only what follows the tree's names and numbers: pages and rows found again take the
     // names and numbers of their places; nothing is made, no value is written. A rename in

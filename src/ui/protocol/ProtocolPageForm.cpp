@@ -44,6 +44,15 @@ ProtocolPageForm::ProtocolPageForm(const Document& document, const std::vector<F
         buildMeasurementPage();
 }
 
+int ProtocolPageForm::formWidth(const Document& document, PageKind kind) {
+    static const std::vector<Finding> none;
+    ProtocolPageForm form(document, none, 0);
+    // A blank page of the kind: the captions are the language's, as on every page shown.
+    const TFormPage blank(0, 0, nullptr);
+    form.buildFormPage(blank, kind);
+    return form.sizeHint().width();
+}
+
 QLineEdit* ProtocolPageForm::addLineEdit(const ProtocolField& f) {
     auto* edit = new QLineEdit(this);
     edit->setText(toDisplay(fieldValue(document_.protocol(), f)));

@@ -37,6 +37,10 @@ public:
     ProtocolPageForm(const Document& document, const std::vector<Finding>& findings, int page,
                      QWidget* parent = nullptr);
 
+    // The width a form page of `kind` takes in the document's language at its natural size:
+    // its edits whole, its captions unwrapped where they fit.
+    static int formWidth(const Document& document, PageKind kind);
+
     int page() const { return page_; }
     // Shows the field's value as the protocol now holds it.
     void refreshField(const ProtocolField& f);

@@ -27,6 +27,7 @@
 #include <QScrollArea>
 #include <QSplitter>
 #include <QStatusBar>
+#include <QStyle>
 #include <QTableView>
 #include <QToolBar>
 #include <utility>
@@ -67,7 +68,25 @@ ProtocolWindow::ProtocolWindow(DocumentUndo& undo, JobRunner& runner, QWidget* p
     applyTexts();
     fillDirectory();
     showPage(document_.protocol().pageCount() ? 1 : 0);
-    resize(1000, 720);
+    // The frame is the main window's, as this one will have.
+    QSize room = screen()->availableGeometry().size();
+    if (const QWidget* main = parentWidget() ? parentWidget()->window() : nullptr)
+        room -= main->frameGeometry().size() - main->size();
+    resize(firstSize(room));
+}
+
+QSize ProtocolWindow::firstSize(QSize room) const {
+    // The form pages at their natural width: edits whole, captions on one line where they fit.
+    int form = 0;
+    for (PageKind kind : {PageKind::Object, PageKind::Block, PageKind::LightningRod})
+        form = std::max(form, ProtocolPageForm::formWidth(document_, kind));
+    // The page area's frame and its vertical scroll bar, as a long page shows it.
+    const int page = form + 2 * PageArea->frameWidth() +
+                     PageArea->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, PageArea);
+    // The directory takes at least 3/10 of the width beside the splitter's handle
+    // (ProtocolDirectory::fitInto); never narrower than the window has always opened.
+    const int wanted = std::max(1000, (page * 10 + 6) / 7 + splitter_->handleWidth());
+    return {std::min(wanted, room.width()), std::min(720, room.height())};
 }
 
 ProtocolWindow::~ProtocolWindow() {

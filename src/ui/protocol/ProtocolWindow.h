@@ -69,6 +69,10 @@ public:
     int currentPage() const { return shownPage_; }
     // The findings of the last checks, as shown.
     const std::vector<Finding>& findings() const { return findings_; }
+    // The size the window first opens with where `room` is free for it (without its frame):
+    // wide enough for the directory and, beside it, the widest form page without scrolling
+    // sideways; within the room.
+    QSize firstSize(QSize room) const;
 
     QMenu* ProtocolMenu = nullptr;
     QMenu* AddPageMenu = nullptr;

@@ -56,7 +56,7 @@ class Show(unittest.TestCase):
         self.assertEqual(pages[1]["checks"], "1" + "0" * 27 + "1")
         self.assertEqual(pages[3]["picture"], "/nonexistent/plan è.jpg")
         table = pages[4]["tables"][0]
-        self.assertEqual(list(table), ["object", "block", "sub", "cells"])
+        self.assertEqual(list(table), ["object", "block", "sub", "cells", "origins", "gone"])
         self.assertEqual(table["sub"], ["sub one", "sub two"])
         self.assertEqual(table["cells"][4][3], "0.35\r0.36")
         self.assertEqual(pages[6]["index"], 2)

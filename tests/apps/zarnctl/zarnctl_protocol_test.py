@@ -250,6 +250,32 @@ class Protocol(unittest.TestCase):
         heading = [l for l in r.stdout.decode().splitlines() if l.strip().startswith("0: No.")]
         self.assertEqual(heading[0].split(" | ")[:3], ["    0: No.", "Circuit", "Fuse / type"])
 
+    def test_show_tells_typed_measured_values_from_filled_ones(self):
+        filled = self.path("filled.zrn")
+        self.fill(self.site, filled)
+        typed = self.path("typed.zrn")
+        r = self.run_ctl("set", filled, "-o", typed, "--page", "3", "--field", "cell:1,3,6",
+                         "--value", "0.4", "--field", "cell:1,2,2", "--value", "B")
+        self.assertEqual(r.returncode, 0, r.stderr)
+        # The printout's sign after a typed value, its legend once; a typed fuse type is no
+        # measured value.
+        lines = self.run_ctl("show", typed).stdout.decode().splitlines()
+        self.assertEqual([l.split(" | ")[6] for l in lines if l.startswith("    3:")][0], "0.4 *")
+        self.assertEqual([l.split(" | ")[:3] for l in lines if l.startswith("    2:")][0],
+                         ["    2: 1", "L1", "B"])
+        self.assertEqual(sum("*" in l for l in lines), 2)
+        self.assertIn("  * entered by hand, not from this inspection's results", lines)
+        for name, path in (("filled", filled), ("typed", typed)):
+            table = self.pages(path)[2]["tables"][0]
+            # The record of the fill is no text of the page.
+            self.assertEqual(table["sub"][1], "", name)
+            origins = table["origins"]
+            self.assertEqual(origins[2][5], "filled", name)
+            self.assertEqual(origins[2][7], "filled", name)
+            self.assertEqual((origins[2][2], origins[2][0], origins[0][5]), (None, None, None))
+            self.assertEqual(origins[3][6], "typed" if name == "typed" else "filled", name)
+            self.assertEqual(table["gone"], [], name)
+
     def test_show_check_and_fill_escape_control_bytes(self):
         # An instrument's value or a place's name with ESC sequences is text to be shown, never
         # a command to the terminal: show, check and fill's list of replaced values escape it.

@@ -6,6 +6,7 @@
 
 #include "core/base/TextRoutines.h"
 #include "core/document/DocumentProtocol.h"
+#include "core/inspection/FilledCells.h"
 #include "core/inspection/ProtLanguage.h"
 #include "core/inspection/ProtocolCheck.h"
 #include "core/inspection/ProtocolMapping.h"
@@ -546,27 +547,56 @@ TEST_F(ProtocolPlacesStories, WhatTheFillListsTellsBoardsOfOneNameApartAndEachCh
     EXPECT_EQ(at(2, 1, rcdtable::RcdTime, 2), "41") << "the RCD table is filled all the same";
 }
 
-// A row marked as no longer measured by a fill in one language is marked once when the next
-// fill runs in another: the mark of the language in use takes the other's place.
-TEST_F(ProtocolPlacesStories, GoneRowIsMarkedOnceWhateverTheLanguageOfTheFill) {
+// A row marked as no longer measured keeps its mark as the fill that made it wrote it: a refill
+// in another language that brings nothing new changes no byte and leaves the document saved,
+// with or without the other languages' files at hand. A row of an earlier version, marked in
+// another shipped language and without a record, is not marked twice.
+TEST_F(ProtocolPlacesStories, GoneRowKeepsItsMarkWhateverTheLanguageOfTheFill) {
     for (const char* name : {"DEUTSCH.LNG", "SLOVENSKI.LNG"}) {
         std::ifstream in(std::string(ZARN_SOURCE_DIR) + "/data/" + name, std::ios::binary);
         dir_.write(name, {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()});
     }
     board(1, "Block A", {{1, "L1"}, {2, "Garage"}});
+    result(1, 1, 3, "0040031.4");
     result(1, 2, 3, "0040030.9");
     fillProtocol(*document_, {});
     document_->tree().deleteNode(document_->tree().child(document_->tree().child(NoNode, 0), 1));
+    fillProtocol(*document_, {});
+    ASSERT_EQ(at(1, 0, Circuit, 3), "Garage (no longer measured)");
+    document_->setSaved(true);
+    const std::string before = document_->fileBytes().bytes;
+
     TLStr& texts = document_->program().texts();
-    for (const char* mark : {"(no longer measured)", "(nicht mehr gemessen)",
-                             "(ni ve\xC4\x8D merjeno)", "(no longer measured)"}) {
-        texts.set("ProtGoneMark_20", mark);
-        const FillReport r = fillProtocol(*document_, {});
-        EXPECT_EQ(r.gone, std::vector<std::string>{"Block A / Garage"}) << mark;
-        EXPECT_EQ(at(1, 0, Circuit, 3), std::string("Garage ") + mark);
-        EXPECT_EQ(at(1, 0, Riso, 3), "0.9");
-        EXPECT_FALSE(fillProtocol(*document_, {}).changed()) << mark;
+    struct Language {
+        const char* mark;
+        const char* separator;
+    };
+    for (const Language& l :
+         {Language{"(nicht mehr gemessen)", ","}, Language{"(ni ve\xC4\x8D merjeno)", ","}}) {
+        texts.set("ProtGoneMark_20", l.mark);
+        texts.set("ProtDecimalSeparator_3", l.separator);
+        for (bool withLanguageFiles : {true, false}) {
+            FillOptions options;
+            if (!withLanguageFiles)
+                options.languageDir = "/nonexistent";
+            const FillReport r = fillProtocol(*document_, options);
+            EXPECT_FALSE(r.changed()) << l.mark << withLanguageFiles;
+            EXPECT_EQ(r.gone, std::vector<std::string>{"Block A / Garage"}) << l.mark;
+            EXPECT_TRUE(document_->saved()) << l.mark;
+            EXPECT_EQ(document_->fileBytes().bytes, before) << l.mark << withLanguageFiles;
+        }
     }
+
+    // An earlier version's row: marked in German, no record of it.
+    schedulePage(1).setSubText(0, FilledCells::SubText, "");
+    schedulePage(1).setTableCell(0, Circuit, 3, "Garage (nicht mehr gemessen)");
+    texts.set("ProtGoneMark_20", "(no longer measured)");
+    const FillReport r = fillProtocol(*document_, {});
+    EXPECT_EQ(r.marked, 0);
+    EXPECT_EQ(r.gone, std::vector<std::string>{"Block A / Garage"});
+    EXPECT_EQ(at(1, 0, Circuit, 3), "Garage (nicht mehr gemessen)");
+    EXPECT_TRUE(FilledCells(std::as_const(schedulePage(1)).table(0)).gone(3))
+        << "the row is recorded as gone again";
 }
 
 // A whole board that the tester no longer sends: its page keeps every row, each marked and
@@ -716,6 +746,43 @@ TEST_F(ProtocolPlacesStories, OverRangeIsJudgedByItsDirection) {
                                                 CheckLimits{}, document_->program().texts()))
         EXPECT_EQ(v.failed, failing.count({v.circuitName, v.column}) > 0)
             << v.circuitName << " " << v.shown;
+}
+
+// A reading above the range that the instrument marked as failed too is one fault: one finding
+// on its cell, in the checks' own words where they judge it, else the instrument's.
+TEST_F(ProtocolPlacesStories, OverRangeMarkedFailedIsOneFinding) {
+    struct Case {
+        const char* circuit;
+        int function;
+        const char* r;
+        int column;
+        FindingKind kind;
+    };
+    const Case cases[] = {
+        {"Shed", 1, "001001OVER!", RLow, FindingKind::Failed},
+        {"Garden", 5, "006001OVER!", Zloop, FindingKind::LoopTooHigh},
+        {"Pump", 8, "012010OVER!", RcdTime, FindingKind::Failed},
+        {"Attic", 3, "004003OVER!", Riso, FindingKind::Failed},
+    };
+    std::vector<std::pair<int, std::string>> places;
+    for (int e = 1; e <= static_cast<int>(std::size(cases)); ++e)
+        places.emplace_back(e, cases[e - 1].circuit);
+    board(1, "DB", places);
+    for (int e = 1; e <= static_cast<int>(std::size(cases)); ++e)
+        result(1, e, cases[e - 1].function, cases[e - 1].r, {}, {}, {}, {});
+    fillProtocol(*document_, {});
+    std::map<std::tuple<int, int, int, int>, std::vector<FindingKind>> onCell;
+    for (const Finding& f : checkProtocol(*document_))
+        onCell[std::tuple{f.page, f.table, f.row, f.column}].push_back(f.kind);
+    for (const auto& [cell, kinds] : onCell)
+        EXPECT_EQ(kinds.size(), 1u)
+            << "row " << std::get<2>(cell) << " column " << std::get<3>(cell);
+    const int page = document_->protocol().pageCount();
+    for (int e = 1; e <= static_cast<int>(std::size(cases)); ++e) {
+        const Case& c = cases[e - 1];
+        const std::vector<FindingKind> expected{c.kind};
+        EXPECT_EQ(onCell[std::tuple(page, 0, e + 1, c.column)], expected) << c.circuit;
+    }
 }
 
 // A refill that brings nothing new changes no byte, whatever the decimal separator of the
