@@ -98,26 +98,30 @@ inline void clickCloseButton(QWidget& window) {
 // failure instead of waiting for the window forever.
 class ModalStep {
 public:
-    ModalStep(std::function<void(QWidget*)> action, std::source_location where)
+    // `over`: a modal window that is active now and stays so until the awaited one opens (a
+    // job started from it runs first); it is not the window the step waits for.
+    ModalStep(std::function<void(QWidget*)> action, std::source_location where,
+              const QWidget* over = nullptr)
         : state_(std::make_unique<State>()) {
         state_->where = where;
         State* state = state_.get();
-        QObject::connect(&state_->timer, &QTimer::timeout, [state, action = std::move(action)] {
-            QWidget* found = QApplication::activeModalWidget();
-            if (!found || !found->isVisible())
-                return;
-            state->timer.stop();
-            state->ran = true;
-            const bool failedBefore = QTest::currentTestFailed();
-            const QPointer<QWidget> modal(found);
-            action(found);
-            if (failedBefore || !QTest::currentTestFailed() || !modal || !modal->isVisible())
-                return;
-            if (auto* dialog = qobject_cast<QDialog*>(modal.data()))
-                dialog->reject();
-            else
-                modal->close();
-        });
+        QObject::connect(
+            &state_->timer, &QTimer::timeout, [state, over, action = std::move(action)] {
+                QWidget* found = QApplication::activeModalWidget();
+                if (!found || !found->isVisible() || found == over)
+                    return;
+                state->timer.stop();
+                state->ran = true;
+                const bool failedBefore = QTest::currentTestFailed();
+                const QPointer<QWidget> modal(found);
+                action(found);
+                if (failedBefore || !QTest::currentTestFailed() || !modal || !modal->isVisible())
+                    return;
+                if (auto* dialog = qobject_cast<QDialog*>(modal.data()))
+                    dialog->reject();
+                else
+                    modal->close();
+            });
         state_->timer.start(10);
     }
     ModalStep(ModalStep&&) = default;
@@ -144,6 +148,13 @@ private:
 onNextModal(std::function<void(QWidget*)> action,
             std::source_location where = std::source_location::current()) {
     return ModalStep(std::move(action), where);
+}
+
+// The next modal window opened from the modal window `over`, which stays open meanwhile.
+[[nodiscard]] inline ModalStep
+onNextModalOver(const QWidget* over, std::function<void(QWidget*)> action,
+                std::source_location where = std::source_location::current()) {
+    return ModalStep(std::move(action), where, over);
 }
 
 // A control of a window, found by its object name; a missing one ends the test run at once.

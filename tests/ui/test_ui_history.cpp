@@ -572,7 +572,7 @@ private slots:
             test::clickAndWaitForTheJob(site.form->operations(), window->SearchBtn);
             QCOMPARE(window->List->rowCount(), 4);
             window->List->selectRow(0);
-            const auto historyStep = test::onNextModal([&](QWidget* inner) {
+            const auto historyStep = test::onNextModalOver(window, [&](QWidget* inner) {
                 auto* history = qobject_cast<HistoryWindow*>(inner);
                 QVERIFY(history);
                 test::waitForTheJobs(site.form->operations());
