@@ -90,7 +90,7 @@ TEST_F(HistoryPrintTest, APagePerBoardWithItsChartsLimitsAndWarnings) {
     EXPECT_TRUE(first.legend[2].warned);
     for (size_t c = 0; c < first.charts.size(); ++c)
         for (const ChartLayout::Line& line : first.charts[c].lines) {
-            const HistorySeries& s =
+            const HistorySeries s =
                 historySeries(test::historyTableOfASite(), first.columns[c], print.warnings)
                     .at(line.series);
             const auto entry =
