@@ -9,6 +9,7 @@
 #include "core/inspection/ProtocolCheck.h"
 #include "core/inspection/ProtocolMapping.h"
 #include "core/lang/LanguageFixture.h"
+#include "support/ResultRows.h"
 #include "support/TestDocument.h"
 
 #include <gtest/gtest.h>
@@ -78,15 +79,8 @@ protected:
     // One result row of place (block, element): function and R cell; the row's number.
     int result(int block, int element, int function, const std::string& r,
                const std::string& p = {}) {
-        ResultsTable& table = document_->results();
-        const int row = table.addRow();
-        table.setCell(col::Ids, row,
-                      "1\r" + std::to_string(block) + "\r" + std::to_string(element));
-        table.setCell(col::Names, row, "001\r00" + std::to_string(block) + "\rx\r6,13");
-        table.setCell(col::Function, row, std::to_string(function) + "\rname");
-        table.setCell(col::RValues, row, r);
-        table.setCell(col::PValues, row, p);
-        return row;
+        return test::addResultRow(document_->results(), block, element, function,
+                                  {r, {}, p, {}, {}});
     }
     TProtocol& protocol() { return document_->protocol(); }
     TMeasurementPage& schedulePage(int index) { return *protocol().blockMeasurementPage(index); }

@@ -12,6 +12,7 @@
 #include "core/inspection/ProtocolMapping.h"
 #include "core/inspection/ScheduleValues.h"
 #include "core/lang/LanguageFixture.h"
+#include "support/ResultRows.h"
 #include "support/TestDocument.h"
 
 #include <fstream>
@@ -48,17 +49,7 @@ protected:
     void result(int block, int element, int function, const std::string& r,
                 const std::string& m = {}, const std::string& p = {}, const std::string& d = {},
                 const std::string& t = {}) {
-        ResultsTable& table = document_->results();
-        const int row = table.addRow();
-        table.setCell(col::Ids, row,
-                      "1\r" + std::to_string(block) + "\r" + std::to_string(element));
-        table.setCell(col::Names, row, "001\r00" + std::to_string(block) + "\rx\r6,13");
-        table.setCell(col::Function, row, std::to_string(function) + "\rname");
-        table.setCell(col::RValues, row, r);
-        table.setCell(col::MValues, row, m);
-        table.setCell(col::PValues, row, p);
-        table.setCell(col::DValues, row, d);
-        table.setCell(col::TValues, row, t);
+        test::addResultRow(document_->results(), block, element, function, {r, m, p, d, t});
     }
 
     // A received block "Block A" of six places, and a root made elsewhere with a lightning rod
